@@ -1,0 +1,37 @@
+#pragma once
+
+#include "App/InterfaceLanguage.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+
+namespace Quillo {
+
+class InterfaceLanguageNotifier;
+
+// Resolves dotted localization keys in the interface language in force. The user's choice is
+// process-wide and thread-safe; every lookup resolves the language afresh (nothing is cached).
+class L10n
+{
+public:
+    L10n() = delete;
+
+    // Stores the choice; a change announces itself on the main thread after the call returns.
+    static void setInterfaceLanguage(InterfaceLanguage language);
+    static QString currentLanguageCode();
+    static QString localeIdentifier();
+    static QString string(QStringView key);
+
+    // Where "QuilloInterfaceLanguageDidChange" is announced; lives on the main thread.
+    static InterfaceLanguageNotifier *notifier();
+
+    // Test seams: the system's preferred languages (QLocale::system().uiLanguages() by default)
+    // and the folder that holds the <locale>.lproj tables (the installed resources by default).
+    static void setPreferredLanguagesProvider(std::function<QStringList()> provider);
+    static void setResourceDirectory(const QString &directory);
+};
+
+} // namespace Quillo

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// Text rules that macOS's Foundation gives for free, done once over ICU. QString holds UTF-16;
+// every count here is of Unicode scalars or grapheme clusters, never of UTF-16 units.
+namespace Quillo::Unicode {
+
+int scalarCount(const QString &text);
+int graphemeCount(const QString &text);
+
+// White space is the space separators (Zs), tab, and the line and paragraph separators
+// (Zl, Zp); newlines are U+000A to U+000D and U+0085.
+bool isWhitespaceOrNewline(char32_t scalar);
+// Strips white space and newlines at both ends; inner characters are kept.
+QString trimmed(const QString &text);
+
+// Full case mapping in the root locale ("ß" upper-cases to "SS").
+QString uppercased(const QString &text);
+QString lowercased(const QString &text);
+
+// Case- and diacritic-insensitive comparison key: canonical decomposition, combining marks
+// removed, full case folding, then canonical composition, so canonically equivalent inputs
+// give equal keys ("Résumé", "resume" and "RESUME" fold alike).
+QString folded(const QString &text);
+
+// General-category tests on one scalar.
+bool isLetter(char32_t scalar);                // L*
+bool isMark(char32_t scalar);                  // M*
+bool isNumber(char32_t scalar);                // N*
+bool isAlphanumeric(char32_t scalar);          // L*, M* or N*
+bool isControlOrFormat(char32_t scalar);       // Cc or Cf
+
+// The scalars of a string, in order; lone surrogates come out as U+FFFD.
+std::u32string scalars(const QString &text);
+
+} // namespace Quillo::Unicode
