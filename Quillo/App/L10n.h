@@ -24,6 +24,9 @@ public:
     static QString currentLanguageCode();
     static QString localeIdentifier();
     static QString string(QStringView key);
+    // The text of `key` with its "%@" / "%1$@" placeholders filled in order, formatted for
+    // localeIdentifier().
+    static QString format(QStringView key, const QStringList &arguments);
 
     // Where "QuilloInterfaceLanguageDidChange" is announced; lives on the main thread.
     static InterfaceLanguageNotifier *notifier();

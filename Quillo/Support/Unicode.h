@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 // Text rules that macOS's Foundation gives for free, done once over ICU. QString holds UTF-16;
 // every count here is of Unicode scalars or grapheme clusters, never of UTF-16 units.
 namespace Quillo::Unicode {

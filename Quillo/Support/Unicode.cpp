@@ -1,0 +1,212 @@
+#include "Support/Unicode.h"
+
+#include <unicode/ubrk.h>
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <memory>
+
+namespace Quillo::Unicode {
+namespace {
+
+const UChar *icuText(const QString &text)
+{
+    return reinterpret_cast<const UChar *>(text.utf16());
+}
+
+int32_t icuLength(const QString &text)
+{
+    return int32_t(text.size());
+}
+
+// Runs an ICU string transform that reports its needed capacity on overflow. Should ICU fail
+// for any other reason (its data missing), the text is returned unchanged rather than lost.
+template<typename Transform>
+QString transformed(const QString &text, Transform transform)
+{
+    if (text.isEmpty())
+        return text;
+    QString result(text.size(), Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = transform(reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
+                               icuText(text), icuLength(text), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        result.resize(length);
+        status = U_ZERO_ERROR;
+        length = transform(reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
+                           icuText(text), icuLength(text), &status);
+    }
+    if (U_FAILURE(status))
+        return text;
+    result.resize(length);
+    return result;
+}
+
+QString normalized(const QString &text, const UNormalizer2 *normalizer)
+{
+    if (normalizer == nullptr)
+        return text;
+    return transformed(text, [normalizer](UChar *dest, int32_t capacity, const UChar *src,
+                                          int32_t length, UErrorCode *status) {
+        return unorm2_normalize(normalizer, src, length, dest, capacity, status);
+    });
+}
+
+const UNormalizer2 *nfd()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *instance = unorm2_getNFDInstance(&status);
+    return U_SUCCESS(status) ? instance : nullptr;
+}
+
+const UNormalizer2 *nfc()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *instance = unorm2_getNFCInstance(&status);
+    return U_SUCCESS(status) ? instance : nullptr;
+}
+
+bool inCategories(char32_t scalar, uint32_t mask)
+{
+    return (U_GET_GC_MASK(UChar32(scalar)) & mask) != 0;
+}
+
+QString withoutMarks(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    const UChar *units = icuText(text);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        UChar32 scalar = 0;
+        const qsizetype start = i;
+        U16_NEXT(units, i, size, scalar);
+        if (!isMark(char32_t(scalar)))
+            result.append(QStringView(units + start, i - start));
+    }
+    return result;
+}
+
+struct BreakIteratorCloser
+{
+    void operator()(UBreakIterator *iterator) const { ubrk_close(iterator); }
+};
+
+} // namespace
+
+int scalarCount(const QString &text)
+{
+    return int(scalars(text).size());
+}
+
+int graphemeCount(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator(
+        ubrk_open(UBRK_CHARACTER, "", icuText(text), icuLength(text), &status));
+    if (U_FAILURE(status))
+        return scalarCount(text);
+    int count = 0;
+    ubrk_first(iterator.get());
+    while (ubrk_next(iterator.get()) != UBRK_DONE)
+        ++count;
+    return count;
+}
+
+bool isWhitespaceOrNewline(char32_t scalar)
+{
+    if (scalar == U'\t' || (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85)
+        return true;
+    return inCategories(scalar, U_GC_ZS_MASK | U_GC_ZL_MASK | U_GC_ZP_MASK);
+}
+
+QString trimmed(const QString &text)
+{
+    // Every white-space scalar lies in the BMP, so testing UTF-16 units is exact: a surrogate
+    // is never white space.
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isWhitespaceOrNewline(text.at(begin).unicode()))
+        ++begin;
+    while (end > begin && isWhitespaceOrNewline(text.at(end - 1).unicode()))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+QString uppercased(const QString &text)
+{
+    return transformed(text, [](UChar *dest, int32_t capacity, const UChar *src, int32_t length,
+                                UErrorCode *status) {
+        return u_strToUpper(dest, capacity, src, length, "", status);
+    });
+}
+
+QString lowercased(const QString &text)
+{
+    return transformed(text, [](UChar *dest, int32_t capacity, const UChar *src, int32_t length,
+                                UErrorCode *status) {
+        return u_strToLower(dest, capacity, src, length, "", status);
+    });
+}
+
+QString folded(const QString &text)
+{
+    const QString bare = withoutMarks(normalized(text, nfd()));
+    const QString caseFolded = transformed(bare, [](UChar *dest, int32_t capacity,
+                                                    const UChar *src, int32_t length,
+                                                    UErrorCode *status) {
+        return u_strFoldCase(dest, capacity, src, length, U_FOLD_CASE_DEFAULT, status);
+    });
+    return normalized(caseFolded, nfc());
+}
+
+bool isLetter(char32_t scalar)
+{
+    return inCategories(scalar, U_GC_L_MASK);
+}
+
+bool isMark(char32_t scalar)
+{
+    return inCategories(scalar, U_GC_M_MASK);
+}
+
+bool isNumber(char32_t scalar)
+{
+    return inCategories(scalar, U_GC_N_MASK);
+}
+
+bool isAlphanumeric(char32_t scalar)
+{
+    return inCategories(scalar, U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK);
+}
+
+bool isControlOrFormat(char32_t scalar)
+{
+    return inCategories(scalar, U_GC_CC_MASK | U_GC_CF_MASK);
+}
+
+std::u32string scalars(const QString &text)
+{
+    std::u32string result;
+    result.reserve(std::size_t(text.size()));
+    const UChar *units = icuText(text);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (U16_IS_LEAD(unit) && i + 1 < size && U16_IS_TRAIL(units[i + 1])) {
+            result.push_back(char32_t(U16_GET_SUPPLEMENTARY(unit, units[i + 1])));
+            ++i;
+        } else if (U16_IS_SURROGATE(unit)) {
+            result.push_back(U'\uFFFD');
+        } else {
+            result.push_back(unit);
+        }
+    }
+    return result;
+}
+
+} // namespace Quillo::Unicode
