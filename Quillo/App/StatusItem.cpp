@@ -1,0 +1,36 @@
+#include "App/StatusItem.h"
+
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+// A plain round mark; the brand glyph replaces it once the status menu exists.
+QIcon placeholderIcon()
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x2b, 0x2b, 0x2b));
+    painter.drawEllipse(QRectF(8, 8, 48, 48));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+StatusItem::StatusItem(QObject *parent)
+    : QObject(parent)
+    , m_trayIcon(new QSystemTrayIcon(placeholderIcon(), this))
+{
+    m_trayIcon->setToolTip(u"Quillo"_s);
+    m_trayIcon->show();
+}
+
+} // namespace Quillo
