@@ -31,12 +31,12 @@ QString transformed(const QString &text, Transform transform)
     QString result(text.size(), Qt::Uninitialized);
     UErrorCode status = U_ZERO_ERROR;
     int32_t length = transform(reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
-                               icuText(text), icuLength(text), &status);
+        icuText(text), icuLength(text), &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
         result.resize(length);
         status = U_ZERO_ERROR;
         length = transform(reinterpret_cast<UChar *>(result.data()), int32_t(result.size()),
-                           icuText(text), icuLength(text), &status);
+            icuText(text), icuLength(text), &status);
     }
     if (U_FAILURE(status))
         return text;
@@ -48,10 +48,11 @@ QString normalized(const QString &text, const UNormalizer2 *normalizer)
 {
     if (normalizer == nullptr)
         return text;
-    return transformed(text, [normalizer](UChar *dest, int32_t capacity, const UChar *src,
-                                          int32_t length, UErrorCode *status) {
-        return unorm2_normalize(normalizer, src, length, dest, capacity, status);
-    });
+    return transformed(text,
+        [normalizer](
+            UChar *dest, int32_t capacity, const UChar *src, int32_t length, UErrorCode *status) {
+            return unorm2_normalize(normalizer, src, length, dest, capacity, status);
+        });
 }
 
 const UNormalizer2 *nfd()
@@ -139,28 +140,27 @@ QString trimmed(const QString &text)
 
 QString uppercased(const QString &text)
 {
-    return transformed(text, [](UChar *dest, int32_t capacity, const UChar *src, int32_t length,
-                                UErrorCode *status) {
-        return u_strToUpper(dest, capacity, src, length, "", status);
-    });
+    return transformed(text,
+        [](UChar *dest, int32_t capacity, const UChar *src, int32_t length, UErrorCode *status) {
+            return u_strToUpper(dest, capacity, src, length, "", status);
+        });
 }
 
 QString lowercased(const QString &text)
 {
-    return transformed(text, [](UChar *dest, int32_t capacity, const UChar *src, int32_t length,
-                                UErrorCode *status) {
-        return u_strToLower(dest, capacity, src, length, "", status);
-    });
+    return transformed(text,
+        [](UChar *dest, int32_t capacity, const UChar *src, int32_t length, UErrorCode *status) {
+            return u_strToLower(dest, capacity, src, length, "", status);
+        });
 }
 
 QString folded(const QString &text)
 {
     const QString bare = withoutMarks(normalized(text, nfd()));
-    const QString caseFolded = transformed(bare, [](UChar *dest, int32_t capacity,
-                                                    const UChar *src, int32_t length,
-                                                    UErrorCode *status) {
-        return u_strFoldCase(dest, capacity, src, length, U_FOLD_CASE_DEFAULT, status);
-    });
+    const QString caseFolded = transformed(bare,
+        [](UChar *dest, int32_t capacity, const UChar *src, int32_t length, UErrorCode *status) {
+            return u_strFoldCase(dest, capacity, src, length, U_FOLD_CASE_DEFAULT, status);
+        });
     return normalized(caseFolded, nfc());
 }
 

@@ -30,8 +30,8 @@ TEST(UnicodeTest, CountsScalarsAndGraphemesNotUtf16Units)
         {"flag emoji", fromScalars(U"\U0001F1E9\U0001F1EA"), 2, 1},
         {"astral letter", fromScalars(U"\U0001D400"), 1, 1},
         {"decomposed e acute", u"e\u0301"_s, 2, 1},
-        {"family emoji with joiners",
-         fromScalars(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"), 5, 1},
+        {"family emoji with joiners", fromScalars(U"\U0001F468\u200D\U0001F469\u200D\U0001F467"), 5,
+            1},
         {"CR LF is one grapheme", u"a\r\nb"_s, 4, 3},
         {"lone surrogate", loneSurrogate, 2, 2},
     };
