@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QHashFunctions>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+
+namespace Quillo {
+
+// The modifier keys of a shortcut, one byte as stored. `leftShift` and `rightShift` (the side
+// bits) only refine `shift`; bit 0x80 is never valid.
+struct ShortcutModifiers
+{
+    quint8 rawValue = 0;
+
+    static const ShortcutModifiers command;
+    static const ShortcutModifiers option;
+    static const ShortcutModifiers control;
+    static const ShortcutModifiers shift;
+    static const ShortcutModifiers function;
+    static const ShortcutModifiers leftShift;
+    static const ShortcutModifiers rightShift;
+
+    constexpr bool contains(ShortcutModifiers other) const
+    {
+        return (rawValue & other.rawValue) == other.rawValue;
+    }
+    constexpr bool isEmpty() const { return rawValue == 0; }
+
+    constexpr ShortcutModifiers operator|(ShortcutModifiers other) const
+    {
+        return {quint8(rawValue | other.rawValue)};
+    }
+    constexpr ShortcutModifiers operator&(ShortcutModifiers other) const
+    {
+        return {quint8(rawValue & other.rawValue)};
+    }
+    constexpr ShortcutModifiers operator~() const { return {quint8(~rawValue)}; }
+    constexpr ShortcutModifiers &operator|=(ShortcutModifiers other)
+    {
+        rawValue |= other.rawValue;
+        return *this;
+    }
+
+    bool operator==(const ShortcutModifiers &) const = default;
+};
+
+inline constexpr ShortcutModifiers ShortcutModifiers::command {0x01};
+inline constexpr ShortcutModifiers ShortcutModifiers::option {0x02};
+inline constexpr ShortcutModifiers ShortcutModifiers::control {0x04};
+inline constexpr ShortcutModifiers ShortcutModifiers::shift {0x08};
+inline constexpr ShortcutModifiers ShortcutModifiers::function {0x10};
+inline constexpr ShortcutModifiers ShortcutModifiers::leftShift {0x20};
+inline constexpr ShortcutModifiers ShortcutModifiers::rightShift {0x40};
+
+enum class ShortcutValidationResult {
+    modifierRequired,
+    escapeReserved,
+    modifierOnly,
+    duplicate,
+    valid,
+};
+
+// The message key of a validation failure; empty for `valid`.
+QString localizationKey(ShortcutValidationResult result);
+
+// A key with modifiers, or a modifier-only gesture on Fn (no key code). Key codes are macOS
+// virtual key codes: the key event source translates to them.
+struct GlobalShortcut
+{
+    std::optional<quint16> keyCode;
+    ShortcutModifiers modifiers;
+    // What the recorder saw on the key ("Space"); shown only, never matched.
+    std::optional<QString> keyLabel;
+
+    // Compact form: "Fn", "⇧⌘K", "fnSpace"; words joined by " + " when a Shift side matters.
+    QString displayText() const;
+    // Spoken form: "Fn", "Control", "Option", "Left Shift", "Command", then the key.
+    QStringList displayComponents() const;
+    // Never `duplicate`: conflicts are the callers' to check.
+    ShortcutValidationResult validation() const;
+    // Whether the two could not be told apart when pressed; labels play no part.
+    bool conflicts(const GlobalShortcut &other) const;
+
+    // {"keyCode", "modifiers", "keyLabel"}, the optional members only when present.
+    nlohmann::ordered_json toJson() const;
+    // nullopt unless an object with "modifiers" an integer 0...255, and "keyCode" (an integer
+    // 0...65535) and "keyLabel" (a string) each missing, null or of their type.
+    static std::optional<GlobalShortcut> fromJson(const nlohmann::json &json);
+
+    bool operator==(const GlobalShortcut &) const = default;
+};
+
+// A key shortcut reduced to what the system matches on.
+struct GlobalShortcutSignature
+{
+    quint16 keyCode = 0;
+    ShortcutModifiers modifiers;
+
+    bool operator==(const GlobalShortcutSignature &) const = default;
+};
+
+inline size_t qHash(ShortcutModifiers modifiers, size_t seed = 0)
+{
+    return ::qHash(modifiers.rawValue, seed);
+}
+
+inline size_t qHash(const GlobalShortcut &shortcut, size_t seed = 0)
+{
+    return qHashMulti(seed, shortcut.keyCode.has_value(), shortcut.keyCode.value_or(0),
+        shortcut.modifiers.rawValue, shortcut.keyLabel.has_value(),
+        shortcut.keyLabel.value_or(QString()));
+}
+
+inline size_t qHash(const GlobalShortcutSignature &signature, size_t seed = 0)
+{
+    return qHashMulti(seed, signature.keyCode, signature.modifiers.rawValue);
+}
+
+} // namespace Quillo

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Platform/PreferenceDatabase.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace Quillo {
+
+// The user defaults as one JSON file, private to the user. Every member names its kind:
+// {"bool": true}, {"integer": 3}, {"real": 1.5}, {"string": "x"}, {"data": "<base64>"}.
+// The file is read once; every change rewrites it atomically.
+class JsonPreferenceFile final : public PreferenceDatabase
+{
+public:
+    // $XDG_CONFIG_HOME/Quillo/preferences.json
+    static QString defaultPath();
+
+    explicit JsonPreferenceFile(QString path = defaultPath());
+
+    std::optional<PreferenceValue> object(QStringView key) const override;
+    [[nodiscard]] bool set(QStringView key, PreferenceValue value) override;
+    [[nodiscard]] bool remove(QStringView key) override;
+
+private:
+    bool write(const nlohmann::json &document);
+    bool setAsideUnreadableFile();
+
+    const QString path;
+    mutable QMutex mutex;
+    // The file's members as read, unreadable ones included, so that a rewrite keeps them.
+    nlohmann::json document = nlohmann::json::object();
+    // The file exists but could not be read; it is moved aside before it is first replaced.
+    bool unreadableFileInPlace = false;
+};
+
+} // namespace Quillo

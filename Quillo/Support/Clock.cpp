@@ -1,0 +1,116 @@
+#include "Support/Clock.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <sys/timerfd.h>
+#include <unistd.h>
+#include <utility>
+
+namespace Quillo {
+
+namespace {
+
+std::chrono::nanoseconds readClock(clockid_t id)
+{
+    timespec time {};
+    clock_gettime(id, &time);
+    return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+}
+
+// A timerfd on CLOCK_BOOTTIME, so that a sleep spanning a suspend ends when its time has passed
+// in the world rather than in CPU uptime. Falls back to a QTimer (CLOCK_MONOTONIC) when no timer
+// descriptor can be made.
+class SystemAlarm final : public ClockAlarm
+{
+public:
+    SystemAlarm(std::chrono::nanoseconds delay, std::function<void()> wake) : wake(std::move(wake))
+    {
+        // A zero it_value would disarm the timer instead of firing it.
+        delay = std::max(delay, std::chrono::nanoseconds(1));
+        descriptor = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (descriptor >= 0) {
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay);
+            itimerspec spec {};
+            spec.it_value.tv_sec = time_t(seconds.count());
+            spec.it_value.tv_nsec = long((delay - seconds).count());
+            if (timerfd_settime(descriptor, 0, &spec, nullptr) == 0) {
+                notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
+                QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
+                    [this] { fire(); });
+                return;
+            }
+            qWarning("timerfd_settime failed: %s", std::strerror(errno));
+            ::close(std::exchange(descriptor, -1));
+        } else {
+            qWarning("timerfd_create failed: %s", std::strerror(errno));
+        }
+        fallback = std::make_unique<QTimer>();
+        fallback->setSingleShot(true);
+        fallback->setTimerType(Qt::PreciseTimer);
+        QObject::connect(fallback.get(), &QTimer::timeout, fallback.get(), [this] { fire(); });
+        fallback->start(std::chrono::ceil<std::chrono::milliseconds>(delay));
+    }
+
+    ~SystemAlarm() override
+    {
+        notifier.reset();
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+
+private:
+    void fire()
+    {
+        if (notifier) {
+            notifier->setEnabled(false);
+            quint64 expirations = 0;
+            [[maybe_unused]] const auto ignored
+                = ::read(descriptor, &expirations, sizeof expirations);
+        }
+        // The wake function may destroy this alarm.
+        if (auto call = std::exchange(wake, nullptr))
+            call();
+    }
+
+    std::function<void()> wake;
+    int descriptor = -1;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> fallback;
+};
+
+} // namespace
+
+SystemClock &SystemClock::shared()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+std::chrono::nanoseconds SystemClock::uptime() const
+{
+    return readClock(CLOCK_MONOTONIC);
+}
+
+std::chrono::nanoseconds SystemClock::continuousTime() const
+{
+    return readClock(CLOCK_BOOTTIME);
+}
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTimeUtc();
+}
+
+std::unique_ptr<ClockAlarm> SystemClock::wakeAfter(
+    std::chrono::nanoseconds delay, std::function<void()> wake)
+{
+    return std::make_unique<SystemAlarm>(delay, std::move(wake));
+}
+
+} // namespace Quillo

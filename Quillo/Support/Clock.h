@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace Quillo {
+
+// A pending wake-up of a Clock. Destroying it disarms it; it may be destroyed from inside its own
+// wake function, and after its clock.
+class ClockAlarm
+{
+public:
+    virtual ~ClockAlarm() = default;
+};
+
+// Every reading of time and every timer of the program goes through a Clock, so that tests can
+// drive time by hand instead of sleeping.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+
+    // Monotonic time since an arbitrary origin that stands still while the machine is suspended.
+    virtual std::chrono::nanoseconds uptime() const = 0;
+    // Monotonic time since an arbitrary origin that keeps counting while the machine is suspended.
+    virtual std::chrono::nanoseconds continuousTime() const = 0;
+    // Wall-clock time, in UTC.
+    virtual QDateTime now() const = 0;
+
+    // Calls `wake` once, on the calling thread's event loop, when `delay` has passed on the
+    // continuous clock (a delay of zero or less fires as soon as possible). Never calls it before
+    // returning. The calling thread must run a Qt event loop.
+    [[nodiscard]] virtual std::unique_ptr<ClockAlarm> wakeAfter(
+        std::chrono::nanoseconds delay, std::function<void()> wake)
+        = 0;
+};
+
+// The machine's clocks: CLOCK_MONOTONIC, CLOCK_BOOTTIME and the system time.
+class SystemClock final : public Clock
+{
+public:
+    // The process-wide instance; it has no state, so any thread may use it.
+    static SystemClock &shared();
+
+    std::chrono::nanoseconds uptime() const override;
+    std::chrono::nanoseconds continuousTime() const override;
+    QDateTime now() const override;
+    std::unique_ptr<ClockAlarm> wakeAfter(
+        std::chrono::nanoseconds delay, std::function<void()> wake) override;
+};
+
+} // namespace Quillo

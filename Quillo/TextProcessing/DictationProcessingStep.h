@@ -1,0 +1,13 @@
+#pragma once
+
+namespace Quillo {
+
+// What the model is doing while a session finishes; the voice bar shows a text for it.
+enum class DictationProcessingStep {
+    finalizing,
+    cleaning,
+    translating,
+    delivering,
+};
+
+} // namespace Quillo

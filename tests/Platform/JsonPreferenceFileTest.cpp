@@ -1,0 +1,190 @@
+#include "Platform/Linux/JsonPreferenceFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include <sys/stat.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class JsonPreferenceFileTest : public testing::Test
+{
+protected:
+    QString folder() const { return root.filePath(u"config/Quillo"_s); }
+    QString path() const { return folder() + u"/preferences.json"_s; }
+
+    QByteArray fileContents(const QString &file) const
+    {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void writeFile(const QByteArray &contents) const
+    {
+        QDir().mkpath(folder());
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(contents);
+    }
+
+    static mode_t modeOf(const QString &file)
+    {
+        struct stat info = {};
+        if (::stat(QFile::encodeName(file).constData(), &info) != 0)
+            return 0;
+        return info.st_mode & 07777;
+    }
+
+    QTemporaryDir root;
+};
+
+TEST_F(JsonPreferenceFileTest, EveryKindSurvivesAFreshInstanceUnchanged)
+{
+    const QByteArray binary("\x00\x01\xff\xfe binary", 11);
+    const std::pair<QString, PreferenceValue> entries[] = {
+        {u"flag"_s, true},
+        {u"off"_s, false},
+        {u"count"_s, qint64(1)},
+        {u"big"_s, qint64(-9'007'199'254'740'993)},
+        {u"ratio"_s, 1.5},
+        {u"whole real"_s, 2.0},
+        {u"text"_s, u"héllo \"quoted\" ☃"_s},
+        {u"empty text"_s, QString()},
+        {u"blob"_s, binary},
+        {u"empty blob"_s, QByteArray()},
+    };
+    {
+        JsonPreferenceFile file(path());
+        for (const auto &[key, value] : entries)
+            ASSERT_TRUE(file.set(key, value));
+        // JSON cannot hold it, so it is refused rather than stored as something else.
+        EXPECT_FALSE(file.set(u"not a number", std::nan("")));
+    }
+    JsonPreferenceFile reopened(path());
+    EXPECT_EQ(reopened.object(u"not a number"), std::nullopt);
+    for (const auto &[key, value] : entries) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_EQ(reopened.object(key), value);
+    }
+    // A Boolean is not an integer, nor 2.0 an integer, after the round trip.
+    EXPECT_EQ(reopened.object(u"count")->index(), PreferenceValue(qint64(1)).index());
+    EXPECT_EQ(reopened.object(u"flag")->index(), PreferenceValue(true).index());
+    EXPECT_EQ(reopened.object(u"whole real")->index(), PreferenceValue(2.0).index());
+    EXPECT_EQ(reopened.data(u"blob"), binary);
+}
+
+TEST_F(JsonPreferenceFileTest, StoresTheDocumentedTypedForm)
+{
+    JsonPreferenceFile file(path());
+    ASSERT_TRUE(file.set(u"a", true));
+    ASSERT_TRUE(file.set(u"b", qint64(3)));
+    ASSERT_TRUE(file.set(u"c", 1.5));
+    ASSERT_TRUE(file.set(u"d", u"x"_s));
+    ASSERT_TRUE(file.set(u"e", QByteArray("hi")));
+
+    const auto document = nlohmann::json::parse(fileContents(path()).toStdString());
+    EXPECT_EQ(document, nlohmann::json::parse(R"({"a": {"bool": true}, "b": {"integer": 3},
+        "c": {"real": 1.5}, "d": {"string": "x"}, "e": {"data": "aGk="}})"));
+}
+
+TEST_F(JsonPreferenceFileTest, ReadsWhatItFindsAndSkipsUnreadableEntriesWithoutLosingThem)
+{
+    writeFile(R"({"good": {"integer": 7}, "bare": 5, "twoKinds": {"bool": true, "integer": 1},
+        "badBase64": {"data": "***"}, "wrongKind": {"bool": "yes"}, "future": {"date": 1}})");
+    JsonPreferenceFile file(path());
+    EXPECT_EQ(file.object(u"good"), PreferenceValue(qint64(7)));
+    for (const auto key : {u"bare", u"twoKinds", u"badBase64", u"wrongKind", u"future"})
+        EXPECT_EQ(file.object(key), std::nullopt) << QStringView(key).toString().toStdString();
+
+    ASSERT_TRUE(file.set(u"good", qint64(8)));
+    ASSERT_TRUE(file.remove(u"bare"));
+    const auto document = nlohmann::json::parse(fileContents(path()).toStdString());
+    EXPECT_EQ(document["good"], nlohmann::json({{"integer", 8}}));
+    EXPECT_FALSE(document.contains("bare"));
+    EXPECT_EQ(document["future"], nlohmann::json({{"date", 1}}));
+    EXPECT_EQ(document["badBase64"], nlohmann::json({{"data", "***"}}));
+}
+
+TEST_F(JsonPreferenceFileTest, RemovedKeysStayRemoved)
+{
+    {
+        JsonPreferenceFile file(path());
+        ASSERT_TRUE(file.set(u"name", u"x"_s));
+        ASSERT_TRUE(file.remove(u"name"));
+        EXPECT_EQ(file.object(u"name"), std::nullopt);
+        EXPECT_TRUE(file.remove(u"never stored"));
+    }
+    EXPECT_EQ(JsonPreferenceFile(path()).object(u"name"), std::nullopt);
+}
+
+TEST_F(JsonPreferenceFileTest, IsPrivateToTheUser)
+{
+    JsonPreferenceFile file(path());
+    EXPECT_FALSE(QFileInfo::exists(folder())) << "reading alone creates nothing";
+    ASSERT_TRUE(file.set(u"k", true));
+    EXPECT_EQ(modeOf(folder()), mode_t(0700));
+    EXPECT_EQ(modeOf(path()), mode_t(0600));
+
+    // A file left readable by others is made private again by the next write.
+    QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    ASSERT_TRUE(file.set(u"k", false));
+    EXPECT_EQ(modeOf(path()), mode_t(0600));
+}
+
+TEST_F(JsonPreferenceFileTest, ReportsAWriteThatCannotReachTheDisk)
+{
+    // A regular file where a folder should be defeats even root.
+    QFile blocker(root.filePath(u"blocker"_s));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    JsonPreferenceFile file(root.filePath(u"blocker/Quillo/preferences.json"_s));
+
+    EXPECT_FALSE(file.set(u"k", true));
+    EXPECT_EQ(file.object(u"k"), std::nullopt) << "a failed write changes nothing";
+}
+
+TEST_F(JsonPreferenceFileTest, ReportsAFailedRemovalAndKeepsTheValue)
+{
+    JsonPreferenceFile file(path());
+    ASSERT_TRUE(file.set(u"k", u"kept"_s));
+    // The file's name taken by a folder: the replacement cannot be renamed into place.
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QDir().mkpath(path() + u"/inside"_s));
+
+    EXPECT_FALSE(file.remove(u"k"));
+    EXPECT_EQ(file.string(u"k"), u"kept"_s);
+}
+
+TEST_F(JsonPreferenceFileTest, AFileThatDoesNotParseIsKeptAsideBeforeItIsReplaced)
+{
+    const QByteArray damaged = "{\"half\": {\"bool\": tr";
+    writeFile(damaged);
+    {
+        JsonPreferenceFile file(path());
+        EXPECT_EQ(file.object(u"half"), std::nullopt);
+        EXPECT_EQ(fileContents(path()), damaged) << "reading alone touches nothing";
+
+        ASSERT_TRUE(file.set(u"k", qint64(1)));
+        EXPECT_EQ(fileContents(path() + u".corrupt"_s), damaged);
+        EXPECT_EQ(JsonPreferenceFile(path()).object(u"k"), PreferenceValue(qint64(1)));
+    }
+
+    // A second damaged file does not displace the first one kept aside.
+    writeFile("[1, 2]");
+    JsonPreferenceFile file(path());
+    ASSERT_TRUE(file.set(u"k", qint64(2)));
+    EXPECT_EQ(fileContents(path() + u".corrupt"_s), damaged);
+    EXPECT_EQ(fileContents(path() + u".corrupt.2"_s), QByteArray("[1, 2]"));
+}
+
+} // namespace

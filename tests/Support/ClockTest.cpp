@@ -1,0 +1,139 @@
+#include "Support/Clock.h"
+#include "Support/ManualClock.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Quillo;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs the event loop until `done` holds. The cap only keeps a broken build from hanging; no
+// assertion depends on how long anything took.
+template<typename Predicate>
+bool runEventLoopUntil(Predicate done)
+{
+    const QDeadlineTimer cap(10s);
+    while (!done() && !cap.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+TEST(ClockTest, SystemClockReadingsNeverGoBack)
+{
+    auto &clock = SystemClock::shared();
+    auto uptime = clock.uptime();
+    auto continuous = clock.continuousTime();
+    for (int i = 0; i < 100000; ++i) {
+        const auto nextUptime = clock.uptime();
+        const auto nextContinuous = clock.continuousTime();
+        ASSERT_GE(nextUptime, uptime);
+        ASSERT_GE(nextContinuous, continuous);
+        uptime = nextUptime;
+        continuous = nextContinuous;
+    }
+    EXPECT_GT(uptime, 0ns);
+    EXPECT_EQ(clock.now().timeSpec(), Qt::UTC);
+}
+
+TEST(ClockTest, SystemClockAlarmsFireOnTheEventLoopUnlessDisarmed)
+{
+    auto &clock = SystemClock::shared();
+    bool disarmedFired = false;
+    bool zeroFired = false;
+    bool selfDestroyingFired = false;
+    bool lastFired = false;
+
+    auto disarmed = clock.wakeAfter(1ms, [&] { disarmedFired = true; });
+    disarmed.reset();
+    const auto zero = clock.wakeAfter(0ns, [&] { zeroFired = true; });
+    // The way a sleep's alarm ends: the wake function destroys the alarm that calls it.
+    std::unique_ptr<ClockAlarm> selfDestroying;
+    selfDestroying = clock.wakeAfter(2ms, [&] {
+        selfDestroying.reset();
+        selfDestroyingFired = true;
+    });
+    const auto last = clock.wakeAfter(30ms, [&] { lastFired = true; });
+    EXPECT_FALSE(zeroFired) << "fired before wakeAfter returned";
+
+    ASSERT_TRUE(runEventLoopUntil([&] { return lastFired; }));
+    EXPECT_TRUE(zeroFired);
+    EXPECT_TRUE(selfDestroyingFired);
+    EXPECT_EQ(selfDestroying, nullptr);
+    EXPECT_FALSE(disarmedFired);
+}
+
+TEST(ClockTest, ManualClockMovesOnlyWhenAdvanced)
+{
+    ManualClock clock;
+    const auto uptime = clock.uptime();
+    const auto continuous = clock.continuousTime();
+    const auto now = clock.now();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clock.uptime(), uptime);
+    EXPECT_EQ(clock.now(), now);
+
+    clock.advance(1500ms);
+    EXPECT_EQ(clock.uptime() - uptime, 1500ms);
+    EXPECT_EQ(clock.continuousTime() - continuous, 1500ms);
+    EXPECT_EQ(now.msecsTo(clock.now()), 1500);
+    EXPECT_EQ(clock.now().timeSpec(), Qt::UTC);
+}
+
+TEST(ClockTest, ManualClockFiresDueAlarmsInDeadlineOrderAtTheirDeadlines)
+{
+    ManualClock clock;
+    const auto start = clock.uptime();
+    std::vector<std::string> fired;
+    std::vector<std::chrono::nanoseconds> firedAt;
+    auto record = [&](std::string name) {
+        return [&, name] {
+            fired.push_back(name);
+            firedAt.push_back(clock.uptime() - start);
+        };
+    };
+    const auto c = clock.wakeAfter(300ms, record("c"));
+    const auto a = clock.wakeAfter(100ms, record("a"));
+    const auto b = clock.wakeAfter(100ms, record("b"));
+    auto dropped = clock.wakeAfter(200ms, record("dropped"));
+    dropped.reset();
+    EXPECT_EQ(clock.pendingAlarms(), 3u);
+
+    clock.advance(99ms);
+    EXPECT_TRUE(fired.empty());
+    clock.advance(1ms);
+    EXPECT_EQ(fired, (std::vector<std::string> {"a", "b"}));
+    clock.advance(1s);
+    EXPECT_EQ(fired, (std::vector<std::string> {"a", "b", "c"}));
+    EXPECT_EQ(firedAt, (std::vector<std::chrono::nanoseconds> {100ms, 100ms, 300ms}));
+    EXPECT_EQ(clock.uptime() - start, 1100ms);
+    EXPECT_EQ(clock.pendingAlarms(), 0u);
+}
+
+TEST(ClockTest, ManualClockFiresAlarmsSetWhileAdvancingWithinTheSameAdvance)
+{
+    ManualClock clock;
+    const auto start = clock.uptime();
+    std::vector<std::chrono::nanoseconds> polls;
+    std::unique_ptr<ClockAlarm> poll;
+    std::function<void()> rearm = [&] {
+        polls.push_back(clock.uptime() - start);
+        poll = clock.wakeAfter(500ms, rearm);
+    };
+    poll = clock.wakeAfter(500ms, rearm);
+
+    clock.advance(2200ms);
+    EXPECT_EQ(polls, (std::vector<std::chrono::nanoseconds> {500ms, 1000ms, 1500ms, 2000ms}));
+    poll.reset();
+    EXPECT_EQ(clock.pendingAlarms(), 0u);
+}
+
+} // namespace
