@@ -16,7 +16,7 @@ int main(int argc, char **argv)
 
     Quillo::TerminationSignalWatcher terminationWatcher;
     QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
-                     &app, &QApplication::quit);
+        &app, &QApplication::quit);
 
     Quillo::StatusItem statusItem;
     return app.exec();

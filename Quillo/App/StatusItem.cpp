@@ -26,8 +26,7 @@ QIcon placeholderIcon()
 } // namespace
 
 StatusItem::StatusItem(QObject *parent)
-    : QObject(parent)
-    , m_trayIcon(new QSystemTrayIcon(placeholderIcon(), this))
+    : QObject(parent), m_trayIcon(new QSystemTrayIcon(placeholderIcon(), this))
 {
     m_trayIcon->setToolTip(u"Quillo"_s);
     m_trayIcon->show();

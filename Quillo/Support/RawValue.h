@@ -47,9 +47,9 @@ template<typename Enum>
 constexpr auto allCases()
 {
     constexpr auto &table = RawValues<Enum>::table;
-    std::array<Enum, table.size()> cases{};
-    std::transform(table.begin(), table.end(), cases.begin(),
-                   [](const auto &entry) { return entry.first; });
+    std::array<Enum, table.size()> cases {};
+    std::transform(
+        table.begin(), table.end(), cases.begin(), [](const auto &entry) { return entry.first; });
     return cases;
 }
 

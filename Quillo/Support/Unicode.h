@@ -27,11 +27,11 @@ QString lowercased(const QString &text);
 QString folded(const QString &text);
 
 // General-category tests on one scalar.
-bool isLetter(char32_t scalar);                // L*
-bool isMark(char32_t scalar);                  // M*
-bool isNumber(char32_t scalar);                // N*
-bool isAlphanumeric(char32_t scalar);          // L*, M* or N*
-bool isControlOrFormat(char32_t scalar);       // Cc or Cf
+bool isLetter(char32_t scalar); // L*
+bool isMark(char32_t scalar); // M*
+bool isNumber(char32_t scalar); // N*
+bool isAlphanumeric(char32_t scalar); // L*, M* or N*
+bool isControlOrFormat(char32_t scalar); // Cc or Cf
 
 // The scalars of a string, in order; lone surrogates come out as U+FFFD.
 std::u32string scalars(const QString &text);

@@ -21,8 +21,7 @@ void forwardSignal(int signalNumber)
 
 } // namespace
 
-TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent)
-    : QObject(parent)
+TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent) : QObject(parent)
 {
     Q_ASSERT(signalSockets[0] == -1);
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0)
@@ -30,7 +29,7 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent)
 
     m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this,
-            &TerminationSignalWatcher::readPendingSignal);
+        &TerminationSignalWatcher::readPendingSignal);
 
     struct sigaction action = {};
     action.sa_handler = forwardSignal;
