@@ -9,90 +9,16 @@ namespace {
 
 struct BuiltInNames
 {
-    std::u16string_view native;
-    std::u16string_view english;
+    QStringView native;
+    QStringView english;
 };
 
 // Indexed by the enumeration's value, so in table order.
-constexpr std::array<BuiltInNames, RawValues<TranslationTargetLanguage>::table.size()>
-    builtInNames {{
-        {u"Afrikaans", u"Afrikaans"},
-        {u"Shqip", u"Albanian"},
-        {u"العربية", u"Arabic"},
-        {u"Azərbaycan dili", u"Azerbaijani"},
-        {u"Euskara", u"Basque"},
-        {u"Беларуская", u"Belarusian"},
-        {u"বাংলা", u"Bengali"},
-        {u"Bosanski", u"Bosnian"},
-        {u"Български", u"Bulgarian"},
-        {u"Català", u"Catalan"},
-        {u"中文", u"Chinese"},
-        {u"Hrvatski", u"Croatian"},
-        {u"Čeština", u"Czech"},
-        {u"Dansk", u"Danish"},
-        {u"Nederlands", u"Dutch"},
-        {u"English", u"English"},
-        {u"Eesti", u"Estonian"},
-        {u"Suomi", u"Finnish"},
-        {u"Français", u"French"},
-        {u"Galego", u"Galician"},
-        {u"Deutsch", u"German"},
-        {u"Ελληνικά", u"Greek"},
-        {u"ગુજરાતી", u"Gujarati"},
-        {u"עברית", u"Hebrew"},
-        {u"हिन्दी", u"Hindi"},
-        {u"Magyar", u"Hungarian"},
-        {u"Bahasa Indonesia", u"Indonesian"},
-        {u"Italiano", u"Italian"},
-        {u"日本語", u"Japanese"},
-        {u"ಕನ್ನಡ", u"Kannada"},
-        {u"Қазақ тілі", u"Kazakh"},
-        {u"한국어", u"Korean"},
-        {u"Latviešu", u"Latvian"},
-        {u"Lietuvių", u"Lithuanian"},
-        {u"Македонски", u"Macedonian"},
-        {u"Bahasa Melayu", u"Malay"},
-        {u"മലയാളം", u"Malayalam"},
-        {u"मराठी", u"Marathi"},
-        {u"Norsk", u"Norwegian"},
-        {u"فارسی", u"Persian"},
-        {u"Polski", u"Polish"},
-        {u"Português", u"Portuguese"},
-        {u"ਪੰਜਾਬੀ", u"Punjabi"},
-        {u"Română", u"Romanian"},
-        {u"Русский", u"Russian"},
-        {u"Српски", u"Serbian"},
-        {u"Slovenčina", u"Slovak"},
-        {u"Slovenščina", u"Slovenian"},
-        {u"Español", u"Spanish"},
-        {u"Kiswahili", u"Swahili"},
-        {u"Svenska", u"Swedish"},
-        {u"Tagalog", u"Tagalog"},
-        {u"தமிழ்", u"Tamil"},
-        {u"తెలుగు", u"Telugu"},
-        {u"ไทย", u"Thai"},
-        {u"Türkçe", u"Turkish"},
-        {u"Українська", u"Ukrainian"},
-        {u"اردو", u"Urdu"},
-        {u"Tiếng Việt", u"Vietnamese"},
-        {u"Cymraeg", u"Welsh"},
-    }};
-
-constexpr bool tableFollowsDeclarationOrder()
-{
-    const auto &table = RawValues<TranslationTargetLanguage>::table;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (std::size_t(table[i].first) != i)
-            return false;
-    }
-    return true;
-}
-static_assert(tableFollowsDeclarationOrder(), "builtInNames is indexed by the enumeration value");
-
-QString toQString(std::u16string_view text)
-{
-    return QString::fromUtf16(text.data(), qsizetype(text.size()));
-}
+constexpr BuiltInNames builtInNames[] {
+#define QUILLO_LANGUAGE_NAMES(name, code, native, english) {native, english},
+    QUILLO_FOR_EACH_LANGUAGE(QUILLO_LANGUAGE_NAMES)
+#undef QUILLO_LANGUAGE_NAMES
+};
 
 const BuiltInNames &namesOf(TranslationTargetLanguage language)
 {
@@ -134,12 +60,12 @@ int groupOf(TranslationTargetLanguage language)
 
 QString nativeName(TranslationTargetLanguage language)
 {
-    return toQString(namesOf(language).native);
+    return namesOf(language).native.toString();
 }
 
 QString englishName(TranslationTargetLanguage language)
 {
-    return toQString(namesOf(language).english);
+    return namesOf(language).english.toString();
 }
 
 QString localizedName(TranslationTargetLanguage language)
