@@ -99,8 +99,8 @@ TEST_F(InterfaceLanguageNamesTest, EnglishNamesComeFromLocaleData)
 
 TEST_F(InterfaceLanguageNamesTest, LocalizedNamesUseTheTranslationLanguageKeys)
 {
-    EXPECT_EQ(localizedName(Language::german), u"German"_s);
-    EXPECT_EQ(localizedName(Language::simplifiedChinese), u"Chinese (Simplified)"_s);
+    EXPECT_EQ(localizedName(Language::german), L10n::string(u"translation.language.de"));
+    EXPECT_EQ(localizedName(Language::simplifiedChinese), L10n::string(u"translation.language.zh"));
     EXPECT_EQ(localizedName(Language::system), nativeName(Language::system));
 }
 

@@ -28,6 +28,8 @@ TEST(RightToLeftTextTest, TheFirstLetterDecides)
         {"emoji then Latin", u"\U0001F600 hello"_s, false},
         {"Cyrillic", u"Привет"_s, false},
         {"CJK", u"中文 עברית"_s, false},
+        {"Hebrew point before Latin", u"\u05B0abc"_s, true},
+        {"Latin accent before Hebrew", u"\u0301שלום"_s, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
