@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 namespace Quillo {
 namespace {
 
-// The database's own shortcut rules ignore the Ask list: Ask is not offered.
+// Stored shortcuts are validated with Ask excluded; the Ask list is kept as it was stored.
 constexpr bool askAnythingEnabled = false;
 
 const GlobalShortcut fnAlone {std::nullopt, ShortcutModifiers::function, std::nullopt};
