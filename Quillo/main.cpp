@@ -1,5 +1,7 @@
 #include "App/StatusItem.h"
+#include "Platform/Linux/JournalLogSink.h"
 #include "Platform/Linux/TerminationSignalWatcher.h"
+#include "Support/Log.h"
 
 #include <QApplication>
 
@@ -13,6 +15,8 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(u"quillo"_s);
     // Closing a window never ends a status-area application.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    Quillo::Log::installSink(Quillo::JournalLogSink::create());
 
     Quillo::TerminationSignalWatcher terminationWatcher;
     QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
