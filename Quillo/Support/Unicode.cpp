@@ -118,6 +118,23 @@ int graphemeCount(const QString &text)
     return count;
 }
 
+QStringList graphemes(const QString &text)
+{
+    QStringList result;
+    if (text.isEmpty())
+        return result;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator(
+        ubrk_open(UBRK_CHARACTER, "", icuText(text), icuLength(text), &status));
+    if (U_FAILURE(status))
+        return {text};
+    int32_t start = ubrk_first(iterator.get());
+    for (int32_t end = ubrk_next(iterator.get()); end != UBRK_DONE;
+         start = end, end = ubrk_next(iterator.get()))
+        result.append(text.mid(start, end - start));
+    return result;
+}
+
 bool isWhitespaceOrNewline(char32_t scalar)
 {
     if (scalar == U'\t' || (scalar >= 0x0A && scalar <= 0x0D) || scalar == 0x85)
@@ -187,6 +204,27 @@ bool isAlphanumeric(char32_t scalar)
 bool isControlOrFormat(char32_t scalar)
 {
     return inCategories(scalar, U_GC_CC_MASK | U_GC_CF_MASK);
+}
+
+bool isLowercaseCharacter(const QString &character)
+{
+    const std::u32string characterScalars = scalars(character);
+    if (characterScalars.empty())
+        return false;
+    const bool single = characterScalars.size() == 1;
+    if (single && u_hasBinaryProperty(UChar32(characterScalars[0]), UCHAR_LOWERCASE))
+        return true;
+    if (lowercased(character) != character)
+        return false;
+    return (single && u_hasBinaryProperty(UChar32(characterScalars[0]), UCHAR_CASED))
+        || uppercased(character) != character;
+}
+
+bool isNumericCharacter(const QString &character)
+{
+    const std::u32string characterScalars = scalars(character);
+    return !characterScalars.empty()
+        && u_getIntPropertyValue(UChar32(characterScalars[0]), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
 std::u32string scalars(const QString &text)

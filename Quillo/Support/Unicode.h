@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 
@@ -10,6 +11,8 @@ namespace Quillo::Unicode {
 
 int scalarCount(const QString &text);
 int graphemeCount(const QString &text);
+// The grapheme clusters (user-perceived characters) of a string, in order.
+QStringList graphemes(const QString &text);
 
 // White space is the space separators (Zs), tab, and the line and paragraph separators
 // (Zl, Zp); newlines are U+000A to U+000D and U+0085.
@@ -32,6 +35,12 @@ bool isMark(char32_t scalar); // M*
 bool isNumber(char32_t scalar); // N*
 bool isAlphanumeric(char32_t scalar); // L*, M* or N*
 bool isControlOrFormat(char32_t scalar); // Cc or Cf
+
+// Tests on one character (a grapheme cluster). Lower-case: a single scalar with the Lowercase
+// property, or a cased character that lower-casing leaves unchanged ("é" written decomposed).
+// Numeric: its first scalar has a numeric type (digits, "½", "Ⅻ", "五").
+bool isLowercaseCharacter(const QString &character);
+bool isNumericCharacter(const QString &character);
 
 // The scalars of a string, in order; lone surrogates come out as U+FFFD.
 std::u32string scalars(const QString &text);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Platform/MicrophoneAccess.h"
+
+#include <QCoroTask>
+
+#include <functional>
+#include <memory>
+
+namespace Quillo {
+
+class AccessibilityPermission;
+
+enum class MicrophonePermission {
+    // The user has not been asked yet.
+    unknown,
+    denied,
+    granted,
+};
+
+MicrophonePermission microphonePermission(MicrophoneAuthorization authorization);
+
+// The permission probes the model calls, and nothing else does. Each is replaceable, so tests
+// hand the model their own.
+struct DictationPermissionAccess
+{
+    // Whether the process is trusted for Accessibility; asks nobody.
+    std::function<bool()> accessibility;
+    std::function<MicrophonePermission()> microphone;
+    // Asks for the microphone where the system asks the user; completes on the calling thread
+    // with whether access was granted. Never fails.
+    std::function<QCoro::Task<bool>()> requestMicrophone;
+
+    // The default probes over the platform's checks, which the value keeps alive. The two
+    // status probes answer from state the platform keeps current, so polling them is cheap.
+    static DictationPermissionAccess probing(std::shared_ptr<AccessibilityPermission> accessibility,
+        std::shared_ptr<MicrophoneAccess> microphone);
+};
+
+} // namespace Quillo

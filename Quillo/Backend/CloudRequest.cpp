@@ -1,0 +1,143 @@
+#include "Backend/CloudRequest.h"
+
+#include "Support/SignalWait.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <memory>
+
+namespace Quillo {
+
+namespace {
+
+constexpr qsizetype maximumValidatedBodySize = 262144;
+
+// Neither stores nor hands out a cookie, so a Set-Cookie of one reply can never travel with
+// another request.
+class RefusingCookieJar final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+    bool insertCookie(const QNetworkCookie &) override { return false; }
+    bool updateCookie(const QNetworkCookie &) override { return false; }
+};
+
+QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfiguration &ssl)
+{
+    QNetworkRequest result(request.url);
+    result.setSslConfiguration(ssl);
+    result.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    result.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    result.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    result.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    result.setAttribute(
+        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    result.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    // The deadline is ours, on the session's clock; Qt's own transfer time-out stays off.
+    result.setTransferTimeout(0);
+    for (const auto &[name, value] : request.headers)
+        result.setRawHeader(name, value);
+    return result;
+}
+
+// Errors of the connection itself, as opposed to an HTTP reply whose status Qt also reports as
+// an error (404 as ContentNotFoundError and so on).
+bool isTransportError(QNetworkReply::NetworkError error)
+{
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+}
+
+} // namespace
+
+QUrl cloudURL(const QString &baseURL, QStringView route)
+{
+    QUrl url(baseURL);
+    QString path = url.path(QUrl::FullyDecoded);
+    for (const auto component : route.tokenize(u'/', Qt::SkipEmptyParts)) {
+        if (!path.endsWith(u'/'))
+            path += u'/';
+        path += component;
+    }
+    url.setPath(path, QUrl::DecodedMode);
+    return url;
+}
+
+QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudRequest(
+    CloudRequest request, CloudSessionConfiguration configuration, std::stop_token token)
+{
+    if (token.stop_requested())
+        co_return Cancellation {};
+
+    // A manager of its own: Qt keeps a connection, with the TLS settings it was opened with, per
+    // manager, so nothing of one request may outlive it.
+    QNetworkAccessManager manager;
+    manager.setCookieJar(new RefusingCookieJar(&manager));
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager.setStrictTransportSecurityEnabled(false);
+    manager.setAutoDeleteReplies(false);
+
+    const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(
+        networkRequest(request, configuration.ssl), request.method, request.body));
+
+    if (!reply->isFinished()) {
+        const auto wait = co_await waitForSignal(
+            reply.get(), &QNetworkReply::finished, request.timeout, *configuration.clock, token);
+        if (wait.outcome != WaitOutcome::completed) {
+            // Closes the connection at once; the server sees the request abandoned.
+            reply->abort();
+            if (wait.outcome == WaitOutcome::cancelled || token.stop_requested())
+                co_return Cancellation {};
+            co_return QuilloCloudError::timedOut;
+        }
+    }
+    // A reply that arrived after the caller gave up is dropped.
+    if (token.stop_requested())
+        co_return Cancellation {};
+
+    const auto error = reply->error();
+    if (isTransportError(error))
+        co_return error == QNetworkReply::TimeoutError ? QuilloCloudError::timedOut
+                                                       : QuilloCloudError::unavailable;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        co_return QuilloCloudError::unavailable;
+    co_return CloudResponse {reply->readAll(), status.toInt()};
+}
+
+std::optional<QuilloCloudError> validateCloudResponse(const CloudResponse &response)
+{
+    if (response.body.size() > maximumValidatedBodySize)
+        return QuilloCloudError::invalidResponse;
+    if (!response.statusCode)
+        return QuilloCloudError::invalidResponse;
+    const int status = *response.statusCode;
+    if (status >= 200 && status <= 299)
+        return std::nullopt;
+    switch (status) {
+    case 401:
+        return QuilloCloudError::unauthorized;
+    case 403:
+        return QuilloCloudError::forbidden;
+    case 409:
+        return QuilloCloudError::duplicate;
+    case 429:
+        return QuilloCloudError::rateLimited;
+    case 504:
+        return QuilloCloudError::timedOut;
+    default:
+        break;
+    }
+    if (status >= 500 && status <= 599)
+        return QuilloCloudError::unavailable;
+    return QuilloCloudError::invalidResponse;
+}
+
+} // namespace Quillo

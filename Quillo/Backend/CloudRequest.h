@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Backend/QuilloCloudError.h"
+#include "Support/Clock.h"
+#include "Support/Result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSslConfiguration>
+#include <QString>
+#include <QStringView>
+#include <QUrl>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <optional>
+#include <stop_token>
+#include <utility>
+
+namespace Quillo {
+
+// How a client's requests travel: the TLS settings (the system's trust store, or a test
+// backend's CA added to it) and the clock that measures time-outs. Given to every backend
+// client by the object graph; never changed by a send.
+struct CloudSessionConfiguration
+{
+    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    Clock *clock = &SystemClock::shared();
+};
+
+struct CloudRequest
+{
+    QUrl url;
+    QByteArray method = "POST";
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    std::chrono::milliseconds timeout {std::chrono::seconds(60)};
+};
+
+struct CloudResponse
+{
+    QByteArray body;
+    // Absent when the reply was not an HTTP response.
+    std::optional<int> statusCode;
+};
+
+// The backend's URL for a route: `baseURL` (ending in "/") with the route's path components
+// appended, e.g. cloudURL(baseURL, u"api/quillo/v1/auth/exchange").
+QUrl cloudURL(const QString &baseURL, QStringView route);
+
+// Sends one request on a connection of its own: no cookies, no cache, no redirects followed (a
+// 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
+// configuration's clock, `unavailable` for any other transport failure, or a Cancellation when
+// `token` is stopped before the reply is returned (the connection is then closed).
+QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudRequest(
+    CloudRequest request, CloudSessionConfiguration configuration, std::stop_token token);
+
+// The status rules shared by the speech-session, text and Ask replies: nothing for an
+// acceptable reply, otherwise the error.
+std::optional<QuilloCloudError> validateCloudResponse(const CloudResponse &response);
+
+} // namespace Quillo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "Backend/AuthTokenStoring.h"
+
+#include <QString>
+
+namespace Quillo {
+
+class SecretStoring;
+struct QuilloBackendRuntimeConfiguration;
+
+// The account token as one generic password in the user's keychain: service from the runtime
+// configuration, account "pocketbase-auth-token", value the token's UTF-8 bytes and nothing else.
+// Calls block on the keychain (and on the user, when it asks to be unlocked): run them off
+// the UI thread.
+class KeychainStore final : public AuthTokenStoring
+{
+public:
+    KeychainStore(SecretStoring &secrets, const QuilloBackendRuntimeConfiguration &configuration);
+
+    const QString authAccount;
+    const QString authService;
+
+    Result<std::optional<QString>, KeychainStoreError> readAuthToken() override;
+    std::optional<KeychainStoreError> saveAuthToken(const QString &token) override;
+    std::optional<KeychainStoreError> deleteAuthToken() override;
+
+private:
+    SecretStoring &secrets;
+};
+
+} // namespace Quillo

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace Quillo {
+
+// Why a sign-in call (transaction, code exchange, session refresh) failed.
+enum class QuilloAccountError {
+    unauthorized,
+    forbidden,
+    network,
+    server,
+    invalidResponse,
+};
+
+QString localizationKey(QuilloAccountError error);
+QString localizedDescription(QuilloAccountError error);
+
+// Why an account-deletion call (deletion code, delete) failed.
+enum class QuilloAccountDeletionError {
+    invalidVerification,
+    rateLimited,
+    network,
+    unavailable,
+    sessionExpired,
+    invalidResponse,
+};
+
+QString localizationKey(QuilloAccountDeletionError error);
+QString localizedDescription(QuilloAccountDeletionError error);
+
+} // namespace Quillo

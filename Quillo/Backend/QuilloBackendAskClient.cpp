@@ -1,0 +1,93 @@
+#include "Backend/QuilloBackendAskClient.h"
+
+#include "Backend/CloudRequestID.h"
+#include "Support/Json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+
+namespace Quillo {
+
+namespace {
+
+constexpr qsizetype maximumReplySize = 262144;
+
+} // namespace
+
+QByteArray QuilloBackendAskClient::askBody(const QString &requestID, const AskInput &input)
+{
+    nlohmann::ordered_json body;
+    body["request_id"] = requestID.toStdString();
+    body["instruction"] = input.instruction.toStdString();
+    body["selected_text"] = input.selection.toStdString();
+    body["interface_language"] = input.interfaceLanguage.toStdString();
+    return Json::serialize(body);
+}
+
+QuilloBackendAskClient::QuilloBackendAskClient(
+    QString baseURL, CloudSessionConfiguration configuration)
+    : baseURL(std::move(baseURL)), configuration(std::move(configuration))
+{ }
+
+QCoro::Task<Result<AskResult, AskGenerationFailure>> QuilloBackendAskClient::askAssistant(
+    AskInput input, QString sessionToken, std::stop_token token)
+{
+    const QString requestID = cloudRequestID(QUuid::createUuid());
+    CloudRequest request {
+        .url = cloudURL(baseURL, u"api/quillo/v1/assistant/ask"),
+        .method = "POST",
+        .headers = {{"Content-Type", "application/json"}, {"Authorization", sessionToken.toUtf8()}},
+        .body = askBody(requestID, input),
+        .timeout = timeout,
+    };
+    const auto sent = co_await performCloudRequest(std::move(request), configuration, token);
+    if (!sent) {
+        if (isCancellation(sent.error()))
+            co_return Cancellation {};
+        co_return std::get<QuilloCloudError>(sent.error());
+    }
+    auto result = readReply(sent.value(), requestID, !input.selection.isEmpty());
+    if (!result)
+        co_return result.error();
+    co_return std::move(result).value();
+}
+
+Result<AskResult, AskFailure> QuilloBackendAskClient::readReply(
+    const CloudResponse &response, const QString &requestID, bool hasSelection)
+{
+    if (const auto refused = validateCloudResponse(response))
+        return askFailure(*refused);
+    if (response.body.size() > maximumReplySize)
+        return AskFailure::invalidResponse;
+    auto reply = Json::parseObject(response.body);
+    if (!reply || reply->empty())
+        return AskFailure::invalidResponse;
+    const auto echoedID = Json::requiredString(*reply, "request_id");
+    if (!echoedID || *echoedID != requestID)
+        return AskFailure::invalidResponse;
+    reply->erase("request_id");
+    return AskResult::fromObject(*reply, hasSelection);
+}
+
+AskFailure QuilloBackendAskClient::askFailure(QuilloCloudError error)
+{
+    switch (error) {
+    case QuilloCloudError::unauthorized:
+        return AskFailure::unauthorized;
+    case QuilloCloudError::forbidden:
+        return AskFailure::forbidden;
+    case QuilloCloudError::rateLimited:
+        return AskFailure::rateLimited;
+    case QuilloCloudError::unavailable:
+        return AskFailure::server;
+    case QuilloCloudError::timedOut:
+        return AskFailure::timedOut;
+    case QuilloCloudError::duplicate:
+    case QuilloCloudError::invalidResponse:
+        return AskFailure::invalidResponse;
+    }
+    return AskFailure::invalidResponse;
+}
+
+} // namespace Quillo

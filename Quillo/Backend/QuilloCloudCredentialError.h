@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace Quillo {
+
+// The one signal that work needing an account token has none: nobody is signed in.
+enum class QuilloCloudCredentialError {
+    missingAccount,
+};
+
+QString localizationKey(QuilloCloudCredentialError error);
+QString localizedDescription(QuilloCloudCredentialError error);
+
+} // namespace Quillo

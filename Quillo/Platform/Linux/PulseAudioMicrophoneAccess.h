@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Platform/MicrophoneAccess.h"
+#include "Support/Clock.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <atomic>
+#include <stop_token>
+
+struct pa_context;
+struct pa_mainloop_api;
+struct pa_threaded_mainloop;
+
+namespace Quillo {
+
+// The microphone on a desktop without per-application permissions: granted while a PulseAudio
+// server (PulseAudio itself or PipeWire's) accepts a connection, denied while none does. A client
+// connection on libpulse's own thread is kept open; its state changes keep the answer current, so
+// answering costs nothing. While the answer is "denied", each question also starts a fresh
+// connection attempt in the background (never a server of its own), so a server that comes up
+// later is noticed at the next question.
+class PulseAudioMicrophoneAccess final
+    : public QObject
+    , public MicrophoneAccess
+{
+    Q_OBJECT
+
+public:
+    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
+    explicit PulseAudioMicrophoneAccess(
+        Clock &clock = SystemClock::shared(), const QByteArray &server = {});
+    ~PulseAudioMicrophoneAccess() override;
+
+    MicrophoneAuthorization authorization() const override;
+    // Nobody is asked on this desktop: waits (at most a few seconds) for a fresh look for the
+    // server and tells whether it answered.
+    QCoro::Task<bool> requestAccess() override;
+
+Q_SIGNALS:
+    // On this object's thread, whenever a connection attempt has ended or the connection was lost.
+    void connectionSettled();
+
+private:
+    void startAttempt() const;
+    static void connectNow(pa_mainloop_api *api, void *self);
+    static void contextStateChanged(pa_context *context, void *self);
+    void settle(MicrophoneAuthorization authorization);
+    void dropContext();
+
+    Clock &clock;
+    const QByteArray server;
+    pa_threaded_mainloop *const mainloop;
+    // Touched only with the main loop locked.
+    pa_context *context = nullptr;
+    bool shuttingDown = false;
+    std::atomic<MicrophoneAuthorization> state = MicrophoneAuthorization::notDetermined;
+    mutable std::atomic<bool> attemptInFlight = false;
+    std::stop_source lifetime;
+};
+
+} // namespace Quillo

@@ -1,0 +1,282 @@
+#include "Backend/CloudRequest.h"
+#include "Support/DevelopmentBackend.h"
+#include "Support/ManualClock.h"
+#include "Support/RunTask.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using SendResult = Result<CloudResponse, Failure<QuilloCloudError>>;
+
+std::optional<QuilloCloudError> cloudError(const SendResult &result)
+{
+    if (result.hasValue() || isCancellation(result.error()))
+        return std::nullopt;
+    return std::get<QuilloCloudError>(result.error());
+}
+
+bool isCancelled(const SendResult &result)
+{
+    return !result.hasValue() && isCancellation(result.error());
+}
+
+class CloudRequestTest : public testing::Test
+{
+protected:
+    CloudRequestTest() { configuration.clock = &clock; }
+
+    CloudRequest post(QStringView route) const
+    {
+        CloudRequest request;
+        request.url = cloudURL(backend.baseURL(), route);
+        request.headers = {{"Content-Type", "application/json"}};
+        request.body = "{}";
+        request.timeout = 30s;
+        return request;
+    }
+
+    SendResult send(const CloudRequest &request)
+    {
+        return runTask(performCloudRequest(request, configuration, {}));
+    }
+
+    DevelopmentBackend backend;
+    ManualClock clock;
+    CloudSessionConfiguration configuration = backend.sessionConfiguration();
+};
+
+TEST(CloudURLTest, AppendsTheRouteAsPathComponents)
+{
+    struct Case
+    {
+        QString base;
+        QString route;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"https://api.example.com/"_s, u"api/quillo/v1/auth/exchange"_s,
+            u"https://api.example.com/api/quillo/v1/auth/exchange"_s},
+        {u"https://127.0.0.1:8443/"_s, u"api/collections/users/auth-refresh"_s,
+            u"https://127.0.0.1:8443/api/collections/users/auth-refresh"_s},
+        {u"https://api.example.com/base/"_s, u"text/process"_s,
+            u"https://api.example.com/base/text/process"_s},
+        {u"https://api.example.com/base"_s, u"text/process"_s,
+            u"https://api.example.com/base/text/process"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.expected.toStdString());
+        EXPECT_EQ(cloudURL(c.base, c.route), QUrl(c.expected));
+    }
+}
+
+TEST(ValidateCloudResponseTest, MapsStatusCodesAndBoundsTheBody)
+{
+    using E = QuilloCloudError;
+    struct Case
+    {
+        std::optional<int> status;
+        qsizetype bodySize;
+        std::optional<QuilloCloudError> expected;
+    };
+    const Case cases[] = {
+        {200, 0, std::nullopt},
+        {299, 0, std::nullopt},
+        {199, 0, E::invalidResponse},
+        {300, 0, E::invalidResponse},
+        {302, 0, E::invalidResponse},
+        {400, 0, E::invalidResponse},
+        {401, 0, E::unauthorized},
+        {403, 0, E::forbidden},
+        {409, 0, E::duplicate},
+        {429, 0, E::rateLimited},
+        {499, 0, E::invalidResponse},
+        {500, 0, E::unavailable},
+        {503, 0, E::unavailable},
+        {504, 0, E::timedOut},
+        {599, 0, E::unavailable},
+        {600, 0, E::invalidResponse},
+        // The body bound comes first, whatever the status; a reply that is not HTTP fails.
+        {200, 262144, std::nullopt},
+        {200, 262145, E::invalidResponse},
+        {401, 262145, E::invalidResponse},
+        {std::nullopt, 0, E::invalidResponse},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(
+            testing::Message() << "status " << c.status.value_or(-1) << ", body " << c.bodySize);
+        EXPECT_EQ(validateCloudResponse({QByteArray(c.bodySize, 'x'), c.status}), c.expected);
+    }
+}
+
+TEST_F(CloudRequestTest, DeliversTheRequestAndReturnsTheWholeReply)
+{
+    const QByteArray body = QByteArray(200000, 'a') + "end";
+    backend.script("POST", u"api/quillo/v1/text/process"_s, {201, body, {}, 0ms, false});
+    CloudRequest request = post(u"api/quillo/v1/text/process");
+    request.headers.emplaceBack("Authorization", "raw-token");
+    request.body = R"({"text":"hello"})";
+
+    const SendResult result = send(request);
+
+    ASSERT_TRUE(result.hasValue());
+    EXPECT_EQ(result.value().statusCode, 201);
+    EXPECT_EQ(result.value().body, body);
+    ASSERT_EQ(backend.requests().size(), 1);
+    const BackendRequest received = backend.requests().front();
+    EXPECT_EQ(received.method, "POST");
+    EXPECT_EQ(received.path, u"api/quillo/v1/text/process"_s);
+    EXPECT_EQ(received.header("authorization"), "raw-token");
+    EXPECT_EQ(received.header("Content-Type"), "application/json");
+    EXPECT_EQ(received.json(), nlohmann::json({{"text", "hello"}}));
+}
+
+// The send hands every HTTP status back as a reply; the status rules then apply. A redirect is
+// not followed: its Location names a route the backend would have recorded.
+TEST_F(CloudRequestTest, RepliesOfEveryStatusComeBackUnfollowedAndValidate)
+{
+    using E = QuilloCloudError;
+    struct Case
+    {
+        int status;
+        qsizetype bodySize;
+        std::optional<QuilloCloudError> expected;
+    };
+    const Case cases[] = {
+        {200, 2, std::nullopt},
+        {302, 0, E::invalidResponse},
+        {401, 0, E::unauthorized},
+        {403, 0, E::forbidden},
+        {409, 0, E::duplicate},
+        {429, 0, E::rateLimited},
+        {499, 0, E::invalidResponse},
+        {500, 0, E::unavailable},
+        {503, 0, E::unavailable},
+        {504, 0, E::timedOut},
+        {600, 0, E::invalidResponse},
+        {200, 262144, std::nullopt},
+        {200, 262145, E::invalidResponse},
+    };
+    backend.script("POST", u"elsewhere"_s, BackendReply::json(200, {{"followed", true}}));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "status " << c.status << ", body " << c.bodySize);
+        BackendReply reply {c.status, QByteArray(c.bodySize, '{'), {}, 0ms, false};
+        reply.headers.emplaceBack("Location", backend.baseURL().toUtf8() + "elsewhere");
+        reply.headers.emplaceBack("WWW-Authenticate", "Bearer");
+        backend.script("POST", u"status"_s, reply);
+        backend.clearRequests();
+
+        const SendResult result = send(post(u"status"));
+
+        ASSERT_TRUE(result.hasValue())
+            << static_cast<int>(cloudError(result).value_or(E::duplicate));
+        EXPECT_EQ(result.value().statusCode, c.status);
+        EXPECT_EQ(result.value().body.size(), c.bodySize);
+        EXPECT_EQ(validateCloudResponse(result.value()), c.expected);
+        EXPECT_EQ(backend.requests().size(), 1);
+    }
+}
+
+TEST_F(CloudRequestTest, TransportFailuresAreUnavailable)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 unusedPort = closed.serverPort();
+    closed.close();
+
+    BackendReply truncated {200, "{\"partial\":", {{"Content-Length", "100"}}, 0ms, false};
+    backend.script("POST", u"truncated"_s, truncated);
+    backend.script("POST", u"ok"_s, BackendReply::json(200, {}));
+
+    CloudSessionConfiguration untrusting;
+    untrusting.clock = &clock;
+
+    struct Case
+    {
+        const char *name;
+        QUrl url;
+        CloudSessionConfiguration configuration;
+    };
+    const Case cases[] = {
+        {"nothing listening", QUrl(u"https://127.0.0.1:%1/ok"_s.arg(unusedPort)), configuration},
+        {"server not trusted", cloudURL(backend.baseURL(), u"ok"), untrusting},
+        {"connection closed mid-reply", cloudURL(backend.baseURL(), u"truncated"), configuration},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CloudRequest request = post(u"ok");
+        request.url = c.url;
+        EXPECT_EQ(cloudError(runTask(performCloudRequest(request, c.configuration, {}))),
+            QuilloCloudError::unavailable);
+    }
+    // The untrusted handshake never let a request through.
+    EXPECT_EQ(backend.requests().size(), 1);
+}
+
+TEST_F(CloudRequestTest, ASilentServerTimesOutOnTheSessionClock)
+{
+    backend.script("POST", u"silent"_s, {200, {}, {}, 0ms, true});
+    RunningTask<SendResult> running(performCloudRequest(post(u"silent"), configuration, {}));
+    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
+
+    clock.advance(30s - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(running.isFinished());
+
+    clock.advance(1ms);
+    EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
+    EXPECT_TRUE(processEventsUntil([&] { return backend.abandonedConnections() == 1; }));
+}
+
+TEST_F(CloudRequestTest, CancellingInFlightClosesTheConnection)
+{
+    backend.script("POST", u"silent"_s, {200, {}, {}, 0ms, true});
+    std::stop_source stop;
+    RunningTask<SendResult> running(
+        performCloudRequest(post(u"silent"), configuration, stop.get_token()));
+    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
+
+    stop.request_stop();
+
+    EXPECT_TRUE(isCancelled(running.wait()));
+    EXPECT_TRUE(processEventsUntil([&] { return backend.abandonedConnections() == 1; }));
+    EXPECT_EQ(clock.pendingAlarms(), 0u);
+}
+
+TEST_F(CloudRequestTest, AStopBeforeTheSendSendsNothing)
+{
+    backend.script("POST", u"ok"_s, BackendReply::json(200, {}));
+    std::stop_source stop;
+    stop.request_stop();
+
+    EXPECT_TRUE(
+        isCancelled(runTask(performCloudRequest(post(u"ok"), configuration, stop.get_token()))));
+    EXPECT_TRUE(backend.requests().isEmpty());
+}
+
+TEST_F(CloudRequestTest, ACookieOfOneReplyIsNeverSentAgain)
+{
+    BackendReply withCookie = BackendReply::json(200, {});
+    withCookie.headers.emplaceBack("Set-Cookie", "session=secret; Path=/; Secure; HttpOnly");
+    backend.script("POST", u"cookie"_s, withCookie);
+
+    ASSERT_TRUE(send(post(u"cookie")).hasValue());
+    ASSERT_TRUE(send(post(u"cookie")).hasValue());
+
+    ASSERT_EQ(backend.requests().size(), 2);
+    for (const BackendRequest &request : backend.requests())
+        EXPECT_TRUE(request.header("Cookie").isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+#include "Backend/QuilloBackendTextProcessingClient.h"
+
+#include "Support/DevelopmentAccounts.h"
+#include "Support/DevelopmentBackend.h"
+#include "Support/ManualClock.h"
+#include "Support/RunTask.h"
+#include "Support/ScriptedReplies.h"
+
+#include <gtest/gtest.h>
+
+#include <stop_token>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Body = QuilloBackendTextProcessingClient::ProcessBody;
+using Outcome = Result<QString, CloudTextProcessingFailure>;
+
+const QString route = u"api/quillo/v1/text/process"_s;
+const QUuid sessionID(u"{0F8FAD5B-D9CB-469F-A165-70867728950E}"_s);
+const QString sentID = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
+
+TextProcessingConfiguration configuration(
+    WritingStyle style, bool translating, TranslationTargetLanguage target)
+{
+    return TextProcessingConfiguration {std::move(style), translating, target, false};
+}
+
+std::optional<CloudTextProcessingFailure> failure(const Outcome &outcome)
+{
+    if (outcome)
+        return std::nullopt;
+    return outcome.error();
+}
+
+TEST(QuilloBackendTextProcessingClientTest, BodyFollowsStyleAndTranslation)
+{
+    const auto custom = WritingStyle::custom(
+        {u"5C1D2E3F-0000-4000-8000-000000000001"_s, u"Formal"_s, u"Write formally."_s});
+    using T = TranslationTargetLanguage;
+    struct Case
+    {
+        const char *name;
+        TextProcessingConfiguration configuration;
+        Body expected;
+    };
+    const Case cases[] = {
+        {"direct", configuration(WritingStyle::direct(), false, T::german),
+            {sentID, u"hi"_s, u"original"_s, u"direct"_s, u""_s, u""_s}},
+        {"correction", configuration(WritingStyle::correction(), false, T::german),
+            {sentID, u"hi"_s, u"correction"_s, u"correction"_s, u""_s, u""_s}},
+        {"light", configuration(WritingStyle::light(), false, T::german),
+            {sentID, u"hi"_s, u"cleanup"_s, u"light"_s, u""_s, u""_s}},
+        {"deep", configuration(WritingStyle::deep(), false, T::german),
+            {sentID, u"hi"_s, u"cleanup"_s, u"deep"_s, u""_s, u""_s}},
+        {"custom", configuration(custom, false, T::german),
+            {sentID, u"hi"_s, u"cleanup"_s, u"custom"_s, u"Write formally."_s, u""_s}},
+        {"deep translation", configuration(WritingStyle::deep(), true, T::german),
+            {sentID, u"hi"_s, u"translation"_s, u"deep"_s, u""_s, u"de"_s}},
+        {"direct translation", configuration(WritingStyle::direct(), true, T::japanese),
+            {sentID, u"hi"_s, u"translation"_s, u"direct"_s, u""_s, u"ja"_s}},
+        {"custom translation", configuration(custom, true, T::french),
+            {sentID, u"hi"_s, u"translation"_s, u"custom"_s, u"Write formally."_s, u"fr"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Body::make(u"hi"_s, c.configuration, sessionID), c.expected);
+    }
+}
+
+TEST(QuilloBackendTextProcessingClientTest, BodyHasAllSixKeysInOrderAndTheTextUnchanged)
+{
+    const Body body = Body::make(u"  so \"quoted\"\n"_s,
+        configuration(WritingStyle::light(), false, TranslationTargetLanguage::english), sessionID);
+    EXPECT_EQ(body.encoded(),
+        QByteArray(R"({"request_id":"0f8fad5b-d9cb-469f-a165-70867728950e",)"
+                   R"("text":"  so \"quoted\"\n","operation":"cleanup","style":"light",)"
+                   R"("custom_instruction":"","target_language":""})"));
+}
+
+class TextProcessingClientTest : public testing::Test
+{
+protected:
+    Outcome process(const QString &text, const TextProcessingConfiguration &config)
+    {
+        return runTask(client.processText(text, config, sessionToken, sessionID, {}));
+    }
+    Outcome process(const QString &text = u"hello  world"_s)
+    {
+        return process(text,
+            configuration(WritingStyle::correction(), false, TranslationTargetLanguage::english));
+    }
+
+    DevelopmentBackend backend;
+    const QString sessionToken
+        = DevelopmentAccounts::of(backend)->signIn(u"tester@example.com"_s, u"Tester"_s);
+    QuilloBackendTextProcessingClient client {backend.baseURL(), backend.sessionConfiguration()};
+};
+
+TEST_F(TextProcessingClientTest, SendsTheRequestAndReturnsTheBackendText)
+{
+    const auto outcome = process(u"hello  world"_s);
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(outcome.value(), u"Hello world."_s);
+
+    const auto requests = backend.requests();
+    ASSERT_EQ(requests.size(), 1);
+    const BackendRequest &request = requests.first();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, route);
+    EXPECT_EQ(request.header("Content-Type"), "application/json");
+    EXPECT_TRUE(request.header("Authorization") == sessionToken.toUtf8());
+    EXPECT_EQ(request.body,
+        Body::make(u"hello  world"_s,
+            configuration(WritingStyle::correction(), false, TranslationTargetLanguage::english),
+            sessionID)
+            .encoded());
+}
+
+TEST_F(TextProcessingClientTest, TokenTheBackendDidNotIssueIsUnauthorized)
+{
+    const auto outcome = runTask(client.processText(u"hi"_s,
+        configuration(WritingStyle::light(), false, TranslationTargetLanguage::english),
+        u"not-a-session"_s, sessionID, {}));
+    EXPECT_EQ(failure(outcome), CloudTextProcessingFailure(CloudTextProcessingError::unauthorized));
+}
+
+TEST_F(TextProcessingClientTest, TranslationReachesTheBackendWithItsTarget)
+{
+    const auto outcome = process(u"guten Tag"_s,
+        configuration(WritingStyle::deep(), true, TranslationTargetLanguage::italian));
+    ASSERT_TRUE(outcome.hasValue());
+    EXPECT_EQ(outcome.value(), u"[it] guten Tag"_s);
+}
+
+TEST_F(TextProcessingClientTest, ReplyMustEchoTheIdAndCarryText)
+{
+    struct Case
+    {
+        const char *name;
+        nlohmann::json reply;
+        std::optional<QString> text; // nothing: invalidResponse
+    };
+    const std::string id = sentID.toStdString();
+    const std::string upperID = sentID.toUpper().toStdString();
+    const Case cases[] = {
+        {"exact echo", {{"request_id", id}, {"text", "Done."}}, u"Done."_s},
+        {"spaces kept", {{"request_id", id}, {"text", "  Done. \n"}}, u"  Done. \n"_s},
+        {"extra members", {{"request_id", id}, {"text", "Done."}, {"model", "x"}}, u"Done."_s},
+        {"upper-case echo", {{"request_id", upperID}, {"text", "Done."}}, std::nullopt},
+        {"other id", {{"request_id", "00000000-0000-4000-8000-000000000000"}, {"text", "Done."}},
+            std::nullopt},
+        {"missing id", {{"text", "Done."}}, std::nullopt},
+        {"id not a string", {{"request_id", 7}, {"text", "Done."}}, std::nullopt},
+        {"missing text", {{"request_id", id}}, std::nullopt},
+        {"text null", {{"request_id", id}, {"text", nullptr}}, std::nullopt},
+        {"blank text", {{"request_id", id}, {"text", " \n\t "}}, std::nullopt},
+        {"array", nlohmann::json::array({id, "Done."}), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        backend.script("POST", route, BackendReply::json(200, c.reply));
+        const auto outcome = process();
+        if (c.text) {
+            ASSERT_TRUE(outcome.hasValue());
+            EXPECT_EQ(outcome.value(), *c.text);
+        } else {
+            EXPECT_EQ(failure(outcome),
+                CloudTextProcessingFailure(CloudTextProcessingError::invalidResponse));
+        }
+    }
+
+    BackendReply notJson;
+    notJson.body = "Done.";
+    backend.script("POST", route, notJson);
+    EXPECT_EQ(
+        failure(process()), CloudTextProcessingFailure(CloudTextProcessingError::invalidResponse));
+}
+
+TEST_F(TextProcessingClientTest, OversizedReplyIsRefusedUnread)
+{
+    const auto replyOfSize = [&](qsizetype size) {
+        const QByteArray head = R"({"request_id":")" + sentID.toUtf8() + R"(","text":"x)";
+        const QByteArray tail = R"("})";
+        return rawReply(200, head + QByteArray(size - head.size() - tail.size(), 'x') + tail);
+    };
+    backend.script("POST", route, replyOfSize(262144));
+    EXPECT_TRUE(process().hasValue());
+    backend.script("POST", route, replyOfSize(262145));
+    EXPECT_EQ(
+        failure(process()), CloudTextProcessingFailure(CloudTextProcessingError::invalidResponse));
+}
+
+TEST_F(TextProcessingClientTest, StatusesMapToTextProcessingErrors)
+{
+    using E = CloudTextProcessingError;
+    const std::pair<int, E> cases[] = {
+        {302, E::invalidResponse},
+        {400, E::invalidResponse},
+        {401, E::unauthorized},
+        {403, E::forbidden},
+        {404, E::invalidResponse},
+        {409, E::invalidResponse},
+        {429, E::rateLimited},
+        {500, E::serviceUnavailable},
+        {502, E::serviceUnavailable},
+        {503, E::serviceUnavailable},
+        {504, E::timedOut},
+        {600, E::invalidResponse},
+    };
+    // A body that would pass: only the status decides.
+    const nlohmann::json valid {{"request_id", sentID.toStdString()}, {"text", "Done."}};
+    for (const auto &[status, error] : cases) {
+        SCOPED_TRACE(status);
+        BackendReply reply = BackendReply::json(status, valid);
+        if (status == 302)
+            reply.headers.append({"Location", backend.baseURL().toUtf8() + route.toUtf8()});
+        backend.script("POST", route, reply);
+        EXPECT_EQ(failure(process()), CloudTextProcessingFailure(error));
+    }
+    // The refused redirect was never followed.
+    EXPECT_EQ(backend.requests().size(), qsizetype(std::size(cases)));
+}
+
+TEST(TextProcessingClientTransportTest, TransportFailuresPassOnAsCloudErrors)
+{
+    DevelopmentBackend backend;
+    const QString sessionToken = u"token-the-replies-never-check"_s;
+    ManualClock clock;
+    CloudSessionConfiguration session = backend.sessionConfiguration();
+    session.clock = &clock;
+    QuilloBackendTextProcessingClient client(backend.baseURL(), session);
+    backend.script("POST", route, hangingReply());
+    const auto config
+        = configuration(WritingStyle::light(), false, TranslationTargetLanguage::english);
+
+    // The request's own time-out is 30 s.
+    RunningTask<Outcome> slow(client.processText(u"hi"_s, config, sessionToken, sessionID, {}));
+    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
+    clock.advance(std::chrono::milliseconds(29999));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(slow.isFinished());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(failure(slow.wait()), CloudTextProcessingFailure(QuilloCloudError::timedOut));
+
+    std::stop_source stop;
+    RunningTask<Outcome> cancelled(
+        client.processText(u"hi"_s, config, sessionToken, sessionID, stop.get_token()));
+    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 2; }));
+    stop.request_stop();
+    EXPECT_EQ(failure(cancelled.wait()), CloudTextProcessingFailure(Cancellation {}));
+
+    QuilloBackendTextProcessingClient unreachable(u"https://127.0.0.1:1/"_s, session);
+    EXPECT_EQ(
+        failure(runTask(unreachable.processText(u"hi"_s, config, sessionToken, sessionID, {}))),
+        CloudTextProcessingFailure(QuilloCloudError::unavailable));
+}
+
+} // namespace

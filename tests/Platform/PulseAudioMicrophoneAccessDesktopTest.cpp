@@ -1,0 +1,41 @@
+#include "Platform/Linux/PulseAudioMicrophoneAccess.h"
+
+#include "Support/ManualClock.h"
+#include "Support/RunTask.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+
+namespace {
+
+constexpr std::chrono::seconds settleLimit {5};
+
+MicrophoneAuthorization settledAuthorization(const PulseAudioMicrophoneAccess &access)
+{
+    processEventsUntil(
+        [&] { return access.authorization() != MicrophoneAuthorization::notDetermined; },
+        settleLimit);
+    return access.authorization();
+}
+
+TEST(PulseAudioMicrophoneAccessDesktopTest, AuthorizedWhileTheSoundServerAnswers)
+{
+    ManualClock clock;
+    PulseAudioMicrophoneAccess access(clock);
+    EXPECT_EQ(settledAuthorization(access), MicrophoneAuthorization::authorized);
+    EXPECT_TRUE(runTask(access.requestAccess()));
+    EXPECT_EQ(access.authorization(), MicrophoneAuthorization::authorized);
+}
+
+TEST(PulseAudioMicrophoneAccessDesktopTest, DeniedWithoutASoundServer)
+{
+    ManualClock clock;
+    PulseAudioMicrophoneAccess access(clock, "unix:/nonexistent/pulse/native");
+    EXPECT_EQ(settledAuthorization(access), MicrophoneAuthorization::denied);
+    // The request looks again, and finds nothing again.
+    EXPECT_FALSE(runTask(access.requestAccess()));
+    EXPECT_EQ(access.authorization(), MicrophoneAuthorization::denied);
+}
+
+} // namespace

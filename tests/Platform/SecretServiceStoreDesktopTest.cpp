@@ -1,0 +1,362 @@
+#include "Platform/Linux/SecretServiceStore.h"
+
+#include "Backend/KeychainStore.h"
+#include "Backend/QuilloBackendRuntimeConfiguration.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <future>
+
+#include <gio/gio.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString tokenAccount = u"pocketbase-auth-token"_s;
+
+// Each test works on a service of its own, in the one keyring of the headless session.
+QString uniqueService()
+{
+    return u"app.quillo.mac.auth.test-"_s + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QuilloBackendRuntimeConfiguration configurationWithService(const QString &service)
+{
+    QuilloBackendRuntimeConfiguration configuration
+        = QuilloBackendRuntimeConfiguration::production();
+    configuration.authKeychainService = service;
+    return configuration;
+}
+
+struct ToolResult
+{
+    int exitCode = -1;
+    QByteArray output;
+};
+
+// Runs secret-tool; its output may hold a secret, so it is returned, never printed.
+ToolResult secretTool(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(u"secret-tool"_s, arguments);
+    if (!process.waitForStarted())
+        return {};
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return {process.exitCode(), process.readAllStandardOutput()};
+}
+
+// Items with that service, locked or not, as secret-tool counts them.
+int itemCount(const QString &service)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(u"secret-tool"_s, {u"search"_s, u"--all"_s, u"service"_s, service});
+    process.waitForFinished();
+    int count = 0;
+    for (const QByteArray &line : process.readAll().split('\n')) {
+        if (line.startsWith('['))
+            ++count;
+    }
+    return count;
+}
+
+testing::AssertionResult sameSecret(const QByteArray &actual, const QByteArray &expected)
+{
+    if (actual == expected)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+        << "the secret differs (" << actual.size() << " bytes, " << expected.size() << " expected)";
+}
+
+TEST(SecretServiceStoreDesktopTest, AnAbsentItemReadsAsNothingAndDeletesWithoutError)
+{
+    const QString service = uniqueService();
+    SecretServiceStore secrets;
+    const auto read = secrets.read(service, tokenAccount);
+    ASSERT_FALSE(read.hasValue());
+    EXPECT_EQ(read.error(), SecretStoreStatus::itemNotFound);
+    EXPECT_EQ(secrets.remove(service, tokenAccount), SecretStoreStatus::itemNotFound);
+
+    KeychainStore store(secrets, configurationWithService(service));
+    const auto token = store.readAuthToken();
+    ASSERT_TRUE(token.hasValue());
+    EXPECT_FALSE(token.value().has_value());
+    EXPECT_EQ(store.deleteAuthToken(), std::nullopt);
+    const auto required = store.requiredAuthToken();
+    ASSERT_FALSE(required.hasValue());
+    EXPECT_EQ(required.error(), RequiredAuthTokenError(QuilloCloudCredentialError::missingAccount));
+}
+
+TEST(SecretServiceStoreDesktopTest, TokensAreStoredByteForByteInOneItemUpdatedInPlace)
+{
+    const QString service = uniqueService();
+    SecretServiceStore secrets;
+    KeychainStore store(secrets, configurationWithService(service));
+    const QStringList lookup {u"lookup"_s, u"service"_s, service, u"account"_s, tokenAccount};
+
+    const QString tokens[] = {u"  abc\n"_s, u"é✓"_s};
+    for (const QString &token : tokens) {
+        ASSERT_EQ(store.saveAuthToken(token), std::nullopt);
+
+        const auto read = store.readAuthToken();
+        ASSERT_TRUE(read.hasValue());
+        ASSERT_TRUE(read.value().has_value());
+        EXPECT_TRUE(sameSecret(read.value()->toUtf8(), token.toUtf8()));
+
+        const ToolResult outside = secretTool(lookup);
+        EXPECT_EQ(outside.exitCode, 0);
+        EXPECT_TRUE(sameSecret(outside.output, token.toUtf8()));
+
+        EXPECT_EQ(itemCount(service), 1);
+    }
+
+    ASSERT_EQ(store.deleteAuthToken(), std::nullopt);
+    EXPECT_EQ(itemCount(service), 0);
+    const auto gone = store.readAuthToken();
+    ASSERT_TRUE(gone.hasValue());
+    EXPECT_FALSE(gone.value().has_value());
+}
+
+TEST(SecretServiceStoreDesktopTest, BlankTokensAreStoredButMeanNoAccount)
+{
+    const QString service = uniqueService();
+    SecretServiceStore secrets;
+    KeychainStore store(secrets, configurationWithService(service));
+    ASSERT_EQ(store.saveAuthToken(u" \n\t"_s), std::nullopt);
+
+    const auto read = store.readAuthToken();
+    ASSERT_TRUE(read.hasValue() && read.value().has_value());
+    EXPECT_TRUE(sameSecret(read.value()->toUtf8(), " \n\t"));
+    const auto required = store.requiredAuthToken();
+    ASSERT_FALSE(required.hasValue());
+    EXPECT_EQ(required.error(), RequiredAuthTokenError(QuilloCloudCredentialError::missingAccount));
+    EXPECT_EQ(store.deleteAuthToken(), std::nullopt);
+}
+
+TEST(SecretServiceStoreDesktopTest, AnItemSeededBySecretToolIsFoundAndUpdatedInPlace)
+{
+    const QString service = uniqueService();
+    ASSERT_EQ(secretTool({u"store"_s, u"--label=seeded"_s, u"service"_s, service, u"account"_s,
+                             tokenAccount},
+                  "seeded-token")
+                  .exitCode,
+        0);
+    SecretServiceStore secrets;
+    KeychainStore store(secrets, configurationWithService(service));
+
+    const auto required = store.requiredAuthToken();
+    ASSERT_TRUE(required.hasValue());
+    EXPECT_TRUE(sameSecret(required.value().toUtf8(), "seeded-token"));
+
+    ASSERT_EQ(store.saveAuthToken(u"replaced-token"_s), std::nullopt);
+    EXPECT_EQ(itemCount(service), 1);
+    const ToolResult outside
+        = secretTool({u"lookup"_s, u"service"_s, service, u"account"_s, tokenAccount});
+    EXPECT_TRUE(sameSecret(outside.output, "replaced-token"));
+    EXPECT_EQ(store.deleteAuthToken(), std::nullopt);
+}
+
+TEST(SecretServiceStoreDesktopTest, BytesThatAreNotUtf8ReadBackAndMakeTheTokenInvalidData)
+{
+    const QString service = uniqueService();
+    SecretServiceStore secrets;
+    const QByteArray bytes("tok\xFF\x00"
+                           "en",
+        7);
+    ASSERT_EQ(secrets.write(service, tokenAccount, bytes), SecretStoreStatus::success);
+
+    const auto read = secrets.read(service, tokenAccount);
+    ASSERT_TRUE(read.hasValue());
+    EXPECT_TRUE(sameSecret(read.value(), bytes));
+
+    KeychainStore store(secrets, configurationWithService(service));
+    const auto token = store.readAuthToken();
+    ASSERT_FALSE(token.hasValue());
+    EXPECT_EQ(token.error(), KeychainStoreError::invalidData());
+    EXPECT_EQ(itemCount(service), 1);
+    EXPECT_EQ(secrets.remove(service, tokenAccount), SecretStoreStatus::success);
+}
+
+// A collection of the test's own, made and locked through the Secret Service: locking the
+// session's login keyring could not be undone, since its password is not known here.
+class LockedCollection
+{
+public:
+    LockedCollection(const QString &service, const QString &account)
+    {
+        bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (!bus)
+            return;
+        GVariant *opened = call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+            "OpenSession", g_variant_new("(sv)", "plain", g_variant_new_string("")));
+        if (!opened)
+            return;
+        const gchar *session = nullptr;
+        g_variant_get(opened, "(v&o)", nullptr, &session);
+        const QByteArray sessionPath(session);
+        g_variant_unref(opened);
+
+        // gnome-keyring's own way to make a keyring with a known password, without a prompt.
+        GVariantBuilder properties;
+        g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&properties, "{sv}", "org.freedesktop.Secret.Collection.Label",
+            g_variant_new_string("Quillo test keyring"));
+        GVariant *created = call("/org/freedesktop/secrets",
+            "org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface", "CreateWithMasterPassword",
+            g_variant_new("(a{sv}@(oayays))", &properties, secretValue(sessionPath, "password")));
+        if (!created)
+            return;
+        const gchar *collectionPath = nullptr;
+        g_variant_get(created, "(&o)", &collectionPath);
+        collection = collectionPath;
+        g_variant_unref(created);
+
+        GVariantBuilder attributes;
+        g_variant_builder_init(&attributes, G_VARIANT_TYPE("a{ss}"));
+        g_variant_builder_add(&attributes, "{ss}", "service", service.toUtf8().constData());
+        g_variant_builder_add(&attributes, "{ss}", "account", account.toUtf8().constData());
+        GVariantBuilder itemProperties;
+        g_variant_builder_init(&itemProperties, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&itemProperties, "{sv}", "org.freedesktop.Secret.Item.Label",
+            g_variant_new_string("locked item"));
+        g_variant_builder_add(&itemProperties, "{sv}", "org.freedesktop.Secret.Item.Attributes",
+            g_variant_builder_end(&attributes));
+        GVariant *item
+            = call(collection.constData(), "org.freedesktop.Secret.Collection", "CreateItem",
+                g_variant_new("(a{sv}@(oayays)b)", &itemProperties,
+                    secretValue(sessionPath, "locked-token"), TRUE));
+        if (!item)
+            return;
+        g_variant_unref(item);
+
+        const char *toLock[] = {collection.constData(), nullptr};
+        GVariant *locked = call("/org/freedesktop/secrets", "org.freedesktop.Secret.Service",
+            "Lock", g_variant_new("(^ao)", toLock));
+        if (!locked)
+            return;
+        g_variant_unref(locked);
+        ready = true;
+    }
+
+    ~LockedCollection()
+    {
+        if (!collection.isEmpty()) {
+            if (GVariant *deleted = call(
+                    collection.constData(), "org.freedesktop.Secret.Collection", "Delete", nullptr))
+                g_variant_unref(deleted);
+        }
+        if (bus)
+            g_object_unref(bus);
+    }
+
+    bool isReady() const { return ready; }
+
+private:
+    static GVariant *secretValue(const QByteArray &session, const QByteArray &value)
+    {
+        return g_variant_new("(o@ay@ays)", session.constData(),
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, "", 0, 1),
+            g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, value.constData(), value.size(), 1),
+            "text/plain");
+    }
+
+    GVariant *call(const char *path, const char *interface, const char *method, GVariant *arguments)
+    {
+        return g_dbus_connection_call_sync(bus, "org.freedesktop.secrets", path, interface, method,
+            arguments, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    }
+
+    GDBusConnection *bus = nullptr;
+    QByteArray collection;
+    bool ready = false;
+};
+
+// Presses Escape through XTest; the unlock prompt holds the keyboard while it is shown.
+class EscapeKey
+{
+public:
+    EscapeKey() : display(XOpenDisplay(nullptr)) { }
+    ~EscapeKey()
+    {
+        if (display)
+            XCloseDisplay(display);
+    }
+
+    bool isAvailable() const { return display; }
+
+    void press()
+    {
+        const KeyCode key = XKeysymToKeycode(display, XK_Escape);
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XSync(display, False);
+    }
+
+private:
+    Display *display;
+};
+
+TEST(SecretServiceStoreDesktopTest, ALockedItemIsReportedLockedNotAbsent)
+{
+    const QString service = uniqueService();
+    LockedCollection keyring(service, tokenAccount);
+    ASSERT_TRUE(keyring.isReady());
+    SecretServiceStore secrets;
+    EscapeKey escape;
+    ASSERT_TRUE(escape.isAvailable());
+
+    // Reading asks to unlock and waits for the prompt's answer: off this thread, as in the
+    // program. The user closes the unlock prompt with Escape.
+    std::future<Result<QByteArray, SecretStoreStatus>> read
+        = std::async(std::launch::async, [&] { return secrets.read(service, tokenAccount); });
+    const QDeadlineTimer hangLimit(std::chrono::seconds(30));
+    while (read.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+        // The read cannot be abandoned: waiting for it would hang the test for good.
+        if (hangLimit.hasExpired())
+            qFatal("the unlock prompt was never answered");
+        escape.press();
+    }
+    const auto result = read.get();
+    ASSERT_FALSE(result.hasValue());
+    EXPECT_EQ(result.error(), SecretStoreStatus::locked);
+
+    KeychainStore store(secrets, configurationWithService(service));
+    // Deleting never prompts; the locked item stays and says so.
+    EXPECT_EQ(store.deleteAuthToken(), KeychainStoreError::unexpectedStatus(-25308));
+    EXPECT_EQ(itemCount(service), 1);
+}
+
+TEST(SecretServiceStoreDesktopTest, WithoutASessionBusTheServiceIsUnavailable)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A process of its own: the session connection, once made, is kept for the process.
+    EXPECT_EXIT(
+        {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quillo-test-bus");
+            const QString service = uniqueService();
+            SecretServiceStore secrets;
+            const auto read = secrets.read(service, tokenAccount);
+            const bool unavailable = !read.hasValue()
+                && read.error() == SecretStoreStatus::serviceUnavailable
+                && secrets.write(service, tokenAccount, "token")
+                    == SecretStoreStatus::serviceUnavailable
+                && secrets.remove(service, tokenAccount) == SecretStoreStatus::serviceUnavailable;
+            std::_Exit(unavailable ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Backend/CloudRequest.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrlQuery>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace Quillo {
+
+// One request as the development backend received it.
+struct BackendRequest
+{
+    QByteArray method;
+    // Without the leading "/" and without the query, percent-decoded.
+    QString path;
+    QUrlQuery query;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    // Case-insensitive; empty when absent.
+    QByteArray header(QByteArrayView name) const;
+    // The body parsed as JSON; nothing when it is not JSON.
+    std::optional<nlohmann::json> json() const;
+};
+
+// What a route answers. Any status and any body, well-formed or not, may be sent.
+struct BackendReply
+{
+    int status = 200;
+    QByteArray body;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    // Answer after this much real time.
+    std::chrono::milliseconds delay {0};
+    // Never answer; the connection stays open until the client closes it.
+    bool hang = false;
+
+    // With "Content-Type: application/json".
+    static BackendReply json(int status, const nlohmann::json &body);
+};
+
+// The product's backend for tests and for running the program locally: an HTTPS server on
+// 127.0.0.1 with a certificate from a CA made for this process, serving the product routes
+// (installed by installProductRoutes) and whatever a test installs or scripts. Every request is
+// recorded. One request per connection, answered with "Connection: close".
+class DevelopmentBackend : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<BackendReply(const BackendRequest &)>;
+
+    // Listens on 127.0.0.1 on a port chosen by the system, with all product routes installed.
+    explicit DevelopmentBackend(QObject *parent = nullptr);
+    ~DevelopmentBackend() override;
+
+    // "https://127.0.0.1:<port>/".
+    QString baseURL() const;
+    quint16 port() const;
+    // The PEM file of the CA that signed the server's certificate.
+    QString caCertificatePath() const;
+    // The default configuration with this backend's CA trusted as well.
+    CloudSessionConfiguration sessionConfiguration() const;
+
+    // Installs or replaces the handler of a route. A path ending in "/*" matches that prefix
+    // followed by any rest; an exact route wins over a prefix, a longer prefix over a shorter.
+    void handle(const QByteArray &method, const QString &path, Handler handler);
+    // From now on every request to that route gets this reply.
+    void script(const QByteArray &method, const QString &path, BackendReply reply);
+
+    // Every request received, in order.
+    QList<BackendRequest> requests() const;
+    void clearRequests();
+    // Connections the client closed before they were answered (a hanging or delayed reply).
+    int abandonedConnections() const;
+
+Q_SIGNALS:
+    void requestReceived();
+    void connectionAbandoned();
+
+private:
+    class Server;
+    std::unique_ptr<Server> server;
+};
+
+// Defined in DevelopmentBackendRoutes.cpp: installs every product route file's handlers.
+void installProductRoutes(DevelopmentBackend &backend);
+
+} // namespace Quillo
