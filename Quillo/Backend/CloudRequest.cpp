@@ -70,6 +70,21 @@ QUrl cloudURL(const QString &baseURL, QStringView route)
     return url;
 }
 
+CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArray body,
+    std::chrono::milliseconds timeout, const std::optional<QString> &sessionToken)
+{
+    CloudRequest request {
+        .url = cloudURL(baseURL, route),
+        .method = "POST",
+        .headers = {{"Content-Type", "application/json"}},
+        .body = std::move(body),
+        .timeout = timeout,
+    };
+    if (sessionToken)
+        request.headers.emplaceBack("Authorization", sessionToken->toUtf8());
+    return request;
+}
+
 QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudRequest(
     CloudRequest request, CloudSessionConfiguration configuration, std::stop_token token)
 {

@@ -49,6 +49,11 @@ struct CloudResponse
 // appended, e.g. cloudURL(baseURL, u"api/quillo/v1/auth/exchange").
 QUrl cloudURL(const QString &baseURL, QStringView route);
 
+// A POST of a JSON body to a backend route, with the account token as the raw "Authorization"
+// value when one is given.
+CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArray body,
+    std::chrono::milliseconds timeout, const std::optional<QString> &sessionToken);
+
 // Sends one request on a connection of its own: no cookies, no cache, no redirects followed (a
 // 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
 // configuration's clock, `unavailable` for any other transport failure, or a Cancellation when

@@ -92,15 +92,8 @@ QCoro::Task<Result<ReplyObject, Failure<Error>>> sendAccountRequest(QString base
 {
     using Family = ErrorFamily<Error>;
 
-    CloudRequest request;
-    request.url = cloudURL(baseURL, route);
-    request.method = "POST";
-    request.timeout = requestTimeout;
-    request.body = Json::serialize(body);
-    request.headers.append(std::pair {QByteArray("Content-Type"), QByteArray("application/json")});
-    if (sessionToken)
-        request.headers.append(std::pair {QByteArray("Authorization"), sessionToken->toUtf8()});
-
+    CloudRequest request
+        = jsonPostRequest(baseURL, route, Json::serialize(body), requestTimeout, sessionToken);
     auto reply = co_await performCloudRequest(std::move(request), configuration, token);
     if (token.stop_requested())
         co_return Cancellation {};

@@ -9,12 +9,6 @@
 
 namespace Quillo {
 
-namespace {
-
-constexpr qsizetype maximumReplySize = 262144;
-
-} // namespace
-
 QByteArray QuilloBackendAskClient::askBody(const QString &requestID, const AskInput &input)
 {
     nlohmann::ordered_json body;
@@ -34,13 +28,8 @@ QCoro::Task<Result<AskResult, AskGenerationFailure>> QuilloBackendAskClient::ask
     AskInput input, QString sessionToken, std::stop_token token)
 {
     const QString requestID = cloudRequestID(QUuid::createUuid());
-    CloudRequest request {
-        .url = cloudURL(baseURL, u"api/quillo/v1/assistant/ask"),
-        .method = "POST",
-        .headers = {{"Content-Type", "application/json"}, {"Authorization", sessionToken.toUtf8()}},
-        .body = askBody(requestID, input),
-        .timeout = timeout,
-    };
+    CloudRequest request = jsonPostRequest(
+        baseURL, u"api/quillo/v1/assistant/ask", askBody(requestID, input), timeout, sessionToken);
     const auto sent = co_await performCloudRequest(std::move(request), configuration, token);
     if (!sent) {
         if (isCancellation(sent.error()))
@@ -58,8 +47,6 @@ Result<AskResult, AskFailure> QuilloBackendAskClient::readReply(
 {
     if (const auto refused = validateCloudResponse(response))
         return askFailure(*refused);
-    if (response.body.size() > maximumReplySize)
-        return AskFailure::invalidResponse;
     auto reply = Json::parseObject(response.body);
     if (!reply || reply->empty())
         return AskFailure::invalidResponse;

@@ -87,13 +87,8 @@ QuilloBackendTextProcessingClient::processText(QString text,
     std::stop_token token)
 {
     const ProcessBody body = ProcessBody::make(text, textConfiguration, requestID);
-    CloudRequest request {
-        .url = cloudURL(baseURL, u"api/quillo/v1/text/process"),
-        .method = "POST",
-        .headers = {{"Content-Type", "application/json"}, {"Authorization", sessionToken.toUtf8()}},
-        .body = body.encoded(),
-        .timeout = timeout,
-    };
+    CloudRequest request = jsonPostRequest(
+        baseURL, u"api/quillo/v1/text/process", body.encoded(), timeout, sessionToken);
     const auto sent = co_await performCloudRequest(std::move(request), configuration, token);
     if (!sent) {
         if (isCancellation(sent.error()))
