@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Audio/RecordingArchiveResult.h"
+
+#include <QByteArray>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Quillo {
+
+// Keeps the audio of one recording for the history as an AAC file. It starts pending: the audio
+// is held in memory until the session decides whether the history keeps it. Every operation may
+// be called from any thread; the archive guards itself with its own lock, and `append` never
+// waits for anything but that lock.
+class RecordingArchiving
+{
+public:
+    virtual ~RecordingArchiving() = default;
+
+    // One PCM chunk. Pending: held, up to 640000 bytes in all (more fails the archive). Enabled:
+    // written to the file. Otherwise ignored.
+    virtual void append(const QByteArray &pcm) = 0;
+    // Decides a pending archive: true creates the recording file and writes the held audio into
+    // it; false drops the held audio. Ignored once decided.
+    virtual void setEnabled(bool enabled) = 0;
+    // Closes the file of an enabled archive and hands it out; none in every other state or when
+    // the file cannot be completed.
+    virtual std::optional<RecordingArchiveResult> finish(qint64 durationMS) = 0;
+    // Drops the held audio and the file handle and deletes the file; the archive becomes
+    // disabled unless it was already finished (a finished file belongs to the history).
+    virtual void disable() = 0;
+};
+
+// Makes the new, pending archive of each recording.
+using RecordingArchiveFactory = std::function<std::shared_ptr<RecordingArchiving>()>;
+
+} // namespace Quillo
