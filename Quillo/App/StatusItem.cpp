@@ -26,10 +26,10 @@ QIcon placeholderIcon()
 } // namespace
 
 StatusItem::StatusItem(QObject *parent)
-    : QObject(parent), m_trayIcon(new QSystemTrayIcon(placeholderIcon(), this))
+    : QObject(parent), trayIcon(new QSystemTrayIcon(placeholderIcon(), this))
 {
-    m_trayIcon->setToolTip(u"Quillo"_s);
-    m_trayIcon->show();
+    trayIcon->setToolTip(u"Quillo"_s);
+    trayIcon->show();
 }
 
 } // namespace Quillo

@@ -16,7 +16,7 @@ public:
     explicit StatusItem(QObject *parent = nullptr);
 
 private:
-    QSystemTrayIcon *m_trayIcon;
+    QSystemTrayIcon *trayIcon;
 };
 
 } // namespace Quillo

@@ -27,8 +27,8 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent) : QObject(pa
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalSockets) != 0)
         qFatal("cannot create the termination signal socket pair");
 
-    m_notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this,
+    notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this,
         &TerminationSignalWatcher::readPendingSignal);
 
     struct sigaction action = {};
@@ -45,7 +45,7 @@ TerminationSignalWatcher::~TerminationSignalWatcher()
     action.sa_handler = SIG_DFL;
     for (const int signalNumber : watchedSignals)
         ::sigaction(signalNumber, &action, nullptr);
-    delete m_notifier;
+    delete notifier;
     for (int &socket : signalSockets) {
         ::close(socket);
         socket = -1;

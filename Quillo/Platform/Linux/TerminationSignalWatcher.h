@@ -24,7 +24,7 @@ Q_SIGNALS:
 private:
     void readPendingSignal();
 
-    QSocketNotifier *m_notifier = nullptr;
+    QSocketNotifier *notifier = nullptr;
 };
 
 } // namespace Quillo
