@@ -22,7 +22,7 @@ std::string jsonKey(ShortcutAction action)
 ActionShortcuts ActionShortcuts::defaults()
 {
     return {
-        .dictation = {GlobalShortcut {std::nullopt, ShortcutModifiers::function, std::nullopt}},
+        .dictation = {GlobalShortcut::functionAlone()},
         .translation = {GlobalShortcut {std::nullopt,
             ShortcutModifiers::function | ShortcutModifiers::shift | ShortcutModifiers::leftShift,
             std::nullopt}},

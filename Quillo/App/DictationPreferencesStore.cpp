@@ -10,8 +10,6 @@ namespace {
 // Stored shortcuts are validated with Ask excluded; the Ask list is kept as it was stored.
 constexpr bool askAnythingEnabled = false;
 
-const GlobalShortcut fnAlone {std::nullopt, ShortcutModifiers::function, std::nullopt};
-
 QList<GlobalShortcut> withoutConflicts(QList<GlobalShortcut> shortcuts, const GlobalShortcut &kept)
 {
     shortcuts.removeIf([&](const GlobalShortcut &shortcut) { return shortcut.conflicts(kept); });
@@ -61,7 +59,7 @@ GlobalShortcut DictationPreferencesStore::loadLegacyDictationShortcut() const
     const auto shortcut = document ? GlobalShortcut::fromJson(*document) : std::nullopt;
     if (shortcut && shortcut->validation() == ShortcutValidationResult::valid)
         return *shortcut;
-    return fnAlone;
+    return GlobalShortcut::functionAlone();
 }
 
 bool DictationPreferencesStore::loadPressAndHoldEnabled() const

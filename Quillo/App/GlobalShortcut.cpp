@@ -77,6 +77,16 @@ QStringList GlobalShortcut::displayComponents() const
     return words;
 }
 
+GlobalShortcut GlobalShortcut::functionAlone()
+{
+    return GlobalShortcut {std::nullopt, ShortcutModifiers::function, std::nullopt};
+}
+
+bool GlobalShortcut::isFunctionAlone() const
+{
+    return !keyCode && modifiers == ShortcutModifiers::function;
+}
+
 QString GlobalShortcut::displayText() const
 {
     if (!keyCode && modifiers == ShortcutModifiers::function)

@@ -77,6 +77,10 @@ struct GlobalShortcut
     // What the recorder saw on the key ("Space"); shown only, never matched.
     std::optional<QString> keyLabel;
 
+    // Fn (Globe) alone: no key code, modifiers exactly Fn.
+    static GlobalShortcut functionAlone();
+    bool isFunctionAlone() const;
+
     // Compact form: "Fn", "⇧⌘K", "fnSpace"; words joined by " + " when a Shift side matters.
     QString displayText() const;
     // Spoken form: "Fn", "Control", "Option", "Left Shift", "Command", then the key.

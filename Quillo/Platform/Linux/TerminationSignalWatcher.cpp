@@ -28,8 +28,8 @@ TerminationSignalWatcher::TerminationSignalWatcher(QObject *parent) : QObject(pa
         qFatal("cannot create the termination signal socket pair");
 
     notifier = new QSocketNotifier(signalSockets[1], QSocketNotifier::Read, this);
-    connect(notifier, &QSocketNotifier::activated, this,
-        &TerminationSignalWatcher::readPendingSignal);
+    connect(
+        notifier, &QSocketNotifier::activated, this, &TerminationSignalWatcher::readPendingSignal);
 
     struct sigaction action = {};
     action.sa_handler = forwardSignal;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+namespace Quillo {
+
+// Keeps the signed-in user's temporary speech-service key ready for the next dictation. Used on
+// the main thread only.
+class SpeechSessionLeaseManaging
+{
+public:
+    virtual ~SpeechSessionLeaseManaging() = default;
+
+    // Called on the main thread when the backend answers 401 to a lease request; empty removes it.
+    virtual void setOnUnauthorized(std::function<void()> handler) = 0;
+    // Forgets the token, the cached lease and the last key, and cancels all work in flight.
+    // Never fails.
+    virtual void invalidate() = 0;
+};
+
+} // namespace Quillo

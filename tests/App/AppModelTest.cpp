@@ -1,0 +1,455 @@
+#include "App/AppModel.h"
+
+#include "App/L10n.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Support/CapturingLogSink.h"
+#include "Support/FakeAccessibilityPermission.h"
+#include "Support/FakeAudioCapture.h"
+#include "Support/FakeAudioCuePlayer.h"
+#include "Support/FakeAudioInputDeviceManager.h"
+#include "Support/FakeAuthTokenStore.h"
+#include "Support/FakeHotKeyMonitor.h"
+#include "Support/FakeMicrophoneAccess.h"
+#include "Support/FakePrivacySettingsOpener.h"
+#include "Support/FakeRealtimeTranscriber.h"
+#include "Support/FakeSpeechSessionLeaseManager.h"
+#include "Support/FakeSystemAudioController.h"
+#include "Support/InMemoryPreferenceDatabase.h"
+#include "Support/LocalizationFixture.h"
+#include "Support/ManualClock.h"
+#include "Support/RunTask.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::array allChangeSignals {
+    &AppModel::phaseChanged,
+    &AppModel::transcriptChanged,
+    &AppModel::audioLevelChanged,
+    &AppModel::accessibilityGrantedChanged,
+    &AppModel::microphonePermissionChanged,
+    &AppModel::accountStatusChanged,
+    &AppModel::accountNameChanged,
+    &AppModel::accountEmailChanged,
+    &AppModel::accountInitialsChanged,
+    &AppModel::accountAuthenticationPendingChanged,
+    &AppModel::accountAuthenticationMethodChanged,
+    &AppModel::accountDeletionErrorChanged,
+    &AppModel::accountDeletionInputResetRevisionChanged,
+    &AppModel::settingsMessageChanged,
+    &AppModel::settingsMessageIsSuccessChanged,
+    &AppModel::audioDeviceNoticeChanged,
+    &AppModel::microphoneSourceNoticeChanged,
+    &AppModel::shortcutsChanged,
+    &AppModel::audioCuesEnabledChanged,
+    &AppModel::systemAudioBehaviorChanged,
+    &AppModel::interfaceLanguageChanged,
+    &AppModel::writingStylesChanged,
+    &AppModel::removeTrailingPeriodChanged,
+    &AppModel::translationTargetLanguageChanged,
+    &AppModel::activeTranslationTargetChanged,
+    &AppModel::processingStepChanged,
+    &AppModel::sessionKindChanged,
+    &AppModel::askConsentAcceptedChanged,
+    &AppModel::askConsentPresentedChanged,
+};
+
+// Lets tasks that were just started reach their first suspension.
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+class AppModelTest : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        accessibility.granted = true;
+        microphone.current = MicrophoneAuthorization::authorized;
+        inputDevices->systemDevices = {{7, u"usb-mic"_s, u"USB Microphone"_s}};
+        inputDevices->systemDefaultDeviceID = 7;
+    }
+
+    std::unique_ptr<AppModel> makeModel()
+    {
+        AppModel::Services services;
+        services.permissionAccess.accessibility = [this] {
+            ++probeReads;
+            return accessibility.isGranted();
+        };
+        services.permissionAccess.microphone = [this] {
+            ++probeReads;
+            return microphonePermission(microphone.authorization());
+        };
+        services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
+        services.privacySettings = privacySettings;
+        services.keychain = keychain;
+        services.speechLeaseManager = leaseManager;
+        services.inputDevices = inputDevices;
+        services.audioCapture = capture;
+        services.audioCuePlayer = std::make_shared<FakeAudioCuePlayer>();
+        services.systemAudioMuteController = std::make_shared<FakeSystemAudioController>();
+        services.makeRealtimeClient = [] { return std::make_shared<FakeRealtimeTranscriber>(); };
+        services.sessions = std::make_shared<DictationSessionCoordinator>();
+        services.hotKeyMonitor = hotKeys;
+        services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
+        services.clock = &clock;
+        auto model = std::make_unique<AppModel>(std::move(services));
+        for (const auto signal : allChangeSignals)
+            QObject::connect(model.get(), signal, [this] { ++announcements; });
+        model->onVoiceBarVisibilityChange = [this](bool visible) { voiceBar.push_back(visible); };
+        return model;
+    }
+
+    ManualClock clock;
+    InMemoryPreferenceDatabase preferences;
+    FakeAccessibilityPermission accessibility;
+    FakeMicrophoneAccess microphone;
+    std::shared_ptr<FakePrivacySettingsOpener> privacySettings
+        = std::make_shared<FakePrivacySettingsOpener>();
+    std::shared_ptr<FakeAuthTokenStore> keychain = std::make_shared<FakeAuthTokenStore>();
+    std::shared_ptr<FakeSpeechSessionLeaseManager> leaseManager
+        = std::make_shared<FakeSpeechSessionLeaseManager>();
+    std::shared_ptr<FakeAudioInputDeviceManager> inputDevices
+        = std::make_shared<FakeAudioInputDeviceManager>();
+    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
+    std::shared_ptr<FakeHotKeyMonitor> hotKeys = std::make_shared<FakeHotKeyMonitor>();
+    int probeReads = 0;
+    int announcements = 0;
+    std::vector<bool> voiceBar;
+};
+
+TEST_F(AppModelTest, ConstructionTakesTheAccountAsSignedInOnlyForANonEmptyToken)
+{
+    struct Case
+    {
+        const char *label;
+        std::optional<QString> token;
+        std::optional<KeychainStoreError> failure;
+        QuilloAccountStatus expected;
+    };
+    const Case cases[] {
+        {"no token", std::nullopt, std::nullopt, QuilloAccountStatus::signedOut},
+        {"empty token", u""_s, std::nullopt, QuilloAccountStatus::signedOut},
+        {"token", u"t"_s, std::nullopt, QuilloAccountStatus::signedIn},
+        {"read error", u"t"_s, KeychainStoreError::unexpectedStatus(-25308),
+            QuilloAccountStatus::signedOut},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        keychain->token = testCase.token;
+        keychain->failure = testCase.failure;
+        const auto model = makeModel();
+        EXPECT_EQ(model->accountStatus(), testCase.expected);
+        EXPECT_EQ(model->accountInitials(), u"Q"_s);
+    }
+}
+
+TEST_F(AppModelTest, ConstructionReadsTheSystemAudioBehaviourAndAskConsentStrictly)
+{
+    struct Case
+    {
+        const char *label;
+        std::optional<PreferenceValue> stored;
+        SystemAudioBehavior expected;
+    };
+    const Case cases[] {
+        {"absent", std::nullopt, SystemAudioBehavior::mute},
+        {"wrong case", PreferenceValue(u"Duck"_s), SystemAudioBehavior::mute},
+        {"not text", PreferenceValue(qint64(1)), SystemAudioBehavior::mute},
+        {"duck", PreferenceValue(u"duck"_s), SystemAudioBehavior::duck},
+        {"unchanged", PreferenceValue(u"unchanged"_s), SystemAudioBehavior::unchanged},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        if (testCase.stored)
+            ASSERT_TRUE(preferences.set(u"dictationSystemAudioBehavior", *testCase.stored));
+        else
+            ASSERT_TRUE(preferences.remove(u"dictationSystemAudioBehavior"));
+        EXPECT_EQ(makeModel()->systemAudioBehavior(), testCase.expected);
+    }
+
+    for (const auto &[version, accepted] : {std::pair {1, true}, std::pair {2, false}}) {
+        ASSERT_TRUE(preferences.set(u"askAnythingDataConsentVersion", qint64(version)));
+        EXPECT_EQ(makeModel()->askConsentAccepted(), accepted) << "version " << version;
+    }
+}
+
+TEST_F(AppModelTest, ConstructionPublishesTheProbedPermissionsAndRunsNothing)
+{
+    accessibility.granted = false;
+    microphone.current = MicrophoneAuthorization::notDetermined;
+    const auto model = makeModel();
+
+    EXPECT_FALSE(model->accessibilityGranted());
+    EXPECT_EQ(model->microphonePermission(), MicrophonePermission::unknown);
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(hotKeys->callbackInstalls, 0);
+    EXPECT_TRUE(hotKeys->enabledCalls.empty());
+    EXPECT_TRUE(inputDevices->calls.empty());
+    EXPECT_TRUE(capture->calls.empty());
+}
+
+TEST_F(AppModelTest, StartRunsOnceAndPollsOnce)
+{
+    const auto model = makeModel();
+    model->start();
+    model->start();
+    settle();
+
+    EXPECT_EQ(hotKeys->callbackInstalls, 1);
+    EXPECT_EQ(leaseManager->handlerInstalls, 1);
+    EXPECT_EQ(std::count(inputDevices->calls.begin(), inputDevices->calls.end(),
+                  FakeAudioInputDeviceManager::Call::startMonitoring),
+        1);
+    EXPECT_TRUE(hotKeys->isActive());
+    EXPECT_TRUE(capture->isPrepared());
+
+    // One refresh reads both probes; a second poll would double it.
+    const int readsAfterStart = probeReads;
+    clock.advance(499ms);
+    EXPECT_EQ(probeReads, readsAfterStart);
+    clock.advance(1ms);
+    EXPECT_EQ(probeReads, readsAfterStart + 2);
+    clock.advance(500ms);
+    EXPECT_EQ(probeReads, readsAfterStart + 4);
+}
+
+TEST_F(AppModelTest, UnchangedPermissionsAnnounceNothingWhilePolling)
+{
+    const auto model = makeModel();
+    model->start();
+    settle();
+    const int readsAfterStart = probeReads;
+    announcements = 0;
+
+    for (int poll = 0; poll < 4; ++poll)
+        clock.advance(500ms);
+
+    EXPECT_EQ(probeReads, readsAfterStart + 8);
+    EXPECT_EQ(announcements, 0);
+}
+
+TEST_F(AppModelTest, RevokedAccessibilityIsPublishedWithinOnePollAndStopsTheHotKeys)
+{
+    const auto model = makeModel();
+    int accessibilityAnnouncements = 0;
+    QObject::connect(
+        model.get(), &AppModel::accessibilityGrantedChanged, [&] { ++accessibilityAnnouncements; });
+    model->start();
+    settle();
+    ASSERT_TRUE(hotKeys->isActive());
+
+    accessibility.granted = false;
+    clock.advance(500ms);
+    EXPECT_FALSE(model->accessibilityGranted());
+    EXPECT_EQ(accessibilityAnnouncements, 1);
+    EXPECT_FALSE(hotKeys->isActive());
+    EXPECT_EQ(hotKeys->enabledCalls.back(), false);
+    EXPECT_EQ(model->firstMissingRequirement(), SettingsDestination::accessibility);
+
+    accessibility.granted = true;
+    clock.advance(500ms);
+    EXPECT_TRUE(model->accessibilityGranted());
+    EXPECT_EQ(accessibilityAnnouncements, 2);
+    EXPECT_TRUE(hotKeys->isActive());
+}
+
+TEST_F(AppModelTest, RefreshBeforeStartOnlyPublishes)
+{
+    accessibility.granted = false;
+    const auto model = makeModel();
+    accessibility.granted = true;
+
+    model->refreshPermissions();
+
+    EXPECT_TRUE(model->accessibilityGranted());
+    EXPECT_TRUE(hotKeys->enabledCalls.empty());
+    EXPECT_TRUE(capture->calls.empty());
+}
+
+TEST_F(AppModelTest, AudioIsPrewarmedOnceAndOnlyWithTheMicrophoneGranted)
+{
+    const auto sink = std::make_shared<CapturingLogSink>();
+    const ScopedLogSink scopedSink(sink);
+    microphone.current = MicrophoneAuthorization::denied;
+    const auto model = makeModel();
+    model->start();
+    settle();
+    EXPECT_FALSE(capture->isPrepared());
+
+    // A failed pre-warm is silent and retried by the next poll.
+    microphone.current = MicrophoneAuthorization::authorized;
+    capture->nextPrepareFailure = AudioCaptureError::unavailableInput();
+    clock.advance(500ms);
+    EXPECT_FALSE(capture->isPrepared());
+    EXPECT_TRUE(sink->entries().isEmpty());
+
+    clock.advance(500ms);
+    clock.advance(500ms);
+    EXPECT_TRUE(capture->isPrepared());
+    const QList<CapturingLogSink::Entry> expected {
+        {LogLevel::info, LogCategory::performance, u"audio_prewarm duration_ms=0"_s}};
+    EXPECT_EQ(sink->entries(), expected);
+}
+
+TEST_F(AppModelTest, DeviceMonitoringFailureShowsANoticeForFourSeconds)
+{
+    inputDevices->monitoringSucceeds = false;
+    const auto model = makeModel();
+    model->start();
+    settle();
+
+    const auto text = L10n::string(u"error.audio.device_monitoring_failed");
+    EXPECT_NE(text, u"error.audio.device_monitoring_failed"_s);
+    EXPECT_EQ(model->audioDeviceNotice(), text);
+    EXPECT_EQ(voiceBar, std::vector<bool> {true});
+    // Start went on regardless.
+    EXPECT_EQ(hotKeys->callbackInstalls, 1);
+    EXPECT_TRUE(hotKeys->isActive());
+
+    clock.advance(3999ms);
+    EXPECT_EQ(model->audioDeviceNotice(), text);
+    clock.advance(1ms);
+    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
+    EXPECT_EQ(voiceBar, (std::vector<bool> {true, false}));
+}
+
+TEST_F(AppModelTest, ANewerAudioDeviceNoticeGetsItsOwnFourSeconds)
+{
+    const auto model = makeModel();
+    model->showAudioDeviceNotice(u"first"_s);
+    settle();
+    clock.advance(3s);
+    model->showAudioDeviceNotice(u"second"_s);
+    settle();
+
+    clock.advance(1s);
+    EXPECT_EQ(model->audioDeviceNotice(), u"second"_s);
+    clock.advance(3s);
+    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
+    EXPECT_EQ(voiceBar, (std::vector<bool> {true, true, false}));
+}
+
+TEST_F(AppModelTest, ClearingTheAudioDeviceNoticeLeavesTheVoiceBar)
+{
+    const auto model = makeModel();
+    model->showAudioDeviceNotice(u"notice"_s);
+    settle();
+    model->clearAudioDeviceNotice();
+    settle();
+    clock.advance(5s);
+
+    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
+    EXPECT_EQ(voiceBar, std::vector<bool> {true});
+}
+
+TEST_F(AppModelTest, NothingRunsAfterTermination)
+{
+    inputDevices->monitoringSucceeds = false;
+    const auto model = makeModel();
+    model->start();
+    settle();
+    ASSERT_TRUE(model->audioDeviceNotice());
+
+    model->prepareForTermination();
+    settle();
+    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
+    EXPECT_EQ(leaseManager->onUnauthorized, nullptr);
+    EXPECT_EQ(leaseManager->invalidations, 1);
+    EXPECT_FALSE(inputDevices->isMonitoring());
+    EXPECT_FALSE(capture->isPrepared());
+    EXPECT_FALSE(hotKeys->isActive());
+
+    const int readsAtTermination = probeReads;
+    const auto voiceBarAtTermination = voiceBar;
+    announcements = 0;
+    clock.advance(10s);
+    model->refreshPermissions();
+    model->start();
+    settle();
+    clock.advance(10s);
+
+    EXPECT_EQ(probeReads, readsAtTermination);
+    EXPECT_EQ(announcements, 0);
+    EXPECT_EQ(voiceBar, voiceBarAtTermination);
+    EXPECT_EQ(hotKeys->callbackInstalls, 1);
+    EXPECT_EQ(clock.pendingAlarms(), 0u);
+}
+
+TEST_F(AppModelTest, TerminationOfAModelNeverStartedCompletes)
+{
+    const auto model = makeModel();
+    model->prepareForTermination();
+    model->start();
+    settle();
+
+    EXPECT_EQ(hotKeys->callbackInstalls, 0);
+    EXPECT_EQ(clock.pendingAlarms(), 0u);
+}
+
+TEST_F(AppModelTest, FirstMissingRequirementFollowsThePublishedValues)
+{
+    struct Case
+    {
+        const char *label;
+        bool accessibility;
+        MicrophoneAuthorization microphone;
+        std::optional<QString> token;
+        std::optional<SettingsDestination> expected;
+    };
+    const Case cases[] {
+        {"no accessibility", false, MicrophoneAuthorization::authorized, u"t"_s,
+            SettingsDestination::accessibility},
+        {"microphone unknown", true, MicrophoneAuthorization::notDetermined, u"t"_s,
+            SettingsDestination::microphone},
+        {"microphone denied", true, MicrophoneAuthorization::denied, u"t"_s,
+            SettingsDestination::microphone},
+        {"signed out", true, MicrophoneAuthorization::authorized, std::nullopt,
+            SettingsDestination::account},
+        {"complete", true, MicrophoneAuthorization::authorized, u"t"_s, std::nullopt},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        accessibility.granted = testCase.accessibility;
+        microphone.current = testCase.microphone;
+        keychain->token = testCase.token;
+        EXPECT_EQ(makeModel()->firstMissingRequirement(), testCase.expected);
+    }
+}
+
+TEST_F(AppModelTest, MicrophoneRequestAsksOnlyWhenUndecidedAndOpensSettingsWhenDenied)
+{
+    microphone.current = MicrophoneAuthorization::notDetermined;
+    auto model = makeModel();
+    runTask(model->requestMicrophoneAccess());
+    EXPECT_EQ(microphone.requests, 1);
+    EXPECT_EQ(model->microphonePermission(), MicrophonePermission::granted);
+    EXPECT_TRUE(privacySettings->opened.isEmpty());
+
+    // Granted: only a refresh.
+    runTask(model->requestMicrophoneAccess());
+    EXPECT_EQ(microphone.requests, 1);
+    EXPECT_TRUE(privacySettings->opened.isEmpty());
+
+    microphone.current = MicrophoneAuthorization::denied;
+    model = makeModel();
+    runTask(model->requestMicrophoneAccess());
+    EXPECT_EQ(microphone.requests, 1);
+    EXPECT_EQ(privacySettings->opened, QStringList {u"Privacy_Microphone"_s});
+    EXPECT_EQ(model->microphonePermission(), MicrophonePermission::denied);
+}
+
+} // namespace
