@@ -59,6 +59,7 @@ AppModel::AppModel(Services services, QObject *parent)
     L10n::setInterfaceLanguage(m_interfaceLanguage);
     m_shortcuts = preferences.loadActionShortcuts();
     m_pressAndHoldEnabled = preferences.loadPressAndHoldEnabled();
+    shortcutGesture.pressAndHoldEnabled = m_pressAndHoldEnabled;
     m_audioCuesEnabled = preferences.loadAudioCuesEnabled();
     m_writingStyles = preferences.loadWritingStyles();
     m_removeTrailingPeriod = preferences.loadRemoveTrailingPeriod();
@@ -68,7 +69,7 @@ AppModel::AppModel(Services services, QObject *parent)
 
     m_accessibilityGranted = this->services.permissionAccess.accessibility();
     m_microphonePermission = this->services.permissionAccess.microphone();
-    m_accountInitials = u"Q"_s;
+    m_accountInitials = placeholderAccountInitials();
 
     // Optimistic until the restore at start verifies the session with the backend; a read
     // error counts as no token.
@@ -396,21 +397,5 @@ void AppModel::handleShortcutPressed(ShortcutAction, double) { }
 void AppModel::handleShortcutReleased(ShortcutAction, double) { }
 
 void AppModel::handleCancelPressed() { }
-
-void AppModel::handleAudioRouteChange(const AudioInputRouteChange &) { }
-
-void AppModel::cancelDictation() { }
-
-void AppModel::failDictation(const QString &) { }
-
-void AppModel::handleUnauthorized() { }
-
-void AppModel::restoreAccountSession() { }
-
-void AppModel::clearPendingAccountAuthentication() { }
-
-void AppModel::cancelProvisionalRecordingStartup() { }
-
-void AppModel::stopRecordingStartup() { }
 
 } // namespace Quillo

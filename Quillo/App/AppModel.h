@@ -4,24 +4,31 @@
 #include "App/DictationPermissionAccess.h"
 #include "App/DictationPreferencesStore.h"
 #include "App/InterfaceLanguage.h"
+#include "App/PendingAccountAuthentication.h"
 #include "App/ShortcutAction.h"
 #include "App/SystemAudioBehavior.h"
 #include "Ask/DictationSessionKind.h"
+#include "Audio/AudioChunk.h"
 #include "Audio/AudioInputRouteChange.h"
 #include "Audio/RealtimeTranscribing.h"
+#include "Audio/RecordingArchiving.h"
 #include "Backend/QuilloAccountError.h"
+#include "Backend/QuilloAccountSession.h"
 #include "Backend/QuilloAccountStatus.h"
 #include "Backend/QuilloAuthenticationMethod.h"
 #include "Dictation/DictationPhase.h"
+#include "Dictation/DictationShortcutGestureInterpreter.h"
 #include "Dictation/TranscriptResultPresentation.h"
 #include "Settings/SettingsDestination.h"
 #include "Support/Clock.h"
 #include "Support/TaskHandle.h"
 #include "TextProcessing/DictationProcessingStep.h"
+#include "TextProcessing/TextProcessingConfiguration.h"
 #include "TextProcessing/TranslationTargetLanguage.h"
 #include "TextProcessing/WritingStylePreferences.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -32,6 +39,7 @@
 
 namespace Quillo {
 
+class AsyncTokenStore;
 class AudioCuePlaying;
 class AudioInputDeviceManaging;
 class AuthTokenStoring;
@@ -40,10 +48,13 @@ class DictationAudioCapturing;
 class DictationSessionCoordinator;
 class DictationSystemAudioControlling;
 class FeedbackSubmitting;
+class HistorySessionUpdating;
 class HotKeyMonitoring;
 class PrivacySettingsOpening;
 class QuilloAccountAuthenticating;
+class RecordingStartupContext;
 class SpeechSessionLeaseManaging;
+class VocabularySessionUpdating;
 
 // The application's one central model: the state every window, panel and menu shows, and the
 // services it owns for the whole process. Each published value has its own change signal,
@@ -71,9 +82,12 @@ public:
         std::shared_ptr<AudioCuePlaying> audioCuePlayer;
         std::shared_ptr<DictationSystemAudioControlling> systemAudioMuteController;
         RealtimeClientFactory makeRealtimeClient;
+        RecordingArchiveFactory makeRecordingArchive;
         std::shared_ptr<DictationSessionCoordinator> sessions;
         std::shared_ptr<HotKeyMonitoring> hotKeyMonitor;
         std::shared_ptr<DictationPreferencesStore> preferencesStore;
+        std::shared_ptr<HistorySessionUpdating> historyStore;
+        std::shared_ptr<VocabularySessionUpdating> vocabularyStore;
         // Every timer, sleep and duration of the model; the system uptime is its monotonic time.
         Clock *clock = &SystemClock::shared();
     };
@@ -108,6 +122,48 @@ public:
     // again for the system default whenever the default device changes.
     void showMicrophoneSourceNotice();
     void clearMicrophoneSourceNotice();
+
+    // Settings commands: the only way the user's choices change. Each is refused while
+    // canChangeSettings() is false, reporting it by a message, an error or silence; a refused
+    // command stores nothing.
+    // False while anything of a dictation, an Ask answer or an account deletion is in flight.
+    bool canChangeSettings() const;
+    // None chooses the system default input.
+    void selectMicrophone(const std::optional<QString> &deviceUID);
+    void setSystemAudioBehavior(SystemAudioBehavior behavior);
+    // Never refused for being busy; ignored while terminating.
+    void setInterfaceLanguage(InterfaceLanguage language);
+    void setRemoveTrailingPeriod(bool remove);
+    void setTranslationTargetLanguage(TranslationTargetLanguage language);
+    std::optional<WritingStyleError> selectWritingStyle(const QString &styleID);
+    // `editing`: replaces the custom style with the same id; otherwise adds it.
+    std::optional<WritingStyleError> saveWritingStyle(
+        const CustomWritingStyle &style, bool editing);
+    std::optional<WritingStyleError> deleteWritingStyle(const QString &styleID);
+    // What a session started now for `action` would use; not guarded.
+    TextProcessingConfiguration textProcessingConfiguration(ShortcutAction action) const;
+    // Replaces the shortcut at `index`, or appends without one; whether the new set was stored.
+    bool updateShortcut(
+        const GlobalShortcut &shortcut, ShortcutAction action, std::optional<qsizetype> index);
+    bool removeShortcut(ShortcutAction action, qsizetype index);
+    void resetShortcuts();
+    // While the recorder has the keyboard the global shortcuts are off. Starting is ignored
+    // while settings may not change; stopping is always allowed.
+    void setShortcutRecording(bool recording);
+
+    // Account operations. One runs at a time: signing in or out is refused while
+    // canChangeAccount() is false.
+    // The one way the account changes: publishes the account texts and hands the session to
+    // every dependent service. They receive a session only with `signedIn`; without a session
+    // the texts are cleared, unless `keepAccountTexts` leaves them on screen.
+    void applyAccountSession(const std::optional<QuilloAccountSession> &session,
+        QuilloAccountStatus status, bool keepAccountTexts);
+    // False while a dictation, a recording start-up, another account operation or an account
+    // deletion is in flight, and once termination has begun.
+    bool canChangeAccount() const;
+    // Deletes the stored token, then signs out. When the keyring refuses, the account stays
+    // signed in and the settings message says why. Silently refused while busy.
+    void signOut();
 
     // Published state.
     const DictationPhase &phase() const { return m_phase; }
@@ -228,23 +284,59 @@ private:
     void handleCancelPressed();
     // Moves capture after the input device changed.
     void handleAudioRouteChange(const AudioInputRouteChange &change);
-    // Ends the running session without a result.
+    // Ends the running session without a result; before any session, ends only a provisional
+    // recording. A session whose result is being delivered is not cancelled.
     void cancelDictation();
-    // Ends the running session with a shown failure.
-    void failDictation(const QString &message);
+    // Ends the running session with a shown failure, back to idle after a while. `localizationKey`
+    // (none for a composed message) lets a language change re-localize the shown failure.
+    void failDictation(
+        const QString &message, std::optional<QString> localizationKey = std::nullopt);
+    // Returns everything to idle; leaves the start and stop tasks and the session client alone.
+    void endDictationSession();
+    // Returns to idle after `delay` unless a newer reset was scheduled or a session runs by then.
+    void scheduleIdleReset(std::chrono::nanoseconds delay);
     // Signs out locally after the backend refused the account token.
     void handleUnauthorized();
     // Verifies the stored session with the backend at launch.
     void restoreAccountSession();
+    // The launch restore's network step, run as `accountTask`.
+    static QCoro::Task<> runAccountRefresh(TaskTarget<AppModel> self, QString storedToken);
+    // Ends `accountTask` from inside the task `id` without cancelling it; a newer task is left.
+    void finishAccountTask(const QUuid &id);
+    // The Keychain through a worker thread, made on first use.
+    AsyncTokenStore &asyncKeychain();
+    // The first letter of "Quillo User", shown while nobody is signed in.
+    static QString placeholderAccountInitials();
     // Forgets a browser sign-in waiting for its callback.
     void clearPendingAccountAuthentication();
     // Ends a recording start-up that no session has claimed yet; a claimed one is left to its
     // session.
     void cancelProvisionalRecordingStartup();
-    // Ends the recording being prepared or running.
+    // Ends the recording being prepared or running. Stops the cue and the capture and restores
+    // the system audio even when no start-up exists.
     void stopRecordingStartup();
+    // Starts a new recording (client, archive, cue, system audio, capture) ahead of the session
+    // that will use it; replaces a held start-up without stopping it.
+    std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(
+        std::optional<QUuid> sessionID);
+    // Forgets the start-up and cancels its tasks once its audio belongs to someone else.
+    void releaseRecordingStartup();
+    // Capture thread: the chunk goes to the client (queued to the main thread) and the archive,
+    // the level to the main thread. Touches no model state.
+    static void handleAudioChunk(const AudioChunk &chunk, const QPointer<AppModel> &model,
+        const std::shared_ptr<RealtimeTranscribing> &client,
+        const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID);
+    // Shows the level only for the start-up of the current, listening session.
+    void publishAudioLevel(const QUuid &startupID, double level);
     // Resets what the voice bar shows about the session.
     void clearSessionPresentation();
+    // Stores the set, then publishes it and hands it to the hot-key monitor; whether it was
+    // stored. A set that is not valid is dropped silently.
+    bool applyShortcuts(const ActionShortcuts &shortcuts);
+    // Publishes the value only once it is stored.
+    std::optional<WritingStyleError> storeWritingStyles(const WritingStylePreferences &styles);
+    // Publishes a settings message and its success flag together.
+    void setSettingsMessage(const QString &message, bool isSuccess);
 
     Services services;
 
@@ -288,14 +380,19 @@ private:
     TaskHandle feedbackTask;
     std::optional<QUuid> feedbackID;
     std::shared_ptr<RealtimeTranscribing> client;
+    std::shared_ptr<RecordingStartupContext> recordingStartup;
     std::optional<QString> insertionApplicationName;
     bool isTerminating = false;
     bool hasStarted = false;
     bool hotKeyIsMonitoring = false;
     bool shortcutRecording = false;
     bool finishWhenListening = false;
+    // The press being held, for press-and-hold.
+    DictationShortcutGestureInterpreter shortcutGesture;
     TaskHandle permissionMonitorTask;
     TaskHandle accountTask;
+    std::optional<PendingAccountAuthentication> pendingAccountAuthentication;
+    std::shared_ptr<AsyncTokenStore> m_asyncKeychain;
     TaskHandle accountDeletionTask;
     std::optional<QUuid> accountDeletionTaskID;
     TaskHandle audioDeviceNoticeTask;
@@ -308,6 +405,10 @@ private:
     // Uptime when audio started.
     std::optional<std::chrono::nanoseconds> recordingStartedAt;
     std::optional<QString> activeFailureLocalizationKey;
+
+    friend class AppModelAccountTest;
+    friend class AppModelRecordingTest;
+    friend class AppModelSettingsTest;
 };
 
 } // namespace Quillo

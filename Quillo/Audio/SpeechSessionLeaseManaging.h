@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 namespace Quillo {
@@ -16,6 +18,9 @@ public:
     // Forgets the token, the cached lease and the last key, and cancels all work in flight.
     // Never fails.
     virtual void invalidate() = 0;
+    // Holds the account token and fetches a lease ahead of the next dictation; an empty token
+    // acts like invalidate(). Never fails.
+    virtual void updateAuthToken(const QString &token) = 0;
 };
 
 } // namespace Quillo

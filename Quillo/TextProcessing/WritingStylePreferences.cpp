@@ -69,7 +69,8 @@ std::optional<WritingStyleError> WritingStylePreferences::upsertCustomStyle(
 
     // The edited style itself is skipped, so it may change only the case or accents of its name.
     const QString foldedName = foldedStyleName(normalized.name);
-    for (const CustomWritingStyle &other : customModes) {
+    // Read-only, so a list shared with a copy is not detached under `existing`.
+    for (const CustomWritingStyle &other : std::as_const(customModes)) {
         if (other.id != normalized.id && foldedStyleName(other.name) == foldedName)
             return WritingStyleError::duplicateName;
     }

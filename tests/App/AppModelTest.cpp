@@ -4,16 +4,19 @@
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Support/CapturingLogSink.h"
 #include "Support/FakeAccessibilityPermission.h"
+#include "Support/FakeAccountClient.h"
 #include "Support/FakeAudioCapture.h"
 #include "Support/FakeAudioCuePlayer.h"
 #include "Support/FakeAudioInputDeviceManager.h"
 #include "Support/FakeAuthTokenStore.h"
+#include "Support/FakeHistoryStore.h"
 #include "Support/FakeHotKeyMonitor.h"
 #include "Support/FakeMicrophoneAccess.h"
 #include "Support/FakePrivacySettingsOpener.h"
 #include "Support/FakeRealtimeTranscriber.h"
 #include "Support/FakeSpeechSessionLeaseManager.h"
 #include "Support/FakeSystemAudioController.h"
+#include "Support/FakeVocabularyStore.h"
 #include "Support/InMemoryPreferenceDatabase.h"
 #include "Support/LocalizationFixture.h"
 #include "Support/ManualClock.h"
@@ -96,6 +99,9 @@ protected:
         services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
         services.privacySettings = privacySettings;
         services.keychain = keychain;
+        services.accountClient = std::make_shared<FakeAccountClient>();
+        services.historyStore = std::make_shared<FakeHistoryStore>();
+        services.vocabularyStore = std::make_shared<FakeVocabularyStore>();
         services.speechLeaseManager = leaseManager;
         services.inputDevices = inputDevices;
         services.audioCapture = capture;

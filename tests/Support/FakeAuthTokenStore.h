@@ -2,9 +2,13 @@
 
 #include "Backend/AuthTokenStoring.h"
 
+#include <atomic>
+
 namespace Quillo {
 
-// The account token in memory. `failure` makes every operation fail with that error.
+// The account token in memory. `failure` makes every operation fail with that error; the
+// per-operation switches make only that kind fail. Operations may run on a worker thread: set
+// and read the fields only while none is in flight.
 class FakeAuthTokenStore final : public AuthTokenStoring
 {
 public:
@@ -13,26 +17,36 @@ public:
         ++reads;
         if (failure)
             return *failure;
+        if (readFailure)
+            return *readFailure;
         return token;
     }
     std::optional<KeychainStoreError> saveAuthToken(const QString &next) override
     {
         if (failure)
             return failure;
+        if (saveFailure)
+            return saveFailure;
         token = next;
         return std::nullopt;
     }
     std::optional<KeychainStoreError> deleteAuthToken() override
     {
-        if (failure)
-            return failure;
-        token.reset();
-        return std::nullopt;
+        const std::optional<KeychainStoreError> outcome = failure ? failure : deleteFailure;
+        if (!outcome)
+            token.reset();
+        // Counted last: a test that sees the count also sees the deletion.
+        ++deletes;
+        return outcome;
     }
 
     std::optional<QString> token;
     std::optional<KeychainStoreError> failure;
+    std::optional<KeychainStoreError> readFailure;
+    std::optional<KeychainStoreError> saveFailure;
+    std::optional<KeychainStoreError> deleteFailure;
     int reads = 0;
+    std::atomic<int> deletes = 0;
 };
 
 } // namespace Quillo

@@ -1,0 +1,287 @@
+#include "App/AppModel.h"
+
+#include "App/L10n.h"
+#include "Audio/AudioInputDeviceManaging.h"
+#include "Audio/DictationAudioCapturing.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Dictation/HotKeyMonitoring.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+bool AppModel::canChangeSettings() const
+{
+    if (isTerminating)
+        return false;
+    switch (m_phase.kind()) {
+    case DictationPhase::Kind::connecting:
+    case DictationPhase::Kind::listening:
+    case DictationPhase::Kind::finishing:
+        return false;
+    case DictationPhase::Kind::idle:
+    case DictationPhase::Kind::inserted:
+    case DictationPhase::Kind::failed:
+        break;
+    }
+    // Handles are told apart by their ids: a null id is no task.
+    if (!startTask.id().isNull() || !stopTask.id().isNull())
+        return false;
+    // Even a provisional start-up, before any session claimed it.
+    if (services.sessions->snapshot() || recordingStartup)
+        return false;
+    return !m_askConsentPresented;
+}
+
+void AppModel::setSettingsMessage(const QString &message, bool isSuccess)
+{
+    publish(m_settingsMessage, std::optional<QString>(message), &AppModel::settingsMessageChanged);
+    publish(m_settingsMessageIsSuccess, isSuccess, &AppModel::settingsMessageIsSuccessChanged);
+}
+
+void AppModel::selectMicrophone(const std::optional<QString> &deviceUID)
+{
+    if (!canChangeSettings()) {
+        setSettingsMessage(L10n::string(u"settings.message.end_before_microphone"), false);
+        return;
+    }
+
+    auto &devices = *services.inputDevices;
+    auto &capture = *services.audioCapture;
+    devices.select(deviceUID);
+    const auto device = devices.selectedDevice();
+    // Shuts the capture down only when the preferred device really changes.
+    capture.updatePreferredInputDevice(
+        device ? std::optional<AudioDeviceID>(device->id) : std::nullopt);
+
+    if (m_microphonePermission == MicrophonePermission::granted && !capture.isRunning()
+        && !capture.isPrepared()) {
+        if (const auto failure = capture.prepare()) {
+            const QString text = localizedDescription(*failure);
+            setSettingsMessage(text, false);
+            showAudioDeviceNotice(text);
+            return;
+        }
+    }
+
+    const QString name = device ? device->name : devices.microphoneMenuTitle();
+    setSettingsMessage(L10n::format(u"settings.message.microphone_selected", {name}), true);
+}
+
+void AppModel::setSystemAudioBehavior(SystemAudioBehavior behavior)
+{
+    if (!canChangeSettings())
+        return;
+    publish(m_systemAudioBehavior, behavior, &AppModel::systemAudioBehaviorChanged);
+    // A failed write keeps the choice for this run only; there is nobody to tell.
+    (void)services.preferencesStore->userDefaults().set(
+        PreferenceKey::systemAudioBehavior, rawValue(behavior));
+}
+
+void AppModel::setInterfaceLanguage(InterfaceLanguage language)
+{
+    if (isTerminating || m_interfaceLanguage == language)
+        return;
+    (void)services.preferencesStore->userDefaults().set(
+        PreferenceKey::interfaceLanguage, rawValue(language));
+    L10n::setInterfaceLanguage(language);
+    publish(m_interfaceLanguage, language, &AppModel::interfaceLanguageChanged);
+    if (activeFailureLocalizationKey && m_phase.kind() == DictationPhase::Kind::failed)
+        setPhase(DictationPhase::failed(L10n::string(*activeFailureLocalizationKey)));
+}
+
+void AppModel::setRemoveTrailingPeriod(bool remove)
+{
+    if (!canChangeSettings()) {
+        setSettingsMessage(
+            L10n::string(u"settings.message.end_before_text_processing_change"), false);
+        return;
+    }
+    (void)services.preferencesStore->userDefaults().set(
+        PreferenceKey::removeTrailingPeriod, remove);
+    publish(m_removeTrailingPeriod, remove, &AppModel::removeTrailingPeriodChanged);
+}
+
+void AppModel::setTranslationTargetLanguage(TranslationTargetLanguage language)
+{
+    if (!canChangeSettings()) {
+        setSettingsMessage(
+            L10n::string(u"settings.message.end_before_text_processing_change"), false);
+        return;
+    }
+    publish(m_translationTargetLanguage, language, &AppModel::translationTargetLanguageChanged);
+    (void)services.preferencesStore->userDefaults().set(
+        PreferenceKey::translationTargetLanguage, rawValue(language));
+}
+
+std::optional<WritingStyleError> AppModel::storeWritingStyles(const WritingStylePreferences &styles)
+{
+    if (const auto error = services.preferencesStore->saveWritingStyles(styles))
+        return error;
+    publish(m_writingStyles, styles, &AppModel::writingStylesChanged);
+    return std::nullopt;
+}
+
+std::optional<WritingStyleError> AppModel::selectWritingStyle(const QString &styleID)
+{
+    if (!canChangeSettings())
+        return WritingStyleError::busy;
+    const auto styles = m_writingStyles.allStyles();
+    if (std::none_of(styles.cbegin(), styles.cend(),
+            [&](const WritingStyle &style) { return style.id() == styleID; }))
+        return WritingStyleError::invalidCard;
+
+    WritingStylePreferences next = m_writingStyles;
+    next.selectedID = styleID;
+    return storeWritingStyles(next);
+}
+
+std::optional<WritingStyleError> AppModel::saveWritingStyle(
+    const CustomWritingStyle &style, bool editing)
+{
+    if (!canChangeSettings())
+        return WritingStyleError::busy;
+    WritingStylePreferences next = m_writingStyles;
+    if (const auto error = next.upsertCustomStyle(style, editing))
+        return error;
+    return storeWritingStyles(next);
+}
+
+std::optional<WritingStyleError> AppModel::deleteWritingStyle(const QString &styleID)
+{
+    if (!canChangeSettings())
+        return WritingStyleError::busy;
+    WritingStylePreferences next = m_writingStyles;
+    if (next.customModes.removeIf(
+            [&](const CustomWritingStyle &custom) { return custom.id == styleID; })
+        == 0)
+        return WritingStyleError::invalidCard;
+    if (next.selectedID == styleID)
+        next.selectedID = u"correction"_s;
+    return storeWritingStyles(next);
+}
+
+TextProcessingConfiguration AppModel::textProcessingConfiguration(ShortcutAction action) const
+{
+    return {
+        .style = m_writingStyles.style(m_writingStyles.selectedID),
+        .translationEnabled = action == ShortcutAction::translation,
+        .targetLanguage = m_translationTargetLanguage,
+        .removeTrailingPeriod = m_removeTrailingPeriod,
+    };
+}
+
+bool AppModel::updateShortcut(
+    const GlobalShortcut &shortcut, ShortcutAction action, std::optional<qsizetype> index)
+{
+    if (action == ShortcutAction::askAnything && !askAnythingEnabled)
+        return false;
+    if (!canChangeSettings()) {
+        setSettingsMessage(L10n::string(u"settings.message.end_before_shortcut_change"), false);
+        return false;
+    }
+    const auto &current = m_shortcuts.shortcuts(action);
+    if (index && (*index < 0 || *index >= current.size()))
+        return false;
+
+    if (const auto validation = shortcut.validation();
+        validation != ShortcutValidationResult::valid) {
+        setSettingsMessage(L10n::string(localizationKey(validation)), false);
+        return false;
+    }
+    for (const ShortcutAction other : availableActions(askAnythingEnabled)) {
+        const auto &assigned = m_shortcuts.shortcuts(other);
+        for (qsizetype position = 0; position < assigned.size(); ++position) {
+            // The slot being replaced does not count against its successor.
+            if (other == action && index == position)
+                continue;
+            if (shortcut.conflicts(assigned[position])) {
+                setSettingsMessage(
+                    L10n::string(localizationKey(ShortcutValidationResult::duplicate)), false);
+                return false;
+            }
+        }
+    }
+
+    ActionShortcuts next = m_shortcuts;
+    if (index)
+        next.shortcuts(action)[*index] = shortcut;
+    else
+        next.shortcuts(action).append(shortcut);
+    return applyShortcuts(next);
+}
+
+bool AppModel::removeShortcut(ShortcutAction action, qsizetype index)
+{
+    if (action == ShortcutAction::askAnything && !askAnythingEnabled)
+        return false;
+    if (!canChangeSettings()) {
+        setSettingsMessage(L10n::string(u"settings.message.end_before_shortcut_change"), false);
+        return false;
+    }
+    const auto &current = m_shortcuts.shortcuts(action);
+    if (index < 0 || index >= current.size())
+        return false;
+    // Dictation always keeps a shortcut.
+    if (action == ShortcutAction::dictation && current.size() < 2)
+        return false;
+
+    ActionShortcuts next = m_shortcuts;
+    next.shortcuts(action).removeAt(index);
+    return applyShortcuts(next);
+}
+
+void AppModel::resetShortcuts()
+{
+    if (!canChangeSettings()) {
+        setSettingsMessage(L10n::string(u"settings.message.end_before_shortcut_change"), false);
+        return;
+    }
+    // An action that is not offered keeps its stored list for when it is.
+    const ActionShortcuts defaults = ActionShortcuts::defaults();
+    ActionShortcuts next = m_shortcuts;
+    for (const ShortcutAction action : availableActions(askAnythingEnabled))
+        next.shortcuts(action) = defaults.shortcuts(action);
+    (void)applyShortcuts(next);
+}
+
+bool AppModel::applyShortcuts(const ActionShortcuts &shortcuts)
+{
+    if (!shortcuts.isValid(askAnythingEnabled))
+        return false;
+    // Stored first: a set that did not reach storage must not be in force either, or the
+    // shortcuts would silently change back at the next launch.
+    if (!services.preferencesStore->saveActionShortcuts(shortcuts)) {
+        setSettingsMessage(L10n::string(u"settings.shortcut.error.save_failed"), false);
+        return false;
+    }
+    shortcutGesture.pressStartedAt.reset();
+    finishWhenListening = false;
+    publish(m_shortcuts, shortcuts, &AppModel::shortcutsChanged);
+    services.hotKeyMonitor->updateShortcuts(shortcuts);
+    setSettingsMessage(L10n::string(u"shortcuts.saved"), true);
+    return true;
+}
+
+void AppModel::setShortcutRecording(bool recording)
+{
+    if (recording == shortcutRecording)
+        return;
+    if (recording) {
+        if (!canChangeSettings())
+            return;
+        shortcutRecording = true;
+        shortcutGesture.pressStartedAt.reset();
+        finishWhenListening = false;
+    } else {
+        shortcutRecording = false;
+    }
+    // The recorder needs the keys the active shortcuts would otherwise consume.
+    if (hasStarted)
+        hotKeyIsMonitoring
+            = services.hotKeyMonitor->setEnabled(accessibilityGranted() && !recording);
+}
+
+} // namespace Quillo

@@ -1,0 +1,16 @@
+#include "App/RecordingStartupContext.h"
+
+namespace Quillo {
+
+RecordingStartupContext::RecordingStartupContext(
+    std::shared_ptr<RealtimeTranscribing> realtimeClient,
+    std::shared_ptr<RecordingArchiving> archive, std::optional<QUuid> sessionID)
+    : id(QUuid::createUuid())
+    , realtimeClient(std::move(realtimeClient))
+    , sessionID(sessionID)
+    , prepareCompletion(std::make_shared<StartupTaskCompletion<std::monostate>>())
+    , audioStartCompletion(std::make_shared<StartupTaskCompletion<AudioStartResult>>())
+    , archive(std::move(archive))
+{ }
+
+} // namespace Quillo

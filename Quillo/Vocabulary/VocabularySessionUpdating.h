@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Backend/QuilloAccountSession.h"
+
+#include <optional>
+
+namespace Quillo {
+
+// The personal vocabulary store as the account flows see it: it follows every account change.
+class VocabularySessionUpdating
+{
+public:
+    virtual ~VocabularySessionUpdating() = default;
+
+    // Switches to the given account's vocabulary, or empties the store when signed out. Never
+    // fails.
+    virtual void updateSession(const std::optional<QuilloAccountSession> &session) = 0;
+};
+
+} // namespace Quillo

@@ -1,0 +1,378 @@
+#include "App/AppModel.h"
+
+#include "App/L10n.h"
+#include "Support/AppModelFixture.h"
+#include "Support/RunTask.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const KeychainStoreError lockedKeyring = KeychainStoreError::unexpectedStatus(-25308);
+
+QuilloAccountSession session(const QString &token, const QString &name)
+{
+    return {.token = token,
+        .userID = u"abcdefghij12345"_s,
+        .email = name.toLower() + u"@example.com"_s,
+        .verified = true,
+        .name = name,
+        .initials = name.left(1)};
+}
+
+// Lets tasks that were just started reach their next suspension.
+void settle()
+{
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+namespace Quillo {
+
+class AppModelAccountTest : public AppModelFixture
+{
+protected:
+    // The model's dictation state, as the dictation operations set it.
+    static void setPhase(AppModel &model, DictationPhase phase)
+    {
+        model.setPhase(std::move(phase));
+    }
+    static void prepareRecordingStartup(AppModel &model)
+    {
+        model.prepareRecordingStartup(std::nullopt);
+    }
+
+    // A started model whose launch restore waits for the server's answer.
+    std::unique_ptr<AppModel> startRestoring()
+    {
+        keychain->token = u"stored-token"_s;
+        auto model = makeModel();
+        model->start();
+        EXPECT_TRUE(processEventsUntil([this] { return accountClient->refreshReply.isWaiting(); }));
+        return model;
+    }
+
+    // A started model without a stored token, after its launch restore.
+    std::unique_ptr<AppModel> startSignedOut()
+    {
+        historyStore->sessions.clear();
+        auto model = makeModel();
+        model->start();
+        EXPECT_TRUE(processEventsUntil([this] { return !historyStore->sessions.empty(); }));
+        return model;
+    }
+
+    // A started model signed in as Ada after a successful restore.
+    std::unique_ptr<AppModel> startSignedIn()
+    {
+        auto model = startRestoring();
+        accountClient->refreshReply.resolve(session(u"fresh-token"_s, u"Ada"_s));
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+        return model;
+    }
+
+    void expectSignedOutTexts(const AppModel &model)
+    {
+        EXPECT_EQ(model.accountName(), QString());
+        EXPECT_EQ(model.accountEmail(), QString());
+        EXPECT_EQ(model.accountInitials(), u"Q"_s);
+    }
+
+    void expectDependentsWithoutSession()
+    {
+        EXPECT_FALSE(historyStore->currentSession());
+        EXPECT_FALSE(vocabularyStore->currentSession());
+        EXPECT_FALSE(leaseManager->authToken);
+    }
+};
+
+} // namespace Quillo
+
+namespace {
+
+TEST_F(AppModelAccountTest, SuccessfulRestoreStoresTheNewTokenAndHandsTheSessionToEveryService)
+{
+    const auto model = startRestoring();
+    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::restoring);
+    EXPECT_TRUE(accountClient->refreshedTokens == std::vector {u"stored-token"_s});
+
+    const auto ada = session(u"fresh-token"_s, u"Ada"_s);
+    accountClient->refreshReply.resolve(ada);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+
+    EXPECT_EQ(model->accountName(), u"Ada"_s);
+    EXPECT_EQ(model->accountEmail(), u"ada@example.com"_s);
+    EXPECT_EQ(model->accountInitials(), u"A"_s);
+    EXPECT_TRUE(keychain->token == u"fresh-token"_s);
+    EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+    EXPECT_TRUE(historyStore->currentSession() == ada);
+    EXPECT_TRUE(vocabularyStore->currentSession() == ada);
+    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_TRUE(model->canChangeAccount());
+}
+
+TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheServerRefusedIt)
+{
+    struct Case
+    {
+        const char *label;
+        Result<QuilloAccountSession, QuilloAccountError> reply;
+        std::optional<KeychainStoreError> saveFailure;
+        bool tokenKept;
+    };
+    const Case cases[] {
+        {"401", QuilloAccountError::unauthorized, std::nullopt, false},
+        {"403", QuilloAccountError::forbidden, std::nullopt, false},
+        {"time-out", QuilloAccountError::network, std::nullopt, true},
+        {"server error", QuilloAccountError::server, std::nullopt, true},
+        {"unreadable reply", QuilloAccountError::invalidResponse, std::nullopt, true},
+        {"new token not saved", session(u"fresh-token"_s, u"Ada"_s), lockedKeyring, true},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        keychain->token = u"stored-token"_s;
+        keychain->saveFailure = testCase.saveFailure;
+        historyStore->sessions.clear();
+        // Texts on screen from earlier, to see whether the restore keeps them.
+        auto model = makeModel();
+        model->applyAccountSession(
+            session(u"old-token"_s, u"Grace"_s), QuilloAccountStatus::signedIn, false);
+        model->start();
+        ASSERT_TRUE(processEventsUntil([&] { return accountClient->refreshReply.isWaiting(); }));
+        accountClient->refreshReply.resolve(testCase.reply);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+
+        EXPECT_EQ(keychain->token.has_value(), testCase.tokenKept);
+        if (testCase.tokenKept) {
+            EXPECT_TRUE(keychain->token == u"stored-token"_s);
+            EXPECT_EQ(model->accountName(), u"Grace"_s);
+            EXPECT_EQ(model->accountEmail(), u"grace@example.com"_s);
+            EXPECT_EQ(model->accountInitials(), u"G"_s);
+        } else {
+            expectSignedOutTexts(*model);
+        }
+        // Kept texts never keep the services signed in.
+        expectDependentsWithoutSession();
+        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_TRUE(model->canChangeAccount());
+    }
+}
+
+TEST_F(AppModelAccountTest, RestoreWithoutAUsableTokenSignsOutWithoutAskingTheServer)
+{
+    struct Case
+    {
+        const char *label;
+        std::optional<QString> token;
+        std::optional<KeychainStoreError> readFailure;
+    };
+    const Case cases[] {
+        {"no token", std::nullopt, std::nullopt},
+        {"empty token", u""_s, std::nullopt},
+        {"locked keyring", u"stored-token"_s, lockedKeyring},
+        {"undecodable item", u"stored-token"_s, KeychainStoreError::invalidData()},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        keychain->token = testCase.token;
+        keychain->readFailure = testCase.readFailure;
+        historyStore->sessions.clear();
+        const auto model = makeModel();
+        model->start();
+        ASSERT_TRUE(processEventsUntil([this] { return !historyStore->sessions.empty(); }));
+        settle();
+
+        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
+        EXPECT_TRUE(accountClient->refreshedTokens.empty());
+        // An item that could not be read is left for the next launch, never deleted.
+        EXPECT_EQ(keychain->deletes, 0);
+        EXPECT_TRUE(keychain->token == testCase.token);
+        expectSignedOutTexts(*model);
+        expectDependentsWithoutSession();
+        EXPECT_FALSE(model->settingsMessage());
+    }
+}
+
+TEST_F(AppModelAccountTest, RestoreCancelledByTerminationChangesNothing)
+{
+    const auto model = startRestoring();
+    const auto updates = historyStore->sessions.size();
+    model->prepareForTermination();
+    accountClient->refreshReply.resolve(QuilloAccountError::unauthorized);
+    settle();
+
+    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::restoring);
+    EXPECT_EQ(historyStore->sessions.size(), updates);
+    EXPECT_EQ(keychain->deletes, 0);
+    EXPECT_TRUE(keychain->token == u"stored-token"_s);
+}
+
+TEST_F(AppModelAccountTest, SignOutDeletesTheTokenAndSignsEveryServiceOut)
+{
+    const auto model = startSignedIn();
+    model->signOut();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountStatus() == QuilloAccountStatus::signedOut; }));
+
+    EXPECT_FALSE(keychain->token);
+    expectSignedOutTexts(*model);
+    expectDependentsWithoutSession();
+    EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.message.signed_out"));
+    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_FALSE(model->accountAuthenticationPending());
+    EXPECT_FALSE(model->accountAuthenticationMethod());
+}
+
+TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysWhy)
+{
+    const auto model = startSignedIn();
+    const auto updates = historyStore->sessions.size();
+    const auto invalidations = leaseManager->invalidations;
+    keychain->deleteFailure = lockedKeyring;
+    model->signOut();
+    ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
+
+    EXPECT_EQ(model->settingsMessage(), localizedDescription(lockedKeyring));
+    EXPECT_FALSE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
+    EXPECT_EQ(model->accountName(), u"Ada"_s);
+    EXPECT_TRUE(keychain->token == u"fresh-token"_s);
+    EXPECT_EQ(historyStore->sessions.size(), updates);
+    EXPECT_EQ(leaseManager->invalidations, invalidations);
+    EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+}
+
+TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheModelTerminates)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<std::unique_ptr<AppModel>()> arrange;
+        bool allowed;
+    };
+    const Case cases[] {
+        {"signed in", [this] { return startSignedIn(); }, true},
+        {"signed out", [this] { return startSignedOut(); }, true},
+        {"expired",
+            [this] {
+                auto model = startRestoring();
+                accountClient->refreshReply.resolve(QuilloAccountError::network);
+                processEventsUntil(
+                    [&] { return model->accountStatus() == QuilloAccountStatus::expired; });
+                return model;
+            },
+            true},
+        {"after a failed dictation",
+            [this] {
+                auto model = startSignedIn();
+                setPhase(*model, DictationPhase::failed(u"No microphone"_s));
+                return model;
+            },
+            true},
+        {"restoring", [this] { return startRestoring(); }, false},
+        {"connecting",
+            [this] {
+                auto model = startSignedIn();
+                setPhase(*model, DictationPhase::connecting());
+                return model;
+            },
+            false},
+        {"listening",
+            [this] {
+                auto model = startSignedIn();
+                setPhase(*model, DictationPhase::listening());
+                return model;
+            },
+            false},
+        {"finishing",
+            [this] {
+                auto model = startSignedIn();
+                setPhase(*model, DictationPhase::finishing());
+                return model;
+            },
+            false},
+        {"recording start-up",
+            [this] {
+                auto model = startSignedIn();
+                prepareRecordingStartup(*model);
+                return model;
+            },
+            false},
+        {"terminating",
+            [this] {
+                auto model = startSignedIn();
+                model->prepareForTermination();
+                return model;
+            },
+            false},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        // Lets the task of the previous case's model end.
+        settle();
+        keychain->token.reset();
+        keychain->deletes = 0;
+        const auto model = testCase.arrange();
+        const auto status = model->accountStatus();
+        EXPECT_EQ(model->canChangeAccount(), testCase.allowed);
+
+        model->signOut();
+        if (testCase.allowed) {
+            EXPECT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
+            EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
+            continue;
+        }
+        settle();
+        // Refused silently: nothing deleted, nothing shown, nothing changed.
+        EXPECT_EQ(keychain->deletes, 0);
+        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_EQ(model->accountStatus(), status);
+    }
+}
+
+TEST_F(AppModelAccountTest, UnauthorizedSignsOutLocallyInAnyState)
+{
+    struct Case
+    {
+        const char *label;
+        bool signedIn;
+        std::optional<KeychainStoreError> deleteFailure;
+    };
+    const Case cases[] {
+        {"signed in", true, std::nullopt},
+        {"already signed out", false, std::nullopt},
+        {"keyring refuses the deletion", true, lockedKeyring},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        keychain->token.reset();
+        keychain->deleteFailure.reset();
+        keychain->deletes = 0;
+        const auto model = testCase.signedIn ? startSignedIn() : startSignedOut();
+        keychain->deleteFailure = testCase.deleteFailure;
+
+        leaseManager->onUnauthorized();
+        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+        expectSignedOutTexts(*model);
+        expectDependentsWithoutSession();
+        EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.error.unauthorized"));
+        EXPECT_FALSE(model->settingsMessageIsSuccess());
+
+        ASSERT_TRUE(processEventsUntil([this] { return keychain->deletes > 0; }));
+        EXPECT_EQ(keychain->token.has_value(), testCase.deleteFailure.has_value());
+    }
+}
+
+} // namespace

@@ -1,0 +1,520 @@
+#include "App/AppModel.h"
+
+#include "App/L10n.h"
+#include "App/RecordingStartupContext.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Support/FakeAccessibilityPermission.h"
+#include "Support/FakeAudioCapture.h"
+#include "Support/FakeAudioCuePlayer.h"
+#include "Support/FakeAudioInputDeviceManager.h"
+#include "Support/FakeAuthTokenStore.h"
+#include "Support/FakeHotKeyMonitor.h"
+#include "Support/FakeMicrophoneAccess.h"
+#include "Support/FakePrivacySettingsOpener.h"
+#include "Support/FakeRealtimeTranscriber.h"
+#include "Support/FakeRecordingArchive.h"
+#include "Support/FakeSpeechSessionLeaseManager.h"
+#include "Support/FakeSystemAudioController.h"
+#include "Support/InMemoryPreferenceDatabase.h"
+#include "Support/LocalizationFixture.h"
+#include "Support/ManualClock.h"
+#include "Support/Sleep.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+namespace {
+
+// Lets queued calls and tasks that were just started or woken run.
+void settle()
+{
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+}
+
+// What happened, in order, across the services that start a recording.
+struct EventLog
+{
+    std::vector<QString> events;
+    std::optional<std::chrono::nanoseconds> captureStartedAt;
+};
+
+// Logs the system-audio changes and lets time pass during them, so that a start time taken
+// before the change would show.
+class LoggingSystemAudio final : public DictationSystemAudioControlling
+{
+public:
+    LoggingSystemAudio(FakeSystemAudioController &inner, EventLog &log, ManualClock &clock)
+        : inner(inner), log(log), clock(clock)
+    { }
+    bool applySystemAudioBehavior(SystemAudioBehavior behavior) override
+    {
+        log.events.push_back(u"systemAudio"_s);
+        clock.advance(1ms);
+        return inner.applySystemAudioBehavior(behavior);
+    }
+    void restore() override { inner.restore(); }
+
+private:
+    FakeSystemAudioController &inner;
+    EventLog &log;
+    ManualClock &clock;
+};
+
+class LoggingCapture final : public DictationAudioCapturing
+{
+public:
+    LoggingCapture(FakeAudioCapture &inner, EventLog &log, ManualClock &clock)
+        : inner(inner), log(log), clock(clock)
+    { }
+    bool isRunning() const override { return inner.isRunning(); }
+    bool isPrepared() const override { return inner.isPrepared(); }
+    std::optional<AudioDeviceID> preferredInputDeviceID() const override
+    {
+        return inner.preferredInputDeviceID();
+    }
+    std::optional<AudioDeviceID> currentInputDeviceID() const override
+    {
+        return inner.currentInputDeviceID();
+    }
+    std::optional<AudioCaptureError> prewarm() override { return inner.prewarm(); }
+    std::optional<AudioCaptureFailure> prepare() override { return inner.prepare(); }
+    std::optional<AudioCaptureFailure> start(AudioChunkHandler handler) override
+    {
+        log.events.push_back(u"capture"_s);
+        log.captureStartedAt = clock.uptime();
+        return inner.start(std::move(handler));
+    }
+    void stop() override { inner.stop(); }
+    void shutdown() override { inner.shutdown(); }
+    std::optional<AudioCaptureFailure> setPreferredInputDevice(
+        std::optional<AudioDeviceID> deviceID) override
+    {
+        return inner.setPreferredInputDevice(deviceID);
+    }
+    void updatePreferredInputDevice(std::optional<AudioDeviceID> deviceID) override
+    {
+        inner.updatePreferredInputDevice(deviceID);
+    }
+
+private:
+    FakeAudioCapture &inner;
+    EventLog &log;
+    ManualClock &clock;
+};
+
+} // namespace
+
+class AppModelRecordingTest : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        accessibility.granted = true;
+        microphone.current = MicrophoneAuthorization::authorized;
+        ASSERT_TRUE(preferences.set(u"dictationSystemAudioBehavior", QString(u"duck"_s)));
+        model = makeModel();
+    }
+
+    std::unique_ptr<AppModel> makeModel()
+    {
+        AppModel::Services services;
+        services.permissionAccess.accessibility = [this] { return accessibility.isGranted(); };
+        services.permissionAccess.microphone
+            = [this] { return microphonePermission(microphone.authorization()); };
+        services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
+        services.privacySettings = std::make_shared<FakePrivacySettingsOpener>();
+        services.keychain = std::make_shared<FakeAuthTokenStore>();
+        services.speechLeaseManager = std::make_shared<FakeSpeechSessionLeaseManager>();
+        services.inputDevices = std::make_shared<FakeAudioInputDeviceManager>();
+        services.audioCapture = std::make_shared<LoggingCapture>(*capture, log, clock);
+        services.audioCuePlayer = cuePlayer;
+        services.systemAudioMuteController
+            = std::make_shared<LoggingSystemAudio>(*systemAudio, log, clock);
+        services.makeRealtimeClient = clients.factory();
+        services.makeRecordingArchive = archives.factory();
+        services.sessions = sessions;
+        services.hotKeyMonitor = std::make_shared<FakeHotKeyMonitor>();
+        services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
+        services.clock = &clock;
+        auto made = std::make_unique<AppModel>(std::move(services));
+        made->onVoiceBarVisibilityChange = [this](bool visible) { voiceBar.push_back(visible); };
+        return made;
+    }
+
+    // The model's private operations and state, as the other dictation operations use them.
+    std::shared_ptr<RecordingStartupContext> prepare(std::optional<QUuid> sessionID = {})
+    {
+        return model->prepareRecordingStartup(sessionID);
+    }
+    void stopStartup() { model->stopRecordingStartup(); }
+    void releaseStartup() { model->releaseRecordingStartup(); }
+    void cancel() { model->cancelDictation(); }
+    void fail(const QString &message, std::optional<QString> key = {})
+    {
+        model->failDictation(message, std::move(key));
+    }
+    void routeChange(const AudioInputRouteChange &change) { model->handleAudioRouteChange(change); }
+    void setPhase(DictationPhase phase) { model->setPhase(std::move(phase)); }
+    const std::shared_ptr<RecordingStartupContext> &startup() const
+    {
+        return model->recordingStartup;
+    }
+    std::optional<std::chrono::nanoseconds> recordingStartedAt() const
+    {
+        return model->recordingStartedAt;
+    }
+    bool hasStartTask() const { return !model->startTask.id().isNull(); }
+    bool startTaskCancelled() const { return startTaskToken.stop_requested(); }
+    const std::optional<QString> &failureKey() const { return model->activeFailureLocalizationKey; }
+
+    // A session that has claimed a running start-up, in `phase`, with a start task that waits
+    // for its cancellation.
+    QUuid runSession(DictationPhase phase)
+    {
+        const auto id = *sessions->begin({}, ShortcutAction::dictation);
+        const auto claimed = prepare(id);
+        settle();
+        model->client = claimed->realtimeClient;
+        model->startTaskID = id;
+        model->startTask = TaskHandle::start(
+            [this](std::stop_token token) -> QCoro::Task<> {
+                startTaskToken = token;
+                co_await sleep(clock, 1h, token);
+            },
+            id);
+        setPhase(std::move(phase));
+        settle();
+        return id;
+    }
+
+    ManualClock clock;
+    EventLog log;
+    InMemoryPreferenceDatabase preferences;
+    FakeAccessibilityPermission accessibility;
+    FakeMicrophoneAccess microphone;
+    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
+    std::shared_ptr<FakeAudioCuePlayer> cuePlayer = std::make_shared<FakeAudioCuePlayer>();
+    std::shared_ptr<FakeSystemAudioController> systemAudio
+        = std::make_shared<FakeSystemAudioController>();
+    FakeRealtimeClientFactory clients;
+    FakeRecordingArchiveFactory archives;
+    std::shared_ptr<DictationSessionCoordinator> sessions
+        = std::make_shared<DictationSessionCoordinator>();
+    std::stop_token startTaskToken;
+    std::vector<bool> voiceBar;
+    std::unique_ptr<AppModel> model;
+};
+
+namespace {
+
+TEST_F(AppModelRecordingTest, StartupPlaysTheCueThenLowersSoundThenTakesTheTimeThenCaptures)
+{
+    cuePlayer->playsUntilEnded = true;
+    const auto started = prepare();
+    settle();
+
+    ASSERT_EQ(clients.made.size(), 1u);
+    EXPECT_EQ(clients.made[0]->calls.front(), FakeRealtimeTranscriber::Call::prepare);
+    ASSERT_TRUE(cuePlayer->activeSound());
+    EXPECT_TRUE(log.events.empty());
+    clock.advance(2s);
+
+    cuePlayer->endCue();
+    settle();
+
+    EXPECT_EQ(log.events, (std::vector {u"systemAudio"_s, u"capture"_s}));
+    EXPECT_LT(systemAudio->volume, 0.8f);
+    EXPECT_EQ(recordingStartedAt(), log.captureStartedAt);
+    EXPECT_EQ(started->recordingStartedAt, log.captureStartedAt);
+    EXPECT_TRUE(capture->isRunning());
+    ASSERT_TRUE(started->audioStartCompletion->value());
+    EXPECT_EQ(*started->audioStartCompletion->value(), AudioStartResult {});
+}
+
+TEST_F(AppModelRecordingTest, AStopWhileTheCuePlaysStartsNothingAndLeavesTheSoundAlone)
+{
+    cuePlayer->playsUntilEnded = true;
+    const auto started = prepare();
+    settle();
+    ASSERT_TRUE(cuePlayer->activeSound());
+
+    stopStartup();
+    settle();
+
+    EXPECT_EQ(startup(), nullptr);
+    EXPECT_EQ(cuePlayer->soundsStopped, 1);
+    EXPECT_TRUE(log.events.empty());
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_TRUE(systemAudio->appliedBehaviors.empty());
+    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
+    ASSERT_TRUE(started->audioStartCompletion->value());
+    EXPECT_EQ(*started->audioStartCompletion->value(), AudioStartResult(Cancellation {}));
+    EXPECT_EQ(archives.made[0]->state(), FakeRecordingArchive::State::disabled);
+    EXPECT_TRUE(clients.made[0]->isClosed());
+}
+
+TEST_F(AppModelRecordingTest, ACaptureThatCannotStartRestoresTheSoundAndReportsItsError)
+{
+    capture->nextStartFailure = AudioCaptureError::unavailableInput();
+    const auto started = prepare();
+    settle();
+
+    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
+    EXPECT_FALSE(systemAudio->hasRestoreAction());
+    EXPECT_EQ(recordingStartedAt(), std::nullopt);
+    ASSERT_TRUE(started->audioStartCompletion->value());
+    EXPECT_EQ(*started->audioStartCompletion->value(),
+        AudioStartResult(AudioCaptureFailure(AudioCaptureError::unavailableInput())));
+
+    // Nothing is left to restore; the stop is harmless.
+    stopStartup();
+    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
+}
+
+TEST_F(AppModelRecordingTest, TheStopOfASessionsStartupLeavesTheSessionClientOpen)
+{
+    runSession(DictationPhase::connecting());
+
+    stopStartup();
+    settle();
+
+    EXPECT_FALSE(clients.made[0]->isClosed());
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
+}
+
+TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhileListening)
+{
+    struct Case
+    {
+        const char *label;
+        bool claimed;
+        DictationPhase phase;
+        bool released;
+        bool levelShown;
+    };
+    const Case cases[] = {
+        {"provisional", false, DictationPhase::idle(), false, false},
+        {"connecting", true, DictationPhase::connecting(), false, false},
+        {"listening", true, DictationPhase::listening(), false, true},
+        {"released while listening", true, DictationPhase::listening(), true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        sessions->end();
+        model.reset();
+        clients.made.clear();
+        archives.made.clear();
+        capture = std::make_shared<FakeAudioCapture>();
+        model = makeModel();
+        if (c.claimed) {
+            runSession(c.phase);
+        } else {
+            prepare();
+            settle();
+        }
+        if (c.released)
+            releaseStartup();
+        ASSERT_TRUE(capture->isRunning());
+
+        const AudioChunk chunk {QByteArray(640, 'a'), 0.6};
+        std::thread captureThread([&] { capture->deliver(chunk); });
+        captureThread.join();
+        EXPECT_EQ(archives.made[0]->heldAudio(), chunk.pcm);
+        settle();
+
+        EXPECT_EQ(clients.made[0]->acceptedAudio, std::vector {chunk.pcm});
+        EXPECT_DOUBLE_EQ(model->audioLevel(), c.levelShown ? 0.6 : 0.0);
+    }
+}
+
+TEST_F(AppModelRecordingTest, CancelEndsWhatIsRunningAndReturnsToIdle)
+{
+    runSession(DictationPhase::listening());
+    ASSERT_TRUE(capture->isRunning());
+
+    cancel();
+    settle();
+
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(sessions->snapshot(), std::nullopt);
+    EXPECT_TRUE(startTaskCancelled());
+    EXPECT_EQ(startup(), nullptr);
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
+    EXPECT_TRUE(clients.made[0]->isClosed());
+    EXPECT_EQ(archives.made[0]->state(), FakeRecordingArchive::State::disabled);
+    EXPECT_EQ(voiceBar, std::vector {false});
+}
+
+TEST_F(AppModelRecordingTest, CancelOfAProvisionalRecordingOrOfNothingLeavesThePhase)
+{
+    prepare();
+    settle();
+    cancel();
+    settle();
+    EXPECT_EQ(startup(), nullptr);
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_TRUE(clients.made[0]->isClosed());
+    EXPECT_TRUE(voiceBar.empty());
+
+    // Idle without a start task: nothing to cancel.
+    setPhase(DictationPhase::inserted());
+    cancel();
+    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    EXPECT_TRUE(voiceBar.empty());
+}
+
+TEST_F(AppModelRecordingTest, CancelLeavesASessionWhoseResultIsBeingDelivered)
+{
+    const auto id = runSession(DictationPhase::finishing());
+    ASSERT_EQ(sessions->commit(id, {}), std::nullopt);
+
+    cancel();
+    settle();
+
+    EXPECT_EQ(model->phase(), DictationPhase::finishing());
+    EXPECT_TRUE(capture->isRunning());
+    EXPECT_FALSE(startTaskCancelled());
+}
+
+TEST_F(AppModelRecordingTest, AFailureShowsFor2point8SecondsThenReturnsToIdle)
+{
+    runSession(DictationPhase::listening());
+
+    fail(u"It broke"_s, u"error.audio.no_input"_s);
+    settle();
+
+    EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
+    EXPECT_EQ(failureKey(), u"error.audio.no_input"_s);
+    EXPECT_EQ(voiceBar, std::vector {true});
+    EXPECT_FALSE(hasStartTask());
+    EXPECT_FALSE(startTaskCancelled());
+    EXPECT_EQ(sessions->snapshot(), std::nullopt);
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
+    EXPECT_TRUE(clients.made[0]->isClosed());
+
+    clock.advance(2799ms);
+    EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
+    clock.advance(1ms);
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(failureKey(), std::nullopt);
+    EXPECT_EQ(voiceBar, (std::vector {true, false}));
+}
+
+TEST_F(AppModelRecordingTest, AFailureStaysWhenANewSessionStartsBeforeTheReset)
+{
+    runSession(DictationPhase::listening());
+    fail(u"It broke"_s);
+    settle();
+    ASSERT_TRUE(sessions->begin({}, ShortcutAction::dictation));
+
+    clock.advance(3s);
+
+    EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
+}
+
+TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
+{
+    enum class Setup { idle, provisional, connecting, listening };
+    struct Case
+    {
+        const char *label;
+        Setup setup;
+        bool hasDefaultInput;
+        AudioInputRouteChange change;
+        DictationPhase::Kind phaseAfter;
+        bool running;
+        // Message key and whether it shows as a voice-bar notice; none: no settings message.
+        std::optional<QString> messageKey;
+        bool notice;
+    };
+    const Case cases[] = {
+        {"selected removed while listening", Setup::listening, true,
+            AudioInputRouteChange::selectedDeviceRemoved(u"USB Mic"_s, 1),
+            DictationPhase::Kind::listening, true, u"audio.notice.selected_device_removed"_s, true},
+        {"only microphone removed while listening", Setup::listening, false,
+            AudioInputRouteChange::selectedDeviceRemoved(u"USB Mic"_s, std::nullopt),
+            DictationPhase::Kind::failed, false, u"error.audio.device_change_resume_failed"_s,
+            false},
+        {"no input left while connecting", Setup::connecting, false,
+            AudioInputRouteChange::systemDefaultChanged(std::nullopt), DictationPhase::Kind::failed,
+            false, u"error.audio.device_change_resume_failed"_s, false},
+        {"no input left while idle", Setup::idle, false,
+            AudioInputRouteChange::systemDefaultChanged(std::nullopt), DictationPhase::Kind::idle,
+            false, u"error.audio.device_change_failed"_s, true},
+        {"no input left for a provisional recording", Setup::provisional, false,
+            AudioInputRouteChange::systemDefaultChanged(std::nullopt), DictationPhase::Kind::idle,
+            false, std::nullopt, false},
+        {"new default while idle", Setup::idle, true,
+            AudioInputRouteChange::systemDefaultChanged(5), DictationPhase::Kind::idle, false,
+            std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        sessions->end();
+        capture = std::make_shared<FakeAudioCapture>();
+        model = makeModel();
+        voiceBar.clear();
+        switch (c.setup) {
+        case Setup::idle:
+            break;
+        case Setup::provisional:
+            prepare();
+            settle();
+            break;
+        case Setup::connecting:
+            runSession(DictationPhase::connecting());
+            break;
+        case Setup::listening:
+            runSession(DictationPhase::listening());
+            break;
+        }
+        if (!c.hasDefaultInput)
+            capture->systemDefaultDeviceID.reset();
+
+        routeChange(c.change);
+        settle();
+
+        EXPECT_EQ(model->phase().kind(), c.phaseAfter);
+        EXPECT_EQ(capture->isRunning(), c.running);
+        if (c.messageKey) {
+            ASSERT_TRUE(model->settingsMessage());
+            EXPECT_EQ(model->settingsMessageIsSuccess(), false);
+            const QString message = c.messageKey->startsWith(u"error.")
+                ? L10n::format(
+                    *c.messageKey, {localizedDescription(AudioCaptureError::unavailableInput())})
+                : L10n::format(*c.messageKey, {u"USB Mic"_s});
+            EXPECT_EQ(*model->settingsMessage(), message);
+            if (c.phaseAfter == DictationPhase::Kind::failed) {
+                EXPECT_EQ(model->phase().message(), message);
+            }
+        } else {
+            EXPECT_EQ(model->settingsMessage(), std::nullopt);
+        }
+        EXPECT_EQ(model->audioDeviceNotice().has_value(), c.notice);
+        if (c.setup == Setup::connecting) {
+            EXPECT_TRUE(startTaskCancelled());
+        }
+        if (c.setup == Setup::provisional) {
+            EXPECT_EQ(startup(), nullptr);
+        }
+        if (c.setup == Setup::idle && !c.messageKey) {
+            EXPECT_TRUE(capture->isPrepared());
+        }
+    }
+}
+
+} // namespace
+
+} // namespace Quillo

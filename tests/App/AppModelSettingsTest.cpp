@@ -1,0 +1,692 @@
+#include "App/AppModel.h"
+
+#include "App/L10n.h"
+#include "App/RecordingStartupContext.h"
+#include "Support/AppModelFixture.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace Quillo {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the announcements of one published value.
+class ChangeCounter
+{
+public:
+    ChangeCounter(AppModel *model, void (AppModel::*changed)())
+        : connection(QObject::connect(model, changed, model, [this] { ++emitted; }))
+    { }
+    ~ChangeCounter() { QObject::disconnect(connection); }
+    ChangeCounter(const ChangeCounter &) = delete;
+    ChangeCounter &operator=(const ChangeCounter &) = delete;
+
+    int count() const { return emitted; }
+
+private:
+    int emitted = 0;
+    QMetaObject::Connection connection;
+};
+
+} // namespace
+
+// Reaches the model's private state to put it in the situations a dictation, an Ask session or
+// the consent alert would create.
+class AppModelSettingsTest : public AppModelFixture
+{
+protected:
+    using Situation = std::function<void(AppModelSettingsTest &, AppModel &)>;
+
+    static void showPhase(AppModel &model, DictationPhase phase) { model.setPhase(phase); }
+    static void showFailure(
+        AppModel &model, const QString &message, std::optional<QString> localizationKey)
+    {
+        model.activeFailureLocalizationKey = std::move(localizationKey);
+        model.setPhase(DictationPhase::failed(message));
+    }
+    static void runStartTask(AppModel &model) { model.startTask = idleTask(); }
+    static void runStopTask(AppModel &model) { model.stopTask = idleTask(); }
+    static void presentAskConsent(AppModel &model) { model.m_askConsentPresented = true; }
+    static void holdProvisionalStartup(AppModel &model)
+    {
+        (void)model.prepareRecordingStartup(std::nullopt);
+    }
+    static void holdPress(AppModel &model)
+    {
+        model.shortcutGesture.pressStartedAt = 12.5;
+        model.finishWhenListening = true;
+    }
+    static bool isPressHeld(const AppModel &model)
+    {
+        return model.shortcutGesture.pressStartedAt.has_value() || model.finishWhenListening;
+    }
+    static bool isRecordingShortcut(const AppModel &model) { return model.shortcutRecording; }
+
+    // Every situation in which the user's choices must not change.
+    static std::vector<std::pair<const char *, Situation>> busySituations()
+    {
+        return {
+            {"connecting", [](auto &, AppModel &m) { showPhase(m, DictationPhase::connecting()); }},
+            {"listening", [](auto &, AppModel &m) { showPhase(m, DictationPhase::listening()); }},
+            {"finishing", [](auto &, AppModel &m) { showPhase(m, DictationPhase::finishing()); }},
+            {"start task", [](auto &, AppModel &m) { runStartTask(m); }},
+            {"stop task", [](auto &, AppModel &m) { runStopTask(m); }},
+            {"current session",
+                [](AppModelSettingsTest &test, AppModel &) {
+                    ASSERT_TRUE(test.sessions->begin({}, ShortcutAction::dictation));
+                }},
+            {"provisional recording start-up",
+                [](auto &, AppModel &m) { holdProvisionalStartup(m); }},
+            {"Ask consent alert", [](auto &, AppModel &m) { presentAskConsent(m); }},
+            {"terminating", [](auto &, AppModel &m) { m.prepareForTermination(); }},
+        };
+    }
+
+    static GlobalShortcut key(quint16 keyCode, ShortcutModifiers modifiers)
+    {
+        return {keyCode, modifiers, std::nullopt};
+    }
+
+    void storeShortcuts(const ActionShortcuts &shortcuts)
+    {
+        preferences.seed(u"actionShortcuts"_s, shortcuts.toJson());
+    }
+    std::optional<ActionShortcuts> storedShortcuts() const
+    {
+        const auto data = preferences.data(u"actionShortcuts");
+        return data ? ActionShortcuts::fromJson(*data) : std::nullopt;
+    }
+    std::optional<WritingStylePreferences> storedWritingStyles() const
+    {
+        const auto data = preferences.data(u"dictationWritingStyles");
+        return data ? WritingStylePreferences::fromJson(*data) : std::nullopt;
+    }
+
+    static void expectMessage(const AppModel &model, QStringView key, bool isSuccess)
+    {
+        EXPECT_EQ(model.settingsMessage(), std::optional<QString>(L10n::string(key)));
+        EXPECT_EQ(model.settingsMessageIsSuccess(), isSuccess);
+    }
+
+    static constexpr quint16 kKey = 40;
+    static constexpr quint16 escapeKey = 53;
+    static constexpr quint16 commandKey = 55;
+    static const inline ShortcutModifiers fnShift
+        = ShortcutModifiers::function | ShortcutModifiers::shift;
+    static const inline ShortcutModifiers fnLeftShift = fnShift | ShortcutModifiers::leftShift;
+    static const inline ShortcutModifiers fnRightShift = fnShift | ShortcutModifiers::rightShift;
+
+private:
+    static TaskHandle idleTask()
+    {
+        return TaskHandle::start([](std::stop_token) -> QCoro::Task<> { co_return; });
+    }
+};
+
+namespace {
+
+// One settings command as the table runs it, with how a refusal shows: a message key, the
+// `busy` error, or nothing at all.
+struct Command
+{
+    const char *label;
+    std::function<std::optional<WritingStyleError>(AppModel &)> run;
+    std::optional<QString> refusalKey;
+    bool refusedWithBusy = false;
+};
+
+std::vector<Command> allCommands()
+{
+    return {
+        {"select microphone",
+            [](AppModel &m) {
+                m.selectMicrophone(u"usb-mic"_s);
+                return std::optional<WritingStyleError>();
+            },
+            u"settings.message.end_before_microphone"_s},
+        {"system audio",
+            [](AppModel &m) {
+                m.setSystemAudioBehavior(SystemAudioBehavior::duck);
+                return std::optional<WritingStyleError>();
+            },
+            std::nullopt},
+        {"trailing period",
+            [](AppModel &m) {
+                m.setRemoveTrailingPeriod(true);
+                return std::optional<WritingStyleError>();
+            },
+            u"settings.message.end_before_text_processing_change"_s},
+        {"translation target",
+            [](AppModel &m) {
+                m.setTranslationTargetLanguage(TranslationTargetLanguage::german);
+                return std::optional<WritingStyleError>();
+            },
+            u"settings.message.end_before_text_processing_change"_s},
+        {"select style", [](AppModel &m) { return m.selectWritingStyle(u"deep"_s); }, std::nullopt,
+            true},
+        {"save style",
+            [](AppModel &m) {
+                return m.saveWritingStyle(
+                    CustomWritingStyle::withNewID(u"Formal"_s, u"Write formally."_s), false);
+            },
+            std::nullopt, true},
+        {"delete style", [](AppModel &m) { return m.deleteWritingStyle(u"deep"_s); }, std::nullopt,
+            true},
+        {"update shortcut",
+            [](AppModel &m) {
+                EXPECT_FALSE(m.updateShortcut({40, ShortcutModifiers::command, std::nullopt},
+                    ShortcutAction::dictation, std::nullopt));
+                return std::optional<WritingStyleError>();
+            },
+            u"settings.message.end_before_shortcut_change"_s},
+        {"remove shortcut",
+            [](AppModel &m) {
+                EXPECT_FALSE(m.removeShortcut(ShortcutAction::translation, 0));
+                return std::optional<WritingStyleError>();
+            },
+            u"settings.message.end_before_shortcut_change"_s},
+        {"reset shortcuts",
+            [](AppModel &m) {
+                m.resetShortcuts();
+                return std::optional<WritingStyleError>();
+            },
+            u"settings.message.end_before_shortcut_change"_s},
+        {"start shortcut recording",
+            [](AppModel &m) {
+                m.setShortcutRecording(true);
+                return std::optional<WritingStyleError>();
+            },
+            std::nullopt},
+    };
+}
+
+} // namespace
+
+TEST_F(AppModelSettingsTest, EveryCommandIsRefusedInEveryBusySituationAndStoresNothing)
+{
+    // Values that differ from what each command would write, so a slip shows.
+    storeShortcuts({.dictation = {GlobalShortcut::functionAlone(), key(kKey, fnShift)},
+        .translation = {GlobalShortcut {std::nullopt, fnLeftShift, std::nullopt}},
+        .askAnything = {}});
+
+    for (const auto &[situationLabel, enterSituation] : busySituations()) {
+        for (const Command &command : allCommands()) {
+            SCOPED_TRACE(std::string(situationLabel) + " / " + command.label);
+            sessions->end();
+            const auto model = makeModel();
+            model->start();
+            enterSituation(*this, *model);
+            ASSERT_FALSE(model->canChangeSettings());
+
+            const auto preferencesBefore = preferences.values();
+            const int writesBefore = preferences.writeCount();
+            const auto shortcutsBefore = model->shortcuts();
+            const auto stylesBefore = model->writingStyles();
+            const auto armedBefore = hotKeys->shortcuts;
+            const auto messageBefore = model->settingsMessage();
+            const auto enabledCallsBefore = hotKeys->enabledCalls.size();
+            inputDevices->calls.clear();
+            capture->calls.clear();
+
+            const auto error = command.run(*model);
+
+            EXPECT_EQ(error,
+                command.refusedWithBusy ? std::optional<WritingStyleError>(WritingStyleError::busy)
+                                        : std::nullopt);
+            if (command.refusalKey)
+                expectMessage(*model, *command.refusalKey, false);
+            else
+                EXPECT_EQ(model->settingsMessage(), messageBefore);
+            EXPECT_EQ(preferences.writeCount(), writesBefore);
+            EXPECT_EQ(preferences.values(), preferencesBefore);
+            EXPECT_EQ(model->shortcuts(), shortcutsBefore);
+            EXPECT_EQ(hotKeys->shortcuts, armedBefore);
+            EXPECT_EQ(model->writingStyles(), stylesBefore);
+            EXPECT_EQ(model->systemAudioBehavior(), SystemAudioBehavior::mute);
+            EXPECT_FALSE(model->removeTrailingPeriod());
+            EXPECT_EQ(model->translationTargetLanguage(), TranslationTargetLanguage::english);
+            EXPECT_FALSE(isRecordingShortcut(*model));
+            EXPECT_EQ(hotKeys->enabledCalls.size(), enabledCallsBefore);
+            EXPECT_TRUE(inputDevices->calls.empty());
+            EXPECT_TRUE(capture->calls.empty());
+        }
+    }
+}
+
+TEST_F(AppModelSettingsTest, SettingsMayChangeAgainOnceTheDictationIsOver)
+{
+    const auto model = makeModel();
+    EXPECT_TRUE(model->canChangeSettings());
+
+    for (const auto &phase : {DictationPhase::inserted(), DictationPhase::failed(u"No text"_s),
+             DictationPhase::idle()}) {
+        showPhase(*model, phase);
+        EXPECT_TRUE(model->canChangeSettings()) << int(phase.kind());
+    }
+
+    ASSERT_TRUE(sessions->begin({}, ShortcutAction::dictation));
+    EXPECT_FALSE(model->canChangeSettings());
+    sessions->end();
+    EXPECT_TRUE(model->canChangeSettings());
+
+    model->setRemoveTrailingPeriod(true);
+    EXPECT_TRUE(model->removeTrailingPeriod());
+}
+
+TEST_F(AppModelSettingsTest, PreferenceSettersPublishAndStore)
+{
+    const auto model = makeModel();
+    ChangeCounter behaviourChanged(model.get(), &AppModel::systemAudioBehaviorChanged);
+    ChangeCounter periodChanged(model.get(), &AppModel::removeTrailingPeriodChanged);
+    ChangeCounter targetChanged(model.get(), &AppModel::translationTargetLanguageChanged);
+
+    model->setSystemAudioBehavior(SystemAudioBehavior::duck);
+    model->setRemoveTrailingPeriod(true);
+    model->setTranslationTargetLanguage(TranslationTargetLanguage::german);
+
+    EXPECT_EQ(model->systemAudioBehavior(), SystemAudioBehavior::duck);
+    EXPECT_EQ(preferences.string(u"dictationSystemAudioBehavior"), u"duck"_s);
+    EXPECT_TRUE(model->removeTrailingPeriod());
+    EXPECT_EQ(preferences.object(u"dictationRemoveTrailingPeriod"), PreferenceValue(true));
+    EXPECT_EQ(model->translationTargetLanguage(), TranslationTargetLanguage::german);
+    EXPECT_EQ(preferences.string(u"dictationTranslationTargetLanguage"), u"de"_s);
+    EXPECT_EQ(behaviourChanged.count(), 1);
+    EXPECT_EQ(periodChanged.count(), 1);
+    EXPECT_EQ(targetChanged.count(), 1);
+    // These report nothing when they succeed.
+    EXPECT_EQ(model->settingsMessage(), std::nullopt);
+
+    // A fresh model reads back what was stored.
+    const auto reloaded = makeModel();
+    EXPECT_EQ(reloaded->systemAudioBehavior(), SystemAudioBehavior::duck);
+    EXPECT_TRUE(reloaded->removeTrailingPeriod());
+    EXPECT_EQ(reloaded->translationTargetLanguage(), TranslationTargetLanguage::german);
+}
+
+TEST_F(AppModelSettingsTest, InterfaceLanguageIsAppliedEvenWhileBusyButNotWhenUnchanged)
+{
+    const auto model = makeModel();
+    ChangeCounter languageChanged(model.get(), &AppModel::interfaceLanguageChanged);
+    ASSERT_TRUE(sessions->begin({}, ShortcutAction::dictation));
+
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    EXPECT_EQ(model->interfaceLanguage(), InterfaceLanguage::german);
+    EXPECT_EQ(preferences.string(u"interfaceLanguage"), u"de"_s);
+    EXPECT_EQ(L10n::currentLanguageCode(), u"de"_s);
+    EXPECT_EQ(languageChanged.count(), 1);
+
+    const int writes = preferences.writeCount();
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    EXPECT_EQ(preferences.writeCount(), writes);
+    EXPECT_EQ(languageChanged.count(), 1);
+
+    model->prepareForTermination();
+    model->setInterfaceLanguage(InterfaceLanguage::french);
+    EXPECT_EQ(model->interfaceLanguage(), InterfaceLanguage::german);
+    EXPECT_EQ(preferences.writeCount(), writes);
+    EXPECT_EQ(L10n::currentLanguageCode(), u"de"_s);
+}
+
+TEST_F(AppModelSettingsTest, ALanguageChangeRelocalizesAShownFailureThatHasAKey)
+{
+    TemporaryResourceFolder resources;
+    ASSERT_TRUE(resources.isValid());
+    resources.writeTable(u"en"_s, {{u"error.audio.no_input"_s, u"No microphone."_s}});
+    resources.writeTable(u"de"_s, {{u"error.audio.no_input"_s, u"Kein Mikrofon."_s}});
+    L10n::setResourceDirectory(resources.path());
+    L10n::setPreferredLanguagesProvider([] { return QStringList {u"en"_s}; });
+
+    const auto model = makeModel();
+    showFailure(*model, L10n::string(u"error.audio.no_input"), u"error.audio.no_input"_s);
+    ASSERT_EQ(model->phase(), DictationPhase::failed(u"No microphone."_s));
+
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    EXPECT_EQ(model->phase(), DictationPhase::failed(u"Kein Mikrofon."_s));
+
+    // A composed message has no key to look up again.
+    showFailure(*model, u"Composed: No microphone."_s, std::nullopt);
+    model->setInterfaceLanguage(InterfaceLanguage::english);
+    EXPECT_EQ(model->phase(), DictationPhase::failed(u"Composed: No microphone."_s));
+
+    // Nor is an earlier key used once the failure is gone.
+    showFailure(*model, u"No microphone."_s, u"error.audio.no_input"_s);
+    showPhase(*model, DictationPhase::idle());
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+}
+
+TEST_F(AppModelSettingsTest, ChoosingAMicrophoneMovesCaptureOnlyWhenTheDeviceChanges)
+{
+    inputDevices->menuTitle = u"System Default (USB Microphone)"_s;
+    inputDevices->refresh();
+    const auto model = makeModel();
+    model->start();
+    ASSERT_TRUE(capture->isPrepared());
+    // Capture that was torn down for another device is prepared afresh, so the next dictation
+    // starts without the set-up.
+    const auto preparedAfresh = [&] {
+        const bool prepared = std::count(capture->calls.begin(), capture->calls.end(),
+                                  FakeAudioCapture::Call::prepare)
+            == 1;
+        capture->calls.clear();
+        return prepared && capture->isPrepared();
+    };
+    capture->calls.clear();
+
+    model->selectMicrophone(u"usb-mic"_s);
+    EXPECT_EQ(inputDevices->selectedUID(), u"usb-mic"_s);
+    EXPECT_EQ(capture->preferredInputDeviceID(), AudioDeviceID(7));
+    EXPECT_TRUE(preparedAfresh());
+    EXPECT_EQ(model->settingsMessage(),
+        L10n::format(u"settings.message.microphone_selected", {u"USB Microphone"_s}));
+    EXPECT_TRUE(model->settingsMessageIsSuccess());
+
+    model->selectMicrophone(u"usb-mic"_s);
+    EXPECT_FALSE(preparedAfresh());
+    EXPECT_TRUE(capture->isPrepared());
+
+    model->selectMicrophone(std::nullopt);
+    EXPECT_EQ(inputDevices->selectedUID(), std::nullopt);
+    EXPECT_EQ(capture->preferredInputDeviceID(), std::nullopt);
+    EXPECT_TRUE(preparedAfresh());
+    EXPECT_EQ(model->settingsMessage(),
+        L10n::format(
+            u"settings.message.microphone_selected", {u"System Default (USB Microphone)"_s}));
+}
+
+TEST_F(AppModelSettingsTest, AFailingPrewarmAfterAMicrophoneChoiceIsReportedAndTheChoiceKept)
+{
+    inputDevices->refresh();
+    const auto model = makeModel();
+    model->start();
+    capture->nextPrewarmError = AudioCaptureError::invalidFormat();
+
+    model->selectMicrophone(u"usb-mic"_s);
+
+    const QString text = localizedDescription(AudioCaptureError::invalidFormat());
+    EXPECT_EQ(model->settingsMessage(), text);
+    EXPECT_FALSE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->audioDeviceNotice(), text);
+    EXPECT_EQ(inputDevices->selectedUID(), u"usb-mic"_s);
+    EXPECT_EQ(capture->preferredInputDeviceID(), AudioDeviceID(7));
+}
+
+TEST_F(AppModelSettingsTest, WithoutTheMicrophonePermissionTheChoiceDoesNotPrewarm)
+{
+    microphone.current = MicrophoneAuthorization::denied;
+    const auto model = makeModel();
+
+    model->selectMicrophone(u"usb-mic"_s);
+
+    EXPECT_FALSE(capture->isPrepared());
+    EXPECT_TRUE(model->settingsMessageIsSuccess());
+}
+
+TEST_F(AppModelSettingsTest, InvalidShortcutsAreRefusedWithTheirMessage)
+{
+    storeShortcuts({.dictation = {GlobalShortcut::functionAlone()},
+        .translation = {key(kKey, fnLeftShift)},
+        .askAnything = {}});
+    struct Case
+    {
+        const char *label;
+        GlobalShortcut shortcut;
+        QString key;
+    };
+    const Case cases[] {
+        {"no required modifier", key(kKey, ShortcutModifiers::shift),
+            u"settings.shortcut.error.modifier_required"_s},
+        {"escape", key(escapeKey, ShortcutModifiers::command),
+            u"settings.shortcut.error.escape_reserved"_s},
+        {"modifier key", key(commandKey, ShortcutModifiers::command),
+            u"settings.shortcut.error.modifier_only"_s},
+        {"modifiers without a key", {std::nullopt, ShortcutModifiers::command, std::nullopt},
+            u"settings.shortcut.error.modifier_only"_s},
+        // Shift on either side cannot be told apart from Left Shift when pressed.
+        {"taken by translation", key(kKey, fnShift), u"settings.shortcut.error.duplicate"_s},
+        {"taken by dictation itself", GlobalShortcut::functionAlone(),
+            u"settings.shortcut.error.duplicate"_s},
+    };
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        const auto model = makeModel();
+        const auto before = model->shortcuts();
+        const int writes = preferences.writeCount();
+
+        EXPECT_FALSE(
+            model->updateShortcut(testCase.shortcut, ShortcutAction::dictation, std::nullopt));
+
+        expectMessage(*model, testCase.key, false);
+        EXPECT_EQ(model->shortcuts(), before);
+        EXPECT_EQ(preferences.writeCount(), writes);
+    }
+}
+
+TEST_F(AppModelSettingsTest, UpdatingAShortcutStoresPublishesAndArmsIt)
+{
+    storeShortcuts({.dictation = {GlobalShortcut::functionAlone()},
+        .translation = {GlobalShortcut {std::nullopt, fnRightShift, std::nullopt}},
+        .askAnything = {}});
+    const auto model = makeModel();
+    model->start();
+    holdPress(*model);
+    ChangeCounter shortcutsChanged(model.get(), &AppModel::shortcutsChanged);
+
+    // Left and Right Shift are told apart when both shortcuts name their side.
+    const GlobalShortcut leftShift {std::nullopt, fnLeftShift, std::nullopt};
+    ASSERT_TRUE(model->updateShortcut(leftShift, ShortcutAction::dictation, std::nullopt));
+
+    const QList<GlobalShortcut> expectedDictation {GlobalShortcut::functionAlone(), leftShift};
+    EXPECT_EQ(model->shortcuts().dictation, expectedDictation);
+    EXPECT_EQ(storedShortcuts(), model->shortcuts());
+    EXPECT_EQ(hotKeys->shortcuts, model->shortcuts());
+    EXPECT_EQ(shortcutsChanged.count(), 1);
+    expectMessage(*model, u"shortcuts.saved", true);
+    EXPECT_FALSE(isPressHeld(*model));
+
+    // A slot is not compared with the shortcut it is replaced by.
+    ASSERT_TRUE(model->updateShortcut(leftShift, ShortcutAction::dictation, 1));
+    EXPECT_EQ(model->shortcuts().dictation, expectedDictation);
+    // Replacing keeps the position.
+    const GlobalShortcut commandK = key(kKey, ShortcutModifiers::command);
+    ASSERT_TRUE(model->updateShortcut(commandK, ShortcutAction::dictation, 0));
+    EXPECT_EQ(model->shortcuts().dictation, (QList<GlobalShortcut> {commandK, leftShift}));
+}
+
+TEST_F(AppModelSettingsTest, OutOfRangeIndexesAndAskShortcutsAreRefusedSilently)
+{
+    const auto model = makeModel();
+    const auto before = model->shortcuts();
+    const GlobalShortcut commandK = key(kKey, ShortcutModifiers::command);
+
+    EXPECT_FALSE(model->updateShortcut(commandK, ShortcutAction::dictation, -1));
+    EXPECT_FALSE(model->updateShortcut(commandK, ShortcutAction::dictation, 1));
+    EXPECT_FALSE(model->updateShortcut(commandK, ShortcutAction::askAnything, std::nullopt));
+    EXPECT_FALSE(model->removeShortcut(ShortcutAction::translation, 1));
+    EXPECT_FALSE(model->removeShortcut(ShortcutAction::translation, -1));
+    EXPECT_FALSE(model->removeShortcut(ShortcutAction::askAnything, 0));
+    // Dictation always keeps one shortcut.
+    EXPECT_FALSE(model->removeShortcut(ShortcutAction::dictation, 0));
+
+    EXPECT_EQ(model->shortcuts(), before);
+    EXPECT_EQ(model->settingsMessage(), std::nullopt);
+    EXPECT_EQ(preferences.writeCount(), 0);
+}
+
+TEST_F(AppModelSettingsTest, RemovingAndResettingShortcuts)
+{
+    const GlobalShortcut commandK = key(kKey, ShortcutModifiers::command);
+    const GlobalShortcut askShortcut = key(kKey, ShortcutModifiers::control);
+    storeShortcuts({.dictation = {GlobalShortcut::functionAlone(), commandK},
+        .translation = {GlobalShortcut {std::nullopt, fnLeftShift, std::nullopt}},
+        .askAnything = {askShortcut}});
+    const auto model = makeModel();
+
+    ASSERT_TRUE(model->removeShortcut(ShortcutAction::dictation, 0));
+    EXPECT_EQ(model->shortcuts().dictation, QList<GlobalShortcut> {commandK});
+    ASSERT_TRUE(model->removeShortcut(ShortcutAction::translation, 0));
+    EXPECT_TRUE(model->shortcuts().translation.isEmpty());
+    EXPECT_EQ(storedShortcuts(), model->shortcuts());
+    expectMessage(*model, u"shortcuts.saved", true);
+
+    model->resetShortcuts();
+    const auto defaults = ActionShortcuts::defaults();
+    EXPECT_EQ(model->shortcuts().dictation, defaults.dictation);
+    EXPECT_EQ(model->shortcuts().translation, defaults.translation);
+    // Ask is not offered, so its stored list waits untouched.
+    EXPECT_EQ(model->shortcuts().askAnything, QList<GlobalShortcut> {askShortcut});
+    EXPECT_EQ(storedShortcuts(), model->shortcuts());
+    EXPECT_EQ(hotKeys->shortcuts, model->shortcuts());
+}
+
+TEST_F(AppModelSettingsTest, ShortcutsThatDoNotReachStorageStayOutOfForce)
+{
+    storeShortcuts({.dictation = {GlobalShortcut::functionAlone(), key(kKey, fnShift)},
+        .translation = {GlobalShortcut {std::nullopt, fnRightShift, std::nullopt}},
+        .askAnything = {}});
+    const auto model = makeModel();
+    model->start();
+    const auto before = model->shortcuts();
+    const auto armedBefore = hotKeys->shortcuts;
+    ChangeCounter shortcutsChanged(model.get(), &AppModel::shortcutsChanged);
+    preferences.setWritesFail(true);
+
+    const std::pair<const char *, std::function<bool()>> commands[] {
+        {"update",
+            [&] {
+                return model->updateShortcut(
+                    key(kKey, ShortcutModifiers::command), ShortcutAction::dictation, std::nullopt);
+            }},
+        {"remove", [&] { return model->removeShortcut(ShortcutAction::translation, 0); }},
+        {"reset",
+            [&] {
+                model->resetShortcuts();
+                return false;
+            }},
+    };
+    for (const auto &[label, run] : commands) {
+        SCOPED_TRACE(label);
+        EXPECT_FALSE(run());
+        EXPECT_EQ(model->shortcuts(), before);
+        EXPECT_EQ(hotKeys->shortcuts, armedBefore);
+        expectMessage(*model, u"settings.shortcut.error.save_failed", false);
+    }
+    EXPECT_EQ(shortcutsChanged.count(), 0);
+
+    // The next launch finds what the user last saw.
+    preferences.setWritesFail(false);
+    EXPECT_EQ(makeModel()->shortcuts(), before);
+}
+
+TEST_F(AppModelSettingsTest, WritingStyleCommands)
+{
+    const auto model = makeModel();
+    ChangeCounter stylesChanged(model.get(), &AppModel::writingStylesChanged);
+
+    EXPECT_EQ(model->selectWritingStyle(u"deep"_s), std::nullopt);
+    EXPECT_EQ(model->writingStyles().selectedID, u"deep"_s);
+    EXPECT_EQ(storedWritingStyles(), model->writingStyles());
+    EXPECT_EQ(model->selectWritingStyle(u"Deep"_s), WritingStyleError::invalidCard);
+
+    const auto formal = CustomWritingStyle::withNewID(u"  Formal "_s, u"Write formally."_s);
+    const auto casual = CustomWritingStyle::withNewID(u"Casual"_s, u"Keep it light."_s);
+    EXPECT_EQ(model->saveWritingStyle(formal, false), std::nullopt);
+    EXPECT_EQ(model->saveWritingStyle(casual, false), std::nullopt);
+    ASSERT_EQ(model->writingStyles().customModes.size(), 2);
+    EXPECT_EQ(model->writingStyles().customModes[0].name, u"Formal"_s);
+    EXPECT_EQ(model->saveWritingStyle(formal, false), WritingStyleError::invalidCard);
+    EXPECT_EQ(
+        model->saveWritingStyle(CustomWritingStyle::withNewID(u"formal"_s, u"Again."_s), false),
+        WritingStyleError::duplicateName);
+    EXPECT_EQ(
+        model->saveWritingStyle({formal.id, u"Formal"_s, u"Be formal."_s}, true), std::nullopt);
+    EXPECT_EQ(model->writingStyles().customModes[0].instructions, u"Be formal."_s);
+
+    EXPECT_EQ(model->selectWritingStyle(formal.id), std::nullopt);
+    EXPECT_EQ(model->deleteWritingStyle(formal.id), std::nullopt);
+    EXPECT_EQ(model->writingStyles().selectedID, u"correction"_s);
+    EXPECT_EQ(model->writingStyles().customModes, QList<CustomWritingStyle> {casual});
+    EXPECT_EQ(model->deleteWritingStyle(formal.id), WritingStyleError::invalidCard);
+    // Built-in styles cannot be deleted.
+    EXPECT_EQ(model->deleteWritingStyle(u"deep"_s), WritingStyleError::invalidCard);
+    EXPECT_EQ(storedWritingStyles(), model->writingStyles());
+    EXPECT_EQ(stylesChanged.count(), 6);
+}
+
+TEST_F(AppModelSettingsTest, AWritingStyleThatCannotBeStoredIsNotPublished)
+{
+    const auto model = makeModel();
+    const auto before = model->writingStyles();
+    ChangeCounter stylesChanged(model.get(), &AppModel::writingStylesChanged);
+
+    preferences.setWritesFail(true);
+    EXPECT_EQ(model->selectWritingStyle(u"light"_s), WritingStyleError::saveFailed);
+    EXPECT_EQ(model->saveWritingStyle(
+                  CustomWritingStyle::withNewID(u"Formal"_s, u"Write formally."_s), false),
+        WritingStyleError::saveFailed);
+
+    EXPECT_EQ(model->writingStyles(), before);
+    EXPECT_EQ(stylesChanged.count(), 0);
+}
+
+TEST_F(AppModelSettingsTest, TextProcessingConfigurationFollowsTheCurrentChoices)
+{
+    const auto model = makeModel();
+    ASSERT_EQ(model->selectWritingStyle(u"light"_s), std::nullopt);
+    model->setRemoveTrailingPeriod(true);
+    model->setTranslationTargetLanguage(TranslationTargetLanguage::french);
+
+    const auto expected = [](bool translation) {
+        return TextProcessingConfiguration {
+            WritingStyle::light(), translation, TranslationTargetLanguage::french, true};
+    };
+    EXPECT_EQ(model->textProcessingConfiguration(ShortcutAction::dictation), expected(false));
+    EXPECT_EQ(model->textProcessingConfiguration(ShortcutAction::translation), expected(true));
+    EXPECT_EQ(model->textProcessingConfiguration(ShortcutAction::askAnything), expected(false));
+}
+
+TEST_F(AppModelSettingsTest, RecordingAShortcutPausesTheGlobalShortcuts)
+{
+    const auto model = makeModel();
+    model->start();
+    ASSERT_TRUE(hotKeys->isActive());
+    holdPress(*model);
+
+    model->setShortcutRecording(true);
+    EXPECT_TRUE(isRecordingShortcut(*model));
+    EXPECT_FALSE(hotKeys->isActive());
+    EXPECT_FALSE(isPressHeld(*model));
+    const auto calls = hotKeys->enabledCalls.size();
+    model->setShortcutRecording(true);
+    EXPECT_EQ(hotKeys->enabledCalls.size(), calls);
+
+    // Stopping is allowed whatever runs.
+    ASSERT_TRUE(sessions->begin({}, ShortcutAction::dictation));
+    model->setShortcutRecording(false);
+    EXPECT_FALSE(isRecordingShortcut(*model));
+    EXPECT_TRUE(hotKeys->isActive());
+
+    // Without Accessibility the shortcuts stay off after a recording.
+    sessions->end();
+    accessibility.granted = false;
+    model->refreshPermissions();
+    model->setShortcutRecording(true);
+    model->setShortcutRecording(false);
+    EXPECT_FALSE(hotKeys->isActive());
+}
+
+TEST_F(AppModelSettingsTest, RecordingBeforeStartLeavesTheMonitorAlone)
+{
+    const auto model = makeModel();
+    model->setShortcutRecording(true);
+    model->setShortcutRecording(false);
+    EXPECT_TRUE(hotKeys->enabledCalls.empty());
+}
+
+} // namespace Quillo

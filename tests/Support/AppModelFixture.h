@@ -1,0 +1,107 @@
+#pragma once
+
+#include "App/AppModel.h"
+#include "App/DictationPreferencesStore.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Support/FakeAccessibilityPermission.h"
+#include "Support/FakeAccountClient.h"
+#include "Support/FakeAudioCapture.h"
+#include "Support/FakeAudioCuePlayer.h"
+#include "Support/FakeAudioInputDeviceManager.h"
+#include "Support/FakeAuthTokenStore.h"
+#include "Support/FakeHistoryStore.h"
+#include "Support/FakeHotKeyMonitor.h"
+#include "Support/FakeMicrophoneAccess.h"
+#include "Support/FakePrivacySettingsOpener.h"
+#include "Support/FakeRealtimeTranscriber.h"
+#include "Support/FakeRecordingArchive.h"
+#include "Support/FakeSpeechSessionLeaseManager.h"
+#include "Support/FakeSystemAudioController.h"
+#include "Support/FakeVocabularyStore.h"
+#include "Support/InMemoryPreferenceDatabase.h"
+#include "Support/LocalizationFixture.h"
+#include "Support/ManualClock.h"
+
+#include <memory>
+#include <vector>
+
+namespace Quillo {
+
+// An AppModel over behaving fakes: both permissions granted, one USB microphone that is also
+// the system default, the preferences in memory and time on a manual clock. A test changes the
+// fakes before makeModel() to start from another situation.
+class AppModelFixture : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        accessibility.granted = true;
+        microphone.current = MicrophoneAuthorization::authorized;
+        inputDevices->systemDevices
+            = {{7, QStringLiteral("usb-mic"), QStringLiteral("USB Microphone")}};
+        inputDevices->systemDefaultDeviceID = 7;
+    }
+
+    std::unique_ptr<AppModel> makeModel()
+    {
+        AppModel::Services services;
+        services.permissionAccess.accessibility = [this] { return accessibility.isGranted(); };
+        services.permissionAccess.microphone
+            = [this] { return microphonePermission(microphone.authorization()); };
+        services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
+        services.privacySettings = privacySettings;
+        services.keychain = keychain;
+        services.accountClient = accountClient;
+        services.historyStore = historyStore;
+        services.vocabularyStore = vocabularyStore;
+        services.speechLeaseManager = leaseManager;
+        services.inputDevices = inputDevices;
+        services.audioCapture = capture;
+        services.audioCuePlayer = cuePlayer;
+        services.systemAudioMuteController = systemAudio;
+        services.makeRealtimeClient = [this] {
+            auto client = std::make_shared<FakeRealtimeTranscriber>();
+            realtimeClients.push_back(client);
+            return client;
+        };
+        services.makeRecordingArchive = [this] {
+            auto archive = std::make_shared<FakeRecordingArchive>();
+            archives.push_back(archive);
+            return archive;
+        };
+        services.sessions = sessions;
+        services.hotKeyMonitor = hotKeys;
+        services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
+        services.clock = &clock;
+        auto model = std::make_unique<AppModel>(std::move(services));
+        model->onVoiceBarVisibilityChange = [this](bool visible) { voiceBar.push_back(visible); };
+        return model;
+    }
+
+    ManualClock clock;
+    InMemoryPreferenceDatabase preferences;
+    FakeAccessibilityPermission accessibility;
+    FakeMicrophoneAccess microphone;
+    std::shared_ptr<FakePrivacySettingsOpener> privacySettings
+        = std::make_shared<FakePrivacySettingsOpener>();
+    std::shared_ptr<FakeAuthTokenStore> keychain = std::make_shared<FakeAuthTokenStore>();
+    std::shared_ptr<FakeAccountClient> accountClient = std::make_shared<FakeAccountClient>();
+    std::shared_ptr<FakeHistoryStore> historyStore = std::make_shared<FakeHistoryStore>();
+    std::shared_ptr<FakeVocabularyStore> vocabularyStore = std::make_shared<FakeVocabularyStore>();
+    std::shared_ptr<FakeSpeechSessionLeaseManager> leaseManager
+        = std::make_shared<FakeSpeechSessionLeaseManager>();
+    std::shared_ptr<FakeAudioInputDeviceManager> inputDevices
+        = std::make_shared<FakeAudioInputDeviceManager>();
+    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
+    std::shared_ptr<FakeAudioCuePlayer> cuePlayer = std::make_shared<FakeAudioCuePlayer>();
+    std::shared_ptr<FakeSystemAudioController> systemAudio
+        = std::make_shared<FakeSystemAudioController>();
+    std::shared_ptr<DictationSessionCoordinator> sessions
+        = std::make_shared<DictationSessionCoordinator>();
+    std::shared_ptr<FakeHotKeyMonitor> hotKeys = std::make_shared<FakeHotKeyMonitor>();
+    std::vector<std::shared_ptr<FakeRealtimeTranscriber>> realtimeClients;
+    std::vector<std::shared_ptr<FakeRecordingArchive>> archives;
+    std::vector<bool> voiceBar;
+};
+
+} // namespace Quillo

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Vocabulary/VocabularySessionUpdating.h"
+
+#include <vector>
+
+namespace Quillo {
+
+// A vocabulary store that only follows the account: it keeps every session it was handed.
+class FakeVocabularyStore final : public VocabularySessionUpdating
+{
+public:
+    void updateSession(const std::optional<QuilloAccountSession> &session) override
+    {
+        sessions.push_back(session);
+    }
+
+    // The session it works for now; none before the first update.
+    std::optional<QuilloAccountSession> currentSession() const
+    {
+        return sessions.empty() ? std::nullopt : sessions.back();
+    }
+
+    std::vector<std::optional<QuilloAccountSession>> sessions;
+};
+
+} // namespace Quillo
