@@ -26,21 +26,6 @@ namespace {
 constexpr std::chrono::nanoseconds permissionPollInterval = 500ms;
 constexpr std::chrono::nanoseconds audioDeviceNoticeDuration = 4s;
 
-bool isBusy(const DictationPhase &phase)
-{
-    switch (phase.kind()) {
-    case DictationPhase::Kind::connecting:
-    case DictationPhase::Kind::listening:
-    case DictationPhase::Kind::finishing:
-        return true;
-    case DictationPhase::Kind::idle:
-    case DictationPhase::Kind::inserted:
-    case DictationPhase::Kind::failed:
-        return false;
-    }
-    return false;
-}
-
 // Whole milliseconds, halves rounded away from zero.
 qint64 roundedMilliseconds(std::chrono::nanoseconds duration)
 {
@@ -183,12 +168,7 @@ void AppModel::prepareForTermination()
     auto closingClient = std::exchange(client, nullptr);
     clearSessionPresentation();
     publish(m_transcript, QString(), &AppModel::transcriptChanged);
-
-    if (closingClient) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [closingClient] { closingClient->close(); },
-            Qt::QueuedConnection);
-    }
+    closeRealtimeClient(std::move(closingClient));
 }
 
 void AppModel::refreshPermissions()
@@ -205,7 +185,7 @@ void AppModel::refreshPermissions()
     if (!ready)
         cancelProvisionalRecordingStartup();
     // A dictation checks its permissions in its own stages; an Ask session relies on this.
-    if (!ready && m_sessionKind == DictationSessionKind::askAnything && isBusy(m_phase)) {
+    if (!ready && m_sessionKind == DictationSessionKind::askAnything && m_phase.isBusy()) {
         cancelDictation();
         failDictation(L10n::string(u"ask.error.permissions"));
     }

@@ -315,6 +315,8 @@ private:
     // Ends the recording being prepared or running. Stops the cue and the capture and restores
     // the system audio even when no start-up exists.
     void stopRecordingStartup();
+    // Nobody waits for the close; a client taken from the model is closed on a later turn.
+    static void closeRealtimeClient(std::shared_ptr<RealtimeTranscribing> client);
     // Starts a new recording (client, archive, cue, system audio, capture) ahead of the session
     // that will use it; replaces a held start-up without stopping it.
     std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(

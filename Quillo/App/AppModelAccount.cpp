@@ -55,16 +55,8 @@ bool AppModel::canChangeAccount() const
 {
     if (isTerminating || recordingStartup)
         return false;
-    switch (m_phase.kind()) {
-    case DictationPhase::Kind::connecting:
-    case DictationPhase::Kind::listening:
-    case DictationPhase::Kind::finishing:
+    if (m_phase.isBusy())
         return false;
-    case DictationPhase::Kind::idle:
-    case DictationPhase::Kind::inserted:
-    case DictationPhase::Kind::failed:
-        break;
-    }
     return m_accountStatus != QuilloAccountStatus::submitting
         && m_accountStatus != QuilloAccountStatus::restoring;
 }

@@ -28,13 +28,6 @@ void postToMainThread(Work work)
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
 }
 
-// Nobody waits for the close; a client taken from the model is closed on a later turn.
-void closeRealtimeClient(std::shared_ptr<RealtimeTranscribing> client)
-{
-    if (client)
-        postToMainThread([client = std::move(client)] { client->close(); });
-}
-
 QString selectedDeviceRemovedNotice(const std::optional<QString> &name)
 {
     if (!name)
@@ -43,6 +36,12 @@ QString selectedDeviceRemovedNotice(const std::optional<QString> &name)
 }
 
 } // namespace
+
+void AppModel::closeRealtimeClient(std::shared_ptr<RealtimeTranscribing> client)
+{
+    if (client)
+        postToMainThread([client = std::move(client)] { client->close(); });
+}
 
 std::shared_ptr<RecordingStartupContext> AppModel::prepareRecordingStartup(
     std::optional<QUuid> sessionID)
@@ -174,10 +173,7 @@ void AppModel::cancelDictation()
         return;
     }
 
-    const auto kind = m_phase.kind();
-    const bool busy = kind == DictationPhase::Kind::connecting
-        || kind == DictationPhase::Kind::listening || kind == DictationPhase::Kind::finishing;
-    if (!busy && startTask.id().isNull())
+    if (!m_phase.isBusy() && startTask.id().isNull())
         return;
     // A session whose result is being delivered can no longer be cancelled.
     if (!services.sessions->cancel())

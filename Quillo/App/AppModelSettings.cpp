@@ -16,16 +16,8 @@ bool AppModel::canChangeSettings() const
 {
     if (isTerminating)
         return false;
-    switch (m_phase.kind()) {
-    case DictationPhase::Kind::connecting:
-    case DictationPhase::Kind::listening:
-    case DictationPhase::Kind::finishing:
+    if (m_phase.isBusy())
         return false;
-    case DictationPhase::Kind::idle:
-    case DictationPhase::Kind::inserted:
-    case DictationPhase::Kind::failed:
-        break;
-    }
     // Handles are told apart by their ids: a null id is no task.
     if (!startTask.id().isNull() || !stopTask.id().isNull())
         return false;

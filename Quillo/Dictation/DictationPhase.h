@@ -24,6 +24,13 @@ public:
     // The failure message; empty for every other phase.
     const QString &message() const { return m_message; }
 
+    // Connecting, listening and finishing: a session is running, so settings and the account
+    // may not change.
+    bool isBusy() const
+    {
+        return m_kind == Kind::connecting || m_kind == Kind::listening || m_kind == Kind::finishing;
+    }
+
     // The localized status of the phase; a failure's message is not part of it.
     QString statusText() const;
 
