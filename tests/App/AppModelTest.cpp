@@ -1,4 +1,5 @@
 #include "App/AppModel.h"
+#include "Support/AppModelFixture.h"
 
 #include "App/L10n.h"
 #include "Dictation/DictationSessionCoordinator.h"
@@ -74,20 +75,12 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-class AppModelTest : public LocalizationFixture
+class AppModelTest : public AppModelFixture
 {
 protected:
-    void SetUp() override
+    // Counts every probe the model reads.
+    void adjustServices(AppModel::Services &services) override
     {
-        accessibility.granted = true;
-        microphone.current = MicrophoneAuthorization::authorized;
-        inputDevices->systemDevices = {{7, u"usb-mic"_s, u"USB Microphone"_s}};
-        inputDevices->systemDefaultDeviceID = 7;
-    }
-
-    std::unique_ptr<AppModel> makeModel()
-    {
-        AppModel::Services services;
         services.permissionAccess.accessibility = [this] {
             ++probeReads;
             return accessibility.isGranted();
@@ -96,45 +89,18 @@ protected:
             ++probeReads;
             return microphonePermission(microphone.authorization());
         };
-        services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
-        services.privacySettings = privacySettings;
-        services.keychain = keychain;
-        services.accountClient = std::make_shared<FakeAccountClient>();
-        services.historyStore = std::make_shared<FakeHistoryStore>();
-        services.vocabularyStore = std::make_shared<FakeVocabularyStore>();
-        services.speechLeaseManager = leaseManager;
-        services.inputDevices = inputDevices;
-        services.audioCapture = capture;
-        services.audioCuePlayer = std::make_shared<FakeAudioCuePlayer>();
-        services.systemAudioMuteController = std::make_shared<FakeSystemAudioController>();
-        services.makeRealtimeClient = [] { return std::make_shared<FakeRealtimeTranscriber>(); };
-        services.sessions = std::make_shared<DictationSessionCoordinator>();
-        services.hotKeyMonitor = hotKeys;
-        services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
-        services.clock = &clock;
-        auto model = std::make_unique<AppModel>(std::move(services));
+    }
+
+    std::unique_ptr<AppModel> makeModel()
+    {
+        auto model = AppModelFixture::makeModel();
         for (const auto signal : allChangeSignals)
             QObject::connect(model.get(), signal, [this] { ++announcements; });
-        model->onVoiceBarVisibilityChange = [this](bool visible) { voiceBar.push_back(visible); };
         return model;
     }
 
-    ManualClock clock;
-    InMemoryPreferenceDatabase preferences;
-    FakeAccessibilityPermission accessibility;
-    FakeMicrophoneAccess microphone;
-    std::shared_ptr<FakePrivacySettingsOpener> privacySettings
-        = std::make_shared<FakePrivacySettingsOpener>();
-    std::shared_ptr<FakeAuthTokenStore> keychain = std::make_shared<FakeAuthTokenStore>();
-    std::shared_ptr<FakeSpeechSessionLeaseManager> leaseManager
-        = std::make_shared<FakeSpeechSessionLeaseManager>();
-    std::shared_ptr<FakeAudioInputDeviceManager> inputDevices
-        = std::make_shared<FakeAudioInputDeviceManager>();
-    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
-    std::shared_ptr<FakeHotKeyMonitor> hotKeys = std::make_shared<FakeHotKeyMonitor>();
     int probeReads = 0;
     int announcements = 0;
-    std::vector<bool> voiceBar;
 };
 
 TEST_F(AppModelTest, ConstructionTakesTheAccountAsSignedInOnlyForANonEmptyToken)
@@ -370,11 +336,14 @@ TEST_F(AppModelTest, NothingRunsAfterTermination)
     settle();
     ASSERT_TRUE(model->audioDeviceNotice());
 
+    // The launch restore reads the Keychain on a worker thread and may or may not have been
+    // applied by now; termination invalidates the lease once more either way.
+    const int invalidationsBefore = leaseManager->invalidations;
     model->prepareForTermination();
     settle();
     EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
     EXPECT_EQ(leaseManager->onUnauthorized, nullptr);
-    EXPECT_EQ(leaseManager->invalidations, 1);
+    EXPECT_EQ(leaseManager->invalidations, invalidationsBefore + 1);
     EXPECT_FALSE(inputDevices->isMonitoring());
     EXPECT_FALSE(capture->isPrepared());
     EXPECT_FALSE(hotKeys->isActive());

@@ -42,6 +42,9 @@ protected:
         inputDevices->systemDefaultDeviceID = 7;
     }
 
+    // Lets a suite replace or wrap services before the model is made.
+    virtual void adjustServices(AppModel::Services &) { }
+
     std::unique_ptr<AppModel> makeModel()
     {
         AppModel::Services services;
@@ -73,6 +76,7 @@ protected:
         services.hotKeyMonitor = hotKeys;
         services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
         services.clock = &clock;
+        adjustServices(services);
         auto model = std::make_unique<AppModel>(std::move(services));
         model->onVoiceBarVisibilityChange = [this](bool visible) { voiceBar.push_back(visible); };
         return model;
