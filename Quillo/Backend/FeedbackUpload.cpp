@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -69,29 +70,27 @@ bool hasValidContent(const QString &extension, const QByteArray &data)
 
 std::optional<QString> feedbackMIMEType(const QString &filename)
 {
+    static constexpr std::pair<QStringView, QStringView> types[] {
+        {u"png", u"image/png"},
+        {u"jpg", u"image/jpeg"},
+        {u"jpeg", u"image/jpeg"},
+        {u"heic", u"image/heic"},
+        {u"heif", u"image/heif"},
+        {u"pdf", u"application/pdf"},
+        {u"txt", u"text/plain"},
+        {u"log", u"text/plain"},
+        {u"md", u"text/markdown"},
+        {u"csv", u"text/csv"},
+        {u"json", u"application/json"},
+        {u"rtf", u"application/rtf"},
+    };
     const auto ext = extension(filename);
     if (!ext)
         return std::nullopt;
-    if (*ext == u"png")
-        return u"image/png"_s;
-    if (*ext == u"jpg" || *ext == u"jpeg")
-        return u"image/jpeg"_s;
-    if (*ext == u"heic")
-        return u"image/heic"_s;
-    if (*ext == u"heif")
-        return u"image/heif"_s;
-    if (*ext == u"pdf")
-        return u"application/pdf"_s;
-    if (*ext == u"txt" || *ext == u"log")
-        return u"text/plain"_s;
-    if (*ext == u"md")
-        return u"text/markdown"_s;
-    if (*ext == u"csv")
-        return u"text/csv"_s;
-    if (*ext == u"json")
-        return u"application/json"_s;
-    if (*ext == u"rtf")
-        return u"application/rtf"_s;
+    for (const auto &[candidate, type] : types) {
+        if (*ext == candidate)
+            return type.toString();
+    }
     return std::nullopt;
 }
 

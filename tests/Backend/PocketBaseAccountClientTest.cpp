@@ -79,6 +79,21 @@ QString member(const QByteArray &body, const char *key)
     return QString::fromStdString(object[key].get<std::string>());
 }
 
+// A session reply read as `expected`, or refused as invalidResponse when nothing is expected.
+// Sessions are compared with == so that a failure never prints the token.
+void expectSessionOrRefused(const Result<QuilloAccountSession, Failure<QuilloAccountError>> &result,
+    const std::optional<QuilloAccountSession> &expected)
+{
+    if (!expected) {
+        EXPECT_EQ(errorOf(result), QuilloAccountError::invalidResponse);
+        return;
+    }
+    ASSERT_TRUE(result.hasValue());
+    EXPECT_TRUE(result.value() == *expected);
+    EXPECT_EQ(result.value().name, expected->name);
+    EXPECT_EQ(result.value().initials, expected->initials);
+}
+
 class PocketBaseAccountClientTest : public testing::Test
 {
 protected:
@@ -418,15 +433,7 @@ TEST_F(PocketBaseAccountClientTest, ExchangeReplyMakesAVerifiedSession)
                     {"name", "Ada Lovelace"}, {"initials", "AL"}}}};
         c.edit(reply);
         scriptJSON(exchangeRoute, reply);
-        const auto result = exchange();
-        if (!c.expected) {
-            EXPECT_EQ(errorOf(result), QuilloAccountError::invalidResponse);
-            continue;
-        }
-        ASSERT_TRUE(result.hasValue());
-        EXPECT_TRUE(result.value() == *c.expected);
-        EXPECT_EQ(result.value().name, c.expected->name);
-        EXPECT_EQ(result.value().initials, c.expected->initials);
+        expectSessionOrRefused(exchange(), c.expected);
     }
 }
 
@@ -478,14 +485,7 @@ TEST_F(PocketBaseAccountClientTest, RefreshReplyNeedsATokenAndARecordIdOfTheServ
                     {"email", "ada@example.com"}, {"verified", true}, {"name", "Ada Lovelace"}}}};
         c.edit(reply);
         scriptJSON(refreshRoute, reply);
-        const auto result = refresh();
-        if (!c.expected) {
-            EXPECT_EQ(errorOf(result), QuilloAccountError::invalidResponse);
-            continue;
-        }
-        ASSERT_TRUE(result.hasValue());
-        EXPECT_TRUE(result.value() == *c.expected);
-        EXPECT_EQ(result.value().name, c.expected->name);
+        expectSessionOrRefused(refresh(), c.expected);
     }
 }
 
