@@ -10,6 +10,7 @@
 #include "Platform/PrivacySettingsOpening.h"
 #include "Support/Log.h"
 #include "Support/Sleep.h"
+#include "Vocabulary/VocabularySessionUpdating.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -90,16 +91,21 @@ void AppModel::installServiceCallbacks()
         self->handleUnauthorized();
     });
 
+    services.vocabularyStore->setOnUnauthorized([self] {
+        if (self && !self->isTerminating)
+            self->handleUnauthorized();
+    });
+
     services.hotKeyMonitor->setCallbacks({
         .onProvisionalShortcutBegan =
-            [self](double timestamp) {
+            [self](double) {
                 if (self)
-                    self->handleProvisionalShortcutBegan(timestamp);
+                    self->beginProvisionalRecording();
             },
         .onProvisionalShortcutCancelled =
             [self] {
                 if (self)
-                    self->handleProvisionalShortcutCancelled();
+                    self->cancelRecordingStartup();
             },
         .onShortcutPressed =
             [self](ShortcutAction action, double timestamp) {
@@ -114,7 +120,7 @@ void AppModel::installServiceCallbacks()
         .onCancelPressed =
             [self] {
                 if (self)
-                    self->handleCancelPressed();
+                    self->cancelDictation();
             },
     });
 
@@ -130,6 +136,8 @@ void AppModel::prepareForTermination()
 
     services.speechLeaseManager->setOnUnauthorized({});
     services.speechLeaseManager->invalidate();
+    services.vocabularyStore->setOnUnauthorized({});
+    services.vocabularyStore->updateSession(std::nullopt);
 
     clearMicrophoneSourceNotice();
     hasConfirmedMicrophone = false;
@@ -144,6 +152,7 @@ void AppModel::prepareForTermination()
     feedbackID.reset();
     recordingStartedAt.reset();
     activeFailureLocalizationKey.reset();
+    shortcutGesture.pressStartedAt.reset();
     finishWhenListening = false;
     startTask = {};
     stopTask = {};
@@ -183,7 +192,7 @@ void AppModel::refreshPermissions()
 
     const bool ready = accessibility && microphone == MicrophonePermission::granted;
     if (!ready)
-        cancelProvisionalRecordingStartup();
+        cancelRecordingStartup();
     // A dictation checks its permissions in its own stages; an Ask session relies on this.
     if (!ready && m_sessionKind == DictationSessionKind::askAnything && m_phase.isBusy()) {
         cancelDictation();
@@ -367,15 +376,5 @@ void AppModel::clearSessionPresentation()
     publish(m_activeTranslationTarget, std::nullopt, &AppModel::activeTranslationTargetChanged);
     publish(m_processingStep, std::nullopt, &AppModel::processingStepChanged);
 }
-
-void AppModel::handleProvisionalShortcutBegan(double) { }
-
-void AppModel::handleProvisionalShortcutCancelled() { }
-
-void AppModel::handleShortcutPressed(ShortcutAction, double) { }
-
-void AppModel::handleShortcutReleased(ShortcutAction, double) { }
-
-void AppModel::handleCancelPressed() { }
 
 } // namespace Quillo

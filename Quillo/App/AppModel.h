@@ -19,6 +19,7 @@
 #include "Dictation/DictationPhase.h"
 #include "Dictation/DictationShortcutGestureInterpreter.h"
 #include "Dictation/TranscriptResultPresentation.h"
+#include "Panels/StatusMenuState.h"
 #include "Settings/SettingsDestination.h"
 #include "Support/Clock.h"
 #include "Support/TaskHandle.h"
@@ -165,6 +166,21 @@ public:
     // signed in and the settings message says why. Silently refused while busy.
     void signOut();
 
+    // Dictation commands of the shortcuts, the status menu and the voice bar; they return at
+    // once and leave the work to the start and stop tasks. `prepare` (status menu only) puts
+    // the program's own windows away before the session starts.
+    void startDictation(ShortcutAction action, std::function<void()> prepare = {});
+    void finishDictation();
+
+    // The status menu's recording rows, computed afresh from the published state.
+    StatusMenuState statusMenuState() const;
+    // Whether the recording rows may act at all.
+    bool statusMenuActionsAllowed() const;
+    // A recording start-up exists that no session has claimed yet.
+    bool hasProvisionalRecordingStartup() const;
+    // A click on a recording row; ignored unless a fresh statusMenuState() still offers it.
+    void performStatusMenuAction(const StatusMenuAction &action, std::function<void()> prepare);
+
     // Published state.
     const DictationPhase &phase() const { return m_phase; }
     const QString &transcript() const { return m_transcript; }
@@ -276,12 +292,16 @@ private:
 
     // Operations of the dictation and account flows that the lifecycle calls; they are filled
     // in with those flows.
-    // Reacts to the routed shortcut events of the hot-key monitor.
-    void handleProvisionalShortcutBegan(double timestamp);
-    void handleProvisionalShortcutCancelled();
+    // Reacts to the routed shortcut events of the hot-key monitor: any routed press toggles the
+    // running session, a release may finish it (press-and-hold).
     void handleShortcutPressed(ShortcutAction action, double timestamp);
     void handleShortcutReleased(ShortcutAction action, double timestamp);
-    void handleCancelPressed();
+    // Presses and releases that nobody may act on now: the Ask shortcut while Ask is off, the
+    // shortcut recorder holding the keyboard, the Ask consent alert being up.
+    bool ignoresShortcutEvent(ShortcutAction action) const;
+    // Starts the recording as soon as a shortcut may be going down, before it is known which,
+    // when a dictation could start right now.
+    void beginProvisionalRecording();
     // Moves capture after the input device changed.
     void handleAudioRouteChange(const AudioInputRouteChange &change);
     // Ends the running session without a result; before any session, ends only a provisional
@@ -311,7 +331,7 @@ private:
     void clearPendingAccountAuthentication();
     // Ends a recording start-up that no session has claimed yet; a claimed one is left to its
     // session.
-    void cancelProvisionalRecordingStartup();
+    void cancelRecordingStartup();
     // Ends the recording being prepared or running. Stops the cue and the capture and restores
     // the system audio even when no start-up exists.
     void stopRecordingStartup();
@@ -408,9 +428,7 @@ private:
     std::optional<std::chrono::nanoseconds> recordingStartedAt;
     std::optional<QString> activeFailureLocalizationKey;
 
-    friend class AppModelAccountTest;
-    friend class AppModelRecordingTest;
-    friend class AppModelSettingsTest;
+    friend class AppModelFixture;
 };
 
 } // namespace Quillo

@@ -48,7 +48,7 @@ void AppModel::applyAccountSession(const std::optional<QuilloAccountSession> &se
     if (signedIn)
         services.speechLeaseManager->updateAuthToken(session->token);
     else
-        cancelProvisionalRecordingStartup();
+        cancelRecordingStartup();
 }
 
 bool AppModel::canChangeAccount() const

@@ -190,7 +190,7 @@ void AppModel::cancelDictation()
     endDictationSession();
 }
 
-void AppModel::cancelProvisionalRecordingStartup()
+void AppModel::cancelRecordingStartup()
 {
     if (recordingStartup && !recordingStartup->sessionID)
         stopRecordingStartup();
@@ -287,7 +287,7 @@ void AppModel::handleAudioRouteChange(const AudioInputRouteChange &change)
 
     // The next press starts afresh; nothing to tell the user.
     if (recordingStartup && !recordingStartup->sessionID) {
-        cancelProvisionalRecordingStartup();
+        cancelRecordingStartup();
         return;
     }
 

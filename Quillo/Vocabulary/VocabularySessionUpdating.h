@@ -2,6 +2,7 @@
 
 #include "Backend/QuilloAccountSession.h"
 
+#include <functional>
 #include <optional>
 
 namespace Quillo {
@@ -15,6 +16,9 @@ public:
     // Switches to the given account's vocabulary, or empties the store when signed out. Never
     // fails.
     virtual void updateSession(const std::optional<QuilloAccountSession> &session) = 0;
+    // Called on the main thread when the backend refuses the account token to a vocabulary
+    // request; empty removes it.
+    virtual void setOnUnauthorized(std::function<void()> handler) = 0;
 };
 
 } // namespace Quillo

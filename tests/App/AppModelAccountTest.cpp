@@ -41,16 +41,6 @@ namespace Quillo {
 class AppModelAccountTest : public AppModelFixture
 {
 protected:
-    // The model's dictation state, as the dictation operations set it.
-    static void setPhase(AppModel &model, DictationPhase phase)
-    {
-        model.setPhase(std::move(phase));
-    }
-    static void prepareRecordingStartup(AppModel &model)
-    {
-        model.prepareRecordingStartup(std::nullopt);
-    }
-
     // A started model whose launch restore waits for the server's answer.
     std::unique_ptr<AppModel> startRestoring()
     {

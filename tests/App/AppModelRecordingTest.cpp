@@ -2,22 +2,7 @@
 
 #include "App/L10n.h"
 #include "App/RecordingStartupContext.h"
-#include "Dictation/DictationSessionCoordinator.h"
-#include "Support/FakeAccessibilityPermission.h"
-#include "Support/FakeAudioCapture.h"
-#include "Support/FakeAudioCuePlayer.h"
-#include "Support/FakeAudioInputDeviceManager.h"
-#include "Support/FakeAuthTokenStore.h"
-#include "Support/FakeHotKeyMonitor.h"
-#include "Support/FakeMicrophoneAccess.h"
-#include "Support/FakePrivacySettingsOpener.h"
-#include "Support/FakeRealtimeTranscriber.h"
-#include "Support/FakeRecordingArchive.h"
-#include "Support/FakeSpeechSessionLeaseManager.h"
-#include "Support/FakeSystemAudioController.h"
-#include "Support/InMemoryPreferenceDatabase.h"
-#include "Support/LocalizationFixture.h"
-#include "Support/ManualClock.h"
+#include "Support/AppModelFixture.h"
 #include "Support/Sleep.h"
 
 #include <QCoreApplication>
@@ -113,68 +98,43 @@ private:
 
 } // namespace
 
-class AppModelRecordingTest : public LocalizationFixture
+class AppModelRecordingTest : public AppModelFixture
 {
 protected:
     void SetUp() override
     {
-        accessibility.granted = true;
-        microphone.current = MicrophoneAuthorization::authorized;
+        AppModelFixture::SetUp();
         ASSERT_TRUE(preferences.set(u"dictationSystemAudioBehavior", QString(u"duck"_s)));
         model = makeModel();
     }
 
-    std::unique_ptr<AppModel> makeModel()
+    void adjustServices(AppModel::Services &services) override
     {
-        AppModel::Services services;
-        services.permissionAccess.accessibility = [this] { return accessibility.isGranted(); };
-        services.permissionAccess.microphone
-            = [this] { return microphonePermission(microphone.authorization()); };
-        services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
-        services.privacySettings = std::make_shared<FakePrivacySettingsOpener>();
-        services.keychain = std::make_shared<FakeAuthTokenStore>();
-        services.speechLeaseManager = std::make_shared<FakeSpeechSessionLeaseManager>();
-        services.inputDevices = std::make_shared<FakeAudioInputDeviceManager>();
         services.audioCapture = std::make_shared<LoggingCapture>(*capture, log, clock);
-        services.audioCuePlayer = cuePlayer;
         services.systemAudioMuteController
             = std::make_shared<LoggingSystemAudio>(*systemAudio, log, clock);
-        services.makeRealtimeClient = clients.factory();
-        services.makeRecordingArchive = archives.factory();
-        services.sessions = sessions;
-        services.hotKeyMonitor = std::make_shared<FakeHotKeyMonitor>();
-        services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
-        services.clock = &clock;
-        auto made = std::make_unique<AppModel>(std::move(services));
-        made->onVoiceBarVisibilityChange = [this](bool visible) { voiceBar.push_back(visible); };
-        return made;
     }
 
-    // The model's private operations and state, as the other dictation operations use them.
     std::shared_ptr<RecordingStartupContext> prepare(std::optional<QUuid> sessionID = {})
     {
-        return model->prepareRecordingStartup(sessionID);
+        return prepareRecordingStartup(*model, sessionID);
     }
-    void stopStartup() { model->stopRecordingStartup(); }
-    void releaseStartup() { model->releaseRecordingStartup(); }
-    void cancel() { model->cancelDictation(); }
+    void stopStartup() { stopRecordingStartup(*model); }
+    void releaseStartup() { releaseRecordingStartup(*model); }
+    void cancel() { cancelDictation(*model); }
     void fail(const QString &message, std::optional<QString> key = {})
     {
-        model->failDictation(message, std::move(key));
+        failDictation(*model, message, std::move(key));
     }
-    void routeChange(const AudioInputRouteChange &change) { model->handleAudioRouteChange(change); }
-    void setPhase(DictationPhase phase) { model->setPhase(std::move(phase)); }
+    void routeChange(const AudioInputRouteChange &change)
+    {
+        AppModelFixture::routeChange(*model, change);
+    }
     const std::shared_ptr<RecordingStartupContext> &startup() const
     {
-        return model->recordingStartup;
+        return recordingStartup(*model);
     }
-    std::optional<std::chrono::nanoseconds> recordingStartedAt() const
-    {
-        return model->recordingStartedAt;
-    }
-    bool hasStartTask() const { return !model->startTask.id().isNull(); }
     bool startTaskCancelled() const { return startTaskToken.stop_requested(); }
-    const std::optional<QString> &failureKey() const { return model->activeFailureLocalizationKey; }
 
     // A session that has claimed a running start-up, in `phase`, with a start task that waits
     // for its cancellation.
@@ -183,34 +143,22 @@ protected:
         const auto id = *sessions->begin({}, ShortcutAction::dictation);
         const auto claimed = prepare(id);
         settle();
-        model->client = claimed->realtimeClient;
-        model->startTaskID = id;
-        model->startTask = TaskHandle::start(
-            [this](std::stop_token token) -> QCoro::Task<> {
-                startTaskToken = token;
-                co_await sleep(clock, 1h, token);
-            },
+        setClient(*model, claimed->realtimeClient);
+        setStartTask(*model,
+            TaskHandle::start(
+                [this](std::stop_token token) -> QCoro::Task<> {
+                    startTaskToken = token;
+                    co_await sleep(clock, 1h, token);
+                },
+                id),
             id);
-        setPhase(std::move(phase));
+        setPhase(*model, std::move(phase));
         settle();
         return id;
     }
 
-    ManualClock clock;
     EventLog log;
-    InMemoryPreferenceDatabase preferences;
-    FakeAccessibilityPermission accessibility;
-    FakeMicrophoneAccess microphone;
-    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
-    std::shared_ptr<FakeAudioCuePlayer> cuePlayer = std::make_shared<FakeAudioCuePlayer>();
-    std::shared_ptr<FakeSystemAudioController> systemAudio
-        = std::make_shared<FakeSystemAudioController>();
-    FakeRealtimeClientFactory clients;
-    FakeRecordingArchiveFactory archives;
-    std::shared_ptr<DictationSessionCoordinator> sessions
-        = std::make_shared<DictationSessionCoordinator>();
     std::stop_token startTaskToken;
-    std::vector<bool> voiceBar;
     std::unique_ptr<AppModel> model;
 };
 
@@ -233,7 +181,7 @@ TEST_F(AppModelRecordingTest, StartupPlaysTheCueThenLowersSoundThenTakesTheTimeT
 
     EXPECT_EQ(log.events, (std::vector {u"systemAudio"_s, u"capture"_s}));
     EXPECT_LT(systemAudio->volume, 0.8f);
-    EXPECT_EQ(recordingStartedAt(), log.captureStartedAt);
+    EXPECT_EQ(recordingStartedAt(*model), log.captureStartedAt);
     EXPECT_EQ(started->recordingStartedAt, log.captureStartedAt);
     EXPECT_TRUE(capture->isRunning());
     ASSERT_TRUE(started->audioStartCompletion->value());
@@ -270,7 +218,7 @@ TEST_F(AppModelRecordingTest, ACaptureThatCannotStartRestoresTheSoundAndReportsI
 
     EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
     EXPECT_FALSE(systemAudio->hasRestoreAction());
-    EXPECT_EQ(recordingStartedAt(), std::nullopt);
+    EXPECT_EQ(recordingStartedAt(*model), std::nullopt);
     ASSERT_TRUE(started->audioStartCompletion->value());
     EXPECT_EQ(*started->audioStartCompletion->value(),
         AudioStartResult(AudioCaptureFailure(AudioCaptureError::unavailableInput())));
@@ -368,7 +316,7 @@ TEST_F(AppModelRecordingTest, CancelOfAProvisionalRecordingOrOfNothingLeavesTheP
     EXPECT_TRUE(voiceBar.empty());
 
     // Idle without a start task: nothing to cancel.
-    setPhase(DictationPhase::inserted());
+    setPhase(*model, DictationPhase::inserted());
     cancel();
     EXPECT_EQ(model->phase(), DictationPhase::inserted());
     EXPECT_TRUE(voiceBar.empty());
@@ -395,9 +343,9 @@ TEST_F(AppModelRecordingTest, AFailureShowsFor2point8SecondsThenReturnsToIdle)
     settle();
 
     EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
-    EXPECT_EQ(failureKey(), u"error.audio.no_input"_s);
+    EXPECT_EQ(failureKey(*model), u"error.audio.no_input"_s);
     EXPECT_EQ(voiceBar, std::vector {true});
-    EXPECT_FALSE(hasStartTask());
+    EXPECT_FALSE(hasStartTask(*model));
     EXPECT_FALSE(startTaskCancelled());
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
     EXPECT_FALSE(capture->isRunning());
@@ -408,7 +356,7 @@ TEST_F(AppModelRecordingTest, AFailureShowsFor2point8SecondsThenReturnsToIdle)
     EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
     clock.advance(1ms);
     EXPECT_EQ(model->phase(), DictationPhase::idle());
-    EXPECT_EQ(failureKey(), std::nullopt);
+    EXPECT_EQ(failureKey(*model), std::nullopt);
     EXPECT_EQ(voiceBar, (std::vector {true, false}));
 }
 

@@ -43,30 +43,19 @@ class AppModelSettingsTest : public AppModelFixture
 protected:
     using Situation = std::function<void(AppModelSettingsTest &, AppModel &)>;
 
-    static void showPhase(AppModel &model, DictationPhase phase) { model.setPhase(phase); }
-    static void showFailure(
-        AppModel &model, const QString &message, std::optional<QString> localizationKey)
-    {
-        model.activeFailureLocalizationKey = std::move(localizationKey);
-        model.setPhase(DictationPhase::failed(message));
-    }
-    static void runStartTask(AppModel &model) { model.startTask = idleTask(); }
-    static void runStopTask(AppModel &model) { model.stopTask = idleTask(); }
-    static void presentAskConsent(AppModel &model) { model.m_askConsentPresented = true; }
-    static void holdProvisionalStartup(AppModel &model)
-    {
-        (void)model.prepareRecordingStartup(std::nullopt);
-    }
+    static void showPhase(AppModel &model, DictationPhase phase) { setPhase(model, phase); }
+    static void runStartTask(AppModel &model) { setStartTask(model, idleTask()); }
+    static void runStopTask(AppModel &model) { setStopTask(model, idleTask()); }
+    static void holdProvisionalStartup(AppModel &model) { (void)prepareRecordingStartup(model); }
     static void holdPress(AppModel &model)
     {
-        model.shortcutGesture.pressStartedAt = 12.5;
-        model.finishWhenListening = true;
+        shortcutGesture(model).pressStartedAt = 12.5;
+        finishWhenListening(model) = true;
     }
-    static bool isPressHeld(const AppModel &model)
+    static bool isPressHeld(AppModel &model)
     {
-        return model.shortcutGesture.pressStartedAt.has_value() || model.finishWhenListening;
+        return shortcutGesture(model).pressStartedAt.has_value() || finishWhenListening(model);
     }
-    static bool isRecordingShortcut(const AppModel &model) { return model.shortcutRecording; }
 
     // Every situation in which the user's choices must not change.
     static std::vector<std::pair<const char *, Situation>> busySituations()

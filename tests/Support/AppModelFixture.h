@@ -62,16 +62,8 @@ protected:
         services.audioCapture = capture;
         services.audioCuePlayer = cuePlayer;
         services.systemAudioMuteController = systemAudio;
-        services.makeRealtimeClient = [this] {
-            auto client = std::make_shared<FakeRealtimeTranscriber>();
-            realtimeClients.push_back(client);
-            return client;
-        };
-        services.makeRecordingArchive = [this] {
-            auto archive = std::make_shared<FakeRecordingArchive>();
-            archives.push_back(archive);
-            return archive;
-        };
+        services.makeRealtimeClient = clients.factory();
+        services.makeRecordingArchive = archives.factory();
         services.sessions = sessions;
         services.hotKeyMonitor = hotKeys;
         services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
@@ -103,9 +95,68 @@ protected:
     std::shared_ptr<DictationSessionCoordinator> sessions
         = std::make_shared<DictationSessionCoordinator>();
     std::shared_ptr<FakeHotKeyMonitor> hotKeys = std::make_shared<FakeHotKeyMonitor>();
-    std::vector<std::shared_ptr<FakeRealtimeTranscriber>> realtimeClients;
-    std::vector<std::shared_ptr<FakeRecordingArchive>> archives;
+    FakeRealtimeClientFactory clients;
+    FakeRecordingArchiveFactory archives;
     std::vector<bool> voiceBar;
+
+    // The model's private state, as the dictation operations outside a test's reach set it.
+    static void setPhase(AppModel &model, DictationPhase phase)
+    {
+        model.setPhase(std::move(phase));
+    }
+    static void showFailure(
+        AppModel &model, const QString &message, std::optional<QString> localizationKey)
+    {
+        model.activeFailureLocalizationKey = std::move(localizationKey);
+        model.setPhase(DictationPhase::failed(message));
+    }
+    static std::optional<QString> failureKey(const AppModel &model)
+    {
+        return model.activeFailureLocalizationKey;
+    }
+    static void setStartTask(AppModel &model, TaskHandle task, std::optional<QUuid> id = {})
+    {
+        model.startTask = std::move(task);
+        model.startTaskID = id;
+    }
+    static void setStopTask(AppModel &model, TaskHandle task) { model.stopTask = std::move(task); }
+    static bool hasStartTask(const AppModel &model) { return !model.startTask.id().isNull(); }
+    static void setClient(AppModel &model, std::shared_ptr<RealtimeTranscribing> client)
+    {
+        model.client = std::move(client);
+    }
+    static void presentAskConsent(AppModel &model) { model.m_askConsentPresented = true; }
+    static std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(
+        AppModel &model, std::optional<QUuid> sessionID = {})
+    {
+        return model.prepareRecordingStartup(sessionID);
+    }
+    static const std::shared_ptr<RecordingStartupContext> &recordingStartup(const AppModel &model)
+    {
+        return model.recordingStartup;
+    }
+    static std::optional<std::chrono::nanoseconds> recordingStartedAt(const AppModel &model)
+    {
+        return model.recordingStartedAt;
+    }
+    static void stopRecordingStartup(AppModel &model) { model.stopRecordingStartup(); }
+    static void releaseRecordingStartup(AppModel &model) { model.releaseRecordingStartup(); }
+    static void cancelDictation(AppModel &model) { model.cancelDictation(); }
+    static void failDictation(
+        AppModel &model, const QString &message, std::optional<QString> localizationKey = {})
+    {
+        model.failDictation(message, std::move(localizationKey));
+    }
+    static void routeChange(AppModel &model, const AudioInputRouteChange &change)
+    {
+        model.handleAudioRouteChange(change);
+    }
+    static DictationShortcutGestureInterpreter &shortcutGesture(AppModel &model)
+    {
+        return model.shortcutGesture;
+    }
+    static bool &finishWhenListening(AppModel &model) { return model.finishWhenListening; }
+    static bool isRecordingShortcut(const AppModel &model) { return model.shortcutRecording; }
 };
 
 } // namespace Quillo

@@ -15,6 +15,11 @@ public:
         sessions.push_back(session);
     }
 
+    void setOnUnauthorized(std::function<void()> handler) override
+    {
+        onUnauthorized = std::move(handler);
+    }
+
     // The session it works for now; none before the first update.
     std::optional<QuilloAccountSession> currentSession() const
     {
@@ -22,6 +27,7 @@ public:
     }
 
     std::vector<std::optional<QuilloAccountSession>> sessions;
+    std::function<void()> onUnauthorized;
 };
 
 } // namespace Quillo

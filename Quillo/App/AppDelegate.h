@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+namespace Quillo {
+
+class AppModel;
+class HistoryStore;
+class PreferenceDatabase;
+class SecretStoring;
+class URLOpening;
+
+// Builds every long-lived object of the application once, in a fixed order, and hands them to
+// the model. Building opens no connection and shows nothing; the launch starts the model.
+class AppDelegate final
+{
+public:
+    AppDelegate();
+    ~AppDelegate();
+
+    AppModel &model() const { return *m_model; }
+    HistoryStore &historyStore() const { return *m_historyStore; }
+
+private:
+    // Platform objects the services borrow; they outlive the model.
+    std::unique_ptr<PreferenceDatabase> userDefaults;
+    std::unique_ptr<SecretStoring> secrets;
+    std::unique_ptr<URLOpening> workspace;
+
+    std::shared_ptr<HistoryStore> m_historyStore;
+    std::unique_ptr<AppModel> m_model;
+};
+
+} // namespace Quillo

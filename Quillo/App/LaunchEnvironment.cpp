@@ -1,0 +1,19 @@
+#include "App/LaunchEnvironment.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+bool isTestHost(const QProcessEnvironment &environment)
+{
+    return environment.contains(u"XCTestConfigurationFilePath"_s);
+}
+
+bool hotKeyMonitoringAllowed(const QProcessEnvironment &environment)
+{
+    if (isTestHost(environment))
+        return false;
+    return environment.value(u"QUILLO_DISABLE_GLOBAL_HOTKEYS"_s) != u"1";
+}
+
+} // namespace Quillo

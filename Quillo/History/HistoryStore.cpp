@@ -1,0 +1,10 @@
+#include "History/HistoryStore.h"
+
+namespace Quillo {
+
+void HistoryStore::updateSession(const std::optional<QuilloAccountSession> &session)
+{
+    m_currentSession = session;
+}
+
+} // namespace Quillo

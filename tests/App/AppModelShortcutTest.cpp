@@ -1,0 +1,272 @@
+#include "App/AppModel.h"
+
+#include "App/RecordingStartupContext.h"
+#include "Support/AppModelFixture.h"
+#include "Support/RunTask.h"
+#include "Support/Sleep.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+class AppModelShortcutTest : public AppModelFixture
+{
+protected:
+    // A started, signed-in model ready to record; its shortcut events come through the fake
+    // monitor as the worker would deliver them.
+    void SetUp() override { restart(); }
+
+    // A fresh started model, after `situation` changed the default fakes.
+    void restart(const std::function<void()> &situation = {})
+    {
+        if (model)
+            model->prepareForTermination();
+        AppModelFixture::SetUp();
+        keychain->token = u"stored-token"_s;
+        if (situation)
+            situation();
+        model = makeModel();
+        model->onOpenSettings = [this](std::optional<SettingsDestination> destination) {
+            openedSettings.push_back(destination);
+        };
+        model->start();
+    }
+
+    void press(ShortcutAction action, double at = 10)
+    {
+        hotKeys->callbacks.onShortcutPressed(action, at);
+    }
+    void release(ShortcutAction action, double at)
+    {
+        hotKeys->callbacks.onShortcutReleased(action, at);
+    }
+
+    // A session of `kind` and translation flag in `phase`, with a start task waiting to be
+    // cancelled.
+    QUuid runSession(DictationPhase phase, ShortcutAction action = ShortcutAction::dictation)
+    {
+        TextProcessingConfiguration configuration;
+        configuration.translationEnabled = action == ShortcutAction::translation;
+        const auto id = *sessions->begin(configuration, action);
+        setStartTask(*model,
+            TaskHandle::start(
+                [this](
+                    std::stop_token token) -> QCoro::Task<> { co_await sleep(clock, 1h, token); },
+                id),
+            id);
+        setPhase(*model, std::move(phase));
+        return id;
+    }
+
+    std::unique_ptr<AppModel> model;
+    std::vector<std::optional<SettingsDestination>> openedSettings;
+};
+
+namespace {
+
+TEST_F(AppModelShortcutTest, StartInstallsTheMonitorCallbacksOnceAndForwardsThem)
+{
+    model->start();
+    EXPECT_EQ(hotKeys->callbackInstalls, 1);
+
+    hotKeys->callbacks.onProvisionalShortcutBegan(1.0);
+    ASSERT_NE(recordingStartup(*model), nullptr);
+    EXPECT_FALSE(recordingStartup(*model)->sessionID.has_value());
+    EXPECT_TRUE(model->hasProvisionalRecordingStartup());
+
+    hotKeys->callbacks.onProvisionalShortcutCancelled();
+    EXPECT_EQ(recordingStartup(*model), nullptr);
+
+    runSession(DictationPhase::listening());
+    hotKeys->callbacks.onCancelPressed();
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_FALSE(sessions->snapshot());
+}
+
+TEST_F(AppModelShortcutTest, AProvisionalRecordingStartsOnlyWhenADictationCouldStart)
+{
+    const std::vector<std::pair<const char *, std::function<void()>>> refusals = {
+        {"signed out", [this] { keychain->token.reset(); }},
+        {"no accessibility", [this] { accessibility.granted = false; }},
+        {"microphone denied", [this] { microphone.current = MicrophoneAuthorization::denied; }},
+        {"no usable input", [this] { inputDevices->systemDevices.clear(); }},
+    };
+    for (const auto &[label, situation] : refusals) {
+        SCOPED_TRACE(label);
+        restart(situation);
+        hotKeys->callbacks.onProvisionalShortcutBegan(1.0);
+        EXPECT_EQ(recordingStartup(*model), nullptr);
+    }
+
+    restart();
+    runSession(DictationPhase::listening());
+    hotKeys->callbacks.onProvisionalShortcutBegan(1.0);
+    EXPECT_FALSE(model->hasProvisionalRecordingStartup());
+}
+
+TEST_F(AppModelShortcutTest, IgnoredEventsChangeNothing)
+{
+    const std::vector<std::pair<const char *, std::function<void(ShortcutAction &)>>> situations = {
+        {"Ask while Ask is off",
+            [](ShortcutAction &action) { action = ShortcutAction::askAnything; }},
+        {"recording a shortcut", [this](ShortcutAction &) { model->setShortcutRecording(true); }},
+        {"Ask consent shown", [this](ShortcutAction &) { presentAskConsent(*model); }},
+    };
+    for (const auto &[label, situation] : situations) {
+        SCOPED_TRACE(label);
+        restart([this] { keychain->token.reset(); });
+        ShortcutAction action = ShortcutAction::dictation;
+        situation(action);
+        press(action);
+        release(action, 11);
+        EXPECT_TRUE(openedSettings.empty());
+        EXPECT_FALSE(shortcutGesture(*model).pressStartedAt.has_value());
+    }
+}
+
+TEST_F(AppModelShortcutTest, APressTogglesTheRunningSessionWhateverItsAction)
+{
+    // Connecting: the press cancels the start.
+    runSession(DictationPhase::connecting());
+    shortcutGesture(*model).pressStartedAt = 3;
+    press(ShortcutAction::translation);
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_FALSE(sessions->snapshot());
+    EXPECT_FALSE(shortcutGesture(*model).pressStartedAt.has_value());
+
+    // Finishing: only the recorded press goes.
+    const auto id = runSession(DictationPhase::finishing());
+    shortcutGesture(*model).pressStartedAt = 3;
+    press(ShortcutAction::dictation);
+    EXPECT_EQ(model->phase(), DictationPhase::finishing());
+    EXPECT_EQ(sessions->snapshot()->id, id);
+    EXPECT_FALSE(shortcutGesture(*model).pressStartedAt.has_value());
+}
+
+TEST_F(AppModelShortcutTest, APressWhileNothingRunsStartsASessionFromAnyRestingPhase)
+{
+    restart([this] { keychain->token.reset(); });
+
+    for (const auto &phase :
+        {DictationPhase::idle(), DictationPhase::inserted(), DictationPhase::failed(u"x"_s)}) {
+        SCOPED_TRACE(phase.kind() == DictationPhase::Kind::idle ? "idle" : "resting");
+        openedSettings.clear();
+        setPhase(*model, phase);
+        finishWhenListening(*model) = true;
+        press(ShortcutAction::dictation, 42);
+        // Signed out, the start sends the user to sign in.
+        EXPECT_EQ(openedSettings,
+            std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
+        EXPECT_EQ(shortcutGesture(*model).pressStartedAt, 42);
+        EXPECT_FALSE(finishWhenListening(*model));
+    }
+}
+
+TEST_F(AppModelShortcutTest, AHeldReleaseWhileConnectingFinishesOnceListening)
+{
+    struct Case
+    {
+        const char *label;
+        bool pressAndHold;
+        double heldFor;
+        bool armed;
+    };
+    const Case cases[] = {
+        {"held long enough", true, 0.6, true},
+        {"exactly half a second", true, 0.5, true},
+        {"a tap", true, 0.3, false},
+        {"press-and-hold off", false, 2.0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        restart([this, &c] {
+            ASSERT_TRUE(preferences.set(u"dictationPressAndHoldEnabled", c.pressAndHold));
+        });
+        runSession(DictationPhase::connecting());
+        shortcutGesture(*model).pressStartedAt = 10;
+        release(ShortcutAction::dictation, 10 + c.heldFor);
+        EXPECT_EQ(finishWhenListening(*model), c.armed);
+        EXPECT_FALSE(shortcutGesture(*model).pressStartedAt.has_value());
+    }
+}
+
+using Row = StatusMenuRecordingItem;
+
+TEST_F(AppModelShortcutTest, StatusMenuRowsFollowTheSession)
+{
+    const auto start
+        = [](ShortcutAction action) { return std::optional(StatusMenuAction::start(action)); };
+
+    EXPECT_EQ(model->statusMenuState().items,
+        (QList<Row> {{u"menu.status.start_dictation"_s, ShortcutAction::dictation,
+                         start(ShortcutAction::dictation)},
+            {u"menu.status.start_translation"_s, ShortcutAction::translation,
+                start(ShortcutAction::translation)}}));
+
+    const auto translation = runSession(DictationPhase::listening(), ShortcutAction::translation);
+    EXPECT_EQ(model->statusMenuState().items,
+        (QList<Row> {{u"menu.status.start_dictation"_s, ShortcutAction::dictation, std::nullopt},
+            {u"menu.status.finish_translation"_s, ShortcutAction::translation,
+                StatusMenuAction::finish(translation)}}));
+
+    setPhase(*model, DictationPhase::connecting());
+    EXPECT_EQ(model->statusMenuState().items[1],
+        (Row {u"menu.status.cancel_start"_s, ShortcutAction::translation,
+            StatusMenuAction::cancel(translation)}));
+
+    setPhase(*model, DictationPhase::finishing());
+    EXPECT_EQ(model->statusMenuState().items[1],
+        (Row {u"menu.status.processing"_s, ShortcutAction::translation, std::nullopt}));
+    cancelDictation(*model);
+    sessions->end();
+
+    const auto ask = runSession(DictationPhase::listening(), ShortcutAction::askAnything);
+    EXPECT_EQ(model->statusMenuState().items[0],
+        (Row {u"ask.menu.finish"_s, ShortcutAction::askAnything, StatusMenuAction::finish(ask)}));
+}
+
+TEST_F(AppModelShortcutTest, StatusMenuRowsAreDisabledWhileNothingMayAct)
+{
+    // Only a provisional recording: the session row waits, nothing can be clicked.
+    hotKeys->callbacks.onProvisionalShortcutBegan(1.0);
+    ASSERT_TRUE(model->hasProvisionalRecordingStartup());
+    EXPECT_EQ(model->statusMenuState().items,
+        (QList<Row> {{u"menu.status.processing"_s, ShortcutAction::dictation, std::nullopt},
+            {u"menu.status.start_translation"_s, ShortcutAction::translation, std::nullopt}}));
+    cancelDictation(*model);
+
+    // Idle, but settings may not change: the start rows show, disabled.
+    presentAskConsent(*model);
+    for (const auto &row : model->statusMenuState().items)
+        EXPECT_EQ(row.action, std::nullopt);
+}
+
+TEST_F(AppModelShortcutTest, AStatusMenuClickActsOnlyWhenTheFreshRowsStillOfferIt)
+{
+    const auto id = runSession(DictationPhase::connecting());
+    const auto offered = model->statusMenuState().items[0].action;
+    ASSERT_EQ(offered, StatusMenuAction::cancel(id));
+
+    // The session reached listening meanwhile: the old cancel matches nothing.
+    setPhase(*model, DictationPhase::listening());
+    model->performStatusMenuAction(*offered, {});
+    EXPECT_EQ(model->phase(), DictationPhase::listening());
+
+    // Another session's cancel matches nothing either.
+    setPhase(*model, DictationPhase::connecting());
+    model->performStatusMenuAction(StatusMenuAction::cancel(QUuid::createUuid()), {});
+    EXPECT_EQ(model->phase(), DictationPhase::connecting());
+
+    model->performStatusMenuAction(*offered, {});
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_FALSE(sessions->snapshot());
+}
+
+} // namespace
+
+} // namespace Quillo
