@@ -62,6 +62,11 @@ AppModel::AppModel(Services services, QObject *parent)
     const auto token = this->services.keychain->readAuthToken();
     if (token && token.value() && !token.value()->isEmpty())
         m_accountStatus = QuilloAccountStatus::signedIn;
+
+    // A stored choice whose device is not connected leaves capture on the system default.
+    const auto device = this->services.inputDevices->selectedDevice();
+    this->services.audioCapture->updatePreferredInputDevice(
+        device ? std::optional<AudioDeviceID>(device->id) : std::nullopt);
 }
 
 AppModel::~AppModel() = default;

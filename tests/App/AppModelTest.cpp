@@ -171,7 +171,22 @@ TEST_F(AppModelTest, ConstructionPublishesTheProbedPermissionsAndRunsNothing)
     EXPECT_EQ(hotKeys->callbackInstalls, 0);
     EXPECT_TRUE(hotKeys->enabledCalls.empty());
     EXPECT_TRUE(inputDevices->calls.empty());
-    EXPECT_TRUE(capture->calls.empty());
+    // Only the stored microphone choice is handed over; nothing is prepared or started.
+    EXPECT_EQ(capture->calls, std::vector {FakeAudioCapture::Call::updatePreferredInputDevice});
+}
+
+TEST_F(AppModelTest, ConstructionHandsOnlyAConnectedStoredMicrophoneToCapture)
+{
+    inputDevices->refresh();
+    inputDevices->select(u"usb-mic"_s);
+    auto model = makeModel();
+    EXPECT_EQ(capture->preferredInputDeviceID(), 7u);
+
+    // The same choice, its device unplugged since: capture follows the system default.
+    inputDevices->systemDevices.clear();
+    inputDevices->refresh();
+    model = makeModel();
+    EXPECT_EQ(capture->preferredInputDeviceID(), std::nullopt);
 }
 
 TEST_F(AppModelTest, StartRunsOnceAndPollsOnce)
@@ -249,7 +264,7 @@ TEST_F(AppModelTest, RefreshBeforeStartOnlyPublishes)
 
     EXPECT_TRUE(model->accessibilityGranted());
     EXPECT_TRUE(hotKeys->enabledCalls.empty());
-    EXPECT_TRUE(capture->calls.empty());
+    EXPECT_FALSE(capture->isPrepared());
 }
 
 TEST_F(AppModelTest, AudioIsPrewarmedOnceAndOnlyWithTheMicrophoneGranted)
