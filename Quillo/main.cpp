@@ -1,5 +1,11 @@
+#include "App/AppDelegate.h"
+#include "App/AppModel.h"
+#include "App/DictationPreferencesStore.h"
+#include "App/L10n.h"
+#include "App/LaunchEnvironment.h"
 #include "App/StatusItem.h"
 #include "Platform/Linux/JournalLogSink.h"
+#include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/TerminationSignalWatcher.h"
 #include "Support/Log.h"
 
@@ -22,6 +28,21 @@ int main(int argc, char **argv)
     QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
         &app, &QApplication::quit);
 
+    // A test runner only needs the process to live: nothing is read, built or shown.
+    if (Quillo::isTestHost(QProcessEnvironment::systemEnvironment()))
+        return app.exec();
+
+    // Before any localized text exists, so the first menus already speak the chosen language.
+    {
+        Quillo::JsonPreferenceFile userDefaults;
+        Quillo::L10n::setInterfaceLanguage(
+            Quillo::DictationPreferencesStore(userDefaults).loadInterfaceLanguage());
+    }
+
+    Quillo::AppDelegate delegate;
     Quillo::StatusItem statusItem;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit,
+        [&delegate] { delegate.model().prepareForTermination(); });
+    delegate.model().start();
     return app.exec();
 }

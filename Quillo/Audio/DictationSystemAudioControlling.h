@@ -14,7 +14,7 @@ public:
     // `unchanged` does nothing; `duck` lowers the output volume to a quarter of its value; `mute`
     // mutes the output (volume 0 where it cannot be muted). Remembers exactly one way back and
     // does nothing while one is remembered, so a second dictation never takes the lowered volume
-    // for the one to return to. True when the output was changed.
+    // for the one to return to. False only when the output could not be read or changed.
     virtual bool applySystemAudioBehavior(SystemAudioBehavior behavior) = 0;
     // Forgets the remembered way back, then writes the remembered mute value or volume back to
     // the same device. Nothing when nothing is remembered. Never fails.

@@ -10,6 +10,9 @@ namespace Quillo {
 // it goes into the speech service's start request and nowhere else (never a log line).
 struct SpeechSessionLease
 {
+    // The maximum session duration of every valid lease.
+    static constexpr qint64 requiredMaxSessionDurationSeconds = 1800;
+
     QString apiKey;
     QDateTime expiresAt;
     // Every valid lease has 1800.

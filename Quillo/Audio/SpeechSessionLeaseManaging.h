@@ -1,8 +1,14 @@
 #pragma once
 
+#include "Audio/SpeechSessionLease.h"
+#include "Backend/QuilloCloudError.h"
+#include "Support/Result.h"
+
+#include <QCoroTask>
 #include <QString>
 
 #include <functional>
+#include <stop_token>
 
 namespace Quillo {
 
@@ -21,6 +27,13 @@ public:
     // Holds the account token and fetches a lease ahead of the next dictation; an empty token
     // acts like invalidate(). Never fails.
     virtual void updateAuthToken(const QString &token) = 0;
+    // A usable lease for the dictation that is starting, handed out once and removed from the
+    // manager. Fails with `unauthorized` when no token is held, the backend's error of the fetch,
+    // `invalidResponse` for a lease that is unusable or belongs to a replaced token, or a
+    // Cancellation when `token` is stopped or the fetch was cancelled by an invalidation.
+    virtual QCoro::Task<Result<SpeechSessionLease, Failure<QuilloCloudError>>> consumeLease(
+        std::stop_token token)
+        = 0;
 };
 
 } // namespace Quillo

@@ -1,6 +1,7 @@
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 
 #include "App/InformationDictionary.h"
+#include "Backend/ServerURL.h"
 #include "Support/Json.h"
 #include "Support/Unicode.h"
 
@@ -17,18 +18,7 @@ constexpr int maximumEnvironmentNameLength = 64;
 // An https URL naming a server and nothing below its root.
 std::optional<QUrl> validatedHttpsRoot(const QString &trimmed)
 {
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    const QUrl url(trimmed, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().toLower() != u"https" || url.host().isEmpty())
-        return std::nullopt;
-    // An "@" in the authority means user information, even an empty one.
-    if (url.authority().contains(u'@') || url.hasQuery() || url.hasFragment())
-        return std::nullopt;
-    const QString path = url.path(QUrl::FullyEncoded);
-    if (!path.isEmpty() && path != u"/")
-        return std::nullopt;
-    return url;
+    return validatedServerURL(trimmed, u"https", {QString(), u"/"_s});
 }
 
 } // namespace

@@ -1,15 +1,20 @@
 #include "Platform/Linux/TerminationSignalWatcher.h"
 #include "Support/DevelopmentAccounts.h"
 #include "Support/DevelopmentBackend.h"
+#include "Support/DevelopmentSpeechKeys.h"
+#include "Support/SpeechServiceEmulator.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
 
 using namespace Quillo;
+using namespace Qt::StringLiterals;
 
-// Serves the development backend with every product route until SIGTERM or SIGINT. Prints where
-// it listens and which CA to trust, one "name=value" line each, and then the account-deletion
+// Serves the development backend with every product route, and the speech-service emulator that
+// accepts the speech keys the backend hands out, until SIGTERM or SIGINT. Prints where they
+// listen and which CA to trust, one "name=value" line each (run the program with
+// QUILLO_BACKEND_URL and QUILLO_SPEECH_WEBSOCKET_URL set to them), and then the account-deletion
 // codes the real backend would have e-mailed.
 int main(int argc, char **argv)
 {
@@ -26,7 +31,16 @@ int main(int argc, char **argv)
                 std::fflush(stdout);
             });
     }
-    std::printf("backend_url=%s\nca_certificate=%s\n", qPrintable(backend.baseURL()),
+    SpeechServiceEmulator speechService;
+    speechService.script.spokenWords
+        = QStringList {u"Hello"_s, u"from"_s, u"the"_s, u"speech"_s, u"service"_s, u"emulator."_s};
+    if (DevelopmentSpeechKeys *keys = DevelopmentSpeechKeys::of(backend)) {
+        QObject::connect(keys, &DevelopmentSpeechKeys::keyIssued, &speechService,
+            &SpeechServiceEmulator::acceptKey);
+    }
+
+    std::printf("backend_url=%s\nspeech_websocket_url=%s\nca_certificate=%s\n",
+        qPrintable(backend.baseURL()), qPrintable(speechService.url().toString()),
         qPrintable(backend.caCertificatePath()));
     std::fflush(stdout);
     return application.exec();

@@ -1,11 +1,11 @@
 #include "Support/DevelopmentBackend.h"
 #include "Support/DevelopmentBackendRequestChecks.h"
 #include "Support/DevelopmentBackendRoutes.h"
+#include "Support/DevelopmentSpeechKeys.h"
 
 #include "Support/Iso8601.h"
 
 #include <QDateTime>
-#include <QUuid>
 
 using namespace Qt::StringLiterals;
 
@@ -19,7 +19,8 @@ constexpr qint64 leaseLifetimeSeconds = 3600;
 constexpr int maximumSessionDurationSeconds = 1800;
 
 // Leases a new temporary speech-service key for every request.
-BackendReply createSession(DevelopmentBackend &backend, const BackendRequest &request)
+BackendReply createSession(
+    DevelopmentBackend &backend, DevelopmentSpeechKeys &keys, const BackendRequest &request)
 {
     if (!isAuthorized(backend, request))
         return unauthorizedReply();
@@ -27,7 +28,7 @@ BackendReply createSession(DevelopmentBackend &backend, const BackendRequest &re
     if (!body || !isRequestID(stringMember(*body, "request_id")))
         return errorReply(400, "invalid_request", "The request body is not valid.");
 
-    const QString key = u"dev-speech-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    const QString key = keys.issue();
     const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(leaseLifetimeSeconds);
     return BackendReply::json(200,
         {{"request_id", stringMember(*body, "request_id").toStdString()},
@@ -41,8 +42,11 @@ BackendReply createSession(DevelopmentBackend &backend, const BackendRequest &re
 
 void installSpeechRoutes(DevelopmentBackend &backend)
 {
+    DevelopmentSpeechKeys *existing = DevelopmentSpeechKeys::of(backend);
+    DevelopmentSpeechKeys &keys = existing ? *existing : *new DevelopmentSpeechKeys(backend);
     backend.handle("POST", u"api/quillo/v1/speech/sessions"_s,
-        [&backend](const BackendRequest &request) { return createSession(backend, request); });
+        [&backend, &keys](
+            const BackendRequest &request) { return createSession(backend, keys, request); });
 }
 
 } // namespace Quillo

@@ -7,7 +7,7 @@ bool FakeSystemAudioController::applySystemAudioBehavior(SystemAudioBehavior beh
     calls.push_back(Call::apply);
     appliedBehaviors.push_back(behavior);
     if (behavior == SystemAudioBehavior::unchanged || restoreAction)
-        return false;
+        return true;
     if (behavior == SystemAudioBehavior::mute && canMute) {
         restoreAction = PreviousMute {muted};
         muted = true;

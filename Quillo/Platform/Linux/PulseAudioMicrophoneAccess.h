@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/MicrophoneAccess.h"
 #include "Support/Clock.h"
 
@@ -7,11 +8,8 @@
 #include <QObject>
 
 #include <atomic>
+#include <memory>
 #include <stop_token>
-
-struct pa_context;
-struct pa_mainloop_api;
-struct pa_threaded_mainloop;
 
 namespace Quillo {
 
@@ -43,21 +41,13 @@ Q_SIGNALS:
     void connectionSettled();
 
 private:
-    void startAttempt() const;
-    static void connectNow(pa_mainloop_api *api, void *self);
-    static void contextStateChanged(pa_context *context, void *self);
-    void settle(MicrophoneAuthorization authorization);
-    void dropContext();
+    void settle(PulseAudioConnection::State connectionState);
 
     Clock &clock;
-    const QByteArray server;
-    pa_threaded_mainloop *const mainloop;
-    // Touched only with the main loop locked.
-    pa_context *context = nullptr;
-    bool shuttingDown = false;
     std::atomic<MicrophoneAuthorization> state = MicrophoneAuthorization::notDetermined;
-    mutable std::atomic<bool> attemptInFlight = false;
     std::stop_source lifetime;
+    // Last: its handler uses the members above, and it stops libpulse's thread first.
+    const std::unique_ptr<PulseAudioConnection> connection;
 };
 
 } // namespace Quillo

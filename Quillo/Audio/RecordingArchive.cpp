@@ -1,0 +1,264 @@
+#include "Audio/RecordingArchive.h"
+
+#include "Audio/RecordingArchiveEncoder.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QUuid>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+namespace {
+
+const QString archiveFolderName = u"Quillo-RecordingArchive"_s;
+
+// Makes the folder `name` in `parent` (a folder descriptor, or AT_FDCWD with an absolute name)
+// unless it exists, and opens it. Refused, giving -1, when it is a link or belongs to someone
+// else; a folder of ours that others could enter is closed to them.
+int openPrivateFolder(int parent, const QByteArray &name)
+{
+    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    const int folder
+        = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (folder < 0)
+        return -1;
+    struct stat status
+    { };
+    if (::fstat(folder, &status) != 0 || status.st_uid != ::geteuid()
+        || ((status.st_mode & 07777) != 0700 && ::fchmod(folder, 0700) != 0)) {
+        ::close(folder);
+        return -1;
+    }
+    return folder;
+}
+
+struct FileDigest
+{
+    qint64 bytes = 0;
+    QString sha256;
+};
+
+// Size and SHA-256 of the file behind `fileDescriptor`, read from its start; none when it
+// cannot be read or is empty.
+std::optional<FileDigest> digestOfFile(int fileDescriptor)
+{
+    struct stat status
+    { };
+    if (::fstat(fileDescriptor, &status) != 0 || status.st_size < 1)
+        return std::nullopt;
+    if (::lseek(fileDescriptor, 0, SEEK_SET) != 0)
+        return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::array<char, 64 * 1024> block {};
+    qint64 total = 0;
+    for (;;) {
+        const ssize_t count = ::read(fileDescriptor, block.data(), block.size());
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (count == 0)
+            break;
+        hash.addData(QByteArrayView(block.data(), count));
+        total += count;
+    }
+    if (total != status.st_size)
+        return std::nullopt;
+    return FileDigest {total, QString::fromLatin1(hash.result().toHex())};
+}
+
+void deleteFile(const std::optional<QString> &path)
+{
+    if (path)
+        ::unlink(QFile::encodeName(*path).constData());
+}
+
+} // namespace
+
+RecordingArchive::RecordingArchive(QString temporaryFolder)
+    : temporaryFolder(std::move(temporaryFolder))
+{ }
+
+RecordingArchive::~RecordingArchive()
+{
+    if (fileDescriptor >= 0)
+        ::close(fileDescriptor);
+}
+
+void RecordingArchive::append(const QByteArray &pcm)
+{
+    if (pcm.isEmpty())
+        return;
+    const std::lock_guard guard(lock);
+    switch (current) {
+    case State::pending:
+        if (bufferedPCM.size() + pcm.size() > pendingLimit) {
+            fail();
+            return;
+        }
+        bufferedPCM += pcm;
+        return;
+    case State::enabled:
+        if ((!file && !openFile()) || !writePiece(pcm))
+            fail();
+        return;
+    case State::disabled:
+    case State::failed:
+    case State::finished:
+        return;
+    }
+}
+
+void RecordingArchive::setEnabled(bool enabled)
+{
+    const std::lock_guard guard(lock);
+    if (current != State::pending)
+        return;
+    if (enabled) {
+        current = State::enabled;
+        return;
+    }
+    bufferedPCM.clear();
+    current = State::disabled;
+}
+
+std::optional<RecordingArchiveResult> RecordingArchive::finish(qint64 durationMS)
+{
+    std::unique_ptr<RecordingArchiveEncoder> writer;
+    int descriptor = -1;
+    QString path;
+    {
+        std::unique_lock guard(lock);
+        if (current == State::enabled && !file && !openFile())
+            fail();
+        if (current != State::enabled || !filePath) {
+            guard.unlock();
+            disable();
+            return std::nullopt;
+        }
+        writer = std::move(file);
+        descriptor = std::exchange(fileDescriptor, -1);
+        path = *filePath;
+        current = State::finished;
+    }
+    const bool completed = writer->finish();
+    writer.reset();
+    const std::optional<FileDigest> digest
+        = completed ? digestOfFile(descriptor) : std::optional<FileDigest>();
+    ::close(descriptor);
+    if (!digest) {
+        deleteFile(path);
+        return std::nullopt;
+    }
+    return RecordingArchiveResult {
+        QUrl::fromLocalFile(path), durationMS, digest->bytes, digest->sha256};
+}
+
+void RecordingArchive::disable()
+{
+    std::optional<QString> path;
+    {
+        const std::lock_guard guard(lock);
+        path = releaseFile();
+        if (current != State::finished)
+            current = State::disabled;
+    }
+    deleteFile(path);
+}
+
+RecordingArchive::State RecordingArchive::state() const
+{
+    const std::lock_guard guard(lock);
+    return current;
+}
+
+std::optional<QString> RecordingArchive::userTemporaryFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
+        return runtime;
+    // The system's temporary folder is shared by every user: the folder is ours only if we
+    // made it, or made it before.
+    const QString own = QDir::tempPath() + u"/quillo-"_s + QString::number(::geteuid());
+    const int folder = openPrivateFolder(AT_FDCWD, QFile::encodeName(own));
+    if (folder < 0)
+        return std::nullopt;
+    ::close(folder);
+    return own;
+}
+
+// Created exclusively and without following a link, readable by this user only before a byte is
+// written; the descriptor stays open, so everything after works on this very file.
+bool RecordingArchive::openFile()
+{
+    const std::optional<QString> base
+        = temporaryFolder.isEmpty() ? userTemporaryFolder() : std::optional(temporaryFolder);
+    if (!base)
+        return false;
+    const int parent
+        = ::open(QFile::encodeName(*base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return false;
+    const int folder = openPrivateFolder(parent, QFile::encodeName(archiveFolderName));
+    ::close(parent);
+    if (folder < 0)
+        return false;
+    const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".m4a"_s;
+    fileDescriptor = ::openat(folder, QFile::encodeName(name).constData(),
+        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(folder);
+    if (fileDescriptor < 0)
+        return false;
+    filePath = *base + u'/' + archiveFolderName + u'/' + name;
+    if (::fchmod(fileDescriptor, 0600) != 0)
+        return false;
+    file = RecordingArchiveEncoder::open(fileDescriptor);
+    if (!file)
+        return false;
+    const bool written = writePiece(bufferedPCM);
+    bufferedPCM.clear();
+    return written;
+}
+
+bool RecordingArchive::writePiece(QByteArrayView pcm)
+{
+    if (!file || pcm.size() < 2)
+        return true;
+    return file->write(pcm.first(pcm.size() & ~qsizetype(1)));
+}
+
+void RecordingArchive::fail()
+{
+    deleteFile(releaseFile());
+    current = State::failed;
+}
+
+std::optional<QString> RecordingArchive::releaseFile()
+{
+    file.reset();
+    if (fileDescriptor >= 0) {
+        ::close(fileDescriptor);
+        fileDescriptor = -1;
+    }
+    bufferedPCM.clear();
+    return std::exchange(filePath, std::nullopt);
+}
+
+RecordingArchiveFactory makeRecordingArchiveFactory()
+{
+    return [] { return std::make_shared<RecordingArchive>(); };
+}
+
+} // namespace Quillo

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArrayView>
+
+#include <memory>
+#include <vector>
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVIOContext;
+struct AVPacket;
+struct AVStream;
+
+namespace Quillo {
+
+// Encodes 16 kHz mono signed 16-bit PCM as AAC-LC at 48 kbit/s into an MPEG-4 audio file (.m4a).
+// The file is a descriptor the caller has opened for reading and writing and keeps owning: the
+// encoder never opens anything by name, so it writes exactly the file the caller made.
+class RecordingArchiveEncoder
+{
+public:
+    static constexpr int sampleRate = 16000;
+    static constexpr int bitRate = 48000;
+
+    // Writes the container header. None when the encoder or the container cannot be set up.
+    static std::unique_ptr<RecordingArchiveEncoder> open(int fileDescriptor);
+    // Without `finish`, the file is left incomplete.
+    ~RecordingArchiveEncoder();
+
+    RecordingArchiveEncoder(const RecordingArchiveEncoder &) = delete;
+    RecordingArchiveEncoder &operator=(const RecordingArchiveEncoder &) = delete;
+
+    // Whole little-endian samples (an even number of bytes). False when encoding or writing fails.
+    bool write(QByteArrayView pcm);
+    // Encodes the rest, drains the encoder and writes the container's index. Called once; false
+    // when the file could not be completed.
+    bool finish();
+
+private:
+    explicit RecordingArchiveEncoder(int fileDescriptor);
+    bool setUp();
+    bool encodeFrame(int sampleCount);
+    bool drain(const AVFrame *frame);
+    static int writeToFile(void *self, uint8_t *buffer, int size);
+    static int64_t seekInFile(void *self, int64_t offset, int whence);
+
+    const int fileDescriptor;
+    AVIOContext *io = nullptr;
+    AVFormatContext *container = nullptr;
+    AVCodecContext *codec = nullptr;
+    AVStream *stream = nullptr;
+    AVFrame *frame = nullptr;
+    AVPacket *packet = nullptr;
+    // Samples waiting for a whole encoder frame, already in the encoder's planar float format.
+    std::vector<float> waiting;
+    int64_t nextTimestamp = 0;
+    bool headerWritten = false;
+};
+
+} // namespace Quillo

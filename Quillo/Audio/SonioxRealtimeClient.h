@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Audio/RealtimeTranscribing.h"
+#include "Audio/TranscriptAccumulator.h"
+#include "Backend/CloudRequest.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWebSocket>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace Quillo {
+
+// The realtime speech client of one recording, over one secure websocket to the speech
+// service. It lives on the main thread (the websocket never blocks it) and calls its handlers
+// there. Audio appended before the connection is ready waits in a queue bounded by bytes; once
+// ready, every chunk goes out at once as its own binary frame. No keep-alive, reconnection or
+// retry: a broken connection fails the dictation.
+//
+// The temporary key travels twice: in the start request, and as "Authorization: Bearer" on the
+// upgrade request, which the service requires of every connection.
+class SonioxRealtimeClient final
+    : public QObject
+    , public RealtimeTranscribing
+    , public std::enable_shared_from_this<SonioxRealtimeClient>
+{
+    Q_OBJECT
+
+public:
+    static constexpr qsizetype queueLimitBytes = 640000;
+    static constexpr qsizetype trailingSilenceBytes = 6400;
+    static constexpr std::chrono::seconds resultWait {5};
+
+    // `session` gives the TLS trust (a test service's CA) and the clock of every wait.
+    SonioxRealtimeClient(QUrl endpoint, CloudSessionConfiguration session);
+    ~SonioxRealtimeClient() override;
+
+    // "wss://stt-rt.soniox.com/transcribe-websocket".
+    static QUrl defaultEndpoint();
+    // A usable endpoint setting (trimmed): wss, a host, the path "/transcribe-websocket" exactly,
+    // no user information, query or fragment.
+    static std::optional<QUrl> validatedEndpoint(const std::optional<QString> &text);
+    // QUILLO_SPEECH_WEBSOCKET_URL when valid, else the default.
+    static QUrl resolveEndpoint(const QHash<QString, QString> &environment);
+    static QUrl currentEndpoint();
+    // The object graph's factory: a new client per recording.
+    static RealtimeClientFactory factory(QUrl endpoint, CloudSessionConfiguration session);
+
+    void prepare() override;
+    void setHandlers(TextHandler transcriptHandler, TextHandler errorHandler) override;
+    void setContextTerms(QStringList terms) override;
+    void setTranslationTargetLanguage(std::optional<QString> languageCode) override;
+    std::optional<RealtimeTranscriptionError> connect(const QString &apiKey) override;
+    QCoro::Task<std::optional<Failure<RealtimeTranscriptionError>>> waitUntilReady(
+        std::stop_token token) override;
+    void append(const QByteArray &pcm) override;
+    QCoro::Task<Result<RealtimeTranscript, Failure<RealtimeTranscriptionError>>> finish(
+        std::stop_token token) override;
+    void close() override;
+
+Q_SIGNALS:
+    // Anything a wait of this client may be waiting for has changed.
+    void stateChanged();
+
+private:
+    enum class Opening { none, inProgress, requestSent, failed };
+
+    void handleConnected();
+    void handleSocketFailure();
+    void handleMessage(const QByteArray &bytes);
+    void drainQueue();
+    void fail(const RealtimeTranscriptionError &error);
+    RealtimeConnectionError connectionError() const;
+    // Lets a socket finish its closing handshake on its own, then frees it.
+    void retire(QWebSocket *socket);
+
+    const QUrl endpoint;
+    const CloudSessionConfiguration session;
+
+    QPointer<QWebSocket> socket;
+    Opening opening = Opening::none;
+    std::optional<RealtimeTranscriptionError> openingError;
+    QString startRequestText;
+    TranscriptAccumulator accumulator;
+    std::deque<QByteArray> queuedAudio;
+    qsizetype queuedAudioBytes = 0;
+    bool isDrainingAudio = false;
+    bool isConnectionReady = false;
+    bool isReceiving = false;
+    bool isFinishing = false;
+    bool isFinished = false;
+    bool isPreparedForAudio = false;
+    std::optional<RealtimeTranscriptionError> terminalError;
+    QStringList contextTerms;
+    std::optional<QString> translationTargetLanguage;
+    TextHandler transcriptHandler;
+    TextHandler errorHandler;
+};
+
+} // namespace Quillo

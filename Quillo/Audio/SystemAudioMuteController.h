@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Audio/DictationSystemAudioControlling.h"
+#include "Platform/AudioOutputControl.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace Quillo {
+
+// Ducks or mutes the default output while the user dictates and remembers exactly one way back.
+class SystemAudioMuteController final : public DictationSystemAudioControlling
+{
+public:
+    // The output keeps this share of its volume while ducked.
+    static constexpr float duckFactor = 0.25f;
+
+    explicit SystemAudioMuteController(std::shared_ptr<AudioOutputControl> outputs);
+
+    // True also when nothing needed changing (`unchanged`, a way back already remembered, a
+    // silent output to duck); false when the output could not be read or changed.
+    bool applySystemAudioBehavior(SystemAudioBehavior behavior) override;
+    void restore() override;
+
+private:
+    struct RestoreMute
+    {
+        QString output;
+        bool muted;
+    };
+    struct RestoreVolume
+    {
+        QString output;
+        float volume;
+    };
+    using RestoreAction = std::variant<RestoreMute, RestoreVolume>;
+
+    bool duck(const QString &output);
+    bool mute(const QString &output);
+
+    const std::shared_ptr<AudioOutputControl> outputs;
+    std::optional<RestoreAction> restoreAction;
+};
+
+} // namespace Quillo

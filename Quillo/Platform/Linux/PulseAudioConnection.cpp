@@ -1,0 +1,174 @@
+#include "Platform/Linux/PulseAudioConnection.h"
+
+#include <pulse/context.h>
+#include <pulse/mainloop-api.h>
+#include <pulse/operation.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+
+namespace Quillo {
+namespace {
+
+struct Deadline
+{
+    pa_threaded_mainloop *mainloop;
+    bool passed = false;
+};
+
+void deadlinePassed(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *userdata)
+{
+    auto *deadline = static_cast<Deadline *>(userdata);
+    deadline->passed = true;
+    pa_threaded_mainloop_signal(deadline->mainloop, 0);
+}
+
+} // namespace
+
+PulseAudioConnection::PulseAudioConnection(QByteArray server, StateHandler onStateChange)
+    : server(std::move(server))
+    , onStateChange(std::move(onStateChange))
+    , mainloop(pa_threaded_mainloop_new())
+{
+    pa_threaded_mainloop_start(mainloop);
+    // The first attempt counts as in flight from the start.
+    pa_threaded_mainloop_lock(mainloop);
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(mainloop), &connectNow, this);
+    pa_threaded_mainloop_unlock(mainloop);
+}
+
+PulseAudioConnection::~PulseAudioConnection()
+{
+    pa_threaded_mainloop_lock(mainloop);
+    shuttingDown = true;
+    dropContext();
+    pa_threaded_mainloop_unlock(mainloop);
+    pa_threaded_mainloop_stop(mainloop);
+    pa_threaded_mainloop_free(mainloop);
+}
+
+// Making a context reads the client configuration and the cookie, which the asking thread
+// should not wait for: the attempt runs on libpulse's thread.
+void PulseAudioConnection::reconnect()
+{
+    State expected = State::failed;
+    if (!currentState.compare_exchange_strong(expected, State::connecting))
+        return;
+    const Lock lock(*this);
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(mainloop), &connectNow, this);
+}
+
+bool PulseAudioConnection::waitUntilReady(std::chrono::milliseconds timeout)
+{
+    reconnect();
+    if (state() != State::connecting)
+        return state() == State::ready;
+    const Lock lock(*this);
+    waitFor([this] { return state() != State::connecting; }, timeout);
+    return state() == State::ready;
+}
+
+PulseAudioConnection::Lock::Lock(PulseAudioConnection &connection) : connection(connection)
+{
+    pa_threaded_mainloop_lock(connection.mainloop);
+}
+
+PulseAudioConnection::Lock::~Lock()
+{
+    pa_threaded_mainloop_unlock(connection.mainloop);
+}
+
+pa_context *PulseAudioConnection::readyContext() const
+{
+    if (!context || pa_context_get_state(context) != PA_CONTEXT_READY)
+        return nullptr;
+    return context;
+}
+
+bool PulseAudioConnection::waitFor(
+    const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    if (done())
+        return true;
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(mainloop);
+    Deadline deadline {mainloop};
+    struct timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(timeout.count()) * PA_USEC_PER_MSEC);
+    pa_time_event *timer = api->time_new(api, &when, &deadlinePassed, &deadline);
+    while (!done() && !deadline.passed)
+        pa_threaded_mainloop_wait(mainloop);
+    api->time_free(timer);
+    return done();
+}
+
+bool PulseAudioConnection::await(pa_operation *operation, std::chrono::milliseconds timeout)
+{
+    if (!operation)
+        return false;
+    const bool ended = waitFor(
+        [operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }, timeout);
+    if (!ended)
+        pa_operation_cancel(operation);
+    const bool completed = pa_operation_get_state(operation) == PA_OPERATION_DONE;
+    pa_operation_unref(operation);
+    return completed;
+}
+
+void PulseAudioConnection::signal()
+{
+    pa_threaded_mainloop_signal(mainloop, 0);
+}
+
+void PulseAudioConnection::connectNow(pa_mainloop_api *api, void *self)
+{
+    auto *connection = static_cast<PulseAudioConnection *>(self);
+    if (connection->shuttingDown)
+        return;
+    connection->dropContext();
+    connection->context = pa_context_new(api, "Quillo");
+    if (!connection->context) {
+        connection->settle(State::failed);
+        return;
+    }
+    pa_context_set_state_callback(connection->context, &contextStateChanged, self);
+    const char *serverName
+        = connection->server.isEmpty() ? nullptr : connection->server.constData();
+    if (pa_context_connect(connection->context, serverName, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+        connection->settle(State::failed);
+}
+
+void PulseAudioConnection::contextStateChanged(pa_context *context, void *self)
+{
+    auto *connection = static_cast<PulseAudioConnection *>(self);
+    switch (pa_context_get_state(context)) {
+    case PA_CONTEXT_READY:
+        connection->settle(State::ready);
+        break;
+    case PA_CONTEXT_FAILED:
+    case PA_CONTEXT_TERMINATED:
+        connection->settle(State::failed);
+        break;
+    default:
+        break;
+    }
+}
+
+void PulseAudioConnection::settle(State state)
+{
+    currentState = state;
+    if (onStateChange)
+        onStateChange(state);
+    signal();
+}
+
+void PulseAudioConnection::dropContext()
+{
+    if (!context)
+        return;
+    pa_context_set_state_callback(context, nullptr, nullptr);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
+    context = nullptr;
+}
+
+} // namespace Quillo

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+
+struct pa_context;
+struct pa_mainloop_api;
+struct pa_operation;
+struct pa_threaded_mainloop;
+
+namespace Quillo {
+
+// One client connection to a PulseAudio server (PulseAudio itself or PipeWire's), made and kept
+// on libpulse's own thread. Callers on other threads use the context only while holding the
+// loop's lock (`Lock`), and wait for answers only with a time-out, so that a hung server can
+// never hold them up for long.
+class PulseAudioConnection final
+{
+public:
+    enum class State {
+        connecting,
+        ready,
+        // The attempt failed or the connection was lost; `reconnect` tries again.
+        failed,
+    };
+    // Called on libpulse's thread, with the loop locked, whenever an attempt has ended or the
+    // connection was lost.
+    using StateHandler = std::function<void(State state)>;
+
+    // Starts libpulse's thread and a first attempt (never starting a server of its own).
+    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
+    explicit PulseAudioConnection(QByteArray server = {}, StateHandler onStateChange = {});
+    // Disconnects and stops libpulse's thread: no handler runs once this returns.
+    ~PulseAudioConnection();
+
+    PulseAudioConnection(const PulseAudioConnection &) = delete;
+    PulseAudioConnection &operator=(const PulseAudioConnection &) = delete;
+
+    State state() const { return currentState.load(); }
+    // Starts a fresh attempt in the background unless connected or already trying. Never waits.
+    void reconnect();
+    // Reconnects when needed and waits at most `timeout` for the connection. Not with the loop
+    // locked.
+    bool waitUntilReady(std::chrono::milliseconds timeout);
+
+    // Holds the loop's lock: libpulse's thread runs no callback meanwhile.
+    class Lock
+    {
+    public:
+        explicit Lock(PulseAudioConnection &connection);
+        ~Lock();
+        Lock(const Lock &) = delete;
+        Lock &operator=(const Lock &) = delete;
+
+    private:
+        PulseAudioConnection &connection;
+    };
+
+    // With the loop locked: the context when it is connected, else null.
+    pa_context *readyContext() const;
+    // With the loop locked: waits until `done()` holds, at most `timeout`; false on time-out.
+    // Every callback that changes what `done` reads must call `signal`.
+    bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds timeout);
+    // With the loop locked: waits for `operation` to end, at most `timeout`, and releases it; on
+    // time-out it is cancelled, so its callback no longer runs. False when it did not complete.
+    bool await(pa_operation *operation, std::chrono::milliseconds timeout);
+    // From a callback on libpulse's thread: wakes the waiters.
+    void signal();
+
+private:
+    static void connectNow(pa_mainloop_api *api, void *self);
+    static void contextStateChanged(pa_context *context, void *self);
+    void settle(State state);
+    void dropContext();
+
+    const QByteArray server;
+    const StateHandler onStateChange;
+    pa_threaded_mainloop *const mainloop;
+    // Touched only with the loop locked.
+    pa_context *context = nullptr;
+    bool shuttingDown = false;
+    std::atomic<State> currentState = State::connecting;
+};
+
+} // namespace Quillo

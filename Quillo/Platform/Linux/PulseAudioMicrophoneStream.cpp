@@ -1,0 +1,203 @@
+#include "Platform/Linux/PulseAudioMicrophoneStream.h"
+
+#include <QString>
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/stream.h>
+#include <pulse/timeval.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace Quillo {
+namespace {
+
+// A local server answers within milliseconds; these only end the wait for a hung one. Opening
+// a device (a Bluetooth headset switching profiles) takes longer than a question.
+constexpr auto questionTimeout = 500ms;
+constexpr auto openTimeout = 2s;
+// How often frames are handed over: well under one block at any rate.
+constexpr pa_usec_t fragmentDuration = 20 * PA_USEC_PER_MSEC;
+
+struct SourceAnswer
+{
+    PulseAudioConnection *connection = nullptr;
+    bool found = false;
+    QByteArray name;
+    pa_sample_spec spec {};
+    pa_channel_map map {};
+};
+
+void sourceInfoArrived(pa_context *, const pa_source_info *info, int, void *userdata)
+{
+    auto *answer = static_cast<SourceAnswer *>(userdata);
+    if (info) {
+        answer->found = true;
+        answer->name = QByteArray(info->name);
+        answer->spec = info->sample_spec;
+        answer->map = info->channel_map;
+    }
+    answer->connection->signal();
+}
+
+AudioEngineError engineError(int code)
+{
+    return {qint32(code), QString::fromUtf8(pa_strerror(code))};
+}
+
+} // namespace
+
+PulseAudioMicrophoneStream::PulseAudioMicrophoneStream(const QByteArray &server)
+    : connection(std::make_unique<PulseAudioConnection>(server))
+{ }
+
+PulseAudioMicrophoneStream::~PulseAudioMicrophoneStream()
+{
+    stop();
+}
+
+Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDevice(
+    std::optional<AudioDeviceID> deviceID)
+{
+    const auto unselectable = [&](int code) -> Result<MicrophoneFormat, AudioCaptureError> {
+        // Without a device of its own choosing the default is simply missing.
+        if (!deviceID)
+            return MicrophoneFormat {};
+        return AudioCaptureError::deviceSelectionFailed(qint32(code));
+    };
+    if (!connection->waitUntilReady(questionTimeout))
+        return unselectable(PA_ERR_CONNECTIONREFUSED);
+
+    const PulseAudioConnection::Lock lock(*connection);
+    pa_context *context = connection->readyContext();
+    if (!context)
+        return unselectable(PA_ERR_CONNECTIONREFUSED);
+    SourceAnswer answer;
+    answer.connection = connection.get();
+    pa_operation *operation = deviceID
+        ? pa_context_get_source_info_by_index(context, *deviceID, &sourceInfoArrived, &answer)
+        : pa_context_get_source_info_by_name(
+            context, "@DEFAULT_SOURCE@", &sourceInfoArrived, &answer);
+    if (!connection->await(operation, questionTimeout))
+        return unselectable(PA_ERR_TIMEOUT);
+    if (!answer.found)
+        return unselectable(PA_ERR_NOENTITY);
+
+    sourceName = deviceID ? std::optional(answer.name) : std::nullopt;
+    sampleSpec = {PA_SAMPLE_FLOAT32NE, answer.spec.rate, answer.spec.channels};
+    channelMap = answer.map;
+    return MicrophoneFormat {double(sampleSpec.rate), int(sampleSpec.channels)};
+}
+
+std::optional<AudioEngineError> PulseAudioMicrophoneStream::prepare()
+{
+    if (!connection->waitUntilReady(questionTimeout))
+        return engineError(PA_ERR_CONNECTIONREFUSED);
+    return std::nullopt;
+}
+
+std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(FramesHandler next)
+{
+    stop();
+    if (!pa_sample_spec_valid(&sampleSpec) || !pa_channel_map_compatible(&channelMap, &sampleSpec))
+        return engineError(PA_ERR_INVALID);
+    if (!connection->waitUntilReady(questionTimeout))
+        return engineError(PA_ERR_CONNECTIONREFUSED);
+
+    handler = std::move(next);
+    deliveredFormat = {double(sampleSpec.rate), int(sampleSpec.channels)};
+    const PulseAudioConnection::Lock lock(*connection);
+    pa_context *context = connection->readyContext();
+    if (!context) {
+        handler = {};
+        return engineError(PA_ERR_CONNECTIONREFUSED);
+    }
+    stream = pa_stream_new(context, "Dictation", &sampleSpec, &channelMap);
+    if (!stream) {
+        handler = {};
+        return engineError(pa_context_errno(context));
+    }
+    pa_stream_set_state_callback(stream, &streamStateChanged, this);
+    pa_stream_set_read_callback(stream, &streamReadable, this);
+    pa_buffer_attr attributes;
+    attributes.maxlength = uint32_t(-1);
+    attributes.tlength = uint32_t(-1);
+    attributes.prebuf = uint32_t(-1);
+    attributes.minreq = uint32_t(-1);
+    attributes.fragsize = uint32_t(pa_usec_to_bytes(fragmentDuration, &sampleSpec));
+    const char *device = sourceName ? sourceName->constData() : nullptr;
+    if (pa_stream_connect_record(stream, device, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
+        const int code = pa_context_errno(context);
+        dropStream();
+        handler = {};
+        return engineError(code);
+    }
+    const bool settled = connection->waitFor(
+        [this] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, openTimeout);
+    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        const int code = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
+        dropStream();
+        handler = {};
+        return engineError(code == PA_OK ? PA_ERR_UNKNOWN : code);
+    }
+    return std::nullopt;
+}
+
+void PulseAudioMicrophoneStream::stop()
+{
+    {
+        const PulseAudioConnection::Lock lock(*connection);
+        dropStream();
+    }
+    // libpulse's thread can no longer reach it.
+    handler = {};
+}
+
+std::optional<AudioDeviceID> PulseAudioMicrophoneStream::currentDeviceID() const
+{
+    const PulseAudioConnection::Lock lock(*connection);
+    if (!stream || pa_stream_get_state(stream) != PA_STREAM_READY)
+        return std::nullopt;
+    const uint32_t index = pa_stream_get_device_index(stream);
+    if (index == PA_INVALID_INDEX)
+        return std::nullopt;
+    return AudioDeviceID(index);
+}
+
+void PulseAudioMicrophoneStream::streamStateChanged(pa_stream *, void *self)
+{
+    static_cast<PulseAudioMicrophoneStream *>(self)->connection->signal();
+}
+
+void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t, void *self)
+{
+    auto *microphone = static_cast<PulseAudioMicrophoneStream *>(self);
+    const size_t frameBytes = sizeof(float) * size_t(microphone->deliveredFormat.channelCount);
+    while (pa_stream_readable_size(stream) > 0) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        // A hole (no data for that span) is left out.
+        if (data && microphone->handler)
+            microphone->handler(static_cast<const float *>(data), qsizetype(bytes / frameBytes),
+                microphone->deliveredFormat);
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseAudioMicrophoneStream::dropStream()
+{
+    if (!stream)
+        return;
+    pa_stream_set_state_callback(stream, nullptr, nullptr);
+    pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_disconnect(stream);
+    pa_stream_unref(stream);
+    stream = nullptr;
+}
+
+} // namespace Quillo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/AudioOutputControl.h"
+#include "Platform/Linux/PulseAudioConnection.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace Quillo {
+
+// The volume and mute switch of PulseAudio's sinks (also on PipeWire's pulse server), by sink
+// name. 1.0 is PA_VOLUME_NORM, which the desktop's slider and `pactl` show as 100 %.
+class PulseAudioSinkControl final : public AudioOutputControl
+{
+public:
+    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
+    explicit PulseAudioSinkControl(const QByteArray &server = {});
+    ~PulseAudioSinkControl() override;
+
+    std::optional<QString> defaultOutput() override;
+    std::optional<float> volume(const QString &output) override;
+    std::optional<bool> isMuted(const QString &output) override;
+    bool setVolume(const QString &output, float volume) override;
+    bool setMuted(const QString &output, bool muted) override;
+
+private:
+    struct SinkState;
+    std::optional<SinkState> sinkState(const QString &output);
+
+    const std::unique_ptr<PulseAudioConnection> connection;
+};
+
+} // namespace Quillo

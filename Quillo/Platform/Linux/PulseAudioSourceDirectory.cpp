@@ -1,0 +1,196 @@
+#include "Platform/Linux/PulseAudioSourceDirectory.h"
+
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/subscribe.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace Quillo {
+namespace {
+
+// A local server answers within milliseconds; this only ends the wait for a hung one, which
+// then counts as no answer.
+constexpr auto questionTimeout = 500ms;
+
+constexpr auto watchedFacilities
+    = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
+
+struct SourceList
+{
+    PulseAudioConnection *connection;
+    QList<AudioSource> sources;
+};
+
+void sourceListed(pa_context *, const pa_source_info *info, int, void *userdata)
+{
+    auto *list = static_cast<SourceList *>(userdata);
+    if (info) {
+        list->sources.append({
+            .id = AudioDeviceID(info->index),
+            .uid = QString::fromUtf8(info->name),
+            .name = QString::fromUtf8(info->description ? info->description : ""),
+            .channelCount = int(info->channel_map.channels),
+            .isMonitor = info->monitor_of_sink != PA_INVALID_INDEX,
+        });
+    }
+    list->connection->signal();
+}
+
+struct DefaultSource
+{
+    PulseAudioConnection *connection;
+    std::optional<AudioDeviceID> id;
+};
+
+void defaultSourceArrived(pa_context *, const pa_source_info *info, int, void *userdata)
+{
+    auto *answer = static_cast<DefaultSource *>(userdata);
+    if (info)
+        answer->id = AudioDeviceID(info->index);
+    answer->connection->signal();
+}
+
+struct Outcome
+{
+    PulseAudioConnection *connection = nullptr;
+    bool succeeded = false;
+};
+
+void operationEnded(pa_context *, int success, void *userdata)
+{
+    auto *outcome = static_cast<Outcome *>(userdata);
+    outcome->succeeded = success != 0;
+    outcome->connection->signal();
+}
+
+// Volume and port changes of a source come in bursts and change nothing in the list.
+bool changesTheList(pa_subscription_event_type_t event)
+{
+    const auto facility = event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK;
+    const auto kind = event & PA_SUBSCRIPTION_EVENT_TYPE_MASK;
+    return facility == PA_SUBSCRIPTION_EVENT_SERVER
+        || (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE);
+}
+
+} // namespace
+
+PulseAudioSourceDirectory::PulseAudioSourceDirectory(const QByteArray &server)
+    : connection(std::make_unique<PulseAudioConnection>(
+        server, [this](PulseAudioConnection::State state) { connectionChanged(state); }))
+{ }
+
+PulseAudioSourceDirectory::~PulseAudioSourceDirectory() = default;
+
+QList<AudioSource> PulseAudioSourceDirectory::sources()
+{
+    if (!connection->waitUntilReady(questionTimeout))
+        return {};
+    const PulseAudioConnection::Lock lock(*connection);
+    pa_context *context = connection->readyContext();
+    if (!context)
+        return {};
+    SourceList list {connection.get(), {}};
+    // A list cut short would drop devices that are there: none is better.
+    if (!connection->await(
+            pa_context_get_source_info_list(context, &sourceListed, &list), questionTimeout))
+        return {};
+    return list.sources;
+}
+
+std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
+{
+    if (!connection->waitUntilReady(questionTimeout))
+        return std::nullopt;
+    const PulseAudioConnection::Lock lock(*connection);
+    pa_context *context = connection->readyContext();
+    if (!context)
+        return std::nullopt;
+    DefaultSource answer {connection.get(), std::nullopt};
+    if (!connection->await(pa_context_get_source_info_by_name(
+                               context, "@DEFAULT_SOURCE@", &defaultSourceArrived, &answer),
+            questionTimeout))
+        return std::nullopt;
+    return answer.id;
+}
+
+bool PulseAudioSourceDirectory::startWatching(std::function<void()> handler)
+{
+    stopWatching();
+    if (!connection->waitUntilReady(questionTimeout))
+        return false;
+    const PulseAudioConnection::Lock lock(*connection);
+    pa_context *context = connection->readyContext();
+    if (!context)
+        return false;
+    onChange = std::move(handler);
+    Outcome outcome;
+    outcome.connection = connection.get();
+    pa_context_set_subscribe_callback(context, &subscriptionEvent, this);
+    if (!connection->await(
+            pa_context_subscribe(context, watchedFacilities, &operationEnded, &outcome),
+            questionTimeout)
+        || !outcome.succeeded) {
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        onChange = {};
+        return false;
+    }
+    watching = true;
+    ++watchGeneration;
+    return true;
+}
+
+void PulseAudioSourceDirectory::stopWatching()
+{
+    const PulseAudioConnection::Lock lock(*connection);
+    if (!watching)
+        return;
+    watching = false;
+    ++watchGeneration;
+    onChange = {};
+    if (pa_context *context = connection->readyContext()) {
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        if (pa_operation *operation
+            = pa_context_subscribe(context, PA_SUBSCRIPTION_MASK_NULL, nullptr, nullptr))
+            pa_operation_unref(operation);
+    }
+}
+
+// libpulse's thread, loop locked. A new connection has no subscription: renew it, and let the
+// watcher look again, since anything may have changed while the server was away.
+void PulseAudioSourceDirectory::connectionChanged(PulseAudioConnection::State state)
+{
+    if (state != PulseAudioConnection::State::ready || !watching)
+        return;
+    pa_context *context = connection->readyContext();
+    if (!context)
+        return;
+    pa_context_set_subscribe_callback(context, &subscriptionEvent, this);
+    if (pa_operation *operation
+        = pa_context_subscribe(context, watchedFacilities, nullptr, nullptr))
+        pa_operation_unref(operation);
+    announceChange();
+}
+
+void PulseAudioSourceDirectory::subscriptionEvent(
+    pa_context *, pa_subscription_event_type_t event, uint32_t, void *self)
+{
+    if (changesTheList(event))
+        static_cast<PulseAudioSourceDirectory *>(self)->announceChange();
+}
+
+// libpulse's thread, loop locked.
+void PulseAudioSourceDirectory::announceChange()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation = watchGeneration] {
+            if (watching && generation == watchGeneration && onChange)
+                onChange();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace Quillo

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Platform/AudioSourceDirectory.h"
+#include "Platform/Linux/PulseAudioConnection.h"
+
+#include <QByteArray>
+#include <QObject>
+
+#include <memory>
+
+#include <pulse/subscribe.h>
+
+namespace Quillo {
+
+// The sources of a PulseAudio server, and its notices about them through the subscription
+// interface: sources appearing or disappearing, and server changes (the default source).
+class PulseAudioSourceDirectory final
+    : public QObject
+    , public AudioSourceDirectory
+{
+    Q_OBJECT
+
+public:
+    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
+    explicit PulseAudioSourceDirectory(const QByteArray &server = {});
+    ~PulseAudioSourceDirectory() override;
+
+    QList<AudioSource> sources() override;
+    std::optional<AudioDeviceID> defaultSourceID() override;
+    // Also after the server comes back: the subscription is renewed and a change announced.
+    bool startWatching(std::function<void()> onChange) override;
+    void stopWatching() override;
+
+private:
+    void connectionChanged(PulseAudioConnection::State state);
+    bool subscribe();
+    static void subscriptionEvent(
+        pa_context *context, pa_subscription_event_type_t event, uint32_t index, void *self);
+    void announceChange();
+
+    std::function<void()> onChange;
+    // Read on libpulse's thread with the loop locked; changed on this object's thread likewise.
+    bool watching = false;
+    // Bumped by every start and stop, so that a notice queued before them is dropped.
+    quint64 watchGeneration = 0;
+    // Last: its handler uses the members above, and it stops libpulse's thread first.
+    const std::unique_ptr<PulseAudioConnection> connection;
+};
+
+} // namespace Quillo

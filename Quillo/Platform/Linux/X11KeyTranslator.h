@@ -1,0 +1,76 @@
+#pragma once
+
+#include "App/GlobalShortcut.h"
+#include "Dictation/HotKeyEvent.h"
+
+#include <QList>
+#include <QtGlobal>
+
+#include <array>
+#include <bitset>
+#include <functional>
+#include <optional>
+
+namespace Quillo {
+
+// Turns X key presses and releases into the events of the global shortcuts, in macOS virtual
+// key codes. X's raw key events carry neither keysym nor modifier state, so the translator
+// looks keycodes up in a table made from the keymap and follows the modifier keys itself:
+// Super is command, Alt is option, Ctrl is control, Shift is shift, and Right Ctrl plays the
+// Fn/Globe key (never a control).
+//
+// Keys our table does not know still produce events, with a code of their own above every
+// macOS key code: they count as keys held, and no shortcut can use them.
+class X11KeyTranslator
+{
+public:
+    // The keysym of the first group and level of a keycode; 0 when there is none.
+    using KeysymLookup = std::function<unsigned long(quint8 keycode)>;
+
+    // What a key means to the shortcuts. The modifier roles tell left and right apart.
+    enum class Role : quint8 {
+        key,
+        leftShift,
+        rightShift,
+        control,
+        function,
+        leftOption,
+        rightOption,
+        leftCommand,
+        rightCommand,
+    };
+
+    static constexpr quint16 unmappedKeyCodeBase = 0x1000;
+
+    // The macOS key code and role of a keysym; nullopt for keys we do not translate.
+    static std::optional<std::pair<quint16, Role>> lookUp(unsigned long keysym);
+
+    // Rebuilds the table for keycodes `first` to `last`; forgets which keys are down.
+    void setKeymap(quint8 first, quint8 last, const KeysymLookup &keysym);
+    // One press or release. nullopt when nothing changed for the shortcuts (a modifier already
+    // down pressed again, a modifier released that was never seen going down).
+    std::optional<HotKeyEvent> translate(quint8 keycode, bool press);
+    // The keycodes of this keymap that produce a macOS key code.
+    QList<quint8> keycodes(quint16 macKeyCode) const;
+    // The keycodes whose key plays this role.
+    QList<quint8> keycodes(Role role) const;
+    // Forgets which keys are down.
+    void releaseAll();
+
+private:
+    struct Entry
+    {
+        quint16 keyCode = 0;
+        Role role = Role::key;
+        bool mapped = false;
+    };
+
+    ShortcutModifiers modifiers() const;
+
+    std::array<Entry, 256> table {};
+    std::bitset<256> down;
+    // How many keys of each role are down.
+    std::array<quint8, 9> roleCounts {};
+};
+
+} // namespace Quillo

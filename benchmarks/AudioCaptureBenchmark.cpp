@@ -1,0 +1,235 @@
+// The capture path's cost per 2048-frame block, and what it allocates once running.
+//
+// Every allocation of the process goes through the malloc family replaced below (operator new,
+// Qt's containers and FFmpeg all end there), so the count covers the whole path: regrouping,
+// level, conversion, the chunk's bytes and the hand-over to the handler.
+
+#include "Audio/AudioBlockConverter.h"
+#include "Audio/AudioCaptureService.h"
+#include "Audio/AudioLevel.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <numbers>
+#include <vector>
+
+extern "C" {
+void *__libc_malloc(size_t size);
+void *__libc_calloc(size_t count, size_t size);
+void *__libc_realloc(void *pointer, size_t size);
+void *__libc_memalign(size_t alignment, size_t size);
+void __libc_free(void *pointer);
+}
+
+namespace {
+
+std::atomic<bool> counting = false;
+std::atomic<long> allocations = 0;
+
+void *counted(void *pointer)
+{
+    if (counting.load(std::memory_order_relaxed))
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    return pointer;
+}
+
+} // namespace
+
+extern "C" {
+
+void *malloc(size_t size) noexcept
+{
+    return counted(__libc_malloc(size));
+}
+
+void *calloc(size_t count, size_t size) noexcept
+{
+    return counted(__libc_calloc(count, size));
+}
+
+void *realloc(void *pointer, size_t size) noexcept
+{
+    return counted(__libc_realloc(pointer, size));
+}
+
+void free(void *pointer) noexcept
+{
+    __libc_free(pointer);
+}
+
+int posix_memalign(void **result, size_t alignment, size_t size) noexcept
+{
+    void *pointer = counted(__libc_memalign(alignment, size));
+    if (!pointer)
+        return ENOMEM;
+    *result = pointer;
+    return 0;
+}
+
+void *aligned_alloc(size_t alignment, size_t size) noexcept
+{
+    return counted(__libc_memalign(alignment, size));
+}
+
+void *memalign(size_t alignment, size_t size) noexcept
+{
+    return counted(__libc_memalign(alignment, size));
+}
+
+} // extern "C"
+
+using namespace Quillo;
+
+namespace {
+
+constexpr qsizetype blockFrames = AudioCaptureService::blockFrameCount;
+
+// Frames handed over on the calling thread, as the sound server's thread would.
+class BenchmarkMicrophone final : public MicrophoneStream
+{
+public:
+    explicit BenchmarkMicrophone(MicrophoneFormat format) : format(format) { }
+
+    Result<MicrophoneFormat, AudioCaptureError> selectDevice(std::optional<AudioDeviceID>) override
+    {
+        return format;
+    }
+    std::optional<AudioEngineError> prepare() override { return std::nullopt; }
+    std::optional<AudioEngineError> start(FramesHandler next) override
+    {
+        handler = std::move(next);
+        return std::nullopt;
+    }
+    void stop() override { handler = {}; }
+    std::optional<AudioDeviceID> currentDeviceID() const override { return 1; }
+
+    void deliver(const float *samples, qsizetype frames) { handler(samples, frames, format); }
+
+private:
+    const MicrophoneFormat format;
+    FramesHandler handler;
+};
+
+std::vector<float> speechLike(const MicrophoneFormat &format, qsizetype frames)
+{
+    std::vector<float> samples(std::size_t(frames * format.channelCount));
+    for (qsizetype frame = 0; frame < frames; ++frame) {
+        const double t = double(frame) / format.sampleRate;
+        const float value = float(0.3 * std::sin(2 * std::numbers::pi * 220 * t)
+            + 0.1 * std::sin(2 * std::numbers::pi * 1900 * t));
+        for (int channel = 0; channel < format.channelCount; ++channel)
+            samples[std::size_t(frame * format.channelCount + channel)] = value;
+    }
+    return samples;
+}
+
+double threadSeconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// CPU time of the conversion and the level of one block, alone.
+void benchmarkConversion(const MicrophoneFormat &format)
+{
+    constexpr int blocks = 20000;
+    const auto input = speechLike(format, blockFrames);
+    auto converter = AudioBlockConverter::make(format);
+    const qint32 capacity = *outputFrameCapacity(format.sampleRate, blockFrames);
+    std::vector<qint16> output(static_cast<std::size_t>(capacity));
+    double level = 0;
+    const double startedAt = threadSeconds();
+    for (int index = 0; index < blocks; ++index) {
+        level += audioLevel(input.data(), blockFrames, format.channelCount);
+        converter->convert(input.data(), int(blockFrames), output.data(), capacity);
+    }
+    const double perBlock = (threadSeconds() - startedAt) / blocks * 1e6;
+    std::printf("  convert + level   %6.0f Hz %d ch: %6.2f us CPU per block (level sum %.1f)\n",
+        format.sampleRate, format.channelCount, perBlock, level);
+}
+
+// The whole capture path, fed in 20 ms pieces, with a handler that keeps the last few chunks
+// the way posted tasks and the speech client's queue do.
+void benchmarkCapturePath(const MicrophoneFormat &format)
+{
+    constexpr int warmUpBlocks = 200;
+    constexpr int measuredBlocks = 20000;
+    constexpr std::size_t chunksInFlight = 4;
+    const qsizetype piece = qsizetype(format.sampleRate / 50);
+    const auto input = speechLike(format, blockFrames * 4);
+
+    auto owned = std::make_unique<BenchmarkMicrophone>(format);
+    BenchmarkMicrophone &microphone = *owned;
+    AudioCaptureService service(std::move(owned));
+    std::vector<QByteArray> inFlight(chunksInFlight);
+    std::size_t next = 0;
+    long chunks = 0;
+    if (service.start([&](const AudioChunk &chunk) {
+            inFlight[next] = chunk.pcm;
+            next = (next + 1) % chunksInFlight;
+            ++chunks;
+        })) {
+        std::printf("  capture could not start\n");
+        return;
+    }
+
+    qsizetype offset = 0;
+    const auto feed = [&](qsizetype frames) {
+        while (frames > 0) {
+            const qsizetype available
+                = std::min(piece, qsizetype(input.size()) / format.channelCount - offset);
+            const qsizetype taken = std::min(available, frames);
+            microphone.deliver(input.data() + offset * format.channelCount, taken);
+            offset = (offset + taken) % (qsizetype(input.size()) / format.channelCount);
+            frames -= taken;
+        }
+    };
+    feed(warmUpBlocks * blockFrames);
+
+    const long chunksBefore = chunks;
+    allocations = 0;
+    counting = true;
+    const double startedAt = threadSeconds();
+    feed(measuredBlocks * blockFrames);
+    const double elapsed = threadSeconds() - startedAt;
+    counting = false;
+    service.stop();
+
+    std::printf("  capture path      %6.0f Hz %d ch: %6.2f us CPU per block, %ld allocations "
+                "in %ld blocks\n",
+        format.sampleRate, format.channelCount, elapsed / measuredBlocks * 1e6, allocations.load(),
+        chunks - chunksBefore);
+}
+
+// The counter sees what the path would allocate: one operator new and one QByteArray here.
+long calibrationCount()
+{
+    allocations = 0;
+    counting = true;
+    auto *number = new int(1);
+    QByteArray bytes(100, 'x');
+    counting = false;
+    delete number;
+    return allocations.load();
+}
+
+} // namespace
+
+int main()
+{
+    const MicrophoneFormat formats[] = {{48000, 1}, {44100, 2}, {16000, 1}};
+    std::printf("Audio capture, per %lld-frame block (target: under 20 us; no allocations once "
+                "running)\n",
+        static_cast<long long>(blockFrames));
+    std::printf("  allocation counter: %ld of 2 test allocations seen\n", calibrationCount());
+    for (const MicrophoneFormat &format : formats)
+        benchmarkConversion(format);
+    for (const MicrophoneFormat &format : formats)
+        benchmarkCapturePath(format);
+    return 0;
+}

@@ -1,0 +1,250 @@
+#include "Audio/AudioCaptureService.h"
+#include "Platform/Linux/PulseAudioMicrophoneStream.h"
+#include "Platform/Linux/PulseAudioSourceDirectory.h"
+
+#include "Support/PulseAudioTestModule.h"
+#include "Support/RunTask.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString speechText = u"Quillo turns what you say into text, wherever you type."_s;
+
+// Spoken English as raw signed 16-bit mono PCM at `rate`.
+QByteArray speech(int rate)
+{
+    QProcess voice;
+    QProcess resample;
+    voice.setStandardOutputProcess(&resample);
+    voice.start(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"--stdout"_s, speechText});
+    resample.start(u"sox"_s,
+        {u"-t"_s, u"wav"_s, u"-"_s, u"-t"_s, u"raw"_s, u"-r"_s, QString::number(rate), u"-c"_s,
+            u"1"_s, u"-b"_s, u"16"_s, u"-e"_s, u"signed-integer"_s, u"-"_s});
+    // The resampler's output is read while waiting for it; waiting for the voice first would
+    // leave it blocked on a full pipe.
+    resample.waitForFinished();
+    voice.waitForFinished();
+    return resample.readAllStandardOutput();
+}
+
+std::vector<double> samplesOf(const QByteArray &pcm)
+{
+    std::vector<double> samples(std::size_t(pcm.size()) / sizeof(qint16));
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        qint16 sample;
+        std::memcpy(&sample, pcm.constData() + i * sizeof(qint16), sizeof(qint16));
+        samples[i] = sample;
+    }
+    return samples;
+}
+
+// The best normalised correlation of `captured` with `reference` over shifts of up to
+// `maximumShift` samples either way, compared over `length` samples.
+double bestCorrelation(const std::vector<double> &captured, const std::vector<double> &reference,
+    std::ptrdiff_t maximumShift, std::ptrdiff_t length)
+{
+    double best = 0;
+    for (std::ptrdiff_t shift = -maximumShift; shift <= maximumShift; ++shift) {
+        double ab = 0, aa = 0, bb = 0;
+        for (std::ptrdiff_t i = 0; i < length; ++i) {
+            const std::ptrdiff_t j = i + shift;
+            if (j < 0 || j >= std::ptrdiff_t(captured.size())
+                || i >= std::ptrdiff_t(reference.size()))
+                continue;
+            const double a = captured[std::size_t(j)];
+            const double b = reference[std::size_t(i)];
+            ab += a * b;
+            aa += a * a;
+            bb += b * b;
+        }
+        if (aa > 0 && bb > 0)
+            best = std::max(best, ab / std::sqrt(aa * bb));
+    }
+    return best;
+}
+
+// Writes PCM into a pipe source's FIFO in 20 ms pieces, on time: the pipe source has no clock
+// of its own and takes whatever is written at once.
+class RealTimeFeeder
+{
+public:
+    RealTimeFeeder(const QString &fifo, QByteArray pcm, int rate)
+        : thread([fifo, pcm = std::move(pcm), rate, this] { feed(fifo, pcm, rate); })
+    { }
+    ~RealTimeFeeder() { thread.join(); }
+
+    bool isDone() const { return done; }
+    bool succeeded() const { return written; }
+
+private:
+    void feed(const QString &fifo, const QByteArray &pcm, int rate)
+    {
+        const int descriptor = ::open(fifo.toLocal8Bit().constData(), O_WRONLY);
+        if (descriptor >= 0) {
+            const qsizetype piece = qsizetype(rate / 50) * qsizetype(sizeof(qint16));
+            const auto startedAt = std::chrono::steady_clock::now();
+            bool ok = true;
+            for (qsizetype offset = 0; ok && offset < pcm.size(); offset += piece) {
+                const qsizetype length = std::min(piece, pcm.size() - offset);
+                ok = ::write(descriptor, pcm.constData() + offset, std::size_t(length)) == length;
+                std::this_thread::sleep_until(startedAt + (offset / piece + 1) * 20ms);
+            }
+            ::close(descriptor);
+            written = ok;
+        }
+        done = true;
+    }
+
+    std::atomic<bool> done = false;
+    std::atomic<bool> written = false;
+    std::thread thread;
+};
+
+class AudioCaptureServiceDesktopTest : public testing::Test
+{
+protected:
+    // Records `pcm` played into `fifo` in real time, until the chunks hold `expectedBytes`
+    // (the whole blocks of it); the chunks in order.
+    std::vector<AudioChunk> record(AudioCaptureService &service, const QString &fifo,
+        const QByteArray &pcm, int rate, qsizetype expectedBytes)
+    {
+        std::mutex lock;
+        std::vector<AudioChunk> chunks;
+        qsizetype received = 0;
+        const auto failure = service.start([&](const AudioChunk &chunk) {
+            const std::lock_guard guard(lock);
+            chunks.push_back(chunk);
+            received += chunk.pcm.size();
+        });
+        EXPECT_FALSE(failure.has_value());
+        if (failure)
+            return {};
+        {
+            RealTimeFeeder feeder(fifo, pcm, rate);
+            processEventsUntil([&] { return feeder.isDone(); });
+            EXPECT_TRUE(feeder.succeeded());
+        }
+        // The last pieces pass through the server.
+        processEventsUntil(
+            [&] {
+                const std::lock_guard guard(lock);
+                return received >= expectedBytes;
+            },
+            5s);
+        service.stop();
+        const std::lock_guard guard(lock);
+        return chunks;
+    }
+
+    static QByteArray joined(const std::vector<AudioChunk> &chunks)
+    {
+        QByteArray pcm;
+        for (const AudioChunk &chunk : chunks)
+            pcm += chunk.pcm;
+        return pcm;
+    }
+
+    const QString sessionFifo = qEnvironmentVariable("PULSE_MIC_FIFO");
+};
+
+TEST_F(
+    AudioCaptureServiceDesktopTest, SpeechFromTheDefaultMicrophoneArrivesAsSixteenKilohertzChunks)
+{
+    const QByteArray input = speech(16000);
+    ASSERT_GT(input.size(), 16000 * 2);
+    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>());
+    ASSERT_FALSE(service.prepare());
+    ASSERT_TRUE(service.isPrepared());
+
+    // Whole blocks only: the last partial one waits for frames that never come.
+    const qsizetype expected = input.size() / (2048 * 2) * (2048 * 2);
+    const auto chunks = record(service, sessionFifo, input, 16000, expected);
+    ASSERT_FALSE(chunks.empty());
+    // At 16 kHz nothing is resampled: one whole block per chunk.
+    for (const AudioChunk &chunk : chunks) {
+        EXPECT_EQ(chunk.pcm.size(), 2048 * 2);
+        EXPECT_GE(chunk.level, 0.0);
+        EXPECT_LE(chunk.level, 1.0);
+    }
+    const QByteArray captured = joined(chunks);
+    EXPECT_EQ(captured.size(), expected);
+    EXPECT_GT(bestCorrelation(samplesOf(captured), samplesOf(input), 4000, 32000), 0.99);
+    EXPECT_TRUE(std::any_of(
+        chunks.begin(), chunks.end(), [](const AudioChunk &chunk) { return chunk.level > 0.5; }));
+}
+
+TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKilohertz)
+{
+    QTemporaryDir folder(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/quillo-44k-XXXXXX"_s);
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath(u"mic.fifo"_s);
+    PulseAudioTestModule microphone(u"module-pipe-source"_s,
+        {u"source_name=quillo_test_mic_44k"_s, u"file="_s + fifo, u"format=s16le"_s,
+            u"rate=44100"_s, u"channels=1"_s});
+    ASSERT_TRUE(microphone.isLoaded());
+
+    PulseAudioSourceDirectory directory;
+    std::optional<AudioDeviceID> deviceID;
+    for (const AudioSource &source : directory.sources()) {
+        if (source.uid == u"quillo_test_mic_44k"_s)
+            deviceID = source.id;
+    }
+    ASSERT_TRUE(deviceID);
+
+    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>());
+    ASSERT_FALSE(service.setPreferredInputDevice(*deviceID));
+    const QByteArray input = speech(44100);
+    const qsizetype blocks = input.size() / (2048 * 2);
+    // Each block gives 2048 * 16000 / 44100 frames, less the resampler's short delay.
+    const auto expected = qsizetype(double(blocks) * 2048 * 16000 / 44100 - 64) * 2;
+    const auto recorded = record(service, fifo, input, 44100, expected);
+    ASSERT_FALSE(recorded.empty());
+    for (const AudioChunk &chunk : recorded) {
+        EXPECT_FALSE(chunk.pcm.isEmpty());
+        EXPECT_LE(chunk.pcm.size(), 776 * 2);
+    }
+    const QByteArray captured = joined(recorded);
+    EXPECT_GE(captured.size(), expected);
+    EXPECT_LE(captured.size(), expected + 128 * 2);
+    // The same speech, resampled by another resampler.
+    EXPECT_GT(bestCorrelation(samplesOf(captured), samplesOf(speech(16000)), 4000, 32000), 0.98);
+}
+
+TEST_F(AudioCaptureServiceDesktopTest, TheStreamRecordsFromTheChosenSourceAndRefusesUnknownOnes)
+{
+    PulseAudioSourceDirectory directory;
+    const auto defaultID = directory.defaultSourceID();
+    ASSERT_TRUE(defaultID);
+
+    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>());
+    EXPECT_EQ(service.currentInputDeviceID(), std::nullopt);
+    ASSERT_FALSE(service.start([](const AudioChunk &) {}));
+    EXPECT_EQ(service.currentInputDeviceID(), defaultID);
+    service.stop();
+    EXPECT_EQ(service.currentInputDeviceID(), std::nullopt);
+
+    ASSERT_FALSE(service.setPreferredInputDevice(4000000));
+    const auto error = service.prewarm();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind, AudioCaptureError::Kind::deviceSelectionFailed);
+}
+
+} // namespace

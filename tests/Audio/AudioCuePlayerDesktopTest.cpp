@@ -1,0 +1,84 @@
+#include "Audio/AudioCuePlayer.h"
+#include "Platform/Linux/PulseAudioSoundClipLoader.h"
+
+#include "App/ResourceBundle.h"
+#include "Support/ManualClock.h"
+#include "Support/RunTask.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Streams playing to the sound server's sinks now.
+int playingStreams()
+{
+    QProcess pactl;
+    pactl.start(u"pactl"_s, {u"list"_s, u"short"_s, u"sink-inputs"_s});
+    pactl.waitForFinished();
+    return int(
+        QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForItsEnd)
+{
+    const QString chime = ResourceBundle::directory() + u"/begin_record.wav"_s;
+    ASSERT_TRUE(QFile::exists(chime)) << "the chime is installed with the resources";
+    auto loader = std::make_shared<PulseAudioSoundClipLoader>();
+    const std::unique_ptr<SoundClip> clip = loader->loadSoundClip(chime);
+    ASSERT_TRUE(clip);
+    // A 200 ms chime, plus the output's latency.
+    EXPECT_GE(clip->duration(), 200ms);
+    EXPECT_LE(clip->duration(), 400ms);
+
+    AudioCuePlayer player(loader);
+    const auto sound = player.startSound();
+    ASSERT_TRUE(sound);
+    RunningTask<void> playing(player.play(sound));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return playingStreams() > 0 || playing.isFinished(); }, 5s));
+    EXPECT_GT(playingStreams(), 0) << "the chime reached the sound server";
+    playing.wait(5s);
+    EXPECT_TRUE(processEventsUntil([] { return playingStreams() == 0; }, 5s))
+        << "the stream goes once the chime has played out";
+}
+
+TEST(AudioCuePlayerDesktopTest, LoadsOnlyPcmWaveFiles)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const QString &name, const QByteArray &content) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return file.fileName();
+    };
+    PulseAudioSoundClipLoader loader;
+    EXPECT_EQ(loader.loadSoundClip(folder.filePath(u"missing.wav"_s)), nullptr);
+    EXPECT_EQ(loader.loadSoundClip(write(u"text.wav"_s, "not a sound at all")), nullptr);
+
+    QFile chime(ResourceBundle::directory() + u"/begin_record.wav"_s);
+    ASSERT_TRUE(chime.open(QIODevice::ReadOnly));
+    const QByteArray wave = chime.readAll();
+    EXPECT_EQ(loader.loadSoundClip(write(u"cut.wav"_s, wave.first(wave.size() / 2))), nullptr)
+        << "a file shorter than its data chunk says";
+    EXPECT_NE(loader.loadSoundClip(write(u"copy.wav"_s, wave)), nullptr);
+}
+
+TEST(AudioCuePlayerDesktopTest, WithoutASoundServerTheCueEndsAtOnce)
+{
+    ManualClock clock;
+    AudioCuePlayer player(
+        std::make_shared<PulseAudioSoundClipLoader>("unix:/nonexistent/pulse/native"), clock);
+    RunningTask<void> playing(player.play(player.startSound()));
+    playing.wait(5s);
+    EXPECT_EQ(clock.pendingAlarms(), 0u) << "nothing waits for a cue that never started";
+}
+
+} // namespace

@@ -1,0 +1,353 @@
+#include "Audio/RecordingArchive.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <thread>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int samplesPerSecond = 16000;
+constexpr int bytesPerSecond = 2 * samplesPerSecond;
+// One 2048-frame capture block at 48 kHz, converted.
+constexpr int chunkBytes = 2 * 683;
+
+// A 440 Hz tone, `bytes` long, as 16 kHz mono s16le.
+QByteArray tone(qsizetype bytes)
+{
+    QByteArray pcm(bytes, Qt::Uninitialized);
+    for (qsizetype index = 0; index < bytes; ++index) {
+        const auto sample = qint16(
+            8000 * std::sin(2 * std::numbers::pi * 440 * double(index / 2) / samplesPerSecond));
+        pcm[index] = char(index % 2 == 0 ? sample & 0xff : (sample >> 8) & 0xff);
+    }
+    return pcm;
+}
+
+void appendInChunks(RecordingArchive &archive, const QByteArray &pcm)
+{
+    for (qsizetype offset = 0; offset < pcm.size(); offset += chunkBytes)
+        archive.append(pcm.mid(offset, chunkBytes));
+}
+
+mode_t permissions(const QString &path)
+{
+    struct stat status
+    { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 07777;
+}
+
+// What ffprobe says of the file's audio stream ("codec_name", "sample_rate", ...).
+std::map<QString, QString> probe(const QString &path)
+{
+    QProcess ffprobe;
+    ffprobe.start(u"ffprobe"_s,
+        {u"-v"_s, u"error"_s, u"-show_entries"_s,
+            u"stream=codec_name,profile,sample_rate,channels,duration_ts"_s, u"-of"_s,
+            u"default=noprint_wrappers=1"_s, path});
+    ffprobe.waitForFinished();
+    std::map<QString, QString> fields;
+    for (const QString &line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split(u'\n')) {
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0)
+            fields[line.first(equals)] = line.sliced(equals + 1);
+    }
+    return fields;
+}
+
+class RecordingArchiveTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(base.isValid()); }
+
+    QString archiveFolder() const { return base.path() + u"/Quillo-RecordingArchive"_s; }
+    QStringList archivedFiles() const
+    {
+        return QDir(archiveFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    }
+    static bool hasFfprobe() { return !QStandardPaths::findExecutable(u"ffprobe"_s).isEmpty(); }
+
+    QTemporaryDir base;
+};
+
+TEST_F(RecordingArchiveTest, HoldsAtMostTwentySecondsBeforeTheDecision)
+{
+    struct Case
+    {
+        const char *label;
+        qsizetype extra;
+        RecordingArchive::State expected;
+    };
+    const Case cases[] = {
+        {"exactly the limit", 0, RecordingArchive::State::pending},
+        {"one byte more", 1, RecordingArchive::State::failed},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.label);
+        RecordingArchive archive(base.path());
+        appendInChunks(archive, tone(RecordingArchive::pendingLimit));
+        archive.append(QByteArray(item.extra, 'x'));
+        EXPECT_EQ(archive.state(), item.expected);
+
+        archive.setEnabled(true);
+        archive.append(tone(chunkBytes));
+        const auto result = archive.finish(20000);
+        EXPECT_EQ(result.has_value(), item.extra == 0);
+        if (result)
+            QFile::remove(result->url.toLocalFile());
+        EXPECT_TRUE(archivedFiles().isEmpty());
+    }
+}
+
+TEST_F(RecordingArchiveTest, KeepsTheHeldAudioAndWhatFollowsInAPrivateAacFile)
+{
+    RecordingArchive archive(base.path());
+    appendInChunks(archive, tone(3 * bytesPerSecond));
+    archive.setEnabled(true);
+    appendInChunks(archive, tone(bytesPerSecond));
+    EXPECT_EQ(archive.state(), RecordingArchive::State::enabled);
+
+    const auto result = archive.finish(4000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(archive.state(), RecordingArchive::State::finished);
+    const QString path = result->url.toLocalFile();
+    EXPECT_EQ(QFileInfo(path).absolutePath(), archiveFolder());
+    EXPECT_TRUE(QRegularExpression(u"^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.m4a$"_s)
+                    .match(QFileInfo(path).fileName())
+                    .hasMatch());
+    EXPECT_EQ(permissions(archiveFolder()), 0700u);
+    EXPECT_EQ(permissions(path), 0600u);
+
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(result->durationMS, 4000);
+    EXPECT_EQ(result->bytes, bytes.size());
+    EXPECT_EQ(result->sha256,
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(result->sha256).hasMatch());
+
+    if (!hasFfprobe())
+        GTEST_SKIP() << "ffprobe is not installed";
+    const auto stream = probe(path);
+    EXPECT_EQ(stream.at(u"codec_name"_s), u"aac"_s);
+    EXPECT_EQ(stream.at(u"profile"_s), u"LC"_s);
+    EXPECT_EQ(stream.at(u"sample_rate"_s), u"16000"_s);
+    EXPECT_EQ(stream.at(u"channels"_s), u"1"_s);
+    EXPECT_EQ(stream.at(u"duration_ts"_s), QString::number(4 * samplesPerSecond));
+}
+
+TEST_F(RecordingArchiveTest, WritesWholeSamplesOnly)
+{
+    if (!hasFfprobe())
+        GTEST_SKIP() << "ffprobe is not installed";
+    RecordingArchive archive(base.path());
+    archive.setEnabled(true);
+    archive.append(tone(bytesPerSecond + 1));
+    archive.append(QByteArray(1, 'x'));
+    const auto result = archive.finish(1000);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(
+        probe(result->url.toLocalFile()).at(u"duration_ts"_s), QString::number(samplesPerSecond));
+}
+
+// The decision comes from the main thread while the capture thread appends.
+TEST_F(RecordingArchiveTest, LosesNoChunkWhenDecidedDuringCapture)
+{
+    if (!hasFfprobe())
+        GTEST_SKIP() << "ffprobe is not installed";
+    RecordingArchive archive(base.path());
+    const QByteArray chunk = tone(2 * 640);
+    constexpr int chunks = 200;
+    std::thread capture([&] {
+        for (int index = 0; index < chunks; ++index)
+            archive.append(chunk);
+    });
+    archive.setEnabled(true);
+    capture.join();
+    const auto result = archive.finish(3200);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s), QString::number(640 * chunks));
+}
+
+TEST_F(RecordingArchiveTest, KeepsHeldAudioWhenNoChunkFollowsTheDecision)
+{
+    RecordingArchive archive(base.path());
+    appendInChunks(archive, tone(bytesPerSecond));
+    archive.setEnabled(true);
+    // The file is made by the thread that appends, or at the finish.
+    EXPECT_TRUE(archivedFiles().isEmpty());
+    const auto result = archive.finish(1000);
+    ASSERT_TRUE(result);
+    if (hasFfprobe()) {
+        EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s),
+            QString::number(samplesPerSecond));
+    }
+}
+
+TEST_F(RecordingArchiveTest, DiscardedRecordingsLeaveNoFile)
+{
+    {
+        SCOPED_TRACE("decided against");
+        RecordingArchive archive(base.path());
+        appendInChunks(archive, tone(bytesPerSecond));
+        archive.setEnabled(false);
+        archive.setEnabled(true);
+        appendInChunks(archive, tone(bytesPerSecond));
+        EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
+        EXPECT_FALSE(archive.finish(2000));
+        EXPECT_TRUE(archivedFiles().isEmpty());
+    }
+    {
+        SCOPED_TRACE("disabled while writing");
+        RecordingArchive archive(base.path());
+        archive.setEnabled(true);
+        appendInChunks(archive, tone(bytesPerSecond));
+        EXPECT_EQ(archivedFiles().size(), 1);
+        archive.disable();
+        EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
+        EXPECT_TRUE(archivedFiles().isEmpty());
+        EXPECT_FALSE(archive.finish(1000));
+    }
+    {
+        SCOPED_TRACE("never decided");
+        RecordingArchive archive(base.path());
+        appendInChunks(archive, tone(bytesPerSecond));
+        EXPECT_FALSE(archive.finish(1000));
+        EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
+    }
+}
+
+// The file handed out belongs to the history once moved; one still in the archive folder is
+// removed by a later finish or disable.
+TEST_F(RecordingArchiveTest, ALaterFinishOrDisableRemovesTheFileLeftBehind)
+{
+    for (const bool finishAgain : {true, false}) {
+        SCOPED_TRACE(finishAgain ? "finish" : "disable");
+        RecordingArchive archive(base.path());
+        archive.setEnabled(true);
+        appendInChunks(archive, tone(bytesPerSecond));
+        const auto first = archive.finish(1000);
+        ASSERT_TRUE(first);
+        ASSERT_TRUE(QFile::exists(first->url.toLocalFile()));
+        if (finishAgain)
+            EXPECT_FALSE(archive.finish(1000));
+        else
+            archive.disable();
+        EXPECT_EQ(archive.state(), RecordingArchive::State::finished);
+        EXPECT_FALSE(QFile::exists(first->url.toLocalFile()));
+    }
+}
+
+TEST_F(RecordingArchiveTest, RefusesAnArchiveFolderThatIsALinkOrSomeoneElses)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), archiveFolder()));
+    RecordingArchive linked(base.path());
+    linked.setEnabled(true);
+    linked.append(tone(chunkBytes));
+    EXPECT_EQ(linked.state(), RecordingArchive::State::failed);
+    EXPECT_FALSE(linked.finish(100));
+    EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
+    ASSERT_TRUE(QFile::remove(archiveFolder()));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    ASSERT_TRUE(QDir().mkdir(archiveFolder()));
+    ASSERT_EQ(::chown(QFile::encodeName(archiveFolder()).constData(), 65534, 65534), 0);
+    RecordingArchive foreign(base.path());
+    foreign.setEnabled(true);
+    foreign.append(tone(chunkBytes));
+    EXPECT_EQ(foreign.state(), RecordingArchive::State::failed);
+    EXPECT_TRUE(archivedFiles().isEmpty());
+}
+
+TEST_F(RecordingArchiveTest, ClosesAnOwnArchiveFolderThatOthersCouldEnter)
+{
+    ASSERT_TRUE(QDir().mkdir(archiveFolder()));
+    ASSERT_TRUE(QFile::setPermissions(archiveFolder(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+            | QFile::ExeOther));
+    RecordingArchive archive(base.path());
+    archive.setEnabled(true);
+    archive.append(tone(chunkBytes));
+    EXPECT_EQ(archive.state(), RecordingArchive::State::enabled);
+    EXPECT_EQ(permissions(archiveFolder()), 0700u);
+    archive.disable();
+}
+
+// Restores an environment variable when the test ends.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : name(name), previous(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (wasSet)
+            qputenv(name, previous);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    const char *name;
+    QByteArray previous;
+    bool wasSet;
+};
+
+TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneInTheTemporaryFolder)
+{
+    {
+        const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
+        EXPECT_EQ(RecordingArchive::userTemporaryFolder(), base.path());
+    }
+
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
+    const ScopedEnvironment temporary("TMPDIR", QFile::encodeName(base.path()));
+    const QString own = base.path() + u"/quillo-"_s + QString::number(::geteuid());
+    EXPECT_EQ(RecordingArchive::userTemporaryFolder(), own);
+    EXPECT_EQ(permissions(own), 0700u);
+
+    RecordingArchive archive;
+    archive.setEnabled(true);
+    archive.append(tone(chunkBytes));
+    const auto result = archive.finish(40);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(
+        QFileInfo(result->url.toLocalFile()).absolutePath(), own + u"/Quillo-RecordingArchive"_s);
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "handing a folder to another user needs root";
+    ASSERT_TRUE(QDir(own).removeRecursively());
+    ASSERT_TRUE(QDir().mkdir(own));
+    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
+    EXPECT_EQ(RecordingArchive::userTemporaryFolder(), std::nullopt);
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "Audio/SystemAudioMuteController.h"
+#include "Platform/Linux/PulseAudioSinkControl.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <pulse/volume.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The null sink the headless session makes its default.
+const QString testSink = u"test_sink"_s;
+
+QString pactl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(u"pactl"_s, arguments);
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Every channel's raw volume, as the sound server reports it to other clients.
+QList<quint32> channelVolumes()
+{
+    QList<quint32> volumes;
+    const QString report = pactl({u"get-sink-volume"_s, testSink});
+    for (const auto &match : QRegularExpression(u":\\s*(\\d+)\\s*/"_s).globalMatch(report))
+        volumes.append(match.captured(1).toUInt());
+    return volumes;
+}
+
+bool sinkMuted()
+{
+    return pactl({u"get-sink-mute"_s, testSink}).contains(u"yes"_s);
+}
+
+void setSink(const QString &percent, bool muted)
+{
+    pactl({u"set-sink-volume"_s, testSink, percent});
+    pactl({u"set-sink-mute"_s, testSink, muted ? u"1"_s : u"0"_s});
+}
+
+// `pactl` percentages are linear in PA_VOLUME_NORM.
+void expectVolume(double scalar)
+{
+    const auto expected = quint32(std::lround(scalar * PA_VOLUME_NORM));
+    const QList<quint32> volumes = channelVolumes();
+    ASSERT_FALSE(volumes.isEmpty());
+    for (const quint32 volume : volumes)
+        EXPECT_NEAR(double(volume), double(expected), 1.0);
+}
+
+class SystemAudioMuteControllerDesktopTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { setSink(u"100%"_s, false); }
+
+    std::shared_ptr<PulseAudioSinkControl> sinks = std::make_shared<PulseAudioSinkControl>();
+    SystemAudioMuteController controller {sinks};
+};
+
+TEST_F(SystemAudioMuteControllerDesktopTest, ReadsAndWritesTheSinkLikeTheDesktopSlider)
+{
+    setSink(u"80%"_s, false);
+    EXPECT_EQ(sinks->defaultOutput(), testSink);
+    const std::optional<float> volume = sinks->volume(testSink);
+    ASSERT_TRUE(volume);
+    EXPECT_NEAR(*volume, 0.8f, 1e-4f);
+    EXPECT_EQ(sinks->isMuted(testSink), false);
+
+    EXPECT_TRUE(sinks->setVolume(testSink, 0.4f));
+    expectVolume(0.4);
+    EXPECT_TRUE(sinks->setMuted(testSink, true));
+    EXPECT_TRUE(sinkMuted());
+
+    const QString missing = u"no_such_sink"_s;
+    EXPECT_EQ(sinks->volume(missing), std::nullopt);
+    EXPECT_EQ(sinks->isMuted(missing), std::nullopt);
+    EXPECT_FALSE(sinks->setVolume(missing, 0.5f));
+    EXPECT_FALSE(sinks->setMuted(missing, true));
+}
+
+TEST_F(SystemAudioMuteControllerDesktopTest, DucksToAQuarterAndRestoresOnce)
+{
+    setSink(u"80%"_s, false);
+    ASSERT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::duck));
+    expectVolume(0.2);
+    // A second dictation's apply must not take the lowered volume for the one to go back to.
+    EXPECT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::duck));
+    expectVolume(0.2);
+
+    controller.restore();
+    expectVolume(0.8);
+    setSink(u"50%"_s, false);
+    controller.restore();
+    expectVolume(0.5);
+}
+
+TEST_F(SystemAudioMuteControllerDesktopTest, MuteRestoresTheSwitchAsItWas)
+{
+    for (const bool mutedBefore : {false, true}) {
+        SCOPED_TRACE(mutedBefore ? "muted before" : "playing before");
+        setSink(u"80%"_s, mutedBefore);
+        ASSERT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::mute));
+        EXPECT_TRUE(sinkMuted());
+        controller.restore();
+        EXPECT_EQ(sinkMuted(), mutedBefore);
+        expectVolume(0.8);
+    }
+}
+
+TEST(PulseAudioSinkControlDesktopTest, WithoutASoundServerEveryCallFails)
+{
+    PulseAudioSinkControl sinks("unix:/nonexistent/pulse/native");
+    EXPECT_EQ(sinks.defaultOutput(), std::nullopt);
+    EXPECT_EQ(sinks.volume(testSink), std::nullopt);
+    EXPECT_FALSE(sinks.setMuted(testSink, true));
+
+    SystemAudioMuteController controller(
+        std::make_shared<PulseAudioSinkControl>("unix:/nonexistent/pulse/native"));
+    EXPECT_FALSE(controller.applySystemAudioBehavior(SystemAudioBehavior::duck));
+}
+
+} // namespace

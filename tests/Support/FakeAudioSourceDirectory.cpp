@@ -1,0 +1,33 @@
+#include "Support/FakeAudioSourceDirectory.h"
+
+namespace Quillo {
+
+QList<AudioSource> FakeAudioSourceDirectory::sources()
+{
+    ++listCount;
+    return available;
+}
+
+bool FakeAudioSourceDirectory::startWatching(std::function<void()> onChange)
+{
+    ++startWatchingCount;
+    if (!watchingSucceeds)
+        return false;
+    watcher = std::move(onChange);
+    return true;
+}
+
+void FakeAudioSourceDirectory::stopWatching()
+{
+    watcher = {};
+}
+
+bool FakeAudioSourceDirectory::announceChange() const
+{
+    if (!watcher)
+        return false;
+    watcher();
+    return true;
+}
+
+} // namespace Quillo
