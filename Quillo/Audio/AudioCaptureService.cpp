@@ -86,10 +86,10 @@ std::optional<AudioCaptureFailure> AudioCaptureService::start(AudioChunkHandler 
         return std::nullopt;
     if (auto error = prewarm())
         return *error;
-    publishHandler(std::move(next));
+    handler = std::move(next);
     if (!prepared) {
         if (auto error = stream->prepare()) {
-            takeHandler();
+            handler = {};
             return *error;
         }
         prepared = true;
@@ -100,7 +100,7 @@ std::optional<AudioCaptureFailure> AudioCaptureService::start(AudioChunkHandler 
             [this](const float *samples, qsizetype frameCount, const MicrophoneFormat &format) {
                 receive(samples, frameCount, format);
             })) {
-        takeHandler();
+        handler = {};
         return *error;
     }
     running = true;
@@ -112,19 +112,13 @@ void AudioCaptureService::stop()
 {
     if (!running)
         return;
-    stream->stop();
-    running = false;
-    takeHandler();
+    halt();
     prepared = !stream->prepare();
 }
 
 void AudioCaptureService::shutdown()
 {
-    if (running) {
-        stream->stop();
-        running = false;
-    }
-    takeHandler();
+    halt();
     prepared = false;
     configured = false;
     converter.reset();
@@ -134,18 +128,14 @@ std::optional<AudioCaptureFailure> AudioCaptureService::setPreferredInputDevice(
     std::optional<AudioDeviceID> deviceID)
 {
     const bool wasRunning = running;
-    if (running) {
-        stream->stop();
-        running = false;
-    }
-    const std::unique_ptr<AudioChunkHandler> kept = takeHandler();
+    AudioChunkHandler kept = halt();
     shutdown();
     preferred = deviceID;
     if (!wasRunning)
         return std::nullopt;
     if (!kept)
         return AudioCaptureError::unavailableInput();
-    if (auto failure = start(std::move(*kept))) {
+    if (auto failure = start(std::move(kept))) {
         shutdown();
         return failure;
     }
@@ -160,16 +150,13 @@ void AudioCaptureService::updatePreferredInputDevice(std::optional<AudioDeviceID
     preferred = deviceID;
 }
 
-void AudioCaptureService::publishHandler(AudioChunkHandler next)
+AudioChunkHandler AudioCaptureService::halt()
 {
-    ownedHandler = std::make_unique<AudioChunkHandler>(std::move(next));
-    handler.store(ownedHandler.get(), std::memory_order_release);
-}
-
-std::unique_ptr<AudioChunkHandler> AudioCaptureService::takeHandler()
-{
-    handler.store(nullptr, std::memory_order_release);
-    return std::move(ownedHandler);
+    if (running) {
+        stream->stop();
+        running = false;
+    }
+    return std::exchange(handler, {});
 }
 
 void AudioCaptureService::receive(
@@ -208,12 +195,11 @@ void AudioCaptureService::convertBlock(const float *block)
         return;
     buffer.resize(qsizetype(produced) * qsizetype(sizeof(qint16)));
 
-    const AudioChunkHandler *current = handler.load(std::memory_order_acquire);
-    if (!current || !*current)
+    if (!handler)
         return;
     chunk.pcm = buffer;
     chunk.level = level;
-    (*current)(chunk);
+    handler(chunk);
     // The pool's reference is the only one left unless the handler kept the bytes.
     chunk.pcm = QByteArray();
 }

@@ -5,7 +5,6 @@
 #include "Audio/DictationAudioCapturing.h"
 #include "Platform/MicrophoneStream.h"
 
-#include <atomic>
 #include <memory>
 
 namespace Quillo {
@@ -16,10 +15,9 @@ class AudioBlockConverter;
 // regroups its frames into blocks of 2048, converts each block to 16 kHz mono signed 16-bit PCM
 // and hands it, with the block's level, to the chunk handler.
 //
-// The capture thread (the stream's) never waits for the main thread: the handler is published
-// through an atomic pointer, and the converter, the block and the buffers belong to the main
-// thread only while the stream is stopped and to the capture thread only while it runs (the
-// stream's start and stop order the hand-over).
+// The capture thread (the stream's) never waits for the main thread: the handler, the converter,
+// the block and the buffers belong to the main thread only while the stream is stopped and to
+// the capture thread only while it runs (the stream's start and stop order the hand-over).
 class AudioCaptureService final : public DictationAudioCapturing
 {
 public:
@@ -55,9 +53,8 @@ private:
     void convertBlock(const float *block);
     bool adoptFormat(const MicrophoneFormat &format);
 
-    void publishHandler(AudioChunkHandler next);
-    // Only while the stream is stopped.
-    std::unique_ptr<AudioChunkHandler> takeHandler();
+    // Stops the stream when it runs and takes back the handler.
+    AudioChunkHandler halt();
 
     const std::unique_ptr<MicrophoneStream> stream;
     std::optional<AudioDeviceID> preferred;
@@ -65,12 +62,8 @@ private:
     bool prepared = false;
     bool running = false;
 
-    // Owned here, published to the capture thread through `handler`; replaced only while the
-    // stream is stopped, so no delivery is using the old one.
-    std::unique_ptr<AudioChunkHandler> ownedHandler;
-    std::atomic<const AudioChunkHandler *> handler = nullptr;
-
     // The capture pipeline (see the class comment for who may touch it when).
+    AudioChunkHandler handler;
     std::unique_ptr<AudioBlockConverter> converter;
     AudioBlockAssembler assembler {blockFrameCount};
     AudioChunkBufferPool buffers;

@@ -22,10 +22,10 @@ public:
     // A buffer of `byteCount` bytes that nobody else holds, with unspecified contents. It stays
     // the pool's; share it by copying the QByteArray. Valid until the next `acquire`.
     QByteArray &acquire(qsizetype byteCount);
-    // Buffers kept (for tests).
-    qsizetype size() const { return qsizetype(buffers.size()); }
 
 private:
+    qsizetype size() const { return qsizetype(buffers.size()); }
+
     const qsizetype maximumCount;
     std::vector<QByteArray> buffers;
     QByteArray spare;

@@ -242,8 +242,7 @@ void AudioInputDeviceManager::forgetStoredChoice()
 void AudioInputDeviceManager::updateLastDeviceIDs()
 {
     lastDefaultDeviceID = defaultInputDeviceID();
-    const std::optional<AudioInputDevice> chosen = selectedDevice();
-    lastEffectiveDeviceID = chosen ? std::optional(chosen->id) : lastDefaultDeviceID;
+    lastEffectiveDeviceID = effectiveDeviceID();
 }
 
 std::optional<AudioDeviceID> AudioInputDeviceManager::effectiveDeviceID() const

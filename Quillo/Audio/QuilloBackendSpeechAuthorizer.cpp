@@ -8,8 +8,6 @@
 
 #include <utility>
 
-using namespace Qt::StringLiterals;
-
 namespace Quillo {
 
 QByteArray QuilloBackendSpeechAuthorizer::RequestBody::encoded() const

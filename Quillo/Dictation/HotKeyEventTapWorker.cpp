@@ -89,13 +89,14 @@ bool HotKeyEventTapWorker::start()
 
 void HotKeyEventTapWorker::stop()
 {
-    ++deliveryGeneration;
     bool waitForThread = false;
     {
         const std::lock_guard lock(lifecycleLock);
         stopping = true;
         waitForThread = threadStarted && !didFinish && eventThreadID != std::this_thread::get_id();
     }
+    // After `stopping`: an event thread that reads the new generation also sees the stop.
+    ++deliveryGeneration;
     if (tap)
         tap->wake();
     if (waitForThread)
@@ -208,8 +209,11 @@ bool HotKeyEventTapWorker::handleKeyEvent(const HotKeyEvent &event)
         handleTapDisabled();
         return false;
     }
-    // Read before routing: a stop or reset from now on makes this event's batch stale.
+    // Read before routing: a stop or reset from now on makes this event's batch stale; a stop
+    // that came before the read is caught by the check after it.
     const quint64 generation = deliveryGeneration;
+    if (stopping)
+        return false;
     QList<RoutedShortcutEvent> batch = router.route(event, seconds(clock.uptime()));
     schedulePendingTimer();
     deliver(std::move(batch), generation);
@@ -247,12 +251,13 @@ std::optional<std::chrono::nanoseconds> HotKeyEventTapWorker::pendingTimeout() c
 
 void HotKeyEventTapWorker::firePendingTimerIfDue()
 {
+    // Read before the stop check, as in handleKeyEvent.
+    const quint64 generation = deliveryGeneration;
     if (!pendingDeadline || stopping || !router.pending())
         return;
     const std::chrono::nanoseconds uptime = clock.uptime();
     if (uptime < *pendingDeadline)
         return;
-    const quint64 generation = deliveryGeneration;
     // Never below the due time, so that rounding cannot leave the press pending after its timer.
     const double now
         = std::max(seconds(uptime), router.pending()->timestamp + ShortcutRouter::pendingDelay);

@@ -298,9 +298,15 @@ TEST_F(AudioCaptureServiceFixture, PrewarmReportsSelectionFailuresAndMissingInpu
     EXPECT_EQ(service.prewarm(), AudioCaptureError::invalidFormat());
 }
 
-TEST_F(AudioCaptureServiceFixture, AFailedStreamStartDropsTheHandlerAndStaysPrepared)
+TEST_F(AudioCaptureServiceFixture, AFailedStreamPrepareOrStartDropsTheHandler)
 {
     const AudioEngineError refused {6, QStringLiteral("Connection refused")};
+    stream->nextPrepareFailure = refused;
+    EXPECT_EQ(service.start(collector()), std::optional<AudioCaptureFailure>(refused));
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_FALSE(service.isPrepared());
+    EXPECT_EQ(stream->startCount, 0);
+
     stream->nextStartFailure = refused;
     EXPECT_EQ(service.start(collector()), std::optional<AudioCaptureFailure>(refused));
     EXPECT_FALSE(service.isRunning());

@@ -3,10 +3,10 @@
 
 #include "App/ResourceBundle.h"
 #include "Support/ManualClock.h"
+#include "Support/PulseAudioTestModule.h"
 #include "Support/RunTask.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -20,11 +20,9 @@ namespace {
 // Streams playing to the sound server's sinks now.
 int playingStreams()
 {
-    QProcess pactl;
-    pactl.start(u"pactl"_s, {u"list"_s, u"short"_s, u"sink-inputs"_s});
-    pactl.waitForFinished();
-    return int(
-        QString::fromUtf8(pactl.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).size());
+    return int(PulseAudioTestModule::pactl({u"list"_s, u"short"_s, u"sink-inputs"_s})
+                   .split(u'\n', Qt::SkipEmptyParts)
+                   .size());
 }
 
 TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForItsEnd)

@@ -3,7 +3,9 @@
 #include "Support/CapturingLogSink.h"
 #include "Support/DevelopmentAccounts.h"
 #include "Support/DevelopmentBackend.h"
+#include "Support/HangingRequests.h"
 #include "Support/ManualClock.h"
+#include "Support/OutcomeFailure.h"
 #include "Support/RunTask.h"
 #include "Support/ScriptedReplies.h"
 
@@ -21,13 +23,6 @@ using Outcome = Result<SpeechSessionLease, Failure<QuilloCloudError>>;
 const QString route = u"api/quillo/v1/speech/sessions"_s;
 const QUuid requestUUID(u"{0F8FAD5B-D9CB-469F-A165-70867728950E}"_s);
 const std::string sentID = "0f8fad5b-d9cb-469f-a165-70867728950e";
-
-std::optional<Failure<QuilloCloudError>> failure(const Outcome &outcome)
-{
-    if (outcome)
-        return std::nullopt;
-    return outcome.error();
-}
 
 nlohmann::json validReply()
 {
@@ -184,23 +179,14 @@ TEST(SpeechSessionAuthorizerTransportTest, TimeOutCancellationAndTransportFailur
     CloudSessionConfiguration session = backend.sessionConfiguration();
     session.clock = &clock;
     QuilloBackendSpeechAuthorizer authorizer(backend.baseURL(), session);
-    backend.script("POST", route, hangingReply());
 
     // The request's own time-out is 20 s.
-    RunningTask<Outcome> slow(authorizer.authorizeSession(sessionToken, requestUUID, {}));
-    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
-    clock.advance(std::chrono::milliseconds(19999));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(slow.isFinished());
-    clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(failure(slow.wait()), Failure<QuilloCloudError>(QuilloCloudError::timedOut));
-
-    std::stop_source stop;
-    RunningTask<Outcome> cancelled(
-        authorizer.authorizeSession(sessionToken, requestUUID, stop.get_token()));
-    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 2; }));
-    stop.request_stop();
-    EXPECT_EQ(failure(cancelled.wait()), Failure<QuilloCloudError>(Cancellation {}));
+    const auto hanging = sendToHangingRoute<Outcome>(
+        backend, route, clock, std::chrono::seconds(20), [&](std::stop_token stop) {
+            return authorizer.authorizeSession(sessionToken, requestUUID, stop);
+        });
+    EXPECT_EQ(failure(hanging.timedOut), Failure<QuilloCloudError>(QuilloCloudError::timedOut));
+    EXPECT_EQ(failure(hanging.cancelled), Failure<QuilloCloudError>(Cancellation {}));
 
     QuilloBackendSpeechAuthorizer unreachable(u"https://127.0.0.1:1/"_s, session);
     EXPECT_EQ(failure(runTask(unreachable.authorizeSession(sessionToken, requestUUID, {}))),

@@ -2,6 +2,7 @@
 
 #include "Support/FakeSpeechSessionAuthorizer.h"
 #include "Support/ManualClock.h"
+#include "Support/OutcomeFailure.h"
 #include "Support/RunTask.h"
 
 #include <QCoreApplication>
@@ -18,13 +19,6 @@ namespace {
 
 using Outcome = SpeechSessionLeaseManager::LeaseResult;
 using E = QuilloCloudError;
-
-std::optional<Failure<QuilloCloudError>> failure(const Outcome &outcome)
-{
-    if (outcome)
-        return std::nullopt;
-    return outcome.error();
-}
 
 // The key of a returned lease; the keys of these tests are made up, never secrets.
 QString keyOf(const Outcome &outcome)

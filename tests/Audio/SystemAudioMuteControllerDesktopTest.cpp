@@ -1,7 +1,8 @@
 #include "Audio/SystemAudioMuteController.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
 
-#include <QProcess>
+#include "Support/PulseAudioTestModule.h"
+
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -16,19 +17,11 @@ namespace {
 // The null sink the headless session makes its default.
 const QString testSink = u"test_sink"_s;
 
-QString pactl(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(u"pactl"_s, arguments);
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 // Every channel's raw volume, as the sound server reports it to other clients.
 QList<quint32> channelVolumes()
 {
     QList<quint32> volumes;
-    const QString report = pactl({u"get-sink-volume"_s, testSink});
+    const QString report = PulseAudioTestModule::pactl({u"get-sink-volume"_s, testSink});
     for (const auto &match : QRegularExpression(u":\\s*(\\d+)\\s*/"_s).globalMatch(report))
         volumes.append(match.captured(1).toUInt());
     return volumes;
@@ -36,13 +29,13 @@ QList<quint32> channelVolumes()
 
 bool sinkMuted()
 {
-    return pactl({u"get-sink-mute"_s, testSink}).contains(u"yes"_s);
+    return PulseAudioTestModule::pactl({u"get-sink-mute"_s, testSink}).contains(u"yes"_s);
 }
 
 void setSink(const QString &percent, bool muted)
 {
-    pactl({u"set-sink-volume"_s, testSink, percent});
-    pactl({u"set-sink-mute"_s, testSink, muted ? u"1"_s : u"0"_s});
+    PulseAudioTestModule::pactl({u"set-sink-volume"_s, testSink, percent});
+    PulseAudioTestModule::pactl({u"set-sink-mute"_s, testSink, muted ? u"1"_s : u"0"_s});
 }
 
 // `pactl` percentages are linear in PA_VOLUME_NORM.

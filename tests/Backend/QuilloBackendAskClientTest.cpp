@@ -2,7 +2,9 @@
 
 #include "Support/DevelopmentAccounts.h"
 #include "Support/DevelopmentBackend.h"
+#include "Support/HangingRequests.h"
 #include "Support/ManualClock.h"
+#include "Support/OutcomeFailure.h"
 #include "Support/RunTask.h"
 #include "Support/ScriptedReplies.h"
 
@@ -20,13 +22,6 @@ namespace {
 using Outcome = Result<AskResult, AskGenerationFailure>;
 
 const QString route = u"api/quillo/v1/assistant/ask"_s;
-
-std::optional<AskGenerationFailure> failure(const Outcome &outcome)
-{
-    if (outcome)
-        return std::nullopt;
-    return outcome.error();
-}
 
 using Echo = std::function<std::optional<nlohmann::json>(const std::string &)>;
 
@@ -199,23 +194,14 @@ TEST(AskClientTransportTest, TransportFailuresPassOnAsCloudErrors)
     CloudSessionConfiguration session = backend.sessionConfiguration();
     session.clock = &clock;
     QuilloBackendAskClient client(backend.baseURL(), session);
-    backend.script("POST", route, hangingReply());
     const AskInput input {u"Hi"_s, u""_s, u"en"_s};
 
     // The request's own time-out is 60 s.
-    RunningTask<Outcome> slow(client.askAssistant(input, sessionToken, {}));
-    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
-    clock.advance(std::chrono::milliseconds(59999));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(slow.isFinished());
-    clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(failure(slow.wait()), AskGenerationFailure(QuilloCloudError::timedOut));
-
-    std::stop_source stop;
-    RunningTask<Outcome> cancelled(client.askAssistant(input, sessionToken, stop.get_token()));
-    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 2; }));
-    stop.request_stop();
-    EXPECT_EQ(failure(cancelled.wait()), AskGenerationFailure(Cancellation {}));
+    const auto hanging
+        = sendToHangingRoute<Outcome>(backend, route, clock, std::chrono::seconds(60),
+            [&](std::stop_token stop) { return client.askAssistant(input, sessionToken, stop); });
+    EXPECT_EQ(failure(hanging.timedOut), AskGenerationFailure(QuilloCloudError::timedOut));
+    EXPECT_EQ(failure(hanging.cancelled), AskGenerationFailure(Cancellation {}));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include "Support/DevelopmentAccounts.h"
 #include "Support/DevelopmentBackend.h"
+#include "Support/HangingRequests.h"
 #include "Support/ManualClock.h"
+#include "Support/OutcomeFailure.h"
 #include "Support/RunTask.h"
 #include "Support/ScriptedReplies.h"
 
@@ -21,13 +23,6 @@ using E = FeedbackSubmissionError;
 const QString route = u"api/quillo/v1/feedback"_s;
 const QUuid boundaryUUID(u"{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}"_s);
 const QByteArray boundary = "QuilloFeedback-6BA7B810-9DAD-11D1-80B4-00C04FD430C8";
-
-std::optional<Failure<E>> failure(const Outcome &outcome)
-{
-    if (outcome)
-        return std::nullopt;
-    return outcome.error();
-}
 
 FeedbackUpload textUpload(const QString &name, qsizetype size)
 {
@@ -287,23 +282,14 @@ TEST(FeedbackClientTransportTest, TransportFailuresAreNetworkAndCancellationStay
     CloudSessionConfiguration session = backend.sessionConfiguration();
     session.clock = &clock;
     QuilloBackendFeedbackClient client(backend.baseURL(), session);
-    backend.script("POST", route, hangingReply());
 
     // The request's own time-out is 60 s, and it ends as a network failure.
-    RunningTask<Outcome> slow(client.submitFeedback(u"Hi"_s, {}, sessionToken, {}));
-    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
-    clock.advance(std::chrono::milliseconds(59999));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(slow.isFinished());
-    clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(failure(slow.wait()), Failure<E>(E::network));
-
-    std::stop_source stop;
-    RunningTask<Outcome> cancelled(
-        client.submitFeedback(u"Hi"_s, {}, sessionToken, stop.get_token()));
-    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 2; }));
-    stop.request_stop();
-    EXPECT_EQ(failure(cancelled.wait()), Failure<E>(Cancellation {}));
+    const auto hanging = sendToHangingRoute<Outcome>(
+        backend, route, clock, std::chrono::seconds(60), [&](std::stop_token stop) {
+            return client.submitFeedback(u"Hi"_s, {}, sessionToken, stop);
+        });
+    EXPECT_EQ(failure(hanging.timedOut), Failure<E>(E::network));
+    EXPECT_EQ(failure(hanging.cancelled), Failure<E>(Cancellation {}));
 
     QuilloBackendFeedbackClient unreachable(u"https://127.0.0.1:1/"_s, session);
     EXPECT_EQ(failure(runTask(unreachable.submitFeedback(u"Hi"_s, {}, sessionToken, {}))),

@@ -2,7 +2,9 @@
 
 #include "Support/DevelopmentAccounts.h"
 #include "Support/DevelopmentBackend.h"
+#include "Support/HangingRequests.h"
 #include "Support/ManualClock.h"
+#include "Support/OutcomeFailure.h"
 #include "Support/RunTask.h"
 #include "Support/ScriptedReplies.h"
 
@@ -26,13 +28,6 @@ TextProcessingConfiguration configuration(
     WritingStyle style, bool translating, TranslationTargetLanguage target)
 {
     return TextProcessingConfiguration {std::move(style), translating, target, false};
-}
-
-std::optional<CloudTextProcessingFailure> failure(const Outcome &outcome)
-{
-    if (outcome)
-        return std::nullopt;
-    return outcome.error();
 }
 
 TEST(QuilloBackendTextProcessingClientTest, BodyFollowsStyleAndTranslation)
@@ -232,25 +227,16 @@ TEST(TextProcessingClientTransportTest, TransportFailuresPassOnAsCloudErrors)
     CloudSessionConfiguration session = backend.sessionConfiguration();
     session.clock = &clock;
     QuilloBackendTextProcessingClient client(backend.baseURL(), session);
-    backend.script("POST", route, hangingReply());
     const auto config
         = configuration(WritingStyle::light(), false, TranslationTargetLanguage::english);
 
     // The request's own time-out is 30 s.
-    RunningTask<Outcome> slow(client.processText(u"hi"_s, config, sessionToken, sessionID, {}));
-    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
-    clock.advance(std::chrono::milliseconds(29999));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(slow.isFinished());
-    clock.advance(std::chrono::milliseconds(1));
-    EXPECT_EQ(failure(slow.wait()), CloudTextProcessingFailure(QuilloCloudError::timedOut));
-
-    std::stop_source stop;
-    RunningTask<Outcome> cancelled(
-        client.processText(u"hi"_s, config, sessionToken, sessionID, stop.get_token()));
-    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 2; }));
-    stop.request_stop();
-    EXPECT_EQ(failure(cancelled.wait()), CloudTextProcessingFailure(Cancellation {}));
+    const auto hanging = sendToHangingRoute<Outcome>(
+        backend, route, clock, std::chrono::seconds(30), [&](std::stop_token stop) {
+            return client.processText(u"hi"_s, config, sessionToken, sessionID, stop);
+        });
+    EXPECT_EQ(failure(hanging.timedOut), CloudTextProcessingFailure(QuilloCloudError::timedOut));
+    EXPECT_EQ(failure(hanging.cancelled), CloudTextProcessingFailure(Cancellation {}));
 
     QuilloBackendTextProcessingClient unreachable(u"https://127.0.0.1:1/"_s, session);
     EXPECT_EQ(

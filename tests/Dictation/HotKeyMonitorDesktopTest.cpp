@@ -96,6 +96,15 @@ protected:
         key(keysym, true);
         key(keysym, false);
     }
+    // Control, Option and D, the way `controlOptionD` is typed; Right Ctrl plays Fn instead.
+    void typeControlOptionD(KeySym controlKey = XK_Control_L)
+    {
+        key(controlKey, true);
+        key(XK_Alt_L, true);
+        tap(XK_d);
+        key(XK_Alt_L, false);
+        key(controlKey, false);
+    }
 
     bool receive(const QStringList &expected)
     {
@@ -157,20 +166,12 @@ TEST_F(HotKeyMonitorDesktopTest, AFiredKeyShortcutNeverReachesTheFocusedFieldWhi
     showTextField();
     enable(shortcuts);
 
-    key(XK_Control_L, true);
-    key(XK_Alt_L, true);
-    tap(XK_d);
-    key(XK_Alt_L, false);
-    key(XK_Control_L, false);
+    typeControlOptionD();
     EXPECT_TRUE(receive({u"pressed dictation"_s, u"released dictation"_s}));
     received.clear();
 
     // The same grabbed combination made with Right Ctrl (Fn) fires nothing and is handed on.
-    key(XK_Control_R, true);
-    key(XK_Alt_L, true);
-    tap(XK_d);
-    key(XK_Alt_L, false);
-    key(XK_Control_R, false);
+    typeControlOptionD(XK_Control_R);
 
     tap(XK_Escape);
     EXPECT_TRUE(receive({u"cancel"_s}));
@@ -188,26 +189,19 @@ TEST_F(HotKeyMonitorDesktopTest, AStoppedMonitorLeavesNoGrabBehind)
     enable(shortcuts);
     EXPECT_FALSE(monitor->setEnabled(false));
 
-    const auto typeShortcut = [this] {
-        key(XK_Control_L, true);
-        key(XK_Alt_L, true);
-        tap(XK_d);
-        key(XK_Alt_L, false);
-        key(XK_Control_L, false);
-    };
-    typeShortcut();
+    typeControlOptionD();
     EXPECT_TRUE(processEventsUntil([&] { return fieldKeys.keys.contains(Qt::Key_D); }, 10s));
     EXPECT_TRUE(received.isEmpty());
 
     ASSERT_TRUE(monitor->setEnabled(true));
-    typeShortcut();
+    typeControlOptionD();
     EXPECT_TRUE(receive({u"pressed dictation"_s, u"released dictation"_s}));
 }
 
 TEST_F(HotKeyMonitorDesktopTest, AKeyAnotherClientHoldsStillFiresAndIsLoggedAsUnswallowed)
 {
     const auto sink = std::make_shared<CapturingLogSink>();
-    const auto previousSink = Log::installSink(sink);
+    const ScopedLogSink scopedSink(sink);
     const KeyCode d = XKeysymToKeycode(keyboard, XK_d);
     const Window root = DefaultRootWindow(keyboard);
     XGrabKey(keyboard, d, ControlMask | Mod1Mask, root, False, GrabModeAsync, GrabModeAsync);
@@ -216,16 +210,11 @@ TEST_F(HotKeyMonitorDesktopTest, AKeyAnotherClientHoldsStillFiresAndIsLoggedAsUn
     ActionShortcuts shortcuts = ActionShortcuts::defaults();
     shortcuts.dictation = {controlOptionD};
     enable(shortcuts);
-    key(XK_Control_L, true);
-    key(XK_Alt_L, true);
-    tap(XK_d);
-    key(XK_Alt_L, false);
-    key(XK_Control_L, false);
+    typeControlOptionD();
     EXPECT_TRUE(receive({u"pressed dictation"_s, u"released dictation"_s}));
 
     XUngrabKey(keyboard, d, ControlMask | Mod1Mask, root);
     XSync(keyboard, False);
-    Log::installSink(previousSink);
     const auto entries = sink->entries();
     EXPECT_TRUE(std::any_of(entries.cbegin(), entries.cend(), [](const auto &entry) {
         return entry.line.startsWith(u"hotkey_grab_refused key_code=2"_s);

@@ -13,6 +13,8 @@
 
 #include <atomic>
 #include <memory>
+#include <semaphore>
+#include <thread>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -57,7 +59,7 @@ protected:
         const HotKeyEventTapWorker::Waits waits {10min, 10min, 10min};
         monitor = std::make_unique<HotKeyMonitor>(
             keyboard.tapFactory(), [this] { return allowed.load(); },
-            [this] { return authorized.load(); }, false, clock, waits);
+            [this] { return checkAuthorization(); }, false, clock, waits);
         monitor->setCallbacks({
             .onProvisionalShortcutBegan
             = [this](double timestamp) { received << u"began@%1"_s.arg(timestamp); },
@@ -82,10 +84,24 @@ protected:
         return std::exchange(received, {});
     }
 
+    bool checkAuthorization()
+    {
+        if (std::this_thread::get_id() != mainThread && holdNextEventCheck.exchange(false)) {
+            eventCheckReached.release();
+            (void)eventCheckMayGo.try_acquire_for(10min);
+        }
+        return authorized.load();
+    }
+
     ManualClock clock;
     FakeKeyboardEventTap keyboard;
     std::atomic<bool> allowed = true;
     std::atomic<bool> authorized = true;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    // Set: the event thread's next authorization check waits for `eventCheckMayGo`.
+    std::atomic<bool> holdNextEventCheck = false;
+    std::binary_semaphore eventCheckReached {0};
+    std::binary_semaphore eventCheckMayGo {0};
     std::unique_ptr<HotKeyMonitor> monitor;
     QStringList received;
 };
@@ -293,6 +309,26 @@ TEST_F(HotKeyMonitorTest, BatchesStillQueuedAreDroppedAfterDisablingOrDestroying
     ASSERT_TRUE(monitor->setEnabled(true));
     keyboard.send(fnDown);
     monitor.reset();
+    EXPECT_EQ(delivered(), QStringList());
+}
+
+TEST_F(HotKeyMonitorTest, AnEventRoutedWhileTheWorkerStopsIsNeverDelivered)
+{
+    ASSERT_TRUE(monitor->setEnabled(true));
+    const auto worker = monitor->worker();
+    holdNextEventCheck = true;
+    std::jthread typist([this] { keyboard.send(fnDown); });
+    ASSERT_TRUE(eventCheckReached.try_acquire_for(10min));
+
+    // The event goes on being routed only once the stop is under way.
+    std::jthread releaser([&] {
+        while (worker->isRunning())
+            std::this_thread::yield();
+        eventCheckMayGo.release();
+    });
+    EXPECT_FALSE(monitor->setEnabled(false));
+    releaser.join();
+    typist.join();
     EXPECT_EQ(delivered(), QStringList());
 }
 

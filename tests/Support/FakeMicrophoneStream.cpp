@@ -27,7 +27,6 @@ Result<MicrophoneFormat, AudioCaptureError> FakeMicrophoneStream::selectDevice(
 
 std::optional<AudioEngineError> FakeMicrophoneStream::prepare()
 {
-    ++prepareCount;
     return std::exchange(nextPrepareFailure, std::nullopt);
 }
 
@@ -43,7 +42,6 @@ std::optional<AudioEngineError> FakeMicrophoneStream::start(FramesHandler next)
 
 void FakeMicrophoneStream::stop()
 {
-    ++stopCount;
     handler = {};
     recording.reset();
 }

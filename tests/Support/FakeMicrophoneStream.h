@@ -24,7 +24,6 @@ public:
     // not started.
     bool deliver(const std::vector<float> &samples);
     bool deliver(const std::vector<float> &samples, const MicrophoneFormat &format);
-    bool isStarted() const { return static_cast<bool>(handler); }
 
     std::map<AudioDeviceID, MicrophoneFormat> devices;
     std::optional<AudioDeviceID> defaultDeviceID;
@@ -34,9 +33,7 @@ public:
 
     // Calls that reached the stream.
     std::vector<std::optional<AudioDeviceID>> selections;
-    int prepareCount = 0;
     int startCount = 0;
-    int stopCount = 0;
 
 private:
     std::optional<AudioDeviceID> selected;

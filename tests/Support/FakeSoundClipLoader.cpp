@@ -17,14 +17,9 @@ public:
         if (!starts)
             return false;
         ++playback->starts;
-        playback->playing = true;
         return true;
     }
-    void stop() override
-    {
-        ++playback->stops;
-        playback->playing = false;
-    }
+    void stop() override { ++playback->stops; }
 
 private:
     std::shared_ptr<FakeSoundClipLoader::Playback> playback;

@@ -6,7 +6,7 @@
 
 namespace Quillo {
 
-// Sound clips without sound: they count their starts and stops and say whether they play.
+// Sound clips without sound: they count their starts and stops.
 class FakeSoundClipLoader final : public SoundClipLoading
 {
 public:
@@ -14,7 +14,6 @@ public:
     {
         int starts = 0;
         int stops = 0;
-        bool playing = false;
     };
 
     std::unique_ptr<SoundClip> loadSoundClip(const QString &path) override;

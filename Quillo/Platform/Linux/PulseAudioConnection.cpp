@@ -22,6 +22,19 @@ void deadlinePassed(pa_mainloop_api *, pa_time_event *, const struct timeval *, 
     pa_threaded_mainloop_signal(deadline->mainloop, 0);
 }
 
+struct SuccessAnswer
+{
+    PulseAudioConnection *connection;
+    bool succeeded = false;
+};
+
+void successArrived(pa_context *, int success, void *userdata)
+{
+    auto *answer = static_cast<SuccessAnswer *>(userdata);
+    answer->succeeded = success != 0;
+    answer->connection->signal();
+}
+
 } // namespace
 
 PulseAudioConnection::PulseAudioConnection(QByteArray server, StateHandler onStateChange)
@@ -77,6 +90,13 @@ PulseAudioConnection::Lock::~Lock()
     pa_threaded_mainloop_unlock(connection.mainloop);
 }
 
+PulseAudioConnection::ReadyLock::ReadyLock(
+    PulseAudioConnection &connection, std::chrono::milliseconds timeout)
+    : ready(connection.waitUntilReady(timeout))
+    , lock(connection)
+    , connected(ready ? connection.readyContext() : nullptr)
+{ }
+
 pa_context *PulseAudioConnection::readyContext() const
 {
     if (!context || pa_context_get_state(context) != PA_CONTEXT_READY)
@@ -112,6 +132,14 @@ bool PulseAudioConnection::await(pa_operation *operation, std::chrono::milliseco
     const bool completed = pa_operation_get_state(operation) == PA_OPERATION_DONE;
     pa_operation_unref(operation);
     return completed;
+}
+
+bool PulseAudioConnection::awaitSuccess(
+    const std::function<pa_operation *(SuccessCallback callback, void *userdata)> &begin,
+    std::chrono::milliseconds timeout)
+{
+    SuccessAnswer answer {this};
+    return await(begin(&successArrived, &answer), timeout) && answer.succeeded;
 }
 
 void PulseAudioConnection::signal()

@@ -29,6 +29,8 @@ public:
     // Called on libpulse's thread, with the loop locked, whenever an attempt has ended or the
     // connection was lost.
     using StateHandler = std::function<void(State state)>;
+    // libpulse's `pa_context_success_cb_t`.
+    using SuccessCallback = void (*)(pa_context *context, int success, void *userdata);
 
     // Starts libpulse's thread and a first attempt (never starting a server of its own).
     // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
@@ -59,6 +61,24 @@ public:
         PulseAudioConnection &connection;
     };
 
+    // Waits at most `timeout` for the connection (so not with the loop locked), then holds the
+    // loop's lock like `Lock`.
+    class ReadyLock
+    {
+    public:
+        ReadyLock(PulseAudioConnection &connection, std::chrono::milliseconds timeout);
+        ReadyLock(const ReadyLock &) = delete;
+        ReadyLock &operator=(const ReadyLock &) = delete;
+
+        // The connected context; null when there was no connection in time.
+        pa_context *context() const { return connected; }
+
+    private:
+        const bool ready;
+        const Lock lock;
+        pa_context *const connected;
+    };
+
     // With the loop locked: the context when it is connected, else null.
     pa_context *readyContext() const;
     // With the loop locked: waits until `done()` holds, at most `timeout`; false on time-out.
@@ -67,6 +87,11 @@ public:
     // With the loop locked: waits for `operation` to end, at most `timeout`, and releases it; on
     // time-out it is cancelled, so its callback no longer runs. False when it did not complete.
     bool await(pa_operation *operation, std::chrono::milliseconds timeout);
+    // With the loop locked: starts the operation `begin` makes, handing it the callback and its
+    // data, and awaits it. True only when the server answered in time that it succeeded.
+    bool awaitSuccess(
+        const std::function<pa_operation *(SuccessCallback callback, void *userdata)> &begin,
+        std::chrono::milliseconds timeout);
     // From a callback on libpulse's thread: wakes the waiters.
     void signal();
 

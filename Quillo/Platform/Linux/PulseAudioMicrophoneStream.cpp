@@ -68,11 +68,8 @@ Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDe
             return MicrophoneFormat {};
         return AudioCaptureError::deviceSelectionFailed(qint32(code));
     };
-    if (!connection->waitUntilReady(questionTimeout))
-        return unselectable(PA_ERR_CONNECTIONREFUSED);
-
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
+    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    pa_context *context = lock.context();
     if (!context)
         return unselectable(PA_ERR_CONNECTIONREFUSED);
     SourceAnswer answer;
@@ -104,17 +101,13 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(FramesHandler 
     stop();
     if (!pa_sample_spec_valid(&sampleSpec) || !pa_channel_map_compatible(&channelMap, &sampleSpec))
         return engineError(PA_ERR_INVALID);
-    if (!connection->waitUntilReady(questionTimeout))
+    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    pa_context *context = lock.context();
+    if (!context)
         return engineError(PA_ERR_CONNECTIONREFUSED);
 
     handler = std::move(next);
     deliveredFormat = {double(sampleSpec.rate), int(sampleSpec.channels)};
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
-    if (!context) {
-        handler = {};
-        return engineError(PA_ERR_CONNECTIONREFUSED);
-    }
     stream = pa_stream_new(context, "Dictation", &sampleSpec, &channelMap);
     if (!stream) {
         handler = {};

@@ -39,13 +39,6 @@ void serverInfoArrived(pa_context *, const pa_server_info *info, void *userdata)
     answer->connection->signal();
 }
 
-void operationEnded(pa_context *, int success, void *userdata)
-{
-    auto *answer = static_cast<Answer<bool> *>(userdata);
-    answer->value = success != 0;
-    answer->connection->signal();
-}
-
 } // namespace
 
 PulseAudioSinkControl::PulseAudioSinkControl(const QByteArray &server)
@@ -56,10 +49,8 @@ PulseAudioSinkControl::~PulseAudioSinkControl() = default;
 
 std::optional<QString> PulseAudioSinkControl::defaultOutput()
 {
-    if (!connection->waitUntilReady(answerTimeout))
-        return std::nullopt;
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
+    const PulseAudioConnection::ReadyLock lock(*connection, answerTimeout);
+    pa_context *context = lock.context();
     if (!context)
         return std::nullopt;
     Answer<QString> answer {connection.get(), std::nullopt};
@@ -94,42 +85,41 @@ bool PulseAudioSinkControl::setVolume(const QString &output, float volume)
     const auto loudest = pa_volume_t(
         std::clamp(std::lround(double(volume) * PA_VOLUME_NORM), 0L, long(PA_VOLUME_MAX)));
     pa_cvolume_scale(&sink->volume, loudest);
-
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
-    if (!context)
-        return false;
-    const QByteArray name = output.toUtf8();
-    Answer<bool> answer {connection.get(), std::nullopt};
-    return connection->await(pa_context_set_sink_volume_by_name(context, name.constData(),
-                                 &sink->volume, &operationEnded, &answer),
-               answerTimeout)
-        && answer.value.value_or(false);
+    return changeSink(output,
+        [&](pa_context *context, const char *name, PulseAudioConnection::SuccessCallback done,
+            void *answer) {
+            return pa_context_set_sink_volume_by_name(context, name, &sink->volume, done, answer);
+        });
 }
 
 bool PulseAudioSinkControl::setMuted(const QString &output, bool muted)
 {
-    if (!connection->waitUntilReady(answerTimeout))
-        return false;
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
+    return changeSink(output,
+        [&](pa_context *context, const char *name, PulseAudioConnection::SuccessCallback done,
+            void *answer) {
+            return pa_context_set_sink_mute_by_name(context, name, muted ? 1 : 0, done, answer);
+        });
+}
+
+bool PulseAudioSinkControl::changeSink(const QString &output, const SinkChange &change)
+{
+    const PulseAudioConnection::ReadyLock lock(*connection, answerTimeout);
+    pa_context *context = lock.context();
     if (!context)
         return false;
     const QByteArray name = output.toUtf8();
-    Answer<bool> answer {connection.get(), std::nullopt};
-    return connection->await(pa_context_set_sink_mute_by_name(context, name.constData(),
-                                 muted ? 1 : 0, &operationEnded, &answer),
-               answerTimeout)
-        && answer.value.value_or(false);
+    return connection->awaitSuccess(
+        [&](PulseAudioConnection::SuccessCallback done, void *answer) {
+            return change(context, name.constData(), done, answer);
+        },
+        answerTimeout);
 }
 
 std::optional<PulseAudioSinkControl::SinkState> PulseAudioSinkControl::sinkState(
     const QString &output)
 {
-    if (!connection->waitUntilReady(answerTimeout))
-        return std::nullopt;
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
+    const PulseAudioConnection::ReadyLock lock(*connection, answerTimeout);
+    pa_context *context = lock.context();
     if (!context)
         return std::nullopt;
     const QByteArray name = output.toUtf8();

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 
 namespace Quillo {
@@ -27,6 +28,11 @@ public:
 private:
     struct SinkState;
     std::optional<SinkState> sinkState(const QString &output);
+    // Starts a change of the sink named `name` on `context`, answering through `done`.
+    using SinkChange = std::function<pa_operation *(pa_context *context, const char *name,
+        PulseAudioConnection::SuccessCallback done, void *answer)>;
+    // True when the server made the change in time.
+    bool changeSink(const QString &output, const SinkChange &change);
 
     const std::unique_ptr<PulseAudioConnection> connection;
 };

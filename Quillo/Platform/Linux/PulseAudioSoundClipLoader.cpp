@@ -88,10 +88,8 @@ public:
     bool start() override
     {
         stop();
-        if (!connection->waitUntilReady(connectionTimeout))
-            return false;
-        const PulseAudioConnection::Lock lock(*connection);
-        pa_context *context = connection->readyContext();
+        const PulseAudioConnection::ReadyLock lock(*connection, connectionTimeout);
+        pa_context *context = lock.context();
         if (!context)
             return false;
         pa_proplist *properties = pa_proplist_new();

@@ -53,19 +53,6 @@ void defaultSourceArrived(pa_context *, const pa_source_info *info, int, void *u
     answer->connection->signal();
 }
 
-struct Outcome
-{
-    PulseAudioConnection *connection = nullptr;
-    bool succeeded = false;
-};
-
-void operationEnded(pa_context *, int success, void *userdata)
-{
-    auto *outcome = static_cast<Outcome *>(userdata);
-    outcome->succeeded = success != 0;
-    outcome->connection->signal();
-}
-
 // Volume and port changes of a source come in bursts and change nothing in the list.
 bool changesTheList(pa_subscription_event_type_t event)
 {
@@ -86,10 +73,8 @@ PulseAudioSourceDirectory::~PulseAudioSourceDirectory() = default;
 
 QList<AudioSource> PulseAudioSourceDirectory::sources()
 {
-    if (!connection->waitUntilReady(questionTimeout))
-        return {};
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
+    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    pa_context *context = lock.context();
     if (!context)
         return {};
     SourceList list {connection.get(), {}};
@@ -102,10 +87,8 @@ QList<AudioSource> PulseAudioSourceDirectory::sources()
 
 std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
 {
-    if (!connection->waitUntilReady(questionTimeout))
-        return std::nullopt;
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
+    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    pa_context *context = lock.context();
     if (!context)
         return std::nullopt;
     DefaultSource answer {connection.get(), std::nullopt};
@@ -119,20 +102,17 @@ std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
 bool PulseAudioSourceDirectory::startWatching(std::function<void()> handler)
 {
     stopWatching();
-    if (!connection->waitUntilReady(questionTimeout))
-        return false;
-    const PulseAudioConnection::Lock lock(*connection);
-    pa_context *context = connection->readyContext();
+    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    pa_context *context = lock.context();
     if (!context)
         return false;
     onChange = std::move(handler);
-    Outcome outcome;
-    outcome.connection = connection.get();
     pa_context_set_subscribe_callback(context, &subscriptionEvent, this);
-    if (!connection->await(
-            pa_context_subscribe(context, watchedFacilities, &operationEnded, &outcome),
-            questionTimeout)
-        || !outcome.succeeded) {
+    if (!connection->awaitSuccess(
+            [&](PulseAudioConnection::SuccessCallback done, void *answer) {
+                return pa_context_subscribe(context, watchedFacilities, done, answer);
+            },
+            questionTimeout)) {
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
         onChange = {};
         return false;

@@ -113,6 +113,18 @@ constexpr KeysymMapping keysymMappings[] = {
     {XK_Up, 126},
 };
 
+// The keycodes whose entry is mapped and `matches`.
+template<typename Table, typename Matches>
+QList<quint8> mappedKeycodes(const Table &table, Matches matches)
+{
+    QList<quint8> found;
+    for (int keycode = 0; keycode < int(table.size()); ++keycode) {
+        if (table[keycode].mapped && matches(table[keycode]))
+            found.append(quint8(keycode));
+    }
+    return found;
+}
+
 } // namespace
 
 std::optional<std::pair<quint16, Role>> X11KeyTranslator::lookUp(unsigned long keysym)
@@ -160,22 +172,13 @@ std::optional<HotKeyEvent> X11KeyTranslator::translate(quint8 keycode, bool pres
 
 QList<quint8> X11KeyTranslator::keycodes(quint16 macKeyCode) const
 {
-    QList<quint8> found;
-    for (int keycode = 0; keycode < int(table.size()); ++keycode) {
-        if (table[keycode].mapped && table[keycode].keyCode == macKeyCode)
-            found.append(quint8(keycode));
-    }
-    return found;
+    return mappedKeycodes(
+        table, [macKeyCode](const auto &entry) { return entry.keyCode == macKeyCode; });
 }
 
 QList<quint8> X11KeyTranslator::keycodes(Role role) const
 {
-    QList<quint8> found;
-    for (int keycode = 0; keycode < int(table.size()); ++keycode) {
-        if (table[keycode].mapped && table[keycode].role == role)
-            found.append(quint8(keycode));
-    }
-    return found;
+    return mappedKeycodes(table, [role](const auto &entry) { return entry.role == role; });
 }
 
 void X11KeyTranslator::releaseAll()
