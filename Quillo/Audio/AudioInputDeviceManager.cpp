@@ -68,10 +68,12 @@ AudioInputDeviceManager::AudioInputDeviceManager(PreferenceDatabase &userDefault
     , directory(std::move(directory))
     , clock(clock)
 {
-    listed = sortedByName(listInputDevices());
+    const auto devices = listInputDevices();
+    listed = devices.value_or(QList<AudioInputDevice> {});
     const std::optional<QString> storedUID
         = userDefaults.string(PreferenceKey::selectedAudioInputDeviceUID);
-    if (storedUID && findByUID(listed, *storedUID)) {
+    // A server that does not answer yet (as at login) says nothing about the stored choice.
+    if (storedUID && (!devices || findByUID(listed, *storedUID))) {
         selected = storedUID;
     } else {
         if (storedUID) {
@@ -130,7 +132,11 @@ void AudioInputDeviceManager::refresh()
     const std::optional<AudioDeviceID> previousDefault = lastDefaultDeviceID;
     const std::optional<AudioDeviceID> previousEffective = lastEffectiveDeviceID;
 
-    publishDevices(sortedByName(listInputDevices()));
+    // Without an answer nothing is known to have changed; the next change notice asks again.
+    auto devices = listInputDevices();
+    if (!devices)
+        return;
+    publishDevices(std::move(*devices));
     const bool choiceDropped = selected && !findByUID(listed, *selected);
     if (choiceDropped) {
         setSelectedUID(std::nullopt);
@@ -189,14 +195,17 @@ QString AudioInputDeviceManager::microphoneMenuTitle() const
     return L10n::string(u"common.system_default");
 }
 
-QList<AudioInputDevice> AudioInputDeviceManager::listInputDevices() const
+std::optional<QList<AudioInputDevice>> AudioInputDeviceManager::listInputDevices() const
 {
+    const auto sources = directory->sources();
+    if (!sources)
+        return std::nullopt;
     QList<AudioInputDevice> devices;
-    for (const AudioSource &source : directory->sources()) {
+    for (const AudioSource &source : *sources) {
         if (auto device = inputDevice(source))
             devices.append(std::move(*device));
     }
-    return devices;
+    return sortedByName(std::move(devices));
 }
 
 std::optional<AudioDeviceID> AudioInputDeviceManager::defaultInputDeviceID() const

@@ -43,7 +43,8 @@ public:
     QString microphoneMenuTitle() const override;
 
     // The sources that qualify as microphones, in the server's order.
-    QList<AudioInputDevice> listInputDevices() const;
+    // None when the sound server does not answer.
+    std::optional<QList<AudioInputDevice>> listInputDevices() const;
     std::optional<AudioDeviceID> defaultInputDeviceID() const;
     bool isMonitoring() const { return monitoring; }
 

@@ -32,8 +32,9 @@ class AudioSourceDirectory
 public:
     virtual ~AudioSourceDirectory() = default;
 
-    // Every source, in the server's order; empty when the server does not answer.
-    virtual QList<AudioSource> sources() = 0;
+    // Every source, in the server's order; none when the server does not answer, which is not
+    // the same as a server without sources.
+    virtual std::optional<QList<AudioSource>> sources() = 0;
     // The default input; none when there is none or the server does not answer.
     virtual std::optional<AudioDeviceID> defaultSourceID() = 0;
     // Calls `onChange` on the main thread whenever a source appears or disappears or the default

@@ -203,7 +203,7 @@ TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKiloher
 
     PulseAudioSourceDirectory directory;
     std::optional<AudioDeviceID> deviceID;
-    for (const AudioSource &source : directory.sources()) {
+    for (const AudioSource &source : directory.sources().value_or(QList<AudioSource> {})) {
         if (source.uid == u"quillo_test_mic_44k"_s)
             deviceID = source.id;
     }

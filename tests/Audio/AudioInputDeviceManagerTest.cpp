@@ -197,6 +197,25 @@ TEST_F(AudioInputDeviceManagerTest, AChoicePresentAtLaunchIsKept)
     EXPECT_TRUE(changes.empty());
 }
 
+TEST_F(AudioInputDeviceManagerTest, AServerThatDoesNotAnswerNeverCostsTheStoredChoice)
+{
+    storeChoice(u"usb-a"_s, u"USB Mic"_s);
+    directory->answers = false;
+    const auto manager = makeManager();
+    EXPECT_EQ(manager->selectedUID(), u"usb-a"_s);
+
+    manager->refresh();
+    EXPECT_TRUE(hasStoredChoice());
+    EXPECT_TRUE(changes.empty());
+
+    // Once the server answers, the device is there and the choice holds.
+    directory->answers = true;
+    manager->refresh();
+    EXPECT_EQ(manager->selectedUID(), u"usb-a"_s);
+    EXPECT_EQ(manager->selectedDevice()->id, 2u);
+    EXPECT_TRUE(hasStoredChoice());
+}
+
 TEST_F(AudioInputDeviceManagerTest, MonitoringStartsOnceAndAFailureLeavesItOff)
 {
     const auto manager = makeManager();

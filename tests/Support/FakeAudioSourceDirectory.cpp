@@ -2,9 +2,11 @@
 
 namespace Quillo {
 
-QList<AudioSource> FakeAudioSourceDirectory::sources()
+std::optional<QList<AudioSource>> FakeAudioSourceDirectory::sources()
 {
     ++listCount;
+    if (!answers)
+        return std::nullopt;
     return available;
 }
 

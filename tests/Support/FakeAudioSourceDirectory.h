@@ -9,7 +9,7 @@ namespace Quillo {
 class FakeAudioSourceDirectory final : public AudioSourceDirectory
 {
 public:
-    QList<AudioSource> sources() override;
+    std::optional<QList<AudioSource>> sources() override;
     std::optional<AudioDeviceID> defaultSourceID() override { return defaultID; }
     bool startWatching(std::function<void()> onChange) override;
     void stopWatching() override;
@@ -19,6 +19,8 @@ public:
     bool isWatched() const { return static_cast<bool>(watcher); }
 
     QList<AudioSource> available;
+    // False: the server does not answer.
+    bool answers = true;
     std::optional<AudioDeviceID> defaultID;
     // False: the server refuses to be watched.
     bool watchingSucceeds = true;

@@ -71,17 +71,17 @@ PulseAudioSourceDirectory::PulseAudioSourceDirectory(const QByteArray &server)
 
 PulseAudioSourceDirectory::~PulseAudioSourceDirectory() = default;
 
-QList<AudioSource> PulseAudioSourceDirectory::sources()
+std::optional<QList<AudioSource>> PulseAudioSourceDirectory::sources()
 {
     const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
     pa_context *context = lock.context();
     if (!context)
-        return {};
+        return std::nullopt;
     SourceList list {connection.get(), {}};
-    // A list cut short would drop devices that are there: none is better.
+    // A list cut short would drop devices that are there: no answer is better.
     if (!connection->await(
             pa_context_get_source_info_list(context, &sourceListed, &list), questionTimeout))
-        return {};
+        return std::nullopt;
     return list.sources;
 }
 

@@ -25,7 +25,7 @@ public:
     explicit PulseAudioSourceDirectory(const QByteArray &server = {});
     ~PulseAudioSourceDirectory() override;
 
-    QList<AudioSource> sources() override;
+    std::optional<QList<AudioSource>> sources() override;
     std::optional<AudioDeviceID> defaultSourceID() override;
     // Also after the server comes back: the subscription is renewed and a change announced.
     bool startWatching(std::function<void()> onChange) override;
