@@ -1,5 +1,7 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
+#include <QTimer>
+
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/subscribe.h>
@@ -14,6 +16,8 @@ namespace {
 // A local server answers within milliseconds; this only ends the wait for a hung one, which
 // then counts as no answer.
 constexpr auto questionTimeout = 500ms;
+// While watching, how long after a lost or refused connection the next attempt starts.
+constexpr auto reconnectDelay = 1s;
 
 constexpr auto watchedFacilities
     = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
@@ -139,10 +143,25 @@ void PulseAudioSourceDirectory::stopWatching()
 }
 
 // libpulse's thread, loop locked. A new connection has no subscription: renew it, and let the
-// watcher look again, since anything may have changed while the server was away.
+// watcher look again, since anything may have changed while the server was away. Nobody else
+// asks while the server is away, so a watcher keeps trying to get it back.
 void PulseAudioSourceDirectory::connectionChanged(PulseAudioConnection::State state)
 {
-    if (state != PulseAudioConnection::State::ready || !watching)
+    if (!watching)
+        return;
+    if (state == PulseAudioConnection::State::failed) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation = watchGeneration] {
+                QTimer::singleShot(reconnectDelay, this, [this, generation] {
+                    if (watching && generation == watchGeneration)
+                        connection->reconnect();
+                });
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (state != PulseAudioConnection::State::ready)
         return;
     pa_context *context = connection->readyContext();
     if (!context)

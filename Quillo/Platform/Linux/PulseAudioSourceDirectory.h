@@ -27,7 +27,8 @@ public:
 
     std::optional<QList<AudioSource>> sources() override;
     std::optional<AudioDeviceID> defaultSourceID() override;
-    // Also after the server comes back: the subscription is renewed and a change announced.
+    // Also after the server comes back (it is looked for every second while away): the
+    // subscription is renewed and a change announced.
     bool startWatching(std::function<void()> onChange) override;
     void stopWatching() override;
 
