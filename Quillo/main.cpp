@@ -33,13 +33,11 @@ int main(int argc, char **argv)
         return app.exec();
 
     // Before any localized text exists, so the first menus already speak the chosen language.
-    {
-        Quillo::JsonPreferenceFile userDefaults;
-        Quillo::L10n::setInterfaceLanguage(
-            Quillo::DictationPreferencesStore(userDefaults).loadInterfaceLanguage());
-    }
+    auto userDefaults = std::make_unique<Quillo::JsonPreferenceFile>();
+    Quillo::L10n::setInterfaceLanguage(
+        Quillo::DictationPreferencesStore(*userDefaults).loadInterfaceLanguage());
 
-    Quillo::AppDelegate delegate;
+    Quillo::AppDelegate delegate(std::move(userDefaults));
     Quillo::StatusItem statusItem;
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
         [&delegate] { delegate.model().prepareForTermination(); });

@@ -22,7 +22,6 @@
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
-#include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
@@ -34,8 +33,8 @@
 
 namespace Quillo {
 
-AppDelegate::AppDelegate()
-    : userDefaults(std::make_unique<JsonPreferenceFile>())
+AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
+    : userDefaults(std::move(preferences))
     , secrets(std::make_unique<SecretServiceStore>())
     , workspace(std::make_unique<DesktopServicesURLOpener>())
 {

@@ -15,7 +15,8 @@ class URLOpening;
 class AppDelegate final
 {
 public:
-    AppDelegate();
+    // `preferences`: the ones the entry point already read the interface language from.
+    explicit AppDelegate(std::unique_ptr<PreferenceDatabase> preferences);
     ~AppDelegate();
 
     AppModel &model() const { return *m_model; }

@@ -352,6 +352,9 @@ private:
     void publishAudioLevel(const QUuid &startupID, double level);
     // Resets what the voice bar shows about the session.
     void clearSessionPresentation();
+    // Refuses the shortcuts of a feature that is off, and any edit while settings may not change
+    // (saying so).
+    bool mayEditShortcuts(ShortcutAction action);
     // Stores the set, then publishes it and hands it to the hot-key monitor; whether it was
     // stored. A set that is not valid is dropped silently.
     bool applyShortcuts(const ActionShortcuts &shortcuts);

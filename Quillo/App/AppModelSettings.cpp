@@ -165,8 +165,7 @@ TextProcessingConfiguration AppModel::textProcessingConfiguration(ShortcutAction
     };
 }
 
-bool AppModel::updateShortcut(
-    const GlobalShortcut &shortcut, ShortcutAction action, std::optional<qsizetype> index)
+bool AppModel::mayEditShortcuts(ShortcutAction action)
 {
     if (action == ShortcutAction::askAnything && !askAnythingEnabled)
         return false;
@@ -174,6 +173,14 @@ bool AppModel::updateShortcut(
         setSettingsMessage(L10n::string(u"settings.message.end_before_shortcut_change"), false);
         return false;
     }
+    return true;
+}
+
+bool AppModel::updateShortcut(
+    const GlobalShortcut &shortcut, ShortcutAction action, std::optional<qsizetype> index)
+{
+    if (!mayEditShortcuts(action))
+        return false;
     const auto &current = m_shortcuts.shortcuts(action);
     if (index && (*index < 0 || *index >= current.size()))
         return false;
@@ -207,12 +214,8 @@ bool AppModel::updateShortcut(
 
 bool AppModel::removeShortcut(ShortcutAction action, qsizetype index)
 {
-    if (action == ShortcutAction::askAnything && !askAnythingEnabled)
+    if (!mayEditShortcuts(action))
         return false;
-    if (!canChangeSettings()) {
-        setSettingsMessage(L10n::string(u"settings.message.end_before_shortcut_change"), false);
-        return false;
-    }
     const auto &current = m_shortcuts.shortcuts(action);
     if (index < 0 || index >= current.size())
         return false;

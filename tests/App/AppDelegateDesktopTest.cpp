@@ -39,7 +39,7 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
     }
     ASSERT_FALSE(keychain.saveAuthToken(u"stored-token"_s));
 
-    const AppDelegate delegate;
+    const AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
     const AppModel &model = delegate.model();
     EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedIn);
     // Only the exact raw value "duck" ducks.
@@ -52,10 +52,12 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
 
 TEST_F(AppDelegateDesktopTest, AnEmptyOrMissingTokenLeavesTheUserSignedOut)
 {
-    EXPECT_EQ(AppDelegate().model().accountStatus(), QuilloAccountStatus::signedOut);
+    EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountStatus(),
+        QuilloAccountStatus::signedOut);
 
     ASSERT_FALSE(keychain.saveAuthToken(QString()));
-    EXPECT_EQ(AppDelegate().model().accountStatus(), QuilloAccountStatus::signedOut);
+    EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountStatus(),
+        QuilloAccountStatus::signedOut);
 }
 
 } // namespace
