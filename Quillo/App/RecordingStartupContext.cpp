@@ -8,8 +8,8 @@ RecordingStartupContext::RecordingStartupContext(
     : id(QUuid::createUuid())
     , realtimeClient(std::move(realtimeClient))
     , sessionID(sessionID)
-    , prepareCompletion(std::make_shared<StartupTaskCompletion<std::monostate>>())
-    , audioStartCompletion(std::make_shared<StartupTaskCompletion<AudioStartResult>>())
+    , prepareCompletion(std::make_shared<SharedCompletion<std::monostate>>())
+    , audioStartCompletion(std::make_shared<SharedCompletion<AudioStartResult>>())
     , archive(std::move(archive))
 { }
 

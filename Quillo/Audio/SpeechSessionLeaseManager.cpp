@@ -1,7 +1,6 @@
 #include "Audio/SpeechSessionLeaseManager.h"
 
 #include "Support/Sleep.h"
-#include "Support/Wakeup.h"
 
 #include <QPointer>
 
@@ -20,79 +19,6 @@ namespace {
 constexpr std::array<std::chrono::seconds, 4> retryDelays {5s, 15s, 30s, 60s};
 
 } // namespace
-
-// The outcome of the in-flight request, kept for every waiter: the fetch task completes it once,
-// and so does an invalidation, with a cancellation, when it forgets the fetch.
-struct SpeechSessionLeaseManager::FetchState
-{
-    std::optional<LeaseResult> result;
-    std::vector<Wakeup<bool> *> waiters;
-
-    void complete(LeaseResult outcome)
-    {
-        if (result)
-            return;
-        result.emplace(std::move(outcome));
-        for (Wakeup<bool> *waiter : std::exchange(waiters, {})) {
-            if (waiter->settle(true))
-                waiter->resumeLater();
-        }
-    }
-};
-
-// Waits for a FetchState's outcome, or for the waiter's own stop request; a waiter that stops
-// leaves the fetch running for the others.
-class SpeechSessionLeaseManager::FetchWait
-{
-public:
-    FetchWait(std::shared_ptr<FetchState> state, std::stop_token token)
-        : state(std::move(state)), token(std::move(token))
-    { }
-    FetchWait(FetchWait &&other) noexcept
-        : state(other.state), token(other.token), wakeup(std::move(other.wakeup))
-    { }
-    FetchWait &operator=(FetchWait &&) = delete;
-    ~FetchWait()
-    {
-        onStop.reset();
-        std::erase(state->waiters, &wakeup);
-    }
-
-    bool await_ready()
-    {
-        if (token.stop_requested())
-            return wakeup.settle(false);
-        return state->result && wakeup.settle(true);
-    }
-    void await_suspend(std::coroutine_handle<> coroutine)
-    {
-        wakeup.suspend(coroutine);
-        state->waiters.push_back(&wakeup);
-        onStop.emplace(token, OnStop {this});
-    }
-    LeaseResult await_resume() const
-    {
-        if (!wakeup.outcome())
-            return Cancellation {};
-        return *state->result;
-    }
-
-private:
-    struct OnStop
-    {
-        FetchWait *awaiter;
-        void operator()() const
-        {
-            if (awaiter->wakeup.settle(false))
-                awaiter->wakeup.resumeLater();
-        }
-    };
-
-    std::shared_ptr<FetchState> state;
-    std::stop_token token;
-    Wakeup<bool> wakeup;
-    std::optional<std::stop_callback<OnStop>> onStop;
-};
 
 SpeechSessionLeaseManager::SpeechSessionLeaseManager(
     std::shared_ptr<SpeechSessionAuthorizing> authorizer, Clock &clock,
@@ -294,7 +220,7 @@ QCoro::Task<SpeechSessionLeaseManager::LeaseResult> SpeechSessionLeaseManager::s
     if (!inFlight) {
         startedHere = true;
         const QUuid id = QUuid::createUuid();
-        auto state = std::make_shared<FetchState>();
+        auto state = std::make_shared<FetchCompletion>();
         // Holds the authorizer and the token, and the manager only weakly to forget itself.
         TaskHandle task = TaskHandle::start(
             [authorizer = authorizer, sessionToken, state, self, id](
@@ -312,9 +238,11 @@ QCoro::Task<SpeechSessionLeaseManager::LeaseResult> SpeechSessionLeaseManager::s
         inFlight = InFlightFetch {id, std::move(state), std::move(task)};
     }
 
-    LeaseResult result = co_await FetchWait(inFlight->state, token);
-    if (!self || token.stop_requested())
+    // A waiter that stops leaves the fetch running for the others.
+    const std::optional<LeaseResult> outcome = co_await inFlight->state->wait(token);
+    if (!outcome || !self || token.stop_requested())
         co_return Cancellation {};
+    LeaseResult result = *outcome;
     // Overtaken by an invalidation or a new token while its request was answered.
     if (startedHere && result && generation != fetchGeneration)
         co_return Cancellation {};

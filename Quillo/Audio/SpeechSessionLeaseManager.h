@@ -3,6 +3,7 @@
 #include "Audio/SpeechSessionAuthorizing.h"
 #include "Audio/SpeechSessionLeaseManaging.h"
 #include "Support/Clock.h"
+#include "Support/SharedCompletion.h"
 #include "Support/TaskHandle.h"
 
 #include <QObject>
@@ -52,14 +53,15 @@ public:
     bool isUsable(const SpeechSessionLease &lease) const;
 
 private:
-    struct FetchState;
-    class FetchWait;
+    // The outcome of the request running, for every waiter: the fetch task gives it once, and
+    // so does an invalidation, with a cancellation, when it forgets the fetch.
+    using FetchCompletion = SharedCompletion<LeaseResult>;
 
     // The one request running; every waiter shares its result.
     struct InFlightFetch
     {
         QUuid id;
-        std::shared_ptr<FetchState> state;
+        std::shared_ptr<FetchCompletion> state;
         TaskHandle task;
     };
 
