@@ -3,9 +3,9 @@
 // CPU time per event and the heap allocations made while measuring; typing that is no shortcut
 // must not allocate at all.
 
-#include "App/ActionShortcuts.h"
 #include "Dictation/HotKeyEventTapWorker.h"
 #include "Platform/Linux/X11KeyTranslator.h"
+#include "Shortcuts/ActionShortcuts.h"
 
 #include <QCoreApplication>
 

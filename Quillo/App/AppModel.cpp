@@ -1,12 +1,12 @@
 #include "App/AppModel.h"
 
-#include "App/L10n.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
 #include "Audio/SpeechSessionLeaseManaging.h"
 #include "Backend/AuthTokenStoring.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitoring.h"
+#include "Localization/L10n.h"
 #include "Platform/PrivacySettingsOpening.h"
 #include "Support/Log.h"
 #include "Support/Sleep.h"

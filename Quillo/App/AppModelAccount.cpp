@@ -1,10 +1,10 @@
 #include "App/AppModel.h"
 
-#include "App/L10n.h"
 #include "Audio/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
 #include "Backend/QuilloAccountAuthenticating.h"
 #include "History/HistorySessionUpdating.h"
+#include "Localization/L10n.h"
 #include "Vocabulary/VocabularySessionUpdating.h"
 
 #include <utility>

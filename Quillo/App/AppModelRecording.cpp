@@ -1,11 +1,11 @@
 #include "App/AppModel.h"
 
-#include "App/L10n.h"
-#include "App/RecordingStartupContext.h"
 #include "Audio/AudioCuePlaying.h"
 #include "Audio/DictationAudioCapturing.h"
 #include "Audio/DictationSystemAudioControlling.h"
 #include "Dictation/DictationSessionCoordinator.h"
+#include "Dictation/RecordingStartupContext.h"
+#include "Localization/L10n.h"
 #include "Support/Sleep.h"
 
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 #include "App/AppModel.h"
 
-#include "App/L10n.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitoring.h"
+#include "Localization/L10n.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "App/AppModel.h"
-#include "App/RecordingStartupContext.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Dictation/DictationSessionCoordinator.h"
+#include "Dictation/RecordingStartupContext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "App/ActionShortcuts.h"
-#include "App/GlobalShortcut.h"
-#include "App/InterfaceLanguage.h"
-#include "App/SystemAudioBehavior.h"
+#include "Audio/SystemAudioBehavior.h"
+#include "Localization/InterfaceLanguage.h"
 #include "Platform/PreferenceDatabase.h"
+#include "Shortcuts/ActionShortcuts.h"
+#include "Shortcuts/GlobalShortcut.h"
 #include "TextProcessing/TranslationTargetLanguage.h"
 #include "TextProcessing/WritingStyleError.h"
 #include "TextProcessing/WritingStylePreferences.h"
@@ -32,8 +32,6 @@ inline constexpr QStringView removeTrailingPeriod = u"dictationRemoveTrailingPer
 inline constexpr QStringView translationTargetLanguage = u"dictationTranslationTargetLanguage";
 inline constexpr QStringView systemAudioBehavior = u"dictationSystemAudioBehavior";
 inline constexpr QStringView askAnythingDataConsentVersion = u"askAnythingDataConsentVersion";
-inline constexpr QStringView selectedAudioInputDeviceUID = u"selectedAudioInputDeviceUID";
-inline constexpr QStringView selectedAudioInputDeviceName = u"selectedAudioInputDeviceName";
 } // namespace PreferenceKey
 
 // Typed access to the user's choices in the user defaults. Nothing is cached: each load reads

@@ -1,7 +1,5 @@
 #include "Ask/AskFailure.h"
 
-#include "App/L10n.h"
-
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -9,11 +7,6 @@ namespace Quillo {
 QString localizationKey(AskFailure failure)
 {
     return u"ask.error."_s + rawValue(failure);
-}
-
-QString localizedDescription(AskFailure failure)
-{
-    return L10n::string(localizationKey(failure));
 }
 
 bool isRetryable(AskFailure failure)

@@ -60,8 +60,6 @@ struct RawValues<AskFailure>
 
 // "ask.error." followed by the case name.
 QString localizationKey(AskFailure failure);
-// Resolved in the interface language in force when it is read.
-QString localizedDescription(AskFailure failure);
 
 // The failures after which the result panel offers a retry.
 bool isRetryable(AskFailure failure);

@@ -1,6 +1,6 @@
 #include "Ask/AskInput.h"
 
-#include "App/InterfaceLanguage.h"
+#include "Localization/InterfaceLanguage.h"
 #include "Support/Unicode.h"
 
 using namespace Qt::StringLiterals;

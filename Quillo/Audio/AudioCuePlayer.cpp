@@ -1,6 +1,6 @@
 #include "Audio/AudioCuePlayer.h"
 
-#include "App/ResourceBundle.h"
+#include "Localization/ResourceBundle.h"
 
 #include <coroutine>
 

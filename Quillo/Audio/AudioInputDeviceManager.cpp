@@ -1,7 +1,6 @@
 #include "Audio/AudioInputDeviceManager.h"
 
-#include "App/DictationPreferencesStore.h"
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 #include "Support/Sleep.h"
 #include "Support/Unicode.h"
 

@@ -11,6 +11,12 @@
 
 namespace Quillo {
 
+// The user's microphone choice, kept by the device manager alone.
+namespace PreferenceKey {
+inline constexpr QStringView selectedAudioInputDeviceUID = u"selectedAudioInputDeviceUID";
+inline constexpr QStringView selectedAudioInputDeviceName = u"selectedAudioInputDeviceName";
+} // namespace PreferenceKey
+
 // The microphones the user can choose from (the sound server's sources that record, without the
 // monitors of outputs), the user's choice, and the route changes that follow from devices coming
 // and going or the default input changing. Device ids are the server's source indexes (new at

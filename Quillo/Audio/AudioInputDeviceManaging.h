@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Audio/AudioInputDevice.h"
 #include "Audio/AudioInputRouteChange.h"
+#include "Platform/AudioInputDevice.h"
 
 #include <QList>
 #include <QObject>

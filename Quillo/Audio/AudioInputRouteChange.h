@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/AudioInputDevice.h"
+#include "Platform/AudioInputDevice.h"
 
 #include <QString>
 

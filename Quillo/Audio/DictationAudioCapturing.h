@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Audio/AudioCaptureError.h"
 #include "Audio/AudioChunk.h"
-#include "Audio/AudioInputDevice.h"
+#include "Platform/AudioCaptureError.h"
+#include "Platform/AudioInputDevice.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/SystemAudioBehavior.h"
+#include "Audio/SystemAudioBehavior.h"
 
 namespace Quillo {
 

@@ -1,6 +1,6 @@
 #include "Audio/SonioxClientError.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 
 using namespace Qt::StringLiterals;
 

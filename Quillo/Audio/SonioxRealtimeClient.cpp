@@ -1,9 +1,9 @@
 #include "Audio/SonioxRealtimeClient.h"
 
-#include "App/L10n.h"
 #include "Audio/SonioxResponse.h"
 #include "Audio/SonioxStartRequest.h"
 #include "Backend/ServerURL.h"
+#include "Localization/L10n.h"
 #include "Support/SignalWait.h"
 #include "Support/Unicode.h"
 

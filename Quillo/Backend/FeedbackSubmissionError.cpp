@@ -1,6 +1,5 @@
 #include "Backend/FeedbackSubmissionError.h"
 
-#include "App/L10n.h"
 #include "Backend/QuilloBackendFeedbackClient.h"
 #include "Support/Json.h"
 
@@ -37,11 +36,6 @@ QString localizationKey(FeedbackSubmissionError error)
         return u"feedback.error.invalid_response"_s;
     }
     return u"feedback.error.invalid_response"_s;
-}
-
-QString localizedDescription(FeedbackSubmissionError error)
-{
-    return L10n::string(localizationKey(error));
 }
 
 namespace {

@@ -21,7 +21,6 @@ enum class FeedbackSubmissionError {
 };
 
 QString localizationKey(FeedbackSubmissionError error);
-QString localizedDescription(FeedbackSubmissionError error);
 
 // The error a refused reply stands for, by its status and the code in the body's "error"
 // object; a body of any other form only loses the code.

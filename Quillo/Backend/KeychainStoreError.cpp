@@ -1,6 +1,6 @@
 #include "Backend/KeychainStoreError.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 #include "Platform/SecretStoring.h"
 
 #include <optional>

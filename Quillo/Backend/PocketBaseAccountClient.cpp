@@ -1,7 +1,7 @@
 #include "Backend/PocketBaseAccountClient.h"
 
-#include "App/InterfaceLanguage.h"
 #include "Backend/ServerRecordIdentifier.h"
+#include "Localization/InterfaceLanguage.h"
 #include "Support/Iso8601.h"
 #include "Support/Json.h"
 #include "Support/Unicode.h"

@@ -1,7 +1,5 @@
 #include "Backend/QuilloAccountError.h"
 
-#include "App/L10n.h"
-
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -23,11 +21,6 @@ QString localizationKey(QuilloAccountError error)
     return u"account.error.invalid_response"_s;
 }
 
-QString localizedDescription(QuilloAccountError error)
-{
-    return L10n::string(localizationKey(error));
-}
-
 QString localizationKey(QuilloAccountDeletionError error)
 {
     switch (error) {
@@ -45,11 +38,6 @@ QString localizationKey(QuilloAccountDeletionError error)
         return u"account.deletion.error.invalid_response"_s;
     }
     return u"account.deletion.error.invalid_response"_s;
-}
-
-QString localizedDescription(QuilloAccountDeletionError error)
-{
-    return L10n::string(localizationKey(error));
 }
 
 } // namespace Quillo

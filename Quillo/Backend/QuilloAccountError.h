@@ -14,7 +14,6 @@ enum class QuilloAccountError {
 };
 
 QString localizationKey(QuilloAccountError error);
-QString localizedDescription(QuilloAccountError error);
 
 // Why an account-deletion call (deletion code, delete) failed.
 enum class QuilloAccountDeletionError {
@@ -27,6 +26,5 @@ enum class QuilloAccountDeletionError {
 };
 
 QString localizationKey(QuilloAccountDeletionError error);
-QString localizedDescription(QuilloAccountDeletionError error);
 
 } // namespace Quillo

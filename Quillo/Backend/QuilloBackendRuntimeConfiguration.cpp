@@ -1,7 +1,7 @@
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 
-#include "App/InformationDictionary.h"
 #include "Backend/ServerURL.h"
+#include "Localization/InformationDictionary.h"
 #include "Support/Json.h"
 #include "Support/Unicode.h"
 

@@ -1,7 +1,5 @@
 #include "Backend/QuilloCloudCredentialError.h"
 
-#include "App/L10n.h"
-
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -13,11 +11,6 @@ QString localizationKey(QuilloCloudCredentialError error)
         return u"account.error.required"_s;
     }
     return u"account.error.required"_s;
-}
-
-QString localizedDescription(QuilloCloudCredentialError error)
-{
-    return L10n::string(localizationKey(error));
 }
 
 } // namespace Quillo

@@ -10,6 +10,5 @@ enum class QuilloCloudCredentialError {
 };
 
 QString localizationKey(QuilloCloudCredentialError error);
-QString localizedDescription(QuilloCloudCredentialError error);
 
 } // namespace Quillo

@@ -1,7 +1,5 @@
 #include "Backend/QuilloCloudError.h"
 
-#include "App/L10n.h"
-
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -25,11 +23,6 @@ QString localizationKey(QuilloCloudError error)
     }
     Q_UNREACHABLE();
     return {};
-}
-
-QString localizedDescription(QuilloCloudError error)
-{
-    return L10n::string(localizationKey(error));
 }
 
 } // namespace Quillo

@@ -17,6 +17,5 @@ enum class QuilloCloudError {
 };
 
 QString localizationKey(QuilloCloudError error);
-QString localizedDescription(QuilloCloudError error);
 
 } // namespace Quillo

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "App/ShortcutAction.h"
 #include "Ask/DictationSessionKind.h"
 #include "Dictation/DictationDeliveryOutcome.h"
 #include "History/HistorySaveResult.h"
+#include "Shortcuts/ShortcutAction.h"
 #include "Support/Result.h"
 #include "TextProcessing/CloudTextProcessingError.h"
 #include "TextProcessing/TextProcessingConfiguration.h"

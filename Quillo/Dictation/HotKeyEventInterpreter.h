@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/GlobalShortcut.h"
-#include "Dictation/HotKeyEvent.h"
+#include "Shortcuts/GlobalShortcut.h"
+#include "Shortcuts/HotKeyEvent.h"
 
 #include <optional>
 

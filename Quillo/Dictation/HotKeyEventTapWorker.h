@@ -1,9 +1,9 @@
 #pragma once
 
-#include "App/ActionShortcuts.h"
 #include "Dictation/RoutedShortcutEvent.h"
 #include "Dictation/ShortcutRouter.h"
 #include "Platform/KeyboardEventTap.h"
+#include "Shortcuts/ActionShortcuts.h"
 #include "Support/Clock.h"
 
 #include <QList>

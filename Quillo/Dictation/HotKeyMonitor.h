@@ -1,10 +1,10 @@
 #pragma once
 
-#include "App/ActionShortcuts.h"
 #include "Dictation/HotKeyEventTapWorker.h"
 #include "Dictation/HotKeyMonitoring.h"
 #include "Dictation/RoutedShortcutEvent.h"
 #include "Platform/KeyboardEventTap.h"
+#include "Shortcuts/ActionShortcuts.h"
 #include "Support/Clock.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/ActionShortcuts.h"
-#include "App/ShortcutAction.h"
+#include "Shortcuts/ActionShortcuts.h"
+#include "Shortcuts/ShortcutAction.h"
 
 #include <functional>
 

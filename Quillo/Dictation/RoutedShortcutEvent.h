@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/ShortcutAction.h"
+#include "Shortcuts/ShortcutAction.h"
 
 namespace Quillo {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "App/ActionShortcuts.h"
-#include "App/GlobalShortcut.h"
-#include "App/ShortcutAction.h"
-#include "Dictation/HotKeyEvent.h"
 #include "Dictation/HotKeyEventInterpreter.h"
 #include "Dictation/RoutedShortcutEvent.h"
+#include "Shortcuts/ActionShortcuts.h"
+#include "Shortcuts/GlobalShortcut.h"
+#include "Shortcuts/HotKeyEvent.h"
+#include "Shortcuts/ShortcutAction.h"
 
 #include <QList>
 #include <QSet>

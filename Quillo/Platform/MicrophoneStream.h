@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Audio/AudioCaptureError.h"
-#include "Audio/AudioInputDevice.h"
+#include "Platform/AudioCaptureError.h"
+#include "Platform/AudioInputDevice.h"
 #include "Support/Result.h"
 
 #include <QtGlobal>

@@ -1,7 +1,5 @@
 #include "TextProcessing/CloudTextProcessingError.h"
 
-#include "App/L10n.h"
-
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -21,11 +19,6 @@ QString localizationKey(CloudTextProcessingError error)
         // The remaining cases share the translation errors' keys, by case name.
         return u"error.translation."_s + rawValue(error);
     }
-}
-
-QString localizedDescription(CloudTextProcessingError error)
-{
-    return L10n::string(localizationKey(error));
 }
 
 } // namespace Quillo

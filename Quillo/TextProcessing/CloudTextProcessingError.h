@@ -51,6 +51,5 @@ struct RawValues<CloudTextProcessingError>
 };
 
 QString localizationKey(CloudTextProcessingError error);
-QString localizedDescription(CloudTextProcessingError error);
 
 } // namespace Quillo

@@ -1,6 +1,6 @@
 #include "TextProcessing/TranslationTargetLanguage.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 
 using namespace Qt::StringLiterals;
 

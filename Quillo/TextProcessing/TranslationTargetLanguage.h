@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/LanguageList.h"
+#include "Localization/LanguageList.h"
 #include "Support/RawValue.h"
 
 #include <QList>

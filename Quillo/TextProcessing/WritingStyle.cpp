@@ -1,6 +1,6 @@
 #include "TextProcessing/WritingStyle.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 
 #include <utility>
 

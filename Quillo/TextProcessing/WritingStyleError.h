@@ -38,6 +38,5 @@ struct RawValues<WritingStyleError>
 };
 
 QString localizationKey(WritingStyleError error);
-QString localizedDescription(WritingStyleError error);
 
 } // namespace Quillo

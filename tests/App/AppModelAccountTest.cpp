@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 #include "Support/AppModelFixture.h"
 #include "Support/RunTask.h"
 

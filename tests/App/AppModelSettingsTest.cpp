@@ -1,7 +1,7 @@
 #include "App/AppModel.h"
 
-#include "App/L10n.h"
-#include "App/RecordingStartupContext.h"
+#include "Dictation/RecordingStartupContext.h"
+#include "Localization/L10n.h"
 #include "Support/AppModelFixture.h"
 
 #include <QCoreApplication>

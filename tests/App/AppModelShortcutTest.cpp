@@ -1,6 +1,6 @@
 #include "App/AppModel.h"
 
-#include "App/RecordingStartupContext.h"
+#include "Dictation/RecordingStartupContext.h"
 #include "Support/AppModelFixture.h"
 #include "Support/RunTask.h"
 #include "Support/Sleep.h"

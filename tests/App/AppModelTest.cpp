@@ -1,8 +1,8 @@
 #include "App/AppModel.h"
 #include "Support/AppModelFixture.h"
 
-#include "App/L10n.h"
 #include "Dictation/DictationSessionCoordinator.h"
+#include "Localization/L10n.h"
 #include "Support/CapturingLogSink.h"
 #include "Support/FakeAccessibilityPermission.h"
 #include "Support/FakeAccountClient.h"

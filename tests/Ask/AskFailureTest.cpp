@@ -1,5 +1,6 @@
 #include "Ask/AskFailure.h"
 #include "Ask/AskResult.h"
+#include "Localization/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Audio/AudioCuePlayer.h"
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 
-#include "App/ResourceBundle.h"
+#include "Localization/ResourceBundle.h"
 #include "Support/ManualClock.h"
 #include "Support/PulseAudioTestModule.h"
 #include "Support/RunTask.h"

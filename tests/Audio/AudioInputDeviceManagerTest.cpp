@@ -1,7 +1,7 @@
 #include "Audio/AudioInputDeviceManager.h"
 
 #include "App/DictationPreferencesStore.h"
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 #include "Support/FakeAudioSourceDirectory.h"
 #include "Support/InMemoryPreferenceDatabase.h"
 #include "Support/ManualClock.h"

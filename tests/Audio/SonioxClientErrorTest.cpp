@@ -1,7 +1,7 @@
 #include "Audio/SonioxClientError.h"
 #include "Audio/RealtimeTranscriptionError.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Audio/SonioxRealtimeClient.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 #include "Support/ManualClock.h"
 #include "Support/RunTask.h"
 #include "Support/SpeechServiceEmulator.h"

@@ -1,7 +1,7 @@
 #include "Backend/KeychainStore.h"
 
-#include "App/L10n.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Localization/L10n.h"
 #include "Support/InMemorySecretStore.h"
 #include "Support/LocalizationFixture.h"
 

@@ -1,6 +1,6 @@
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 
-#include "App/ResourceBundle.h"
+#include "Localization/ResourceBundle.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -2,8 +2,8 @@
 #include "Support/DevelopmentBackend.h"
 #include "Support/DevelopmentBackendRoutes.h"
 
-#include "App/InterfaceLanguage.h"
 #include "Backend/PocketBaseAccountClient.h"
+#include "Localization/InterfaceLanguage.h"
 #include "Support/Iso8601.h"
 
 #include <QHash>

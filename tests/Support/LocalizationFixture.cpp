@@ -1,6 +1,6 @@
 #include "Support/LocalizationFixture.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 
 #include <QCoreApplication>
 #include <QDir>

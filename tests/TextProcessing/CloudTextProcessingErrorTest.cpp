@@ -1,6 +1,6 @@
 #include "TextProcessing/CloudTextProcessingError.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "TextProcessing/TranslationTargetLanguage.h"
 
-#include "App/InterfaceLanguage.h"
-#include "App/L10n.h"
+#include "Localization/InterfaceLanguage.h"
+#include "Localization/L10n.h"
 
 #include <gtest/gtest.h>
 

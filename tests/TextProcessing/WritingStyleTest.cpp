@@ -2,7 +2,7 @@
 #include "TextProcessing/CustomWritingStyle.h"
 #include "TextProcessing/WritingStyleError.h"
 
-#include "App/L10n.h"
+#include "Localization/L10n.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,90 @@
+#include "Composition/AppDelegate.h"
+
+#include "App/AppModel.h"
+#include "App/DictationPreferencesStore.h"
+#include "App/LaunchEnvironment.h"
+#include "Audio/AudioCaptureService.h"
+#include "Audio/AudioCuePlayer.h"
+#include "Audio/AudioInputDeviceManager.h"
+#include "Audio/QuilloBackendSpeechAuthorizer.h"
+#include "Audio/RecordingArchive.h"
+#include "Audio/SonioxRealtimeClient.h"
+#include "Audio/SpeechSessionLeaseManager.h"
+#include "Audio/SystemAudioMuteController.h"
+#include "Backend/BrowserAuthenticationPresenter.h"
+#include "Backend/KeychainStore.h"
+#include "Backend/PocketBaseAccountClient.h"
+#include "Backend/QuilloBackendFeedbackClient.h"
+#include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Dictation/HotKeyMonitor.h"
+#include "History/HistoryStore.h"
+#include "Platform/Linux/AtspiAccessibilityPermission.h"
+#include "Platform/Linux/DesktopServicesURLOpener.h"
+#include "Platform/Linux/DesktopSettingsLauncher.h"
+#include "Platform/Linux/PulseAudioMicrophoneAccess.h"
+#include "Platform/Linux/PulseAudioMicrophoneStream.h"
+#include "Platform/Linux/PulseAudioSinkControl.h"
+#include "Platform/Linux/PulseAudioSoundClipLoader.h"
+#include "Platform/Linux/PulseAudioSourceDirectory.h"
+#include "Platform/Linux/SecretServiceStore.h"
+#include "Platform/Linux/XInputKeyboardTap.h"
+#include "Vocabulary/PersonalVocabularyStore.h"
+
+namespace Quillo {
+
+AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
+    : userDefaults(std::move(preferences))
+    , secrets(std::make_unique<SecretServiceStore>())
+    , workspace(std::make_unique<DesktopServicesURLOpener>())
+{
+    // Each object reads the runtime configuration afresh, as it would on its own.
+    const auto configuration = [] { return QuilloBackendRuntimeConfiguration::current(); };
+
+    m_historyStore = std::make_shared<HistoryStore>();
+
+    AppModel::Services services;
+    services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);
+    services.keychain = std::make_shared<KeychainStore>(*secrets, configuration());
+    services.accountClient
+        = std::make_shared<PocketBaseAccountClient>(configuration(), CloudSessionConfiguration {});
+    services.feedbackClient = std::make_shared<QuilloBackendFeedbackClient>(
+        configuration().baseURL, CloudSessionConfiguration {});
+    services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(*workspace);
+    services.historyStore = m_historyStore;
+    services.vocabularyStore = std::make_shared<PersonalVocabularyStore>();
+    services.speechLeaseManager = std::make_shared<SpeechSessionLeaseManager>(
+        std::make_shared<QuilloBackendSpeechAuthorizer>(
+            configuration().baseURL, CloudSessionConfiguration {}));
+    services.sessions = std::make_shared<DictationSessionCoordinator>();
+    const auto accessibility = std::make_shared<AtspiAccessibilityPermission>();
+    services.permissionAccess = DictationPermissionAccess::probing(
+        accessibility, std::make_shared<PulseAudioMicrophoneAccess>());
+    services.privacySettings = std::make_shared<DesktopSettingsLauncher>();
+    services.inputDevices = std::make_shared<AudioInputDeviceManager>(
+        *userDefaults, std::make_shared<PulseAudioSourceDirectory>());
+    services.audioCapture
+        = std::make_shared<AudioCaptureService>(std::make_unique<PulseAudioMicrophoneStream>());
+    // Made now, so that its sound server connection is ready by the first cue.
+    services.audioCuePlayer
+        = std::make_shared<AudioCuePlayer>(std::make_shared<PulseAudioSoundClipLoader>());
+    services.systemAudioMuteController
+        = std::make_shared<SystemAudioMuteController>(std::make_shared<PulseAudioSinkControl>());
+    services.makeRecordingArchive = makeRecordingArchiveFactory();
+    services.makeRealtimeClient = SonioxRealtimeClient::factory(
+        SonioxRealtimeClient::currentEndpoint(), CloudSessionConfiguration {});
+
+    // The permission check runs for every key event on the monitor's thread: it answers from
+    // state the accessibility bus keeps current.
+    const auto hotKeyMonitor
+        = std::make_shared<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
+            [] { return hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment()); },
+            [accessibility] { return accessibility->isGranted(); }, AppModel::askAnythingEnabled);
+    hotKeyMonitor->updateShortcuts(services.preferencesStore->loadActionShortcuts());
+    services.hotKeyMonitor = hotKeyMonitor;
+    m_model = std::make_unique<AppModel>(std::move(services));
+}
+
+AppDelegate::~AppDelegate() = default;
+
+} // namespace Quillo

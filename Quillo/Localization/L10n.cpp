@@ -1,0 +1,200 @@
+#include "Localization/L10n.h"
+
+#include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/ResourceBundle.h"
+#include "Localization/StringsTable.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+// The user's choice (not the resolved language) and the source of the system's preferred
+// languages. The lock is never held while announcing or looking strings up.
+struct Storage
+{
+    QMutex lock;
+    InterfaceLanguage language = InterfaceLanguage::system;
+    std::function<QStringList()> preferredLanguages;
+};
+
+Storage &storage()
+{
+    static Storage instance;
+    return instance;
+}
+
+InterfaceLanguage chosenLanguage()
+{
+    Storage &state = storage();
+    const QMutexLocker locker(&state.lock);
+    return state.language;
+}
+
+QStringList systemPreferredLanguages()
+{
+    std::function<QStringList()> provider;
+    {
+        Storage &state = storage();
+        const QMutexLocker locker(&state.lock);
+        provider = state.preferredLanguages;
+    }
+    return provider ? provider() : QLocale::system().uiLanguages();
+}
+
+// A .lproj folder "opens" when it is a folder we may read.
+bool isOpenableFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+QString tablePath(const QString &folder)
+{
+    return folder + u"/Localizable.strings"_s;
+}
+
+// The table of the locale's folder when that opens, otherwise nullopt.
+std::optional<QString> localizedTablePath(const QString &base, const QString &identifier)
+{
+    const QString folder = base + u'/' + identifier + u".lproj"_s;
+    if (!isOpenableFolder(folder))
+        return std::nullopt;
+    return tablePath(folder);
+}
+
+// Fills "%@" (the next argument) and "%1$@" (by position); "%%" is a literal percent. A
+// placeholder without its argument and any other specifier stay as written.
+QString fillPlaceholders(QStringView text, const QStringList &arguments)
+{
+    QString result;
+    result.reserve(text.size());
+    qsizetype nextArgument = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (text[i] != u'%') {
+            result.append(text[i++]);
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == u'%') {
+            result.append(u'%');
+            i += 2;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == u'@') {
+            const qsizetype index = nextArgument++;
+            result.append(index < arguments.size() ? arguments[index] : u"%@"_s);
+            i += 2;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < text.size() && text[end] >= u'0' && text[end] <= u'9')
+            ++end;
+        if (end > i + 1 && end + 1 < text.size() && text[end] == u'$' && text[end + 1] == u'@') {
+            bool ok = false;
+            const qsizetype index = text.sliced(i + 1, end - i - 1).toLongLong(&ok) - 1;
+            if (ok && index >= 0 && index < arguments.size())
+                result.append(arguments[index]);
+            else
+                result.append(text.sliced(i, end + 2 - i));
+            i = end + 2;
+            continue;
+        }
+        result.append(text[i++]);
+    }
+    return result;
+}
+
+} // namespace
+
+void L10n::setInterfaceLanguage(InterfaceLanguage language)
+{
+    {
+        Storage &state = storage();
+        const QMutexLocker locker(&state.lock);
+        if (state.language == language)
+            return;
+        state.language = language;
+    }
+    notifier()->post(language);
+}
+
+QString L10n::currentLanguageCode()
+{
+    const InterfaceLanguage language = chosenLanguage();
+    if (language != InterfaceLanguage::system)
+        return rawValue(language);
+    for (const QString &preferred : systemPreferredLanguages()) {
+        const std::optional<InterfaceLanguage> match = matchingPreferredLanguage(preferred);
+        if (match && *match != InterfaceLanguage::system)
+            return rawValue(*match);
+    }
+    return u"en"_s;
+}
+
+QString L10n::localeIdentifier()
+{
+    const QString code = currentLanguageCode();
+    const std::optional<InterfaceLanguage> language = fromRawValue<InterfaceLanguage>(code);
+    if (!language)
+        return u"en"_s;
+    if (*language == InterfaceLanguage::simplifiedChinese)
+        return u"zh-Hans"_s;
+    return code;
+}
+
+QString L10n::string(QStringView key)
+{
+    const QString keyText = key.toString();
+    const QString base = ResourceBundle::directory();
+    if (base.isEmpty())
+        return keyText;
+
+    // Without a folder for the language, the bundle's own table stands in for it.
+    const QString languageTable
+        = localizedTablePath(base, localeIdentifier()).value_or(tablePath(base));
+    const std::optional<QString> localized = StringsTable::load(languageTable).value(keyText);
+    if (localized && *localized != keyText)
+        return *localized;
+
+    const QString fallbackTable = localizedTablePath(base, u"en"_s).value_or(tablePath(base));
+    return StringsTable::load(fallbackTable).value(keyText).value_or(keyText);
+}
+
+QString L10n::format(QStringView key, const QStringList &arguments)
+{
+    return fillPlaceholders(string(key), arguments);
+}
+
+InterfaceLanguageNotifier *L10n::notifier()
+{
+    // Never deleted: observers may outlive any owner we could give it.
+    static InterfaceLanguageNotifier *const instance = [] {
+        auto *notifier = new InterfaceLanguageNotifier;
+        if (const QCoreApplication *application = QCoreApplication::instance())
+            notifier->moveToThread(application->thread());
+        return notifier;
+    }();
+    return instance;
+}
+
+void L10n::setPreferredLanguagesProvider(std::function<QStringList()> provider)
+{
+    Storage &state = storage();
+    const QMutexLocker locker(&state.lock);
+    state.preferredLanguages = std::move(provider);
+}
+
+void L10n::setResourceDirectory(const QString &directory)
+{
+    ResourceBundle::setDirectory(directory);
+}
+
+} // namespace Quillo

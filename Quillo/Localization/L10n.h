@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Localization/InterfaceLanguage.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <concepts>
+#include <functional>
+#include <utility>
+
+namespace Quillo {
+
+class InterfaceLanguageNotifier;
+
+// Resolves dotted localization keys in the interface language in force. The user's choice is
+// process-wide and thread-safe; every lookup resolves the language afresh (nothing is cached).
+class L10n
+{
+public:
+    L10n() = delete;
+
+    // Stores the choice; a change announces itself on the main thread after the call returns.
+    static void setInterfaceLanguage(InterfaceLanguage language);
+    static QString currentLanguageCode();
+    static QString localeIdentifier();
+    static QString string(QStringView key);
+    // The text of `key` with its "%@" / "%1$@" placeholders filled in order, formatted for
+    // localeIdentifier().
+    static QString format(QStringView key, const QStringList &arguments);
+
+    // Where "QuilloInterfaceLanguageDidChange" is announced; lives on the main thread.
+    static InterfaceLanguageNotifier *notifier();
+
+    // Test seams: the system's preferred languages (QLocale::system().uiLanguages() by default)
+    // and the folder that holds the <locale>.lproj tables (the installed resources by default).
+    static void setPreferredLanguagesProvider(std::function<QStringList()> provider);
+    static void setResourceDirectory(const QString &directory);
+};
+
+// The text of a value that is exactly the string of its key, in the interface language in force.
+// Values whose text needs arguments have a localizedDescription() of their own, which overload
+// resolution prefers.
+template<typename T>
+requires std::convertible_to<decltype(localizationKey(std::declval<const T &>())), QString>
+    QString localizedDescription(const T &value)
+{
+    return L10n::string(localizationKey(value));
+}
+
+} // namespace Quillo

@@ -1,0 +1,28 @@
+#include "Shortcuts/ShortcutAction.h"
+
+#include "Localization/L10n.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+// The raw value is spliced into the key unchanged ("shortcuts.askAnything.title").
+QString title(ShortcutAction action)
+{
+    return L10n::string(QString(u"shortcuts."_s + rawValue(action) + u".title"_s));
+}
+
+QString detail(ShortcutAction action)
+{
+    return L10n::string(QString(u"shortcuts."_s + rawValue(action) + u".detail"_s));
+}
+
+QList<ShortcutAction> availableActions(bool askAnythingEnabled)
+{
+    QList<ShortcutAction> actions {ShortcutAction::dictation, ShortcutAction::translation};
+    if (askAnythingEnabled)
+        actions.append(ShortcutAction::askAnything);
+    return actions;
+}
+
+} // namespace Quillo

@@ -1,0 +1,223 @@
+#include "Shortcuts/GlobalShortcut.h"
+
+#include <QSet>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using M = ShortcutModifiers;
+using Result = ShortcutValidationResult;
+
+constexpr M fn = M::function;
+constexpr M fnLeftShift = M::function | M::shift | M::leftShift; // 0x38
+constexpr M fnRightShift = M::function | M::shift | M::rightShift; // 0x58
+
+GlobalShortcut modifierOnly(M modifiers)
+{
+    return {std::nullopt, modifiers, std::nullopt};
+}
+
+GlobalShortcut key(quint16 keyCode, M modifiers, std::optional<QString> label = std::nullopt)
+{
+    return {keyCode, modifiers, std::move(label)};
+}
+
+std::string describe(const GlobalShortcut &shortcut)
+{
+    return (shortcut.keyCode ? QString::number(*shortcut.keyCode) : u"none"_s).toStdString() + " 0x"
+        + QString::number(shortcut.modifiers.rawValue, 16).toStdString();
+}
+
+TEST(GlobalShortcutTest, ModifierConstantsAreTheStoredBits)
+{
+    EXPECT_EQ(M::command.rawValue, 0x01);
+    EXPECT_EQ(M::option.rawValue, 0x02);
+    EXPECT_EQ(M::control.rawValue, 0x04);
+    EXPECT_EQ(M::shift.rawValue, 0x08);
+    EXPECT_EQ(M::function.rawValue, 0x10);
+    EXPECT_EQ(M::leftShift.rawValue, 0x20);
+    EXPECT_EQ(M::rightShift.rawValue, 0x40);
+    EXPECT_EQ(fnLeftShift.rawValue, 0x38);
+    EXPECT_TRUE(fnLeftShift.contains(M::shift | M::function));
+    EXPECT_FALSE(fnLeftShift.contains(M::rightShift));
+}
+
+TEST(GlobalShortcutTest, DisplaysCompactTextAndWords)
+{
+    struct Case
+    {
+        GlobalShortcut shortcut;
+        QString text;
+        QStringList words;
+    };
+    const Case cases[] = {
+        {modifierOnly(fn), u"Fn"_s, {u"Fn"_s}},
+        {modifierOnly(fnLeftShift), u"Fn + Left Shift"_s, {u"Fn"_s, u"Left Shift"_s}},
+        {modifierOnly(fnRightShift), u"Fn + Right Shift"_s, {u"Fn"_s, u"Right Shift"_s}},
+        {modifierOnly(fn | M::shift), u"⇧fn"_s, {u"Fn"_s, u"Shift"_s}},
+        // A side bit without Shift adds no word but still selects the word form.
+        {modifierOnly(fn | M::leftShift), u"Fn"_s, {u"Fn"_s}},
+        {key(40, M::shift | M::leftShift, u"K"_s), u"Left Shift + K"_s, {u"Left Shift"_s, u"K"_s}},
+        {key(40, M::command | M::shift | M::rightShift, u"K"_s), u"Right Shift + Command + K"_s,
+            {u"Right Shift"_s, u"Command"_s, u"K"_s}},
+        {key(40, M::command | M::shift, u"K"_s), u"⇧⌘K"_s, {u"Shift"_s, u"Command"_s, u"K"_s}},
+        {key(49, fn, u"Space"_s), u"fnSpace"_s, {u"Fn"_s, u"Space"_s}},
+        {key(36, M::control | M::option), u"⌃⌥Key 36"_s, {u"Control"_s, u"Option"_s, u"Key 36"_s}},
+        {key(0, M::command, QString()), u"⌘Key 0"_s, {u"Command"_s, u"Key 0"_s}},
+        {key(0, M::control | M::option | M::shift | M::command | fn, u"A"_s), u"⌃⌥⇧⌘fnA"_s,
+            {u"Fn"_s, u"Control"_s, u"Option"_s, u"Shift"_s, u"Command"_s, u"A"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(describe(c.shortcut));
+        EXPECT_EQ(c.shortcut.displayText(), c.text);
+        EXPECT_EQ(c.shortcut.displayComponents(), c.words);
+    }
+}
+
+TEST(GlobalShortcutTest, ValidatesOneShortcut)
+{
+    const std::pair<GlobalShortcut, Result> cases[] = {
+        {modifierOnly(fn), Result::valid},
+        {modifierOnly(fnLeftShift), Result::valid},
+        {modifierOnly(fnRightShift), Result::valid},
+        {modifierOnly(fn | M::shift), Result::modifierOnly},
+        {modifierOnly(fnLeftShift | M::rightShift), Result::modifierOnly},
+        {modifierOnly(fn | M::leftShift), Result::modifierOnly},
+        {modifierOnly(M::control), Result::modifierOnly},
+        {modifierOnly(fn | M::command), Result::modifierOnly},
+        {modifierOnly(M::shift | M::leftShift), Result::modifierOnly},
+        {modifierOnly(M {}), Result::modifierOnly},
+        {modifierOnly(M {0x90}), Result::modifierOnly},
+        {key(40, M {0x81}, u"K"_s), Result::modifierOnly},
+        {key(40, M::shift, u"K"_s), Result::modifierRequired},
+        {key(40, M {}, u"K"_s), Result::modifierRequired},
+        {key(53, M::command), Result::escapeReserved},
+        {key(53, M {}), Result::escapeReserved},
+        {key(54, M::command), Result::modifierOnly},
+        {key(56, M::command), Result::modifierOnly},
+        {key(63, M::command), Result::modifierOnly},
+        {key(128, M::command), Result::modifierOnly},
+        {key(130, M::command), Result::modifierOnly},
+        {key(52, M::command), Result::valid},
+        {key(64, M::command), Result::valid},
+        {key(127, M::command), Result::valid},
+        {key(0, M::command), Result::valid},
+        {key(40, M::option), Result::valid},
+        {key(40, M::control), Result::valid},
+        {key(49, fn, u"Space"_s), Result::valid},
+        {key(40, M::command | M::shift | M::leftShift, u"K"_s), Result::valid},
+        {key(40, M::command | M::leftShift, u"K"_s), Result::modifierOnly},
+        {key(40, M::command | M::shift | M::leftShift | M::rightShift), Result::modifierOnly},
+    };
+    for (const auto &[shortcut, expected] : cases)
+        EXPECT_EQ(shortcut.validation(), expected) << describe(shortcut);
+}
+
+TEST(GlobalShortcutTest, ValidationResultsHaveTheirMessageKeys)
+{
+    EXPECT_EQ(
+        localizationKey(Result::modifierRequired), u"settings.shortcut.error.modifier_required"_s);
+    EXPECT_EQ(
+        localizationKey(Result::escapeReserved), u"settings.shortcut.error.escape_reserved"_s);
+    EXPECT_EQ(localizationKey(Result::modifierOnly), u"settings.shortcut.error.modifier_only"_s);
+    EXPECT_EQ(localizationKey(Result::duplicate), u"settings.shortcut.error.duplicate"_s);
+    EXPECT_TRUE(localizationKey(Result::valid).isEmpty());
+}
+
+TEST(GlobalShortcutTest, ConflictsWhenIndistinguishable)
+{
+    struct Case
+    {
+        GlobalShortcut a;
+        GlobalShortcut b;
+        bool conflict;
+    };
+    const Case cases[] = {
+        {modifierOnly(fn), modifierOnly(fn), true},
+        {modifierOnly(fn | M::shift), modifierOnly(fnLeftShift), true},
+        {modifierOnly(fnLeftShift), modifierOnly(fnLeftShift), true},
+        {modifierOnly(fnLeftShift), modifierOnly(fnRightShift), false},
+        {modifierOnly(fn), modifierOnly(fnLeftShift), false},
+        {modifierOnly(fn), key(49, fn), false},
+        {key(40, fn | M::shift), key(40, fnLeftShift), true},
+        {key(40, M::command, u"K"_s), key(40, M::command, u"Other"_s), true},
+        {key(40, M::command), key(37, M::command), false},
+        {key(40, M::command | M::shift), key(40, M::command), false},
+        {key(0, M::command), modifierOnly(M::command), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(describe(c.a) + " / " + describe(c.b));
+        EXPECT_EQ(c.a.conflicts(c.b), c.conflict);
+        EXPECT_EQ(c.b.conflicts(c.a), c.conflict);
+    }
+}
+
+TEST(GlobalShortcutTest, LabelsTakePartInEqualityAndHashing)
+{
+    const GlobalShortcut labelled = key(40, M::command, u"K"_s);
+    const GlobalShortcut relabelled = key(40, M::command, u"k"_s);
+    const GlobalShortcut unlabelled = key(40, M::command);
+    EXPECT_NE(labelled, relabelled);
+    EXPECT_NE(labelled, unlabelled);
+    EXPECT_NE(key(40, M::command, QString()), unlabelled);
+    EXPECT_EQ(QSet<GlobalShortcut>({labelled, relabelled, unlabelled, labelled}).size(), 3);
+
+    const QSet<GlobalShortcutSignature> signatures {{49, M::command}, {49, M::command | M::option}};
+    EXPECT_TRUE(signatures.contains({49, M::command | M::option}));
+    EXPECT_FALSE(signatures.contains({49, M::control}));
+}
+
+TEST(GlobalShortcutTest, WritesOptionalMembersOnlyWhenPresent)
+{
+    EXPECT_EQ(modifierOnly(fn).toJson().dump(), R"({"modifiers":16})");
+    EXPECT_EQ(key(49, fn, u"Space"_s).toJson().dump(),
+        R"({"keyCode":49,"modifiers":16,"keyLabel":"Space"})");
+    EXPECT_EQ(key(65535, M {0xff}, QString()).toJson().dump(),
+        R"({"keyCode":65535,"modifiers":255,"keyLabel":""})");
+}
+
+TEST(GlobalShortcutTest, ReadsMissingAndNullOptionalMembersAsAbsent)
+{
+    const std::pair<const char *, GlobalShortcut> cases[] = {
+        {R"({"modifiers":16})", modifierOnly(fn)},
+        {R"({"modifiers":16,"keyCode":null,"keyLabel":null})", modifierOnly(fn)},
+        {R"({"keyLabel":"↩","keyCode":36,"modifiers":1,"extra":true})",
+            key(36, M::command, u"↩"_s)},
+        {R"({"keyCode":0,"modifiers":0,"keyLabel":""})", key(0, M {}, QString())},
+        {R"({"keyCode":65535,"modifiers":255})", key(65535, M {0xff})},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(GlobalShortcut::fromJson(nlohmann::json::parse(text)), expected) << text;
+}
+
+TEST(GlobalShortcutTest, RefusesMalformedShortcuts)
+{
+    const char *const cases[] = {
+        R"({})",
+        R"({"modifiers":null})",
+        R"({"modifiers":256})",
+        R"({"modifiers":-1})",
+        R"({"modifiers":16.0})",
+        R"({"modifiers":"16"})",
+        R"({"modifiers":true})",
+        R"({"modifiers":16,"keyCode":65536})",
+        R"({"modifiers":16,"keyCode":-1})",
+        R"({"modifiers":16,"keyCode":49.5})",
+        R"({"modifiers":16,"keyCode":"49"})",
+        R"({"modifiers":16,"keyLabel":5})",
+        R"({"modifiers":16,"keyLabel":["Space"]})",
+        R"(16)",
+        R"([{"modifiers":16}])",
+        R"(null)",
+    };
+    for (const char *text : cases)
+        EXPECT_EQ(GlobalShortcut::fromJson(nlohmann::json::parse(text)), std::nullopt) << text;
+}
+
+} // namespace
