@@ -6,9 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <concepts>
 #include <functional>
-#include <utility>
 
 namespace Quillo {
 
@@ -43,8 +41,7 @@ public:
 // Values whose text needs arguments have a localizedDescription() of their own, which overload
 // resolution prefers.
 template<typename T>
-requires std::convertible_to<decltype(localizationKey(std::declval<const T &>())), QString>
-    QString localizedDescription(const T &value)
+auto localizedDescription(const T &value) -> decltype(L10n::string(localizationKey(value)))
 {
     return L10n::string(localizationKey(value));
 }
