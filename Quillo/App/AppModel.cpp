@@ -3,16 +3,14 @@
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
 #include "Audio/SpeechSessionLeaseManaging.h"
-#include "Backend/AuthTokenStoring.h"
-#include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 #include "Platform/PrivacySettingsOpening.h"
 #include "Support/Log.h"
+#include "Support/Publish.h"
 #include "Support/Sleep.h"
 #include "Vocabulary/VocabularySessionUpdating.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
 #include <utility>
@@ -25,7 +23,6 @@ namespace Quillo {
 namespace {
 
 constexpr std::chrono::nanoseconds permissionPollInterval = 500ms;
-constexpr std::chrono::nanoseconds audioDeviceNoticeDuration = 4s;
 
 // Whole milliseconds, halves rounded away from zero.
 qint64 roundedMilliseconds(std::chrono::nanoseconds duration)
@@ -38,14 +35,25 @@ qint64 roundedMilliseconds(std::chrono::nanoseconds duration)
 } // namespace
 
 AppModel::AppModel(Services services, QObject *parent)
-    : QObject(parent), services(std::move(services))
+    : QObject(parent)
+    , services(std::move(services))
+    , notices(this->services.audioCapture, this->services.inputDevices, noticeHooks(),
+          *this->services.clock)
+    , account({this->services.keychain, this->services.accountClient, this->services.historyStore,
+                  this->services.vocabularyStore, this->services.speechLeaseManager},
+          accountHooks())
+    , m_dictation(dictationEnvironment(),
+          {this->services.makeRealtimeClient, this->services.makeRecordingArchive,
+              this->services.audioCapture, this->services.audioCuePlayer,
+              this->services.systemAudioMuteController, this->services.clock},
+          this->services.sessions, this->services.inputDevices,
+          this->services.preferencesStore->loadPressAndHoldEnabled())
 {
     auto &preferences = *this->services.preferencesStore;
     m_interfaceLanguage = preferences.loadInterfaceLanguage();
     L10n::setInterfaceLanguage(m_interfaceLanguage);
     m_shortcuts = preferences.loadActionShortcuts();
     m_pressAndHoldEnabled = preferences.loadPressAndHoldEnabled();
-    shortcutGesture.pressAndHoldEnabled = m_pressAndHoldEnabled;
     m_audioCuesEnabled = preferences.loadAudioCuesEnabled();
     m_writingStyles = preferences.loadWritingStyles();
     m_removeTrailingPeriod = preferences.loadRemoveTrailingPeriod();
@@ -55,21 +63,99 @@ AppModel::AppModel(Services services, QObject *parent)
 
     m_accessibilityGranted = this->services.permissionAccess.accessibility();
     m_microphonePermission = this->services.permissionAccess.microphone();
-    m_accountInitials = placeholderAccountInitials();
-
-    // Optimistic until the restore at start verifies the session with the backend; a read
-    // error counts as no token.
-    const auto token = this->services.keychain->readAuthToken();
-    if (token && token.value() && !token.value()->isEmpty())
-        m_accountStatus = QuilloAccountStatus::signedIn;
 
     // A stored choice whose device is not connected leaves capture on the system default.
     const auto device = this->services.inputDevices->selectedDevice();
     this->services.audioCapture->updatePreferredInputDevice(
         device ? std::optional<AudioDeviceID>(device->id) : std::nullopt);
+
+    forwardCollaboratorSignals();
 }
 
 AppModel::~AppModel() = default;
+
+DictationController::Environment AppModel::dictationEnvironment()
+{
+    return {
+        .isSignedIn = [this] { return accountStatus() == QuilloAccountStatus::signedIn; },
+        .permissionsGranted =
+            [this] {
+                return m_accessibilityGranted
+                    && m_microphonePermission == MicrophonePermission::granted;
+            },
+        .isRecordingShortcut = [this] { return shortcutRecording; },
+        .recordingOptions =
+            [this] {
+                return RecordingOptions {m_audioCuesEnabled, m_systemAudioBehavior};
+            },
+        .canChangeSettings = [this] { return canChangeSettings(); },
+        .requestSignIn =
+            [this] {
+                if (onOpenSettings)
+                    onOpenSettings(SettingsDestination::account);
+            },
+        .hasAudioDeviceNotice = [this] { return notices.audioDeviceNotice().has_value(); },
+        .clearAudioDeviceNotice = [this] { notices.clearAudioDeviceNotice(); },
+        .setVoiceBarVisible = [this](bool visible) { setVoiceBarVisible(visible); },
+    };
+}
+
+AccountSessionFlow::Hooks AppModel::accountHooks()
+{
+    return {
+        .isDictationBusy = [this] { return m_dictation.recording().startup() || phase().isBusy(); },
+        .onSignedOut = [this] { m_dictation.cancelProvisionalRecording(); },
+        .reportMessage = [this](const QString &message,
+                             bool isSuccess) { setSettingsMessage(message, isSuccess); },
+    };
+}
+
+AudioNotices::Hooks AppModel::noticeHooks()
+{
+    return {
+        .isListening = [this] { return phase().kind() == DictationPhase::Kind::listening; },
+        .isIdle = [this] { return phase().kind() == DictationPhase::Kind::idle; },
+        .setVoiceBarVisible = [this](bool visible) { setVoiceBarVisible(visible); },
+    };
+}
+
+void AppModel::forwardCollaboratorSignals()
+{
+    const DictationState &state = m_dictation.state();
+    connect(&state, &DictationState::phaseChanged, this, &AppModel::phaseChanged);
+    connect(&state, &DictationState::transcriptChanged, this, &AppModel::transcriptChanged);
+    connect(&state, &DictationState::audioLevelChanged, this, &AppModel::audioLevelChanged);
+    connect(&state, &DictationState::sessionKindChanged, this, &AppModel::sessionKindChanged);
+    connect(&state, &DictationState::activeTranslationTargetChanged, this,
+        &AppModel::activeTranslationTargetChanged);
+    connect(&state, &DictationState::processingStepChanged, this, &AppModel::processingStepChanged);
+    connect(&state, &DictationState::askConsentPresentedChanged, this,
+        &AppModel::askConsentPresentedChanged);
+    // The microphone notice belongs to the listening session.
+    connect(&state, &DictationState::phaseChanged, this, [this] {
+        if (phase().kind() != DictationPhase::Kind::listening)
+            notices.clearMicrophoneSourceNotice();
+    });
+
+    connect(&account, &AccountSessionFlow::statusChanged, this, &AppModel::accountStatusChanged);
+    connect(&account, &AccountSessionFlow::nameChanged, this, &AppModel::accountNameChanged);
+    connect(&account, &AccountSessionFlow::emailChanged, this, &AppModel::accountEmailChanged);
+    connect(
+        &account, &AccountSessionFlow::initialsChanged, this, &AppModel::accountInitialsChanged);
+    connect(&account, &AccountSessionFlow::authenticationPendingChanged, this,
+        &AppModel::accountAuthenticationPendingChanged);
+    connect(&account, &AccountSessionFlow::authenticationMethodChanged, this,
+        &AppModel::accountAuthenticationMethodChanged);
+    connect(&account, &AccountSessionFlow::deletionErrorChanged, this,
+        &AppModel::accountDeletionErrorChanged);
+    connect(&account, &AccountSessionFlow::deletionInputResetRevisionChanged, this,
+        &AppModel::accountDeletionInputResetRevisionChanged);
+
+    connect(&notices, &AudioNotices::audioDeviceNoticeChanged, this,
+        &AppModel::audioDeviceNoticeChanged);
+    connect(&notices, &AudioNotices::microphoneSourceNoticeChanged, this,
+        &AppModel::microphoneSourceNoticeChanged);
+}
 
 void AppModel::start()
 {
@@ -79,9 +165,9 @@ void AppModel::start()
 
     installServiceCallbacks();
     if (!services.inputDevices->startMonitoring())
-        showAudioDeviceNotice(L10n::string(u"error.audio.device_monitoring_failed"));
+        notices.showAudioDeviceNotice(L10n::string(u"error.audio.device_monitoring_failed"));
     refreshPermissions();
-    restoreAccountSession();
+    account.restore();
     startPermissionMonitor();
 }
 
@@ -92,40 +178,42 @@ void AppModel::installServiceCallbacks()
     services.speechLeaseManager->setOnUnauthorized([self] {
         if (!self || self->isTerminating)
             return;
-        self->cancelDictation();
-        self->handleUnauthorized();
+        self->m_dictation.cancel();
+        self->account.handleUnauthorized();
     });
 
     services.vocabularyStore->setOnUnauthorized([self] {
         if (self && !self->isTerminating)
-            self->handleUnauthorized();
+            self->account.handleUnauthorized();
     });
 
+    // The model outlives neither the monitor's callbacks nor the device manager's: both are
+    // cleared or stopped at termination, and `self` guards what runs after the model went.
     services.hotKeyMonitor->setCallbacks({
         .onProvisionalShortcutBegan =
             [self](double) {
                 if (self)
-                    self->beginProvisionalRecording();
+                    self->m_dictation.beginProvisionalRecording();
             },
         .onProvisionalShortcutCancelled =
             [self] {
                 if (self)
-                    self->cancelRecordingStartup();
+                    self->m_dictation.cancelProvisionalRecording();
             },
         .onShortcutPressed =
             [self](ShortcutAction action, double timestamp) {
                 if (self)
-                    self->handleShortcutPressed(action, timestamp);
+                    self->m_dictation.handleShortcutPressed(action, timestamp);
             },
         .onShortcutReleased =
             [self](ShortcutAction action, double timestamp) {
                 if (self)
-                    self->handleShortcutReleased(action, timestamp);
+                    self->m_dictation.handleShortcutReleased(action, timestamp);
             },
         .onCancelPressed =
             [self] {
                 if (self)
-                    self->cancelDictation();
+                    self->m_dictation.cancel();
             },
     });
 
@@ -144,45 +232,25 @@ void AppModel::prepareForTermination()
     services.vocabularyStore->setOnUnauthorized({});
     services.vocabularyStore->updateSession(std::nullopt);
 
-    clearMicrophoneSourceNotice();
-    hasConfirmedMicrophone = false;
-    lastMicrophoneIdentity.reset();
-
     if (onAskResultVisibilityChange)
         onAskResultVisibilityChange(false);
     hasStarted = false;
-
-    services.sessions->end();
-    feedbackTask = {};
-    feedbackID.reset();
-    recordingStartedAt.reset();
-    activeFailureLocalizationKey.reset();
-    shortcutGesture.pressStartedAt.reset();
-    finishWhenListening = false;
-    startTask = {};
-    stopTask = {};
-    accountTask = {};
-    accountDeletionTask = {};
-    accountDeletionTaskID.reset();
-    publish(m_accountDeletionError, std::nullopt, &AppModel::accountDeletionErrorChanged);
-    clearPendingAccountAuthentication();
     permissionMonitorTask = {};
-
+    account.terminate();
     // The delegate hides the panels itself, so the voice bar is not asked to.
-    audioDeviceNoticeTask = {};
-    publish(m_audioDeviceNotice, std::nullopt, &AppModel::audioDeviceNoticeChanged);
-    audioDeviceNoticeID.reset();
+    notices.reset();
 
     services.inputDevices->stopMonitoring();
     services.inputDevices->setOnRouteChange({});
-    stopRecordingStartup();
+    m_dictation.terminate();
     services.audioCapture->shutdown();
-    hotKeyIsMonitoring = services.hotKeyMonitor->setEnabled(false);
+    services.hotKeyMonitor->setEnabled(false);
+}
 
-    auto closingClient = std::exchange(client, nullptr);
-    clearSessionPresentation();
-    publish(m_transcript, QString(), &AppModel::transcriptChanged);
-    closeRealtimeClient(std::move(closingClient));
+void AppModel::setVoiceBarVisible(bool visible)
+{
+    if (onVoiceBarVisibilityChange)
+        onVoiceBarVisibilityChange(visible);
 }
 
 void AppModel::refreshPermissions()
@@ -192,24 +260,18 @@ void AppModel::refreshPermissions()
 
     const bool accessibility = services.permissionAccess.accessibility();
     const MicrophonePermission microphone = services.permissionAccess.microphone();
-    publish(m_accessibilityGranted, accessibility, &AppModel::accessibilityGrantedChanged);
-    publish(m_microphonePermission, microphone, &AppModel::microphonePermissionChanged);
+    publish(*this, m_accessibilityGranted, accessibility, &AppModel::accessibilityGrantedChanged);
+    publish(*this, m_microphonePermission, microphone, &AppModel::microphonePermissionChanged);
 
-    const bool ready = accessibility && microphone == MicrophonePermission::granted;
-    if (!ready)
-        cancelRecordingStartup();
-    // A dictation checks its permissions in its own stages; an Ask session relies on this.
-    if (!ready && m_sessionKind == DictationSessionKind::askAnything && m_phase.isBusy()) {
-        cancelDictation();
-        failDictation(L10n::string(u"ask.error.permissions"));
-    }
+    if (!accessibility || microphone != MicrophonePermission::granted)
+        m_dictation.handlePermissionsLost();
 
     if (!hasStarted)
         return;
 
     if (microphone == MicrophonePermission::granted)
         prewarmAudio();
-    hotKeyIsMonitoring = services.hotKeyMonitor->setEnabled(accessibility && !shortcutRecording);
+    services.hotKeyMonitor->setEnabled(accessibility && !shortcutRecording);
 }
 
 void AppModel::prewarmAudio()
@@ -232,7 +294,7 @@ std::optional<SettingsDestination> AppModel::firstMissingRequirement() const
         return SettingsDestination::accessibility;
     if (m_microphonePermission != MicrophonePermission::granted)
         return SettingsDestination::microphone;
-    if (m_accountStatus != QuilloAccountStatus::signedIn)
+    if (accountStatus() != QuilloAccountStatus::signedIn)
         return SettingsDestination::account;
     return std::nullopt;
 }
@@ -265,121 +327,49 @@ QCoro::Task<> AppModel::requestMicrophoneAccess()
     refreshPermissions();
 }
 
-void AppModel::showAudioDeviceNotice(const QString &text)
+void AppModel::handleAudioRouteChange(const AudioInputRouteChange &change)
 {
-    clearMicrophoneSourceNotice();
-    audioDeviceNoticeTask.cancel();
-    const QUuid id = QUuid::createUuid();
-    audioDeviceNoticeID = id;
-    publish(m_audioDeviceNotice, std::optional<QString>(text), &AppModel::audioDeviceNoticeChanged);
-    if (onVoiceBarVisibilityChange)
-        onVoiceBarVisibilityChange(true);
+    auto &capture = *services.audioCapture;
+    const bool wasRunning = capture.isRunning();
+    m_dictation.state().setAudioLevel(0);
 
-    audioDeviceNoticeTask = TaskHandle::start(
-        this,
-        [id](TaskTarget<AppModel> self) -> QCoro::Task<> {
-            const auto outcome = co_await sleep(
-                *self->services.clock, audioDeviceNoticeDuration, self.stopToken());
-            if (outcome == SleepOutcome::cancelled || !self)
-                co_return;
-            // A newer notice replaced this one and owns the expiry now.
-            if (self->audioDeviceNoticeID != id)
-                co_return;
-            self->publish(
-                self->m_audioDeviceNotice, std::nullopt, &AppModel::audioDeviceNoticeChanged);
-            self->audioDeviceNoticeTask.detach();
-            self->audioDeviceNoticeID.reset();
-            // During a session the voice bar belongs to the session.
-            if (self->m_phase.kind() == DictationPhase::Kind::idle
-                && self->onVoiceBarVisibilityChange)
-                self->onVoiceBarVisibilityChange(false);
-        },
-        id);
-}
+    const auto preferred = change.kind == AudioInputRouteChange::Kind::selectedDeviceChanged
+        ? change.deviceID
+        : std::nullopt;
+    auto failure = capture.setPreferredInputDevice(preferred);
+    if (!failure && !change.reportedDeviceID())
+        failure = AudioCaptureError::unavailableInput();
 
-void AppModel::clearAudioDeviceNotice()
-{
-    audioDeviceNoticeTask = {};
-    publish(m_audioDeviceNotice, std::nullopt, &AppModel::audioDeviceNoticeChanged);
-    audioDeviceNoticeID.reset();
-}
+    if (!failure && !wasRunning && m_microphonePermission == MicrophonePermission::granted
+        && phase().kind() != DictationPhase::Kind::finishing && !capture.isRunning()
+        && !capture.isPrepared())
+        failure = capture.prepare();
 
-void AppModel::showMicrophoneSourceNotice()
-{
-    if (isTerminating || m_phase.kind() != DictationPhase::Kind::listening
-        || !services.audioCapture->isRunning())
-        return;
-
-    const auto deviceID = services.audioCapture->currentInputDeviceID();
-    std::optional<QString> identity;
-    std::optional<QString> name;
-    if (deviceID) {
-        identity = u"id:"_s + QString::number(*deviceID);
-        for (const auto &device : services.inputDevices->devices()) {
-            if (device.id == *deviceID) {
-                identity = u"uid:"_s + device.uid;
-                name = device.name;
-                break;
-            }
+    if (!failure) {
+        if (change.kind == AudioInputRouteChange::Kind::selectedDeviceRemoved) {
+            const QString notice = change.name
+                ? L10n::format(u"audio.notice.selected_device_removed", {*change.name})
+                : L10n::string(u"audio.notice.selected_device_removed_unknown");
+            setSettingsMessage(notice, false);
+            notices.showAudioDeviceNotice(notice);
         }
+        if (wasRunning && !isTerminating)
+            notices.showMicrophoneSourceNotice();
+        return;
     }
 
-    const auto selectedUID = services.inputDevices->selectedUID();
-    // With the system default the notice returns whenever the default device changes; a
-    // chosen device is named once per launch.
-    const bool due
-        = !hasConfirmedMicrophone || (!selectedUID && identity != lastMicrophoneIdentity);
-    hasConfirmedMicrophone = true;
-    lastMicrophoneIdentity = identity;
-    if (!due || m_audioDeviceNotice)
+    // The next press starts afresh; nothing to tell the user.
+    if (m_dictation.hasProvisionalRecordingStartup()) {
+        m_dictation.cancelProvisionalRecording();
         return;
+    }
 
-    QString displayName = name ? name->trimmed() : QString();
-    if (displayName.isEmpty())
-        displayName = L10n::string(u"audio.source.unknown");
-
-    clearMicrophoneSourceNotice();
-    const QUuid id = QUuid::createUuid();
-    microphoneSourceID = id;
-    const auto key = selectedUID ? u"audio.source.fixed" : u"audio.source.automatic";
-    publish(m_microphoneSourceNotice, std::optional<QString>(L10n::format(key, {displayName})),
-        &AppModel::microphoneSourceNoticeChanged);
-
-    microphoneSourceTask = TaskHandle::start(
-        this,
-        [id, duration = microphoneSourceDuration](TaskTarget<AppModel> self) -> QCoro::Task<> {
-            const auto outcome = co_await sleep(*self->services.clock, duration, self.stopToken());
-            if (outcome == SleepOutcome::cancelled || !self)
-                co_return;
-            if (self->microphoneSourceID != id)
-                co_return;
-            // Detached first, so that clearing does not cancel the task running it.
-            self->microphoneSourceTask.detach();
-            self->clearMicrophoneSourceNotice();
-        },
-        id);
-}
-
-void AppModel::clearMicrophoneSourceNotice()
-{
-    microphoneSourceTask = {};
-    microphoneSourceID.reset();
-    publish(m_microphoneSourceNotice, std::nullopt, &AppModel::microphoneSourceNoticeChanged);
-}
-
-void AppModel::setPhase(DictationPhase phase)
-{
-    publish(m_phase, std::move(phase), &AppModel::phaseChanged);
-    if (m_phase.kind() != DictationPhase::Kind::listening)
-        clearMicrophoneSourceNotice();
-}
-
-void AppModel::clearSessionPresentation()
-{
-    publish(m_sessionKind, DictationSessionKind::dictation, &AppModel::sessionKindChanged);
-    insertionApplicationName.reset();
-    publish(m_activeTranslationTarget, std::nullopt, &AppModel::activeTranslationTargetChanged);
-    publish(m_processingStep, std::nullopt, &AppModel::processingStepChanged);
+    const auto key = wasRunning ? u"error.audio.device_change_resume_failed"
+                                : u"error.audio.device_change_failed";
+    const QString message = L10n::format(key, {localizedDescription(*failure)});
+    setSettingsMessage(message, false);
+    if (!m_dictation.failRunningSession(message))
+        notices.showAudioDeviceNotice(message);
 }
 
 } // namespace Quillo

@@ -5,6 +5,7 @@
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
+#include "Support/Publish.h"
 
 #include <algorithm>
 
@@ -14,23 +15,14 @@ namespace Quillo {
 
 bool AppModel::canChangeSettings() const
 {
-    if (isTerminating)
-        return false;
-    if (m_phase.isBusy())
-        return false;
-    // Handles are told apart by their ids: a null id is no task.
-    if (!startTask.id().isNull() || !stopTask.id().isNull())
-        return false;
-    // Even a provisional start-up, before any session claimed it.
-    if (services.sessions->snapshot() || recordingStartup)
-        return false;
-    return !m_askConsentPresented;
+    // Even a provisional recording start-up, before any session claimed it, counts.
+    return !isTerminating && !m_dictation.hasActivity() && !askConsentPresented();
 }
 
 void AppModel::setSettingsMessage(const QString &message, bool isSuccess)
 {
-    publish(m_settingsMessage, std::optional<QString>(message), &AppModel::settingsMessageChanged);
-    publish(m_settingsMessageIsSuccess, isSuccess, &AppModel::settingsMessageIsSuccessChanged);
+    publish(*this, m_settingsMessage, std::optional<QString>(message), &AppModel::settingsMessageChanged);
+    publish(*this, m_settingsMessageIsSuccess, isSuccess, &AppModel::settingsMessageIsSuccessChanged);
 }
 
 void AppModel::selectMicrophone(const std::optional<QString> &deviceUID)
@@ -53,7 +45,7 @@ void AppModel::selectMicrophone(const std::optional<QString> &deviceUID)
         if (const auto failure = capture.prepare()) {
             const QString text = localizedDescription(*failure);
             setSettingsMessage(text, false);
-            showAudioDeviceNotice(text);
+            notices.showAudioDeviceNotice(text);
             return;
         }
     }
@@ -66,7 +58,7 @@ void AppModel::setSystemAudioBehavior(SystemAudioBehavior behavior)
 {
     if (!canChangeSettings())
         return;
-    publish(m_systemAudioBehavior, behavior, &AppModel::systemAudioBehaviorChanged);
+    publish(*this, m_systemAudioBehavior, behavior, &AppModel::systemAudioBehaviorChanged);
     // A failed write keeps the choice for this run only; there is nobody to tell.
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::systemAudioBehavior, rawValue(behavior));
@@ -79,9 +71,8 @@ void AppModel::setInterfaceLanguage(InterfaceLanguage language)
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::interfaceLanguage, rawValue(language));
     L10n::setInterfaceLanguage(language);
-    publish(m_interfaceLanguage, language, &AppModel::interfaceLanguageChanged);
-    if (activeFailureLocalizationKey && m_phase.kind() == DictationPhase::Kind::failed)
-        setPhase(DictationPhase::failed(L10n::string(*activeFailureLocalizationKey)));
+    publish(*this, m_interfaceLanguage, language, &AppModel::interfaceLanguageChanged);
+    m_dictation.relocalizeFailure();
 }
 
 void AppModel::setRemoveTrailingPeriod(bool remove)
@@ -93,7 +84,7 @@ void AppModel::setRemoveTrailingPeriod(bool remove)
     }
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::removeTrailingPeriod, remove);
-    publish(m_removeTrailingPeriod, remove, &AppModel::removeTrailingPeriodChanged);
+    publish(*this, m_removeTrailingPeriod, remove, &AppModel::removeTrailingPeriodChanged);
 }
 
 void AppModel::setTranslationTargetLanguage(TranslationTargetLanguage language)
@@ -103,7 +94,7 @@ void AppModel::setTranslationTargetLanguage(TranslationTargetLanguage language)
             L10n::string(u"settings.message.end_before_text_processing_change"), false);
         return;
     }
-    publish(m_translationTargetLanguage, language, &AppModel::translationTargetLanguageChanged);
+    publish(*this, m_translationTargetLanguage, language, &AppModel::translationTargetLanguageChanged);
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::translationTargetLanguage, rawValue(language));
 }
@@ -112,7 +103,7 @@ std::optional<WritingStyleError> AppModel::storeWritingStyles(const WritingStyle
 {
     if (const auto error = services.preferencesStore->saveWritingStyles(styles))
         return error;
-    publish(m_writingStyles, styles, &AppModel::writingStylesChanged);
+    publish(*this, m_writingStyles, styles, &AppModel::writingStylesChanged);
     return std::nullopt;
 }
 
@@ -252,9 +243,8 @@ bool AppModel::applyShortcuts(const ActionShortcuts &shortcuts)
         setSettingsMessage(L10n::string(u"settings.shortcut.error.save_failed"), false);
         return false;
     }
-    shortcutGesture.pressStartedAt.reset();
-    finishWhenListening = false;
-    publish(m_shortcuts, shortcuts, &AppModel::shortcutsChanged);
+    m_dictation.forgetHeldPress();
+    publish(*this, m_shortcuts, shortcuts, &AppModel::shortcutsChanged);
     services.hotKeyMonitor->updateShortcuts(shortcuts);
     setSettingsMessage(L10n::string(u"shortcuts.saved"), true);
     return true;
@@ -268,15 +258,13 @@ void AppModel::setShortcutRecording(bool recording)
         if (!canChangeSettings())
             return;
         shortcutRecording = true;
-        shortcutGesture.pressStartedAt.reset();
-        finishWhenListening = false;
+        m_dictation.forgetHeldPress();
     } else {
         shortcutRecording = false;
     }
     // The recorder needs the keys the active shortcuts would otherwise consume.
     if (hasStarted)
-        hotKeyIsMonitoring
-            = services.hotKeyMonitor->setEnabled(accessibilityGranted() && !recording);
+        services.hotKeyMonitor->setEnabled(m_accessibilityGranted && !recording);
 }
 
 } // namespace Quillo

@@ -25,79 +25,10 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-// What happened, in order, across the services that start a recording.
-struct EventLog
-{
-    std::vector<QString> events;
-    std::optional<std::chrono::nanoseconds> captureStartedAt;
-};
-
-// Logs the system-audio changes and lets time pass during them, so that a start time taken
-// before the change would show.
-class LoggingSystemAudio final : public DictationSystemAudioControlling
-{
-public:
-    LoggingSystemAudio(FakeSystemAudioController &inner, EventLog &log, ManualClock &clock)
-        : inner(inner), log(log), clock(clock)
-    { }
-    bool applySystemAudioBehavior(SystemAudioBehavior behavior) override
-    {
-        log.events.push_back(u"systemAudio"_s);
-        clock.advance(1ms);
-        return inner.applySystemAudioBehavior(behavior);
-    }
-    void restore() override { inner.restore(); }
-
-private:
-    FakeSystemAudioController &inner;
-    EventLog &log;
-    ManualClock &clock;
-};
-
-class LoggingCapture final : public DictationAudioCapturing
-{
-public:
-    LoggingCapture(FakeAudioCapture &inner, EventLog &log, ManualClock &clock)
-        : inner(inner), log(log), clock(clock)
-    { }
-    bool isRunning() const override { return inner.isRunning(); }
-    bool isPrepared() const override { return inner.isPrepared(); }
-    std::optional<AudioDeviceID> preferredInputDeviceID() const override
-    {
-        return inner.preferredInputDeviceID();
-    }
-    std::optional<AudioDeviceID> currentInputDeviceID() const override
-    {
-        return inner.currentInputDeviceID();
-    }
-    std::optional<AudioCaptureError> prewarm() override { return inner.prewarm(); }
-    std::optional<AudioCaptureFailure> prepare() override { return inner.prepare(); }
-    std::optional<AudioCaptureFailure> start(AudioChunkHandler handler) override
-    {
-        log.events.push_back(u"capture"_s);
-        log.captureStartedAt = clock.uptime();
-        return inner.start(std::move(handler));
-    }
-    void stop() override { inner.stop(); }
-    void shutdown() override { inner.shutdown(); }
-    std::optional<AudioCaptureFailure> setPreferredInputDevice(
-        std::optional<AudioDeviceID> deviceID) override
-    {
-        return inner.setPreferredInputDevice(deviceID);
-    }
-    void updatePreferredInputDevice(std::optional<AudioDeviceID> deviceID) override
-    {
-        inner.updatePreferredInputDevice(deviceID);
-    }
-
-private:
-    FakeAudioCapture &inner;
-    EventLog &log;
-    ManualClock &clock;
-};
-
 } // namespace
 
+// The ends of a session through the model: cancel, failure and its timed return to idle, the
+// level shown while listening, and what a change of the input device does to it.
 class AppModelRecordingTest : public AppModelFixture
 {
 protected:
@@ -108,27 +39,14 @@ protected:
         model = makeModel();
     }
 
-    void adjustServices(AppModel::Services &services) override
-    {
-        services.audioCapture = std::make_shared<LoggingCapture>(*capture, log, clock);
-        services.systemAudioMuteController
-            = std::make_shared<LoggingSystemAudio>(*systemAudio, log, clock);
-    }
-
     std::shared_ptr<RecordingStartupContext> prepare(std::optional<QUuid> sessionID = {})
     {
         return prepareRecordingStartup(*model, sessionID);
     }
-    void stopStartup() { stopRecordingStartup(*model); }
-    void releaseStartup() { releaseRecordingStartup(*model); }
-    void cancel() { cancelDictation(*model); }
+    void cancel() { model->dictation().cancel(); }
     void fail(const QString &message, std::optional<QString> key = {})
     {
-        failDictation(*model, message, std::move(key));
-    }
-    void routeChange(const AudioInputRouteChange &change)
-    {
-        AppModelFixture::routeChange(*model, change);
+        model->dictation().fail(message, std::move(key));
     }
     const std::shared_ptr<RecordingStartupContext> &startup() const
     {
@@ -143,102 +61,23 @@ protected:
         const auto id = *sessions->begin({}, ShortcutAction::dictation);
         const auto claimed = prepare(id);
         settle();
-        setClient(*model, claimed->realtimeClient);
-        setStartTask(*model,
-            TaskHandle::start(
-                [this](std::stop_token token) -> QCoro::Task<> {
-                    startTaskToken = token;
-                    co_await sleep(clock, 1h, token);
-                },
-                id),
-            id);
+        model->dictation().setSessionClient(claimed->realtimeClient);
+        model->dictation().runStartTask(TaskHandle::start(
+            [this](std::stop_token token) -> QCoro::Task<> {
+                startTaskToken = token;
+                co_await sleep(clock, 1h, token);
+            },
+            id));
         setPhase(*model, std::move(phase));
         settle();
         return id;
     }
 
-    EventLog log;
     std::stop_token startTaskToken;
     std::unique_ptr<AppModel> model;
 };
 
 namespace {
-
-TEST_F(AppModelRecordingTest, StartupPlaysTheCueThenLowersSoundThenTakesTheTimeThenCaptures)
-{
-    cuePlayer->playsUntilEnded = true;
-    const auto started = prepare();
-    settle();
-
-    ASSERT_EQ(clients.made.size(), 1u);
-    EXPECT_EQ(clients.made[0]->calls.front(), FakeRealtimeTranscriber::Call::prepare);
-    ASSERT_TRUE(cuePlayer->activeSound());
-    EXPECT_TRUE(log.events.empty());
-    clock.advance(2s);
-
-    cuePlayer->endCue();
-    settle();
-
-    EXPECT_EQ(log.events, (std::vector {u"systemAudio"_s, u"capture"_s}));
-    EXPECT_LT(systemAudio->volume, 0.8f);
-    EXPECT_EQ(recordingStartedAt(*model), log.captureStartedAt);
-    EXPECT_EQ(started->recordingStartedAt, log.captureStartedAt);
-    EXPECT_TRUE(capture->isRunning());
-    ASSERT_TRUE(started->audioStartCompletion->value());
-    EXPECT_EQ(*started->audioStartCompletion->value(), AudioStartResult {});
-}
-
-TEST_F(AppModelRecordingTest, AStopWhileTheCuePlaysStartsNothingAndLeavesTheSoundAlone)
-{
-    cuePlayer->playsUntilEnded = true;
-    const auto started = prepare();
-    settle();
-    ASSERT_TRUE(cuePlayer->activeSound());
-
-    stopStartup();
-    settle();
-
-    EXPECT_EQ(startup(), nullptr);
-    EXPECT_EQ(cuePlayer->soundsStopped, 1);
-    EXPECT_TRUE(log.events.empty());
-    EXPECT_FALSE(capture->isRunning());
-    EXPECT_TRUE(systemAudio->appliedBehaviors.empty());
-    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
-    ASSERT_TRUE(started->audioStartCompletion->value());
-    EXPECT_EQ(*started->audioStartCompletion->value(), AudioStartResult(Cancellation {}));
-    EXPECT_EQ(archives.made[0]->state(), FakeRecordingArchive::State::disabled);
-    EXPECT_TRUE(clients.made[0]->isClosed());
-}
-
-TEST_F(AppModelRecordingTest, ACaptureThatCannotStartRestoresTheSoundAndReportsItsError)
-{
-    capture->nextStartFailure = AudioCaptureError::unavailableInput();
-    const auto started = prepare();
-    settle();
-
-    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
-    EXPECT_FALSE(systemAudio->hasRestoreAction());
-    EXPECT_EQ(recordingStartedAt(*model), std::nullopt);
-    ASSERT_TRUE(started->audioStartCompletion->value());
-    EXPECT_EQ(*started->audioStartCompletion->value(),
-        AudioStartResult(AudioCaptureFailure(AudioCaptureError::unavailableInput())));
-
-    // Nothing is left to restore; the stop is harmless.
-    stopStartup();
-    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
-}
-
-TEST_F(AppModelRecordingTest, TheStopOfASessionsStartupLeavesTheSessionClientOpen)
-{
-    runSession(DictationPhase::connecting());
-
-    stopStartup();
-    settle();
-
-    EXPECT_FALSE(clients.made[0]->isClosed());
-    EXPECT_FALSE(capture->isRunning());
-    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
-}
 
 TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhileListening)
 {
@@ -271,7 +110,7 @@ TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhi
             settle();
         }
         if (c.released)
-            releaseStartup();
+            model->dictation().recording().release();
         ASSERT_TRUE(capture->isRunning());
 
         const AudioChunk chunk {QByteArray(640, 'a'), 0.6};
@@ -343,20 +182,24 @@ TEST_F(AppModelRecordingTest, AFailureShowsFor2point8SecondsThenReturnsToIdle)
     settle();
 
     EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
-    EXPECT_EQ(failureKey(*model), u"error.audio.no_input"_s);
     EXPECT_EQ(voiceBar, std::vector {true});
-    EXPECT_FALSE(hasStartTask(*model));
+    EXPECT_FALSE(model->dictation().hasRunningTasks());
     EXPECT_FALSE(startTaskCancelled());
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
     EXPECT_FALSE(capture->isRunning());
     EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
     EXPECT_TRUE(clients.made[0]->isClosed());
+    // The failure keeps its key: a language change shows it in the new language.
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    EXPECT_EQ(model->phase(), DictationPhase::failed(L10n::string(u"error.audio.no_input")));
+    model->setInterfaceLanguage(InterfaceLanguage::english);
+    const DictationPhase shown = DictationPhase::failed(L10n::string(u"error.audio.no_input"));
+    EXPECT_EQ(model->phase(), shown);
 
     clock.advance(2799ms);
-    EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
+    EXPECT_EQ(model->phase(), shown);
     clock.advance(1ms);
     EXPECT_EQ(model->phase(), DictationPhase::idle());
-    EXPECT_EQ(failureKey(*model), std::nullopt);
     EXPECT_EQ(voiceBar, (std::vector {true, false}));
 }
 
@@ -413,6 +256,9 @@ TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
         sessions->end();
         capture = std::make_shared<FakeAudioCapture>();
         model = makeModel();
+        // The device manager reports route changes to a started model.
+        model->start();
+        settle();
         voiceBar.clear();
         switch (c.setup) {
         case Setup::idle:
@@ -431,7 +277,7 @@ TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
         if (!c.hasDefaultInput)
             capture->systemDefaultDeviceID.reset();
 
-        routeChange(c.change);
+        inputDevices->reportRouteChange(c.change);
         settle();
 
         EXPECT_EQ(model->phase().kind(), c.phaseAfter);

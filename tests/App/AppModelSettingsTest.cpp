@@ -44,18 +44,9 @@ protected:
     using Situation = std::function<void(AppModelSettingsTest &, AppModel &)>;
 
     static void showPhase(AppModel &model, DictationPhase phase) { setPhase(model, phase); }
-    static void runStartTask(AppModel &model) { setStartTask(model, idleTask()); }
-    static void runStopTask(AppModel &model) { setStopTask(model, idleTask()); }
+    static void runStartTask(AppModel &model) { model.dictation().runStartTask(idleTask()); }
+    static void runStopTask(AppModel &model) { model.dictation().runStopTask(idleTask()); }
     static void holdProvisionalStartup(AppModel &model) { (void)prepareRecordingStartup(model); }
-    static void holdPress(AppModel &model)
-    {
-        shortcutGesture(model).pressStartedAt = 12.5;
-        finishWhenListening(model) = true;
-    }
-    static bool isPressHeld(AppModel &model)
-    {
-        return shortcutGesture(model).pressStartedAt.has_value() || finishWhenListening(model);
-    }
 
     // Every situation in which the user's choices must not change.
     static std::vector<std::pair<const char *, Situation>> busySituations()
@@ -240,7 +231,7 @@ TEST_F(AppModelSettingsTest, EveryCommandIsRefusedInEveryBusySituationAndStoresN
             EXPECT_EQ(model->systemAudioBehavior(), SystemAudioBehavior::mute);
             EXPECT_FALSE(model->removeTrailingPeriod());
             EXPECT_EQ(model->translationTargetLanguage(), TranslationTargetLanguage::english);
-            EXPECT_FALSE(isRecordingShortcut(*model));
+            EXPECT_FALSE(model->isRecordingShortcut());
             EXPECT_EQ(hotKeys->enabledCalls.size(), enabledCallsBefore);
             EXPECT_TRUE(inputDevices->calls.empty());
             EXPECT_TRUE(capture->calls.empty());
@@ -332,19 +323,19 @@ TEST_F(AppModelSettingsTest, ALanguageChangeRelocalizesAShownFailureThatHasAKey)
     L10n::setPreferredLanguagesProvider([] { return QStringList {u"en"_s}; });
 
     const auto model = makeModel();
-    showFailure(*model, L10n::string(u"error.audio.no_input"), u"error.audio.no_input"_s);
+    model->dictation().fail(L10n::string(u"error.audio.no_input"), u"error.audio.no_input"_s);
     ASSERT_EQ(model->phase(), DictationPhase::failed(u"No microphone."_s));
 
     model->setInterfaceLanguage(InterfaceLanguage::german);
     EXPECT_EQ(model->phase(), DictationPhase::failed(u"Kein Mikrofon."_s));
 
     // A composed message has no key to look up again.
-    showFailure(*model, u"Composed: No microphone."_s, std::nullopt);
+    model->dictation().fail(u"Composed: No microphone."_s, std::nullopt);
     model->setInterfaceLanguage(InterfaceLanguage::english);
     EXPECT_EQ(model->phase(), DictationPhase::failed(u"Composed: No microphone."_s));
 
     // Nor is an earlier key used once the failure is gone.
-    showFailure(*model, u"No microphone."_s, u"error.audio.no_input"_s);
+    model->dictation().fail(u"No microphone."_s, u"error.audio.no_input"_s);
     showPhase(*model, DictationPhase::idle());
     model->setInterfaceLanguage(InterfaceLanguage::german);
     EXPECT_EQ(model->phase(), DictationPhase::idle());
@@ -648,7 +639,7 @@ TEST_F(AppModelSettingsTest, RecordingAShortcutPausesTheGlobalShortcuts)
     holdPress(*model);
 
     model->setShortcutRecording(true);
-    EXPECT_TRUE(isRecordingShortcut(*model));
+    EXPECT_TRUE(model->isRecordingShortcut());
     EXPECT_FALSE(hotKeys->isActive());
     EXPECT_FALSE(isPressHeld(*model));
     const auto calls = hotKeys->enabledCalls.size();
@@ -658,7 +649,7 @@ TEST_F(AppModelSettingsTest, RecordingAShortcutPausesTheGlobalShortcuts)
     // Stopping is allowed whatever runs.
     ASSERT_TRUE(sessions->begin({}, ShortcutAction::dictation));
     model->setShortcutRecording(false);
-    EXPECT_FALSE(isRecordingShortcut(*model));
+    EXPECT_FALSE(model->isRecordingShortcut());
     EXPECT_TRUE(hotKeys->isActive());
 
     // Without Accessibility the shortcuts stay off after a recording.

@@ -53,12 +53,9 @@ protected:
         TextProcessingConfiguration configuration;
         configuration.translationEnabled = action == ShortcutAction::translation;
         const auto id = *sessions->begin(configuration, action);
-        setStartTask(*model,
-            TaskHandle::start(
-                [this](
-                    std::stop_token token) -> QCoro::Task<> { co_await sleep(clock, 1h, token); },
-                id),
-            id);
+        model->dictation().runStartTask(TaskHandle::start(
+            [this](std::stop_token token) -> QCoro::Task<> { co_await sleep(clock, 1h, token); },
+            id));
         setPhase(*model, std::move(phase));
         return id;
     }
@@ -125,27 +122,27 @@ TEST_F(AppModelShortcutTest, IgnoredEventsChangeNothing)
         press(action);
         release(action, 11);
         EXPECT_TRUE(openedSettings.empty());
-        EXPECT_FALSE(shortcutGesture(*model).pressStartedAt.has_value());
+        EXPECT_FALSE(model->dictation().shortcutGesture().pressStartedAt.has_value());
     }
 }
 
 TEST_F(AppModelShortcutTest, APressTogglesTheRunningSessionWhateverItsAction)
 {
     // Connecting: the press cancels the start.
+    holdPress(*model);
     runSession(DictationPhase::connecting());
-    shortcutGesture(*model).pressStartedAt = 3;
     press(ShortcutAction::translation);
     EXPECT_EQ(model->phase(), DictationPhase::idle());
     EXPECT_FALSE(sessions->snapshot());
-    EXPECT_FALSE(shortcutGesture(*model).pressStartedAt.has_value());
+    EXPECT_FALSE(model->dictation().shortcutGesture().pressStartedAt.has_value());
 
     // Finishing: only the recorded press goes.
+    holdPress(*model);
     const auto id = runSession(DictationPhase::finishing());
-    shortcutGesture(*model).pressStartedAt = 3;
     press(ShortcutAction::dictation);
     EXPECT_EQ(model->phase(), DictationPhase::finishing());
     EXPECT_EQ(sessions->snapshot()->id, id);
-    EXPECT_FALSE(shortcutGesture(*model).pressStartedAt.has_value());
+    EXPECT_FALSE(model->dictation().shortcutGesture().pressStartedAt.has_value());
 }
 
 TEST_F(AppModelShortcutTest, APressWhileNothingRunsStartsASessionFromAnyRestingPhase)
@@ -157,13 +154,12 @@ TEST_F(AppModelShortcutTest, APressWhileNothingRunsStartsASessionFromAnyRestingP
         SCOPED_TRACE(phase.kind() == DictationPhase::Kind::idle ? "idle" : "resting");
         openedSettings.clear();
         setPhase(*model, phase);
-        finishWhenListening(*model) = true;
         press(ShortcutAction::dictation, 42);
         // Signed out, the start sends the user to sign in.
         EXPECT_EQ(openedSettings,
             std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
-        EXPECT_EQ(shortcutGesture(*model).pressStartedAt, 42);
-        EXPECT_FALSE(finishWhenListening(*model));
+        EXPECT_EQ(model->dictation().shortcutGesture().pressStartedAt, 42);
+        EXPECT_FALSE(model->dictation().finishesWhenListening());
     }
 }
 
@@ -187,11 +183,11 @@ TEST_F(AppModelShortcutTest, AHeldReleaseWhileConnectingFinishesOnceListening)
         restart([this, &c] {
             ASSERT_TRUE(preferences.set(u"dictationPressAndHoldEnabled", c.pressAndHold));
         });
+        press(ShortcutAction::dictation, 10);
         runSession(DictationPhase::connecting());
-        shortcutGesture(*model).pressStartedAt = 10;
         release(ShortcutAction::dictation, 10 + c.heldFor);
-        EXPECT_EQ(finishWhenListening(*model), c.armed);
-        EXPECT_FALSE(shortcutGesture(*model).pressStartedAt.has_value());
+        EXPECT_EQ(model->dictation().finishesWhenListening(), c.armed);
+        EXPECT_FALSE(model->dictation().shortcutGesture().pressStartedAt.has_value());
     }
 }
 
@@ -222,7 +218,7 @@ TEST_F(AppModelShortcutTest, StatusMenuRowsFollowTheSession)
     setPhase(*model, DictationPhase::finishing());
     EXPECT_EQ(model->statusMenuState().items[1],
         (Row {u"menu.status.processing"_s, ShortcutAction::translation, std::nullopt}));
-    cancelDictation(*model);
+    model->dictation().cancel();
     sessions->end();
 
     const auto ask = runSession(DictationPhase::listening(), ShortcutAction::askAnything);
@@ -238,7 +234,7 @@ TEST_F(AppModelShortcutTest, StatusMenuRowsAreDisabledWhileNothingMayAct)
     EXPECT_EQ(model->statusMenuState().items,
         (QList<Row> {{u"menu.status.processing"_s, ShortcutAction::dictation, std::nullopt},
             {u"menu.status.start_translation"_s, ShortcutAction::translation, std::nullopt}}));
-    cancelDictation(*model);
+    model->dictation().cancel();
 
     // Idle, but settings may not change: the start rows show, disabled.
     presentAskConsent(*model);

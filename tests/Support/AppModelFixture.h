@@ -99,64 +99,37 @@ protected:
     FakeRecordingArchiveFactory archives;
     std::vector<bool> voiceBar;
 
-    // The model's private state, as the dictation operations outside a test's reach set it.
+    // States the dictation road reaches on its own, set through the road's public interface.
     static void setPhase(AppModel &model, DictationPhase phase)
     {
-        model.setPhase(std::move(phase));
+        model.dictation().state().setPhase(std::move(phase));
     }
-    static void showFailure(
-        AppModel &model, const QString &message, std::optional<QString> localizationKey)
+    static void presentAskConsent(AppModel &model)
     {
-        model.activeFailureLocalizationKey = std::move(localizationKey);
-        model.setPhase(DictationPhase::failed(message));
+        model.dictation().state().setAskConsentPresented(true);
     }
-    static std::optional<QString> failureKey(const AppModel &model)
-    {
-        return model.activeFailureLocalizationKey;
-    }
-    static void setStartTask(AppModel &model, TaskHandle task, std::optional<QUuid> id = {})
-    {
-        model.startTask = std::move(task);
-        model.startTaskID = id;
-    }
-    static void setStopTask(AppModel &model, TaskHandle task) { model.stopTask = std::move(task); }
-    static bool hasStartTask(const AppModel &model) { return !model.startTask.id().isNull(); }
-    static void setClient(AppModel &model, std::shared_ptr<RealtimeTranscribing> client)
-    {
-        model.client = std::move(client);
-    }
-    static void presentAskConsent(AppModel &model) { model.m_askConsentPresented = true; }
+    // A recording start-up with the model's cue and system-audio choices; provisional without a
+    // session.
     static std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(
         AppModel &model, std::optional<QUuid> sessionID = {})
     {
-        return model.prepareRecordingStartup(sessionID);
+        return model.dictation().recording().prepare(
+            sessionID, {model.audioCuesEnabled(), model.systemAudioBehavior()});
     }
     static const std::shared_ptr<RecordingStartupContext> &recordingStartup(const AppModel &model)
     {
-        return model.recordingStartup;
+        return model.dictation().recording().startup();
     }
-    static std::optional<std::chrono::nanoseconds> recordingStartedAt(const AppModel &model)
+    // A press of the dictation shortcut that is still held.
+    static void holdPress(AppModel &model)
     {
-        return model.recordingStartedAt;
+        model.dictation().handleShortcutPressed(ShortcutAction::dictation, 12.5);
     }
-    static void stopRecordingStartup(AppModel &model) { model.stopRecordingStartup(); }
-    static void releaseRecordingStartup(AppModel &model) { model.releaseRecordingStartup(); }
-    static void cancelDictation(AppModel &model) { model.cancelDictation(); }
-    static void failDictation(
-        AppModel &model, const QString &message, std::optional<QString> localizationKey = {})
+    static bool isPressHeld(const AppModel &model)
     {
-        model.failDictation(message, std::move(localizationKey));
+        return model.dictation().shortcutGesture().pressStartedAt.has_value()
+            || model.dictation().finishesWhenListening();
     }
-    static void routeChange(AppModel &model, const AudioInputRouteChange &change)
-    {
-        model.handleAudioRouteChange(change);
-    }
-    static DictationShortcutGestureInterpreter &shortcutGesture(AppModel &model)
-    {
-        return model.shortcutGesture;
-    }
-    static bool &finishWhenListening(AppModel &model) { return model.finishWhenListening; }
-    static bool isRecordingShortcut(const AppModel &model) { return model.shortcutRecording; }
 };
 
 } // namespace Quillo

@@ -1,0 +1,213 @@
+#include "App/AccountSessionFlow.h"
+
+#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Backend/AsyncTokenStore.h"
+#include "Backend/AuthTokenStoring.h"
+#include "Backend/QuilloAccountAuthenticating.h"
+#include "History/HistorySessionUpdating.h"
+#include "Localization/L10n.h"
+#include "Support/Publish.h"
+#include "Vocabulary/VocabularySessionUpdating.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+// The first letter of "Quillo User", shown while nobody is signed in.
+QString placeholderInitials()
+{
+    return u"Q"_s;
+}
+
+} // namespace
+
+AccountSessionFlow::AccountSessionFlow(Services services, Hooks hooks, QObject *parent)
+    : QObject(parent)
+    , services(std::move(services))
+    , hooks(std::move(hooks))
+    , m_initials(placeholderInitials())
+{
+    // Optimistic until the restore verifies the session with the backend.
+    const auto token = this->services.keychain->readAuthToken();
+    if (token && token.value() && !token.value()->isEmpty())
+        m_status = QuilloAccountStatus::signedIn;
+}
+
+AccountSessionFlow::~AccountSessionFlow() = default;
+
+AsyncTokenStore &AccountSessionFlow::asyncKeychain()
+{
+    if (!m_asyncKeychain)
+        m_asyncKeychain = std::make_shared<AsyncTokenStore>(services.keychain);
+    return *m_asyncKeychain;
+}
+
+void AccountSessionFlow::applySession(const std::optional<QuilloAccountSession> &session,
+    QuilloAccountStatus status, bool keepAccountTexts)
+{
+    publish(*this, m_status, status, &AccountSessionFlow::statusChanged);
+    if (session) {
+        publish(*this, m_name, session->name, &AccountSessionFlow::nameChanged);
+        publish(*this, m_email, session->email, &AccountSessionFlow::emailChanged);
+        publish(*this, m_initials, session->initials, &AccountSessionFlow::initialsChanged);
+    } else if (!keepAccountTexts) {
+        publish(*this, m_name, QString(), &AccountSessionFlow::nameChanged);
+        publish(*this, m_email, QString(), &AccountSessionFlow::emailChanged);
+        publish(*this, m_initials, placeholderInitials(), &AccountSessionFlow::initialsChanged);
+    }
+
+    // Kept texts never keep the dependents signed in: they see a session only with signedIn.
+    const bool signedIn = session && status == QuilloAccountStatus::signedIn;
+    const std::optional<QuilloAccountSession> dependentSession = signedIn ? session : std::nullopt;
+    services.historyStore->updateSession(dependentSession);
+    services.vocabularyStore->updateSession(dependentSession);
+    services.speechLeaseManager->invalidate();
+    if (signedIn)
+        services.speechLeaseManager->updateAuthToken(session->token);
+    else
+        hooks.onSignedOut();
+}
+
+bool AccountSessionFlow::canChange() const
+{
+    if (isTerminating || hooks.isDictationBusy())
+        return false;
+    return m_status != QuilloAccountStatus::submitting
+        && m_status != QuilloAccountStatus::restoring;
+}
+
+void AccountSessionFlow::clearPendingAuthentication()
+{
+    pendingAuthentication.reset();
+    publish(
+        *this, m_authenticationPending, false, &AccountSessionFlow::authenticationPendingChanged);
+    publish(*this, m_authenticationMethod, std::nullopt,
+        &AccountSessionFlow::authenticationMethodChanged);
+}
+
+void AccountSessionFlow::finishTask(const QUuid &id)
+{
+    if (task.id() == id)
+        task.detach();
+}
+
+void AccountSessionFlow::signOut()
+{
+    if (!canChange())
+        return;
+    task = {};
+    clearPendingAuthentication();
+
+    // Runs as the account task so that a sign-in started meanwhile supersedes it: the keyring
+    // still deletes first, since its calls keep their order.
+    const QUuid id = QUuid::createUuid();
+    task = TaskHandle::start(
+        this,
+        [id](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
+            const std::optional<KeychainStoreError> failure
+                = co_await self->asyncKeychain().deleteAuthToken();
+            if (!self)
+                co_return;
+            self->finishTask(id);
+            // Still signed in: the token the keyring holds would sign the user back in.
+            if (failure) {
+                self->hooks.reportMessage(localizedDescription(*failure), false);
+                co_return;
+            }
+            self->applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
+            self->hooks.reportMessage(L10n::string(u"account.message.signed_out"), true);
+        },
+        id);
+}
+
+void AccountSessionFlow::handleUnauthorized()
+{
+    if (isTerminating)
+        return;
+    clearPendingAuthentication();
+    // Not awaited: a failure changes nothing here, and a later save still comes after it.
+    asyncKeychain().deleteAuthToken();
+    applySession(std::nullopt, QuilloAccountStatus::expired, false);
+    hooks.reportMessage(L10n::string(u"account.error.unauthorized"), false);
+}
+
+void AccountSessionFlow::restore()
+{
+    clearPendingAuthentication();
+    if (!task.id().isNull()) {
+        applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
+        return;
+    }
+
+    const QUuid id = QUuid::createUuid();
+    task = TaskHandle::start(
+        this,
+        [id](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
+            const auto read = co_await self->asyncKeychain().readAuthToken();
+            if (!self)
+                co_return;
+            // An unreadable item is left alone: a locked keyring is no reason to lose it.
+            if (!read || !read.value() || read.value()->isEmpty()) {
+                self->finishTask(id);
+                self->applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
+                co_return;
+            }
+            publish(*self, self->m_status, QuilloAccountStatus::restoring,
+                &AccountSessionFlow::statusChanged);
+            co_await refresh(self, *read.value());
+            if (self)
+                self->finishTask(id);
+        },
+        id);
+}
+
+QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, QString storedToken)
+{
+    if (!self)
+        co_return;
+    // Held here, so the client outlives the call even if the flow goes.
+    const std::shared_ptr<QuilloAccountAuthenticating> client = self->services.accountClient;
+    auto refreshed = co_await client->refreshSession(std::move(storedToken), self.stopToken());
+    if (!self)
+        co_return;
+
+    std::optional<QuilloAccountError> error;
+    if (refreshed) {
+        const std::optional<KeychainStoreError> saveFailure
+            = co_await self->asyncKeychain().saveAuthToken(refreshed.value().token);
+        if (!self)
+            co_return;
+        if (!saveFailure) {
+            self->applySession(refreshed.value(), QuilloAccountStatus::signedIn, false);
+            co_return;
+        }
+    } else if (isCancellation(refreshed.error())) {
+        co_return;
+    } else {
+        error = std::get<QuilloAccountError>(refreshed.error());
+    }
+
+    if (error == QuilloAccountError::unauthorized || error == QuilloAccountError::forbidden) {
+        co_await self->asyncKeychain().deleteAuthToken();
+        if (!self)
+            co_return;
+        self->applySession(std::nullopt, QuilloAccountStatus::expired, false);
+        co_return;
+    }
+    // The token stays stored and the texts on screen, so the next launch tries again.
+    self->applySession(std::nullopt, QuilloAccountStatus::expired, true);
+}
+
+void AccountSessionFlow::terminate()
+{
+    isTerminating = true;
+    task = {};
+    publish(*this, m_deletionError, std::nullopt, &AccountSessionFlow::deletionErrorChanged);
+    clearPendingAuthentication();
+}
+
+} // namespace Quillo

@@ -1,0 +1,125 @@
+#pragma once
+
+#include "App/PendingAccountAuthentication.h"
+#include "Backend/QuilloAccountError.h"
+#include "Backend/QuilloAccountSession.h"
+#include "Backend/QuilloAccountStatus.h"
+#include "Backend/QuilloAuthenticationMethod.h"
+#include "Support/TaskHandle.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Quillo {
+
+class AsyncTokenStore;
+class AuthTokenStoring;
+class HistorySessionUpdating;
+class QuilloAccountAuthenticating;
+class SpeechSessionLeaseManaging;
+class VocabularySessionUpdating;
+
+// The signed-in account as the model publishes it, and the flows that change it: the restore at
+// launch, sign-out and the local sign-out after the backend refused the token. Every change of
+// the account goes through applySession(). The Keychain is reached through a worker thread, made
+// on first use. Main thread only.
+class AccountSessionFlow final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        std::shared_ptr<AuthTokenStoring> keychain;
+        std::shared_ptr<QuilloAccountAuthenticating> accountClient;
+        std::shared_ptr<HistorySessionUpdating> historyStore;
+        std::shared_ptr<VocabularySessionUpdating> vocabularyStore;
+        std::shared_ptr<SpeechSessionLeaseManaging> speechLeaseManager;
+    };
+
+    struct Hooks
+    {
+        // A dictation or its recording start-up is in flight: the account may not change.
+        std::function<bool()> isDictationBusy;
+        // Called whenever the dependents lose the session.
+        std::function<void()> onSignedOut;
+        // The settings message and whether it reports a success.
+        std::function<void(const QString &message, bool isSuccess)> reportMessage;
+    };
+
+    // Counts the account as signed in when the Keychain holds a non-empty token; the read is
+    // synchronous and waits for the keyring. A read error counts as no token.
+    AccountSessionFlow(Services services, Hooks hooks, QObject *parent = nullptr);
+    ~AccountSessionFlow() override;
+
+    QuilloAccountStatus status() const { return m_status; }
+    const QString &name() const { return m_name; }
+    const QString &email() const { return m_email; }
+    const QString &initials() const { return m_initials; }
+    bool authenticationPending() const { return m_authenticationPending; }
+    std::optional<QuilloAuthenticationMethod> authenticationMethod() const
+    {
+        return m_authenticationMethod;
+    }
+    std::optional<QuilloAccountDeletionError> deletionError() const { return m_deletionError; }
+    int deletionInputResetRevision() const { return m_deletionInputResetRevision; }
+
+    // Publishes the account texts and hands the session to every dependent service. They receive
+    // a session only with `signedIn`; without a session the texts are cleared, unless
+    // `keepAccountTexts` leaves them on screen.
+    void applySession(const std::optional<QuilloAccountSession> &session,
+        QuilloAccountStatus status, bool keepAccountTexts);
+    // False while a dictation, a recording start-up or another account operation is in flight,
+    // and once termination has begun.
+    bool canChange() const;
+    // Verifies the stored session with the backend.
+    void restore();
+    // Deletes the stored token, then signs out. When the keyring refuses, the account stays
+    // signed in and the settings message says why. Silently refused while busy.
+    void signOut();
+    // Signs out locally after the backend refused the account token.
+    void handleUnauthorized();
+    // Cancels the running operation; final.
+    void terminate();
+
+Q_SIGNALS:
+    void statusChanged();
+    void nameChanged();
+    void emailChanged();
+    void initialsChanged();
+    void authenticationPendingChanged();
+    void authenticationMethodChanged();
+    void deletionErrorChanged();
+    void deletionInputResetRevisionChanged();
+
+private:
+    // The restore's network step, run as `task`.
+    static QCoro::Task<> refresh(TaskTarget<AccountSessionFlow> self, QString storedToken);
+    // Ends `task` from inside the task `id` without cancelling it; a newer task is left.
+    void finishTask(const QUuid &id);
+    AsyncTokenStore &asyncKeychain();
+    // Forgets a browser sign-in waiting for its callback.
+    void clearPendingAuthentication();
+
+    Services services;
+    Hooks hooks;
+    QuilloAccountStatus m_status = QuilloAccountStatus::signedOut;
+    QString m_name;
+    QString m_email;
+    QString m_initials;
+    bool m_authenticationPending = false;
+    std::optional<QuilloAuthenticationMethod> m_authenticationMethod;
+    std::optional<QuilloAccountDeletionError> m_deletionError;
+    int m_deletionInputResetRevision = 0;
+    TaskHandle task;
+    std::optional<PendingAccountAuthentication> pendingAuthentication;
+    std::shared_ptr<AsyncTokenStore> m_asyncKeychain;
+    bool isTerminating = false;
+};
+
+} // namespace Quillo

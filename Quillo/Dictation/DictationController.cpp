@@ -1,0 +1,377 @@
+#include "Dictation/DictationController.h"
+
+#include "Audio/AudioInputDeviceManaging.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Localization/L10n.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+namespace {
+
+constexpr std::chrono::nanoseconds failureDisplayDuration = 2800ms;
+
+} // namespace
+
+DictationController::DictationController(Environment environment,
+    RecordingPipeline::Services recording, std::shared_ptr<DictationSessionCoordinator> sessions,
+    std::shared_ptr<AudioInputDeviceManaging> inputDevices, bool pressAndHoldEnabled,
+    QObject *parent)
+    : QObject(parent)
+    , environment(std::move(environment))
+    , sessions(std::move(sessions))
+    , inputDevices(std::move(inputDevices))
+    , idleReset(*recording.clock)
+    , pipeline(std::move(recording))
+{
+    gesture.pressAndHoldEnabled = pressAndHoldEnabled;
+    pipeline.onLevel
+        = [this](const QUuid &startupID, double level) { publishAudioLevel(startupID, level); };
+}
+
+DictationController::~DictationController() = default;
+
+bool DictationController::ignoresShortcutEvent(ShortcutAction action) const
+{
+    return (action == ShortcutAction::askAnything && !askAnythingEnabled)
+        || environment.isRecordingShortcut() || m_state.askConsentPresented();
+}
+
+void DictationController::handleShortcutPressed(ShortcutAction action, double timestamp)
+{
+    if (ignoresShortcutEvent(action))
+        return;
+
+    if (!m_state.phase().isBusy() && !hasRunningTasks()) {
+        gesture.pressStartedAt = timestamp;
+        finishWhenListening = false;
+        start(action);
+        return;
+    }
+
+    // Whatever the running session's action, a routed press toggles it.
+    gesture.pressStartedAt.reset();
+    switch (m_state.phase().kind()) {
+    case DictationPhase::Kind::connecting:
+        cancel();
+        break;
+    case DictationPhase::Kind::listening:
+        finish();
+        break;
+    default:
+        break;
+    }
+}
+
+void DictationController::handleShortcutReleased(ShortcutAction action, double timestamp)
+{
+    if (ignoresShortcutEvent(action))
+        return;
+
+    switch (gesture.handleRelease(m_state.phase(), !startTask.id().isNull(), timestamp)) {
+    case ShortcutGestureDecision::finishNow:
+        finish();
+        break;
+    case ShortcutGestureDecision::finishWhenListening:
+        finishWhenListening = true;
+        break;
+    case ShortcutGestureDecision::none:
+        break;
+    }
+}
+
+void DictationController::beginProvisionalRecording()
+{
+    if (pipeline.startup() || isTerminating || environment.isRecordingShortcut()
+        || m_state.askConsentPresented())
+        return;
+    if (hasRunningTasks() || sessions->snapshot() || m_state.phase().isBusy())
+        return;
+    if (!environment.isSignedIn() || !environment.permissionsGranted())
+        return;
+    inputDevices->refresh();
+    if (!inputDevices->hasUsableInput())
+        return;
+
+    if (m_state.phase().kind() == DictationPhase::Kind::inserted
+        || m_state.phase().kind() == DictationPhase::Kind::failed)
+        endSession();
+    idleReset.cancel();
+    pipeline.prepare(std::nullopt, environment.recordingOptions());
+}
+
+void DictationController::cancelProvisionalRecording()
+{
+    pipeline.cancelProvisional();
+}
+
+void DictationController::start(ShortcutAction action, std::function<void()>)
+{
+    // Every refusal also ends a provisional recording that this start would have claimed.
+    if (action == ShortcutAction::askAnything && !askAnythingEnabled) {
+        cancelProvisionalRecording();
+        return;
+    }
+    if (!environment.isSignedIn()) {
+        cancelProvisionalRecording();
+        environment.requestSignIn();
+        return;
+    }
+    // No session is started from here: the press ends as a refusal.
+    cancelProvisionalRecording();
+}
+
+void DictationController::finish() { }
+
+void DictationController::cancel()
+{
+    // Before any session exists a cancel only ends the provisional recording.
+    if (pipeline.hasProvisionalStartup()) {
+        stopSessionRecording();
+        return;
+    }
+
+    if (!m_state.phase().isBusy() && startTask.id().isNull())
+        return;
+    // A session whose result is being delivered can no longer be cancelled.
+    if (!sessions->cancel())
+        return;
+
+    // The tasks clear their own handles when they end.
+    startTask.cancel();
+    stopTask.cancel();
+    stopSessionRecording();
+    closeSessionClient();
+    endSession();
+}
+
+void DictationController::fail(const QString &message, std::optional<QString> localizationKey)
+{
+    // The failure is usually reported from inside one of these tasks: they end on their own.
+    startTask.detach();
+    stopTask.detach();
+
+    environment.clearAudioDeviceNotice();
+    stopSessionRecording();
+    m_state.setAudioLevel(0);
+    activeFailureLocalizationKey = std::move(localizationKey);
+    m_state.setPhase(DictationPhase::failed(message));
+    environment.setVoiceBarVisible(true);
+
+    clearSession();
+    closeSessionClient();
+    idleReset.schedule(failureDisplayDuration, [this] {
+        if (!sessions->snapshot())
+            endSession();
+    });
+}
+
+bool DictationController::failRunningSession(const QString &message)
+{
+    switch (m_state.phase().kind()) {
+    case DictationPhase::Kind::connecting:
+        startTask.cancel();
+        fail(message);
+        return true;
+    case DictationPhase::Kind::listening:
+        fail(message);
+        return true;
+    case DictationPhase::Kind::idle:
+    case DictationPhase::Kind::finishing:
+    case DictationPhase::Kind::inserted:
+    case DictationPhase::Kind::failed:
+        break;
+    }
+    return false;
+}
+
+void DictationController::handlePermissionsLost()
+{
+    cancelProvisionalRecording();
+    if (m_state.sessionKind() == DictationSessionKind::askAnything && m_state.phase().isBusy()) {
+        cancel();
+        fail(L10n::string(u"ask.error.permissions"));
+    }
+}
+
+void DictationController::relocalizeFailure()
+{
+    if (activeFailureLocalizationKey && m_state.phase().kind() == DictationPhase::Kind::failed)
+        m_state.setPhase(DictationPhase::failed(L10n::string(*activeFailureLocalizationKey)));
+}
+
+void DictationController::forgetHeldPress()
+{
+    gesture.pressStartedAt.reset();
+    finishWhenListening = false;
+}
+
+void DictationController::terminate()
+{
+    isTerminating = true;
+    idleReset.cancel();
+    startTask = {};
+    stopTask = {};
+    activeFailureLocalizationKey.reset();
+    stopSessionRecording();
+    clearSession();
+    closeSessionClient();
+}
+
+void DictationController::runStartTask(TaskHandle task)
+{
+    startTask = std::move(task);
+}
+
+void DictationController::runStopTask(TaskHandle task)
+{
+    stopTask = std::move(task);
+}
+
+bool DictationController::hasRunningTasks() const
+{
+    return !startTask.id().isNull() || !stopTask.id().isNull();
+}
+
+void DictationController::setSessionClient(std::shared_ptr<RealtimeTranscribing> sessionClient)
+{
+    client = std::move(sessionClient);
+}
+
+bool DictationController::hasActivity() const
+{
+    return m_state.phase().isBusy() || hasRunningTasks() || sessions->snapshot()
+        || pipeline.startup();
+}
+
+void DictationController::stopSessionRecording()
+{
+    forgetHeldPress();
+    // A session client is the start-up's own client; it is closed with its session.
+    pipeline.stop(client != nullptr);
+}
+
+void DictationController::clearSession()
+{
+    sessions->end();
+    m_state.setSessionKind(DictationSessionKind::dictation);
+    m_state.setActiveTranslationTarget(std::nullopt);
+    m_state.setProcessingStep(std::nullopt);
+    m_state.setTranscript({});
+}
+
+void DictationController::endSession()
+{
+    stopSessionRecording();
+    activeFailureLocalizationKey.reset();
+    clearSession();
+    m_state.setAudioLevel(0);
+    m_state.setPhase(DictationPhase::idle());
+    environment.setVoiceBarVisible(environment.hasAudioDeviceNotice());
+}
+
+void DictationController::closeSessionClient()
+{
+    closeRealtimeClientLater(std::exchange(client, nullptr));
+}
+
+void DictationController::publishAudioLevel(const QUuid &startupID, double level)
+{
+    // No level for a provisional start-up, while connecting, or once the start-up is gone.
+    const auto &startup = pipeline.startup();
+    if (!startup || startup->id != startupID || !startup->sessionID
+        || !sessions->isCurrent(*startup->sessionID)
+        || m_state.phase().kind() != DictationPhase::Kind::listening)
+        return;
+    m_state.setAudioLevel(level);
+}
+
+bool DictationController::statusMenuActionsAllowed() const
+{
+    return !isTerminating && !environment.isRecordingShortcut() && !m_state.askConsentPresented()
+        && m_state.phase().kind() != DictationPhase::Kind::finishing
+        && !hasProvisionalRecordingStartup();
+}
+
+StatusMenuState DictationController::statusMenuState() const
+{
+    const auto &snapshot = sessions->snapshot();
+    const DictationPhase &phase = m_state.phase();
+    const DictationSessionKind kind = snapshot ? snapshot->kind : m_state.sessionKind();
+    const bool translating = snapshot ? snapshot->configuration.translationEnabled
+                                      : m_state.activeTranslationTarget().has_value();
+    const qsizetype sessionRow = translating && kind == DictationSessionKind::dictation ? 1 : 0;
+    const bool busy = hasRunningTasks() || hasProvisionalRecordingStartup();
+    const bool allowed = statusMenuActionsAllowed();
+    const bool canStart = allowed && environment.canChangeSettings();
+
+    const std::array rows {ShortcutAction::dictation, ShortcutAction::translation};
+    StatusMenuState state;
+    for (qsizetype index = 0; index < qsizetype(rows.size()); ++index) {
+        const ShortcutAction rowAction = rows[index];
+        const QString startTitle = rowAction == ShortcutAction::dictation
+            ? u"menu.status.start_dictation"_s
+            : u"menu.status.start_translation"_s;
+
+        if (!snapshot && !phase.isBusy() && !busy) {
+            state.items.append({startTitle, rowAction,
+                canStart ? std::optional(StatusMenuAction::start(rowAction)) : std::nullopt});
+            continue;
+        }
+        if (index != sessionRow) {
+            state.items.append({startTitle, rowAction, std::nullopt});
+            continue;
+        }
+
+        const bool asking = kind == DictationSessionKind::askAnything;
+        StatusMenuRecordingItem item {
+            {}, asking ? ShortcutAction::askAnything : rowAction, std::nullopt};
+        if (phase.kind() == DictationPhase::Kind::finishing || !snapshot) {
+            item.titleKey = u"menu.status.processing"_s;
+        } else if (phase.kind() == DictationPhase::Kind::listening) {
+            item.titleKey = asking ? u"ask.menu.finish"_s
+                : translating      ? u"menu.status.finish_translation"_s
+                                   : u"menu.status.end_dictation"_s;
+            if (allowed)
+                item.action = StatusMenuAction::finish(snapshot->id);
+        } else {
+            item.titleKey = u"menu.status.cancel_start"_s;
+            if (allowed)
+                item.action = StatusMenuAction::cancel(snapshot->id);
+        }
+        state.items.append(item);
+    }
+    return state;
+}
+
+void DictationController::performStatusMenuAction(
+    const StatusMenuAction &action, std::function<void()> prepare)
+{
+    const auto state = statusMenuState();
+    const bool offered = std::any_of(state.items.cbegin(), state.items.cend(),
+        [&action](const StatusMenuRecordingItem &item) { return item.action == action; });
+    if (!offered)
+        return;
+
+    gesture.pressStartedAt.reset();
+    switch (action.kind) {
+    case StatusMenuAction::Kind::start:
+        finishWhenListening = false;
+        start(action.shortcutAction, std::move(prepare));
+        break;
+    case StatusMenuAction::Kind::cancel:
+        cancel();
+        break;
+    case StatusMenuAction::Kind::finish:
+        finish();
+        break;
+    }
+}
+
+} // namespace Quillo

@@ -1,0 +1,146 @@
+#include "Dictation/RecordingPipeline.h"
+
+#include "Audio/AudioCuePlaying.h"
+#include "Audio/DictationAudioCapturing.h"
+#include "Audio/DictationSystemAudioControlling.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace Quillo {
+
+namespace {
+
+// Runs `work` on the main thread's next turn, from any thread.
+template<typename Work>
+void postToMainThread(Work work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+} // namespace
+
+void closeRealtimeClientLater(std::shared_ptr<RealtimeTranscribing> client)
+{
+    if (client)
+        postToMainThread([client = std::move(client)] { client->close(); });
+}
+
+RecordingPipeline::RecordingPipeline(Services services, QObject *parent)
+    : QObject(parent), services(std::move(services))
+{ }
+
+RecordingPipeline::~RecordingPipeline() = default;
+
+std::shared_ptr<RecordingStartupContext> RecordingPipeline::prepare(
+    std::optional<QUuid> sessionID, RecordingOptions options)
+{
+    auto realtimeClient = services.makeRealtimeClient();
+    auto startup = std::make_shared<RecordingStartupContext>(
+        realtimeClient, services.makeRecordingArchive(), sessionID);
+    m_startup = startup;
+
+    startup->prepareTask
+        = TaskHandle::start([realtimeClient, completion = startup->prepareCompletion](
+                                std::stop_token token) -> QCoro::Task<> {
+              if (!token.stop_requested())
+                  realtimeClient->prepare();
+              completion->complete({});
+              co_return;
+          });
+
+    const QPointer<RecordingPipeline> pipeline(this);
+    const std::weak_ptr<RecordingStartupContext> weakStartup = startup;
+    startup->audioStartTask = TaskHandle::start(
+        [pipeline, weakStartup, startupID = startup->id, options, realtimeClient,
+            prepared = startup->prepareCompletion,
+            completion = startup->audioStartCompletion](std::stop_token token) -> QCoro::Task<> {
+            const auto isStillCurrent = [&] {
+                return pipeline && weakStartup.lock() && !token.stop_requested()
+                    && pipeline->isCurrent(startupID);
+            };
+
+            co_await prepared->wait(token);
+            if (!isStillCurrent()) {
+                completion->complete(Cancellation {});
+                co_return;
+            }
+
+            // The cue sounds at full volume, before other sound is lowered.
+            if (options.startCueEnabled) {
+                const auto cuePlayer = pipeline->services.audioCuePlayer;
+                co_await cuePlayer->play(cuePlayer->startSound());
+                if (!isStillCurrent()) {
+                    completion->complete(Cancellation {});
+                    co_return;
+                }
+            }
+
+            const auto &services = pipeline->services;
+            services.systemAudio->applySystemAudioBehavior(options.systemAudioBehavior);
+            const auto startedAt = services.clock->uptime();
+            const auto startup = weakStartup.lock();
+            const auto failure = services.audioCapture->start(
+                [pipeline, realtimeClient, archive = startup->archive, startupID](
+                    const AudioChunk &chunk) {
+                    fanOut(chunk, pipeline, realtimeClient, archive, startupID);
+                });
+            if (failure) {
+                services.systemAudio->restore();
+                completion->complete(*failure);
+                co_return;
+            }
+            startup->recordingStartedAt = startedAt;
+            pipeline->m_recordingStartedAt = startedAt;
+            completion->complete(std::nullopt);
+        });
+
+    return startup;
+}
+
+void RecordingPipeline::stop(bool sessionOwnsClient)
+{
+    const auto startup = std::exchange(m_startup, nullptr);
+    if (startup) {
+        startup->prepareTask.cancel();
+        startup->audioStartTask.cancel();
+        startup->archive->disable();
+    }
+
+    services.audioCuePlayer->stopActiveCue();
+    services.audioCapture->stop();
+    services.systemAudio->restore();
+    m_recordingStartedAt.reset();
+
+    if (startup && !sessionOwnsClient)
+        closeRealtimeClientLater(startup->realtimeClient);
+}
+
+void RecordingPipeline::cancelProvisional()
+{
+    if (hasProvisionalStartup())
+        stop(false);
+}
+
+void RecordingPipeline::release()
+{
+    if (const auto startup = std::exchange(m_startup, nullptr)) {
+        startup->prepareTask.cancel();
+        startup->audioStartTask.cancel();
+    }
+}
+
+void RecordingPipeline::fanOut(const AudioChunk &chunk, const QPointer<RecordingPipeline> &pipeline,
+    const std::shared_ptr<RealtimeTranscribing> &client,
+    const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID)
+{
+    postToMainThread([client, pcm = chunk.pcm] { client->append(pcm); });
+    archive->append(chunk.pcm);
+    postToMainThread([pipeline, startupID, level = chunk.level] {
+        if (pipeline && pipeline->onLevel)
+            pipeline->onLevel(startupID, level);
+    });
+}
+
+} // namespace Quillo

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Audio/AudioChunk.h"
+#include "Audio/RealtimeTranscribing.h"
+#include "Audio/RecordingArchiving.h"
+#include "Audio/SystemAudioBehavior.h"
+#include "Dictation/RecordingStartupContext.h"
+#include "Support/Clock.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUuid>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Quillo {
+
+class AudioCuePlaying;
+class DictationAudioCapturing;
+class DictationSystemAudioControlling;
+
+// What a recording does before capture starts, read once when it is prepared: a change of the
+// settings during the start-up does not reach it.
+struct RecordingOptions
+{
+    bool startCueEnabled = false;
+    SystemAudioBehavior systemAudioBehavior = SystemAudioBehavior::mute;
+};
+
+// Closes a realtime client on a later turn of the main thread; nobody waits for the close.
+void closeRealtimeClientLater(std::shared_ptr<RealtimeTranscribing> client);
+
+// The microphone side of a dictation: for each recording a new realtime client and archive, the
+// start cue, system audio lowered, and capture, whose chunks go to the client and the archive and
+// whose level is reported on the main thread. Holds at most one recording start-up; the session
+// that claims it keeps using its client after the start-up is released. Main thread only.
+class RecordingPipeline final : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        RealtimeClientFactory makeRealtimeClient;
+        RecordingArchiveFactory makeRecordingArchive;
+        std::shared_ptr<DictationAudioCapturing> audioCapture;
+        std::shared_ptr<AudioCuePlaying> audioCuePlayer;
+        std::shared_ptr<DictationSystemAudioControlling> systemAudio;
+        Clock *clock = &SystemClock::shared();
+    };
+
+    explicit RecordingPipeline(Services services, QObject *parent = nullptr);
+    ~RecordingPipeline() override;
+
+    // Starts a new recording ahead of the session `sessionID` that will use it (none while it is
+    // provisional); replaces a held start-up without stopping it.
+    std::shared_ptr<RecordingStartupContext> prepare(
+        std::optional<QUuid> sessionID, RecordingOptions options);
+    // Ends the recording being prepared or running. Stops the cue and the capture and restores
+    // the system audio even when no start-up is held, since a released one may have left them
+    // running. The start-up's client is closed too, unless a session owns it.
+    void stop(bool sessionOwnsClient);
+    // Stops the start-up only while no session has claimed it.
+    void cancelProvisional();
+    // Forgets the start-up and cancels its tasks once its audio belongs to someone else.
+    void release();
+
+    const std::shared_ptr<RecordingStartupContext> &startup() const { return m_startup; }
+    // A start-up exists that no session has claimed yet.
+    bool hasProvisionalStartup() const { return m_startup && !m_startup->sessionID; }
+    // Uptime taken just before capture started; none while nothing is captured.
+    std::optional<std::chrono::nanoseconds> recordingStartedAt() const
+    {
+        return m_recordingStartedAt;
+    }
+
+    // The level of each chunk, on the main thread, with the start-up it belongs to.
+    std::function<void(const QUuid &startupID, double level)> onLevel;
+
+private:
+    // Capture thread: touches nothing of the pipeline.
+    static void fanOut(const AudioChunk &chunk, const QPointer<RecordingPipeline> &pipeline,
+        const std::shared_ptr<RealtimeTranscribing> &client,
+        const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID);
+    bool isCurrent(const QUuid &startupID) const { return m_startup && m_startup->id == startupID; }
+
+    Services services;
+    std::shared_ptr<RecordingStartupContext> m_startup;
+    std::optional<std::chrono::nanoseconds> m_recordingStartedAt;
+};
+
+} // namespace Quillo
