@@ -39,13 +39,6 @@ AccountSessionFlow::AccountSessionFlow(Services services, Hooks hooks, QObject *
 
 AccountSessionFlow::~AccountSessionFlow() = default;
 
-AsyncTokenStore &AccountSessionFlow::asyncKeychain()
-{
-    if (!m_asyncKeychain)
-        m_asyncKeychain = std::make_shared<AsyncTokenStore>(services.keychain);
-    return *m_asyncKeychain;
-}
-
 void AccountSessionFlow::applySession(const std::optional<QuilloAccountSession> &session,
     QuilloAccountStatus status, bool keepAccountTexts)
 {
@@ -109,7 +102,7 @@ void AccountSessionFlow::signOut()
         this,
         [id](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
             const std::optional<KeychainStoreError> failure
-                = co_await self->asyncKeychain().deleteAuthToken();
+                = co_await self->services.asyncKeychain->deleteAuthToken();
             if (!self)
                 co_return;
             self->finishTask(id);
@@ -130,7 +123,7 @@ void AccountSessionFlow::handleUnauthorized()
         return;
     clearPendingAuthentication();
     // Not awaited: a failure changes nothing here, and a later save still comes after it.
-    asyncKeychain().deleteAuthToken();
+    services.asyncKeychain->deleteAuthToken();
     applySession(std::nullopt, QuilloAccountStatus::expired, false);
     hooks.reportMessage(L10n::string(u"account.error.unauthorized"), false);
 }
@@ -147,7 +140,7 @@ void AccountSessionFlow::restore()
     task = TaskHandle::start(
         this,
         [id](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
-            const auto read = co_await self->asyncKeychain().readAuthToken();
+            const auto read = co_await self->services.asyncKeychain->readAuthToken();
             if (!self)
                 co_return;
             // An unreadable item is left alone: a locked keyring is no reason to lose it.
@@ -178,7 +171,7 @@ QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, Q
     std::optional<QuilloAccountError> error;
     if (refreshed) {
         const std::optional<KeychainStoreError> saveFailure
-            = co_await self->asyncKeychain().saveAuthToken(refreshed.value().token);
+            = co_await self->services.asyncKeychain->saveAuthToken(refreshed.value().token);
         if (!self)
             co_return;
         if (!saveFailure) {
@@ -192,7 +185,7 @@ QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, Q
     }
 
     if (error == QuilloAccountError::unauthorized || error == QuilloAccountError::forbidden) {
-        co_await self->asyncKeychain().deleteAuthToken();
+        co_await self->services.asyncKeychain->deleteAuthToken();
         if (!self)
             co_return;
         self->applySession(std::nullopt, QuilloAccountStatus::expired, false);

@@ -36,6 +36,9 @@ public:
     struct Services
     {
         std::shared_ptr<AuthTokenStoring> keychain;
+        // The same store, through its worker thread; shared, so that every Keychain call of the
+        // program keeps its order.
+        std::shared_ptr<AsyncTokenStore> asyncKeychain;
         std::shared_ptr<QuilloAccountAuthenticating> accountClient;
         std::shared_ptr<HistorySessionUpdating> historyStore;
         std::shared_ptr<VocabularySessionUpdating> vocabularyStore;
@@ -102,7 +105,6 @@ private:
     static QCoro::Task<> refresh(TaskTarget<AccountSessionFlow> self, QString storedToken);
     // Ends `task` from inside the task `id` without cancelling it; a newer task is left.
     void finishTask(const QUuid &id);
-    AsyncTokenStore &asyncKeychain();
     // Forgets a browser sign-in waiting for its callback.
     void clearPendingAuthentication();
 
@@ -118,7 +120,6 @@ private:
     int m_deletionInputResetRevision = 0;
     TaskHandle task;
     std::optional<PendingAccountAuthentication> pendingAuthentication;
-    std::shared_ptr<AsyncTokenStore> m_asyncKeychain;
     bool isTerminating = false;
 };
 

@@ -3,6 +3,7 @@
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
 #include "Audio/SpeechSessionLeaseManaging.h"
+#include "Backend/AsyncTokenStore.h"
 #include "Dictation/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 #include "Platform/PrivacySettingsOpening.h"
@@ -24,29 +25,19 @@ namespace {
 
 constexpr std::chrono::nanoseconds permissionPollInterval = 500ms;
 
-// Whole milliseconds, halves rounded away from zero.
-qint64 roundedMilliseconds(std::chrono::nanoseconds duration)
-{
-    const auto nanoseconds = duration.count();
-    const auto half = nanoseconds < 0 ? -500'000 : 500'000;
-    return qint64((nanoseconds + half) / 1'000'000);
-}
-
 } // namespace
 
 AppModel::AppModel(Services services, QObject *parent)
     : QObject(parent)
     , services(std::move(services))
+    , asyncKeychain(std::make_shared<AsyncTokenStore>(this->services.keychain))
     , notices(this->services.audioCapture, this->services.inputDevices, noticeHooks(),
           *this->services.clock)
-    , account({this->services.keychain, this->services.accountClient, this->services.historyStore,
-                  this->services.vocabularyStore, this->services.speechLeaseManager},
+    , account({this->services.keychain, asyncKeychain, this->services.accountClient,
+                  this->services.historyStore, this->services.vocabularyStore,
+                  this->services.speechLeaseManager},
           accountHooks())
-    , m_dictation(dictationEnvironment(),
-          {this->services.makeRealtimeClient, this->services.makeRecordingArchive,
-              this->services.audioCapture, this->services.audioCuePlayer,
-              this->services.systemAudioMuteController, this->services.clock},
-          this->services.sessions, this->services.inputDevices,
+    , m_dictation(dictationEnvironment(), dictationServices(),
           this->services.preferencesStore->loadPressAndHoldEnabled())
 {
     auto &preferences = *this->services.preferencesStore;
@@ -78,25 +69,57 @@ DictationController::Environment AppModel::dictationEnvironment()
 {
     return {
         .isSignedIn = [this] { return accountStatus() == QuilloAccountStatus::signedIn; },
-        .permissionsGranted =
-            [this] {
-                return m_accessibilityGranted
-                    && m_microphonePermission == MicrophonePermission::granted;
-            },
+        .refreshPermissions = [this] { refreshPermissions(); },
+        .accessibilityGranted = [this] { return m_accessibilityGranted; },
+        .microphonePermission = [this] { return m_microphonePermission; },
         .isRecordingShortcut = [this] { return shortcutRecording; },
-        .recordingOptions =
-            [this] {
-                return RecordingOptions {m_audioCuesEnabled, m_systemAudioBehavior};
-            },
         .canChangeSettings = [this] { return canChangeSettings(); },
-        .requestSignIn =
-            [this] {
+        .recordingOptions =
+            [this] { return RecordingOptions {m_audioCuesEnabled, m_systemAudioBehavior}; },
+        .textProcessingConfiguration =
+            [this](ShortcutAction action) { return textProcessingConfiguration(action); },
+        .openSettings =
+            [this](SettingsDestination destination) {
                 if (onOpenSettings)
-                    onOpenSettings(SettingsDestination::account);
+                    onOpenSettings(destination);
+            },
+        .handleUnauthorized = [this] { account.handleUnauthorized(); },
+        .showMicrophoneSourceNotice =
+            [this] {
+                if (!isTerminating)
+                    notices.showMicrophoneSourceNotice();
             },
         .hasAudioDeviceNotice = [this] { return notices.audioDeviceNotice().has_value(); },
         .clearAudioDeviceNotice = [this] { notices.clearAudioDeviceNotice(); },
         .setVoiceBarVisible = [this](bool visible) { setVoiceBarVisible(visible); },
+        .dictationStarted =
+            [this] {
+                if (onDictationStarted)
+                    onDictationStarted();
+            },
+        .presentForCopy =
+            [this](const TranscriptResultPresentation &presentation) {
+                if (onTranscriptRequiresCopy)
+                    onTranscriptRequiresCopy(presentation);
+            },
+    };
+}
+
+DictationController::Services AppModel::dictationServices()
+{
+    return {
+        .recording = {services.makeRealtimeClient, services.makeRecordingArchive,
+            services.audioCapture, services.audioCuePlayer, services.systemAudioMuteController,
+            services.clock},
+        .sessions = services.sessions,
+        .inputDevices = services.inputDevices,
+        .permissionAccess = services.permissionAccess,
+        .keychain = asyncKeychain,
+        .speechLeaseManager = services.speechLeaseManager,
+        .textInsertion = services.textInsertion,
+        .history = services.dictationHistory,
+        .vocabulary = services.dictationVocabulary,
+        .textProcessing = services.textProcessingClient,
     };
 }
 
@@ -285,7 +308,7 @@ void AppModel::prewarmAudio()
         return;
     Log::info(LogCategory::performance,
         LogLine(u"audio_prewarm")
-            .field(u"duration_ms", roundedMilliseconds(services.clock->uptime() - startedAt)));
+            .field(u"duration_ms", wholeMilliseconds(services.clock->uptime() - startedAt)));
 }
 
 std::optional<SettingsDestination> AppModel::firstMissingRequirement() const
@@ -347,7 +370,7 @@ void AppModel::handleAudioRouteChange(const AudioInputRouteChange &change)
 
     if (!failure) {
         if (change.kind == AudioInputRouteChange::Kind::selectedDeviceRemoved) {
-            const QString notice = change.name
+            const QString notice = change.name && !change.name->isEmpty()
                 ? L10n::format(u"audio.notice.selected_device_removed", {*change.name})
                 : L10n::string(u"audio.notice.selected_device_removed_unknown");
             setSettingsMessage(notice, false);

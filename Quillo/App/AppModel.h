@@ -2,7 +2,7 @@
 
 #include "App/AccountSessionFlow.h"
 #include "App/AudioNotices.h"
-#include "App/DictationPermissionAccess.h"
+#include "Dictation/DictationPermissionAccess.h"
 #include "App/DictationPreferencesStore.h"
 #include "Audio/AudioInputRouteChange.h"
 #include "Audio/RealtimeTranscribing.h"
@@ -23,6 +23,7 @@
 
 namespace Quillo {
 
+class AsyncTokenStore;
 class AudioCuePlaying;
 class AudioInputDeviceManaging;
 class DictationAudioCapturing;
@@ -66,6 +67,12 @@ public:
         std::shared_ptr<DictationPreferencesStore> preferencesStore;
         std::shared_ptr<HistorySessionUpdating> historyStore;
         std::shared_ptr<VocabularySessionUpdating> vocabularyStore;
+        // What the dictation road uses of the history and vocabulary stores (the same objects).
+        std::shared_ptr<DictationHistoryStoring> dictationHistory;
+        std::shared_ptr<DictationVocabulary> dictationVocabulary;
+        std::shared_ptr<CloudTextProcessing> textProcessingClient;
+        // Without it every result goes to the copy panel.
+        std::shared_ptr<TextInserting> textInsertion;
         // Every timer, sleep and duration of the model; the system uptime is its monotonic time.
         Clock *clock = &SystemClock::shared();
     };
@@ -253,6 +260,7 @@ private:
     DictationController::Environment dictationEnvironment();
     AccountSessionFlow::Hooks accountHooks();
     AudioNotices::Hooks noticeHooks();
+    DictationController::Services dictationServices();
     void forwardCollaboratorSignals();
     void installServiceCallbacks();
     void startPermissionMonitor();
@@ -273,6 +281,7 @@ private:
     void setSettingsMessage(const QString &message, bool isSuccess);
 
     Services services;
+    std::shared_ptr<AsyncTokenStore> asyncKeychain;
 
     bool m_accessibilityGranted = false;
     MicrophonePermission m_microphonePermission = MicrophonePermission::unknown;

@@ -16,6 +16,7 @@
 #include "Backend/PocketBaseAccountClient.h"
 #include "Backend/QuilloBackendFeedbackClient.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Backend/QuilloBackendTextProcessingClient.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
 #include "History/HistoryStore.h"
@@ -52,7 +53,12 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
         configuration().baseURL, CloudSessionConfiguration {});
     services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(*workspace);
     services.historyStore = m_historyStore;
-    services.vocabularyStore = std::make_shared<PersonalVocabularyStore>();
+    services.dictationHistory = m_historyStore;
+    const auto vocabulary = std::make_shared<PersonalVocabularyStore>();
+    services.vocabularyStore = vocabulary;
+    services.dictationVocabulary = vocabulary;
+    services.textProcessingClient = std::make_shared<QuilloBackendTextProcessingClient>(
+        configuration().baseURL, CloudSessionConfiguration {});
     services.speechLeaseManager = std::make_shared<SpeechSessionLeaseManager>(
         std::make_shared<QuilloBackendSpeechAuthorizer>(
             configuration().baseURL, CloudSessionConfiguration {}));

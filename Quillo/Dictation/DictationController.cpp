@@ -19,20 +19,21 @@ constexpr std::chrono::nanoseconds failureDisplayDuration = 2800ms;
 
 } // namespace
 
-DictationController::DictationController(Environment environment,
-    RecordingPipeline::Services recording, std::shared_ptr<DictationSessionCoordinator> sessions,
-    std::shared_ptr<AudioInputDeviceManaging> inputDevices, bool pressAndHoldEnabled,
-    QObject *parent)
+DictationController::DictationController(
+    Environment environment, Services services, bool pressAndHoldEnabled, QObject *parent)
     : QObject(parent)
     , environment(std::move(environment))
-    , sessions(std::move(sessions))
-    , inputDevices(std::move(inputDevices))
-    , idleReset(*recording.clock)
-    , pipeline(std::move(recording))
+    , services(std::move(services))
+    , historyRecorder(this->services.history)
+    , textPipeline(this->services.textProcessing)
+    , clock(*this->services.recording.clock)
+    , idleReset(clock)
+    , pipeline(this->services.recording)
 {
     gesture.pressAndHoldEnabled = pressAndHoldEnabled;
-    pipeline.onLevel
-        = [this](const QUuid &startupID, double level) { publishAudioLevel(startupID, level); };
+    pipeline.onLevel = [this](const QUuid &startupID, double level) {
+        publishAudioLevel(startupID, level);
+    };
 }
 
 DictationController::~DictationController() = default;
@@ -91,12 +92,13 @@ void DictationController::beginProvisionalRecording()
     if (pipeline.startup() || isTerminating || environment.isRecordingShortcut()
         || m_state.askConsentPresented())
         return;
-    if (hasRunningTasks() || sessions->snapshot() || m_state.phase().isBusy())
+    if (hasRunningTasks() || services.sessions->snapshot() || m_state.phase().isBusy())
         return;
-    if (!environment.isSignedIn() || !environment.permissionsGranted())
+    if (!environment.isSignedIn() || !environment.accessibilityGranted()
+        || environment.microphonePermission() != MicrophonePermission::granted)
         return;
-    inputDevices->refresh();
-    if (!inputDevices->hasUsableInput())
+    services.inputDevices->refresh();
+    if (!services.inputDevices->hasUsableInput())
         return;
 
     if (m_state.phase().kind() == DictationPhase::Kind::inserted
@@ -111,7 +113,7 @@ void DictationController::cancelProvisionalRecording()
     pipeline.cancelProvisional();
 }
 
-void DictationController::start(ShortcutAction action, std::function<void()>)
+void DictationController::start(ShortcutAction action, std::function<void()> prepare)
 {
     // Every refusal also ends a provisional recording that this start would have claimed.
     if (action == ShortcutAction::askAnything && !askAnythingEnabled) {
@@ -120,14 +122,60 @@ void DictationController::start(ShortcutAction action, std::function<void()>)
     }
     if (!environment.isSignedIn()) {
         cancelProvisionalRecording();
-        environment.requestSignIn();
+        environment.openSettings(SettingsDestination::account);
         return;
     }
-    // No session is started from here: the press ends as a refusal.
-    cancelProvisionalRecording();
+    if (environment.isRecordingShortcut() || isTerminating || m_state.askConsentPresented()
+        || m_state.phase().isBusy() || hasRunningTasks()) {
+        cancelProvisionalRecording();
+        return;
+    }
+    const auto kind = action == ShortcutAction::askAnything ? DictationSessionKind::askAnything
+                                                            : DictationSessionKind::dictation;
+    const auto sessionID
+        = services.sessions->begin(environment.textProcessingConfiguration(action), action);
+    if (!sessionID) {
+        cancelProvisionalRecording();
+        return;
+    }
+
+    if (pipeline.hasProvisionalStartup()) {
+        const auto &startup = pipeline.startup();
+        startup->sessionID = *sessionID;
+        // An Ask session never keeps its audio.
+        startup->historyStorageEnabled
+            = kind == DictationSessionKind::dictation && historyRecorder.isStorageEnabled();
+        startup->archive->setEnabled(startup->historyStorageEnabled);
+    } else {
+        pipeline.forgetRecordingStart();
+    }
+    idleReset.cancel();
+    activeFailureLocalizationKey.reset();
+
+    const bool delayed = bool(prepare);
+    if (prepare)
+        prepare();
+    startTask = TaskHandle::start(
+        this,
+        [sessionID = *sessionID, delayed](TaskTarget<DictationController> self) {
+            return runStart(std::move(self), sessionID, delayed);
+        },
+        *sessionID);
 }
 
-void DictationController::finish() { }
+void DictationController::finish()
+{
+    const auto &snapshot = services.sessions->snapshot();
+    if (m_state.phase().kind() != DictationPhase::Kind::listening || !stopTask.id().isNull()
+        || !snapshot)
+        return;
+    finishWhenListening = false;
+    stopTask = TaskHandle::start(
+        this,
+        [sessionID = snapshot->id](
+            TaskTarget<DictationController> self) { return runFinish(std::move(self), sessionID); },
+        snapshot->id);
+}
 
 void DictationController::cancel()
 {
@@ -140,7 +188,7 @@ void DictationController::cancel()
     if (!m_state.phase().isBusy() && startTask.id().isNull())
         return;
     // A session whose result is being delivered can no longer be cancelled.
-    if (!sessions->cancel())
+    if (!services.sessions->cancel())
         return;
 
     // The tasks clear their own handles when they end.
@@ -165,11 +213,9 @@ void DictationController::fail(const QString &message, std::optional<QString> lo
     environment.setVoiceBarVisible(true);
 
     clearSession();
+    m_state.setTranscript({});
     closeSessionClient();
-    idleReset.schedule(failureDisplayDuration, [this] {
-        if (!sessions->snapshot())
-            endSession();
-    });
+    scheduleIdleReset(failureDisplayDuration);
 }
 
 bool DictationController::failRunningSession(const QString &message)
@@ -221,17 +267,8 @@ void DictationController::terminate()
     activeFailureLocalizationKey.reset();
     stopSessionRecording();
     clearSession();
+    m_state.setTranscript({});
     closeSessionClient();
-}
-
-void DictationController::runStartTask(TaskHandle task)
-{
-    startTask = std::move(task);
-}
-
-void DictationController::runStopTask(TaskHandle task)
-{
-    stopTask = std::move(task);
 }
 
 bool DictationController::hasRunningTasks() const
@@ -239,14 +276,9 @@ bool DictationController::hasRunningTasks() const
     return !startTask.id().isNull() || !stopTask.id().isNull();
 }
 
-void DictationController::setSessionClient(std::shared_ptr<RealtimeTranscribing> sessionClient)
-{
-    client = std::move(sessionClient);
-}
-
 bool DictationController::hasActivity() const
 {
-    return m_state.phase().isBusy() || hasRunningTasks() || sessions->snapshot()
+    return m_state.phase().isBusy() || hasRunningTasks() || services.sessions->snapshot()
         || pipeline.startup();
 }
 
@@ -259,11 +291,12 @@ void DictationController::stopSessionRecording()
 
 void DictationController::clearSession()
 {
-    sessions->end();
+    services.sessions->end();
     m_state.setSessionKind(DictationSessionKind::dictation);
+    insertionTarget.reset();
+    insertionApplicationName.reset();
     m_state.setActiveTranslationTarget(std::nullopt);
     m_state.setProcessingStep(std::nullopt);
-    m_state.setTranscript({});
 }
 
 void DictationController::endSession()
@@ -271,9 +304,25 @@ void DictationController::endSession()
     stopSessionRecording();
     activeFailureLocalizationKey.reset();
     clearSession();
+    m_state.setTranscript({});
     m_state.setAudioLevel(0);
     m_state.setPhase(DictationPhase::idle());
     environment.setVoiceBarVisible(environment.hasAudioDeviceNotice());
+}
+
+void DictationController::scheduleIdleReset(std::chrono::nanoseconds delay)
+{
+    idleReset.schedule(delay, [this] {
+        // A newer session owns the phase now.
+        if (m_state.phase().isBusy() || services.sessions->snapshot())
+            return;
+        endSession();
+    });
+}
+
+bool DictationController::isCurrent(const QUuid &sessionID) const
+{
+    return services.sessions->isCurrent(sessionID);
 }
 
 void DictationController::closeSessionClient()
@@ -286,7 +335,7 @@ void DictationController::publishAudioLevel(const QUuid &startupID, double level
     // No level for a provisional start-up, while connecting, or once the start-up is gone.
     const auto &startup = pipeline.startup();
     if (!startup || startup->id != startupID || !startup->sessionID
-        || !sessions->isCurrent(*startup->sessionID)
+        || !services.sessions->isCurrent(*startup->sessionID)
         || m_state.phase().kind() != DictationPhase::Kind::listening)
         return;
     m_state.setAudioLevel(level);
@@ -301,7 +350,7 @@ bool DictationController::statusMenuActionsAllowed() const
 
 StatusMenuState DictationController::statusMenuState() const
 {
-    const auto &snapshot = sessions->snapshot();
+    const auto &snapshot = services.sessions->snapshot();
     const DictationPhase &phase = m_state.phase();
     const DictationSessionKind kind = snapshot ? snapshot->kind : m_state.sessionKind();
     const bool translating = snapshot ? snapshot->configuration.translationEnabled

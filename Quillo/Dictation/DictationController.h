@@ -1,58 +1,97 @@
 #pragma once
 
 #include "Audio/RealtimeTranscribing.h"
+#include "Dictation/DictationHistoryRecorder.h"
+#include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/DictationShortcutGestureInterpreter.h"
 #include "Dictation/DictationState.h"
 #include "Dictation/RecordingPipeline.h"
 #include "Dictation/StatusMenuState.h"
+#include "Dictation/TranscriptResultPresentation.h"
+#include "Settings/SettingsDestination.h"
 #include "Shortcuts/ShortcutAction.h"
 #include "Support/DelayedAction.h"
 #include "Support/TaskHandle.h"
+#include "TextProcessing/TextInsertion.h"
+#include "TextProcessing/TextProcessingPipeline.h"
 
 #include <QObject>
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace Quillo {
 
+class AsyncTokenStore;
 class AudioInputDeviceManaging;
 class DictationSessionCoordinator;
+class DictationVocabulary;
+class SpeechSessionLeaseManaging;
 
-// The road of one dictation, from a shortcut press or a status-menu click to the end of the
-// session: the provisional recording, the start and stop tasks, cancel, failure and the return to
-// idle. It writes the dictation state that the model publishes. Main thread only.
+// The road of one dictation, from a shortcut press or a status-menu click to the delivered text:
+// the provisional recording, the staged start up to listening, the finish with the text
+// processing and the delivery, and every end of a session (inserted, copy panel, failure, cancel)
+// with the timed return to idle. It writes the dictation state that the model publishes. Main
+// thread only.
+//
+// Every asynchronous step checks, after each await, that its task was not cancelled and that its
+// session is still the coordinator's current one, and drops its work otherwise. The start and
+// stop tasks carry their session's id.
 class DictationController final : public QObject
 {
     Q_OBJECT
 
 public:
+    struct Services
+    {
+        RecordingPipeline::Services recording;
+        std::shared_ptr<DictationSessionCoordinator> sessions;
+        std::shared_ptr<AudioInputDeviceManaging> inputDevices;
+        DictationPermissionAccess permissionAccess;
+        std::shared_ptr<AsyncTokenStore> keychain;
+        std::shared_ptr<SpeechSessionLeaseManaging> speechLeaseManager;
+        // Without it no field is captured and every result goes to the copy panel.
+        std::shared_ptr<TextInserting> textInsertion;
+        std::shared_ptr<DictationHistoryStoring> history;
+        std::shared_ptr<DictationVocabulary> vocabulary;
+        std::shared_ptr<CloudTextProcessing> textProcessing;
+    };
+
     // What the road asks of the rest of the application. Every function is required.
     struct Environment
     {
         std::function<bool()> isSignedIn;
-        // Accessibility and the microphone are both granted.
-        std::function<bool()> permissionsGranted;
+        // Probes the permissions again and publishes them.
+        std::function<void()> refreshPermissions;
+        std::function<bool()> accessibilityGranted;
+        std::function<MicrophonePermission()> microphonePermission;
         // The shortcut recorder holds the keyboard.
         std::function<bool()> isRecordingShortcut;
-        // The start cue and system-audio behaviour the user chose.
-        std::function<RecordingOptions()> recordingOptions;
         // Whether the user's choices may change now; the status menu offers a start only then.
         std::function<bool()> canChangeSettings;
-        // A start refused for want of an account.
-        std::function<void()> requestSignIn;
+        // The start cue and system-audio behaviour the user chose.
+        std::function<RecordingOptions()> recordingOptions;
+        // What a session started now for the action would do.
+        std::function<TextProcessingConfiguration(ShortcutAction action)> textProcessingConfiguration;
+        std::function<void(SettingsDestination destination)> openSettings;
+        // The backend refused the account token: sign out locally.
+        std::function<void()> handleUnauthorized;
+        std::function<void()> showMicrophoneSourceNotice;
         // The voice bar outlives an idle session only while it shows an audio-device notice.
         std::function<bool()> hasAudioDeviceNotice;
         std::function<void()> clearAudioDeviceNotice;
         std::function<void(bool visible)> setVoiceBarVisible;
+        // A session reached connecting.
+        std::function<void()> dictationStarted;
+        // A result that could not be inserted, for the copy panel.
+        std::function<void(const TranscriptResultPresentation &presentation)> presentForCopy;
     };
 
-    DictationController(Environment environment, RecordingPipeline::Services recording,
-        std::shared_ptr<DictationSessionCoordinator> sessions,
-        std::shared_ptr<AudioInputDeviceManaging> inputDevices, bool pressAndHoldEnabled,
+    DictationController(Environment environment, Services services, bool pressAndHoldEnabled,
         QObject *parent = nullptr);
     ~DictationController() override;
 
@@ -75,8 +114,9 @@ public:
 
     // Commands of the shortcuts, the status menu and the voice bar; they return at once and leave
     // the work to the start and stop tasks. `prepare` (status menu only) puts the program's own
-    // windows away before the session starts.
+    // windows away before the session starts, which then waits 160 ms for them to go.
     void start(ShortcutAction action, std::function<void()> prepare = {});
+    // Finishes a listening session: its text is processed and delivered.
     void finish();
     // Ends the running session without a result; before any session, ends only a provisional
     // recording. A session whose result is being delivered is not cancelled.
@@ -86,8 +126,7 @@ public:
     void fail(const QString &message, std::optional<QString> localizationKey = std::nullopt);
     // Ends a connecting or listening session with `message`; false when none runs.
     bool failRunningSession(const QString &message);
-    // Both permissions are no longer granted: a provisional recording ends, and so does an Ask
-    // session, which relies on this check.
+    // Both permissions are no longer granted: a provisional recording ends.
     void handlePermissionsLost();
     // Shows the failure on screen in the interface language now in force.
     void relocalizeFailure();
@@ -96,14 +135,7 @@ public:
     // Cancels every task and stops everything; final.
     void terminate();
 
-    // The start and stop chains of the running session; a new one replaces and cancels the old.
-    // Tasks are told apart by their ids, never by the handles.
-    void runStartTask(TaskHandle task);
-    void runStopTask(TaskHandle task);
     bool hasRunningTasks() const;
-    // The realtime client of the running session; closed when the session ends.
-    void setSessionClient(std::shared_ptr<RealtimeTranscribing> client);
-
     // A session, a task or a recording start-up exists, or the phase is busy: the user's choices
     // and the account may not change.
     bool hasActivity() const;
@@ -122,29 +154,79 @@ public:
     static constexpr bool askAnythingEnabled = false;
 
 private:
+    struct StageFailure;
+    struct ConnectionMarks;
+    struct FinishContext;
+
+    // Staged start (DictationStart.cpp).
+    static QCoro::Task<> runStart(TaskTarget<DictationController> self, QUuid sessionID, bool delayed);
+    static QCoro::Task<> performStart(TaskTarget<DictationController> self, QUuid sessionID);
+    // The stages after the session became visible: the client's preparation, the speech key,
+    // the websocket, the audio and the ready connection.
+    static QCoro::Task<Result<ConnectionMarks, StageFailure>> runConnectionStages(
+        TaskTarget<DictationController> self, QUuid sessionID, QString accountToken,
+        std::shared_ptr<RecordingStartupContext> startup, QStringList contextTerms,
+        std::optional<QString> translationTarget);
+    void handleStageFailure(const StageFailure &failure, const QUuid &sessionID,
+        const std::shared_ptr<RealtimeTranscribing> &runClient,
+        std::chrono::nanoseconds startMark, bool cancelled);
+    // The start-up of the session: the provisional one it claimed, or a new one.
+    std::shared_ptr<RecordingStartupContext> bindRecordingStartup(
+        const QUuid &sessionID, DictationSessionKind kind);
+    // A realtime report from the client, for the session `sessionID`.
+    void handleLiveTranscript(const QUuid &sessionID, const QString &text);
+    void handleRealtimeError(const QUuid &sessionID, const QString &text);
+
+    // Finish (DictationFinish.cpp).
+    static QCoro::Task<> runFinish(TaskTarget<DictationController> self, QUuid sessionID);
+    static QCoro::Task<> finishRecording(TaskTarget<DictationController> self, QUuid sessionID);
+    // Stops the recording of the session and freezes what the rest of the finish needs.
+    std::optional<FinishContext> stopRecordingForFinish(const QUuid &sessionID);
+    static QCoro::Task<> processAndDeliver(TaskTarget<DictationController> self,
+        FinishContext context, RealtimeTranscript transcript);
+    // Ends the finish: `failure` is the text to show, none for a cancellation; `speechStage` when
+    // the realtime finish failed, else the processing or the delivery did.
+    void handleFinishFailure(const FinishContext &context, std::optional<QString> failure,
+        bool cancelled, bool speechStage, const QString &entryText);
+    // Keeps what was recorded of a session whose speech failed while it ran.
+    void recordSpeechFailure(const QUuid &sessionID);
+    void presentForCopy(const TranscriptResultPresentation &presentation);
+
     // The Ask shortcut while Ask is off, the shortcut recorder holding the keyboard, the Ask
     // consent alert being up.
     bool ignoresShortcutEvent(ShortcutAction action) const;
+    bool isCurrent(const QUuid &sessionID) const;
+    // Empties the slot when it still holds the task of `sessionID`; a newer task is left.
+    static void clearTaskIfCurrent(TaskHandle &task, const QUuid &sessionID);
     // Stops the session's recording and forgets the held press.
     void stopSessionRecording();
     // Forgets the session and what the voice bar shows of it.
     void clearSession();
     // Returns everything to idle; leaves the start and stop tasks and the session client alone.
     void endSession();
+    // Returns to idle after `delay`, unless a newer reset was scheduled or a session runs by then.
+    void scheduleIdleReset(std::chrono::nanoseconds delay);
     void closeSessionClient();
     // Shows the level only for the start-up of the current, listening session.
     void publishAudioLevel(const QUuid &startupID, double level);
 
     Environment environment;
-    std::shared_ptr<DictationSessionCoordinator> sessions;
-    std::shared_ptr<AudioInputDeviceManaging> inputDevices;
+    Services services;
+    DictationHistoryRecorder historyRecorder;
+    TextProcessingPipeline textPipeline;
+    Clock &clock;
     DictationState m_state;
     // The return to idle after a shown result or failure.
     DelayedAction idleReset;
     RecordingPipeline pipeline;
+    // Each holds the task of one session, under that session's id.
     TaskHandle startTask;
     TaskHandle stopTask;
+    // The realtime client of the running session.
     std::shared_ptr<RealtimeTranscribing> client;
+    // Where the session's text goes, captured when it started.
+    std::shared_ptr<const TextInsertionTarget> insertionTarget;
+    std::optional<QString> insertionApplicationName;
     DictationShortcutGestureInterpreter gesture;
     bool finishWhenListening = false;
     bool isTerminating = false;

@@ -109,8 +109,7 @@ void RecordingPipeline::stop(bool sessionOwnsClient)
     }
 
     services.audioCuePlayer->stopActiveCue();
-    services.audioCapture->stop();
-    services.systemAudio->restore();
+    stopCapture();
     m_recordingStartedAt.reset();
 
     if (startup && !sessionOwnsClient)
@@ -129,6 +128,12 @@ void RecordingPipeline::release()
         startup->prepareTask.cancel();
         startup->audioStartTask.cancel();
     }
+}
+
+void RecordingPipeline::stopCapture()
+{
+    services.audioCapture->stop();
+    services.systemAudio->restore();
 }
 
 void RecordingPipeline::fanOut(const AudioChunk &chunk, const QPointer<RecordingPipeline> &pipeline,

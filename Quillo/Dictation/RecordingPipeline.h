@@ -67,6 +67,11 @@ public:
     void cancelProvisional();
     // Forgets the start-up and cancels its tasks once its audio belongs to someone else.
     void release();
+    // Stops capture and gives the other applications their sound back; the start-up, its
+    // archive and its client stay as they are.
+    void stopCapture();
+    // The recording's start time no longer counts for the session.
+    void forgetRecordingStart() { m_recordingStartedAt.reset(); }
 
     const std::shared_ptr<RecordingStartupContext> &startup() const { return m_startup; }
     // A start-up exists that no session has claimed yet.

@@ -113,4 +113,11 @@ std::unique_ptr<ClockAlarm> SystemClock::wakeAfter(
     return std::make_unique<SystemAlarm>(delay, std::move(wake));
 }
 
+qint64 wholeMilliseconds(std::chrono::nanoseconds duration)
+{
+    const auto nanoseconds = duration.count();
+    const auto half = nanoseconds < 0 ? -500'000 : 500'000;
+    return qint64((nanoseconds + half) / 1'000'000);
+}
+
 } // namespace Quillo

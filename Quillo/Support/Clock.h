@@ -52,4 +52,8 @@ public:
         std::chrono::nanoseconds delay, std::function<void()> wake) override;
 };
 
+// A duration in whole milliseconds, halves rounded away from zero, as log lines and recording
+// lengths give it.
+qint64 wholeMilliseconds(std::chrono::nanoseconds duration);
+
 } // namespace Quillo

@@ -1,4 +1,4 @@
-#include "App/DictationPermissionAccess.h"
+#include "Dictation/DictationPermissionAccess.h"
 
 #include "Platform/AccessibilityPermission.h"
 

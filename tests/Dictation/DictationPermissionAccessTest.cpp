@@ -1,4 +1,4 @@
-#include "App/DictationPermissionAccess.h"
+#include "Dictation/DictationPermissionAccess.h"
 
 #include "Support/FakeAccessibilityPermission.h"
 #include "Support/FakeMicrophoneAccess.h"

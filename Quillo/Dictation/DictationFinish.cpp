@@ -1,0 +1,270 @@
+// The finish of a dictation: the recording stopped, the final transcript, its processing and
+// delivery, and the one failure handling of all of it.
+
+#include "Dictation/DictationController.h"
+
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Localization/L10n.h"
+#include "Support/Unicode.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+namespace {
+
+constexpr std::chrono::nanoseconds minimumRecordingDuration = 500ms;
+constexpr std::chrono::nanoseconds insertedDisplayDuration = 850ms;
+
+} // namespace
+
+// What the finish froze of its session; later steps use these, not the controller's state.
+struct DictationController::FinishContext
+{
+    DictationHistoryRecorder::Session session;
+    std::optional<QString> token;
+    std::shared_ptr<RealtimeTranscribing> client;
+};
+
+QCoro::Task<> DictationController::runFinish(TaskTarget<DictationController> self, QUuid sessionID)
+{
+    if (self)
+        co_await finishRecording(self, sessionID);
+    if (self.get())
+        clearTaskIfCurrent(self->stopTask, sessionID);
+}
+
+QCoro::Task<> DictationController::finishRecording(
+    TaskTarget<DictationController> self, QUuid sessionID)
+{
+    if (!self || !self->isCurrent(sessionID))
+        co_return;
+    auto context = self->stopRecordingForFinish(sessionID);
+    if (!context)
+        co_return;
+
+    const auto finished = co_await context->client->finish(self.stopToken());
+    if (!self.get())
+        co_return;
+    if (!finished) {
+        const auto &failure = finished.error();
+        self->handleFinishFailure(*context,
+            isCancellation(failure)
+                ? std::nullopt
+                : std::optional(localizedDescription(std::get<RealtimeTranscriptionError>(failure))),
+            self.isCancelled(), true, {});
+        co_return;
+    }
+    co_await processAndDeliver(self, std::move(*context), finished.value());
+}
+
+std::optional<DictationController::FinishContext> DictationController::stopRecordingForFinish(
+    const QUuid &sessionID)
+{
+    // A missing client wins over a short recording.
+    if (!client) {
+        recordSpeechFailure(sessionID);
+        fail(L10n::string(u"dictation.error.session_unavailable"));
+        return std::nullopt;
+    }
+    const auto startedAt = pipeline.recordingStartedAt();
+    const auto elapsed = startedAt ? clock.uptime() - *startedAt : std::chrono::nanoseconds(-1);
+    if (elapsed < minimumRecordingDuration) {
+        const QString key = u"dictation.error.recording_too_short"_s;
+        fail(L10n::string(key), key);
+        return std::nullopt;
+    }
+    const auto &snapshot = services.sessions->snapshot();
+    if (!snapshot || snapshot->id != sessionID)
+        return std::nullopt;
+
+    const auto &startup = pipeline.startup();
+    FinishContext context {{sessionID, snapshot->kind, startup && startup->historyStorageEnabled,
+                               insertionApplicationName, snapshot->configuration, std::nullopt},
+        snapshot->authToken, client};
+    pipeline.forgetRecordingStart();
+    finishWhenListening = false;
+    m_state.setProcessingStep(snapshot->configuration.translationEnabled
+            ? DictationProcessingStep::translating
+            : DictationProcessingStep::finalizing);
+    m_state.setPhase(DictationPhase::finishing());
+    m_state.setAudioLevel(0);
+    pipeline.stopCapture();
+    if (startup)
+        context.session.archive = startup->archive->finish(wholeMilliseconds(elapsed));
+    pipeline.release();
+    return context;
+}
+
+QCoro::Task<> DictationController::processAndDeliver(
+    TaskTarget<DictationController> self, FinishContext context, RealtimeTranscript transcript)
+{
+    const QUuid sessionID = context.session.id;
+    const TextProcessingConfiguration &configuration = context.session.configuration;
+    const auto sessionGone = [&] { return !self || !self->isCurrent(sessionID); };
+    const QString spoken = Unicode::trimmed(transcript.transcript);
+    if (sessionGone()) {
+        if (self.get())
+            self->handleFinishFailure(context, std::nullopt, true, false, spoken);
+        co_return;
+    }
+    self->client.reset();
+
+    if (spoken.isEmpty()) {
+        self->historyRecorder.saveFailed(context.session, {}, {}, u"no_speech"_s);
+        self->fail(L10n::string(u"dictation.error.no_speech"));
+        co_return;
+    }
+    DictationState &state = self->m_state;
+    state.setTranscript(spoken);
+
+    QString input = spoken;
+    if (configuration.translationEnabled) {
+        input = Unicode::trimmed(transcript.translation.value_or(QString()));
+        if (input.isEmpty()) {
+            self->handleFinishFailure(context,
+                localizedDescription(SonioxClientError::invalidResponse()), false, false, spoken);
+            co_return;
+        }
+        state.setProcessingStep(DictationProcessingStep::finalizing);
+    } else {
+        state.setProcessingStep(configuration.style.kind() == WritingStyle::Kind::direct
+                ? DictationProcessingStep::finalizing
+                : DictationProcessingStep::cleaning);
+    }
+
+    const auto processed = co_await self->textPipeline.processTranscript(
+        input, configuration, context.token, sessionID, self.stopToken());
+    if (sessionGone() || (!processed && isCancellation(processed.error()))) {
+        if (self.get())
+            self->handleFinishFailure(context, std::nullopt, true, false, spoken);
+        co_return;
+    }
+    if (!processed) {
+        self->handleFinishFailure(context,
+            localizedDescription(std::get<CloudTextProcessingError>(processed.error())), false,
+            false, spoken);
+        co_return;
+    }
+    const TextProcessingResult &result = processed.value();
+    // The fallback text is still delivered.
+    if (result.failure == CloudTextProcessingError::unauthorized)
+        self->environment.handleUnauthorized();
+    self->services.sessions->setAuthToken(sessionID, std::nullopt);
+    state.setProcessingStep(DictationProcessingStep::delivering);
+    state.setTranscript(result.text);
+
+    DictationSessionCoordinator::InsertionStep insert;
+    if (self->insertionTarget && self->services.textInsertion) {
+        insert = [service = self->services.textInsertion, target = self->insertionTarget](QString text,
+                     std::stop_token token) -> QCoro::Task<std::optional<Failure<QString>>> {
+            const auto refused = co_await service->insertText(std::move(text), target, token);
+            if (token.stop_requested())
+                co_return Failure<QString>(Cancellation {});
+            if (refused)
+                co_return Failure<QString>(localizedDescription(*refused));
+            co_return std::nullopt;
+        };
+    }
+    const QPointer<DictationController> controller(self.get());
+    const auto stopToken = self.stopToken();
+    const auto saveToHistory = [controller, stopToken, session = context.session, spoken](
+                                   const QUuid &, const TextProcessingResult &delivered,
+                                   const std::optional<QString> &applicationName) mutable {
+        if (!controller)
+            return HistorySaveResult::ignored;
+        if (stopToken.stop_requested()) {
+            controller->historyRecorder.discard(session.archive);
+            return HistorySaveResult::ignored;
+        }
+        session.applicationName = applicationName;
+        return controller->historyRecorder.saveDelivered(session, spoken, delivered);
+    };
+    const std::shared_ptr<DictationSessionCoordinator> sessions = self->services.sessions;
+    const auto delivered = co_await sessions->deliver(result, sessionID,
+        self->insertionApplicationName, std::move(insert), saveToHistory, self.stopToken());
+    if (sessionGone() || (!delivered && isCancellation(delivered.error()))) {
+        if (self.get())
+            self->handleFinishFailure(context, std::nullopt, true, false, spoken);
+        co_return;
+    }
+    if (!delivered) {
+        self->handleFinishFailure(context,
+            localizedDescription(std::get<CloudTextProcessingError>(delivered.error())), false,
+            false, spoken);
+        co_return;
+    }
+
+    self->clearSession();
+    const DictationDeliveryOutcome &outcome = delivered.value();
+    if (outcome.kind() == DictationDeliveryOutcome::Kind::copy) {
+        self->presentForCopy(*outcome.presentation());
+        co_return;
+    }
+    state.setPhase(DictationPhase::inserted());
+    self->scheduleIdleReset(insertedDisplayDuration);
+}
+
+void DictationController::handleFinishFailure(const FinishContext &context,
+    std::optional<QString> failure, bool cancelled, bool speechStage, const QString &entryText)
+{
+    const QUuid &sessionID = context.session.id;
+    if (!failure) {
+        historyRecorder.discard(context.session.archive);
+        if (!isCurrent(sessionID))
+            return;
+        client.reset();
+        context.client->close();
+        endSession();
+        return;
+    }
+    if (cancelled || !isCurrent(sessionID)) {
+        historyRecorder.discard(context.session.archive);
+        return;
+    }
+    client.reset();
+    historyRecorder.saveFailed(context.session, entryText, entryText,
+        speechStage ? u"speech_unavailable"_s : u"processing_failed"_s);
+    fail(*failure);
+}
+
+void DictationController::recordSpeechFailure(const QUuid &sessionID)
+{
+    const auto &snapshot = services.sessions->snapshot();
+    const auto startedAt = pipeline.recordingStartedAt();
+    if (!snapshot || snapshot->id != sessionID || snapshot->kind != DictationSessionKind::dictation
+        || !startedAt)
+        return;
+    const auto elapsed = clock.uptime() - *startedAt;
+    if (elapsed < minimumRecordingDuration)
+        return;
+
+    const auto &startup = pipeline.startup();
+    DictationHistoryRecorder::Session session {sessionID, DictationSessionKind::dictation,
+        startup && startup->historyStorageEnabled, insertionApplicationName,
+        snapshot->configuration, std::nullopt};
+    pipeline.stopCapture();
+    if (startup)
+        session.archive = startup->archive->finish(wholeMilliseconds(elapsed));
+    pipeline.release();
+    pipeline.forgetRecordingStart();
+    historyRecorder.saveFailed(session, {}, {}, u"speech_unavailable"_s);
+}
+
+void DictationController::presentForCopy(const TranscriptResultPresentation &presentation)
+{
+    forgetHeldPress();
+    pipeline.forgetRecordingStart();
+    activeFailureLocalizationKey.reset();
+    clearSession();
+    m_state.setTranscript({});
+    m_state.setAudioLevel(0);
+    m_state.setPhase(DictationPhase::idle());
+    environment.setVoiceBarVisible(environment.hasAudioDeviceNotice());
+    environment.presentForCopy(presentation);
+}
+
+} // namespace Quillo

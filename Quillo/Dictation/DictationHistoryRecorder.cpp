@@ -1,0 +1,100 @@
+#include "Dictation/DictationHistoryRecorder.h"
+
+#include "Localization/L10n.h"
+#include "Support/Unicode.h"
+
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+std::optional<QString> safeErrorFor(
+    const std::optional<RecordingArchiveResult> &archive, std::optional<QString> safeError)
+{
+    return archive ? std::move(safeError) : std::optional(u"audio_unavailable"_s);
+}
+
+} // namespace
+
+DictationHistoryRecorder::DictationHistoryRecorder(std::shared_ptr<DictationHistoryStoring> history)
+    : history(std::move(history))
+{
+}
+
+HistorySaveResult DictationHistoryRecorder::saveDelivered(
+    const Session &session, const QString &sourceText, const TextProcessingResult &result)
+{
+    if (!session.storageEnabled)
+        return HistorySaveResult::ignored;
+    const QString text = Unicode::trimmed(result.text);
+    if (text.isEmpty() || !history->markSessionAttempted(session.id)) {
+        discard(session.archive);
+        return HistorySaveResult::ignored;
+    }
+    if (!result.metadata.isValid()) {
+        discard(session.archive);
+        history->showErrorMessage(L10n::string(u"error.history.invalid_metadata"));
+        return HistorySaveResult::failed;
+    }
+    if (!history->isCloudBacked()) {
+        // A local history keeps no audio.
+        discard(session.archive);
+        return history->saveLocalRecord(
+            text, session.applicationName, session.id, result.metadata);
+    }
+    if (!history->keepsCloudRecords()) {
+        discard(session.archive);
+        return HistorySaveResult::ignored;
+    }
+    return history->saveCloudRecord({session.id, text, sourceText, session.applicationName,
+        result.metadata, session.configuration, false, safeErrorFor(session.archive, std::nullopt),
+        session.archive});
+}
+
+void DictationHistoryRecorder::saveFailed(const Session &session, const QString &text,
+    const QString &sourceText, const QString &safeError)
+{
+    if (session.kind != DictationSessionKind::dictation || !session.storageEnabled)
+        return;
+    // The id stays marked even when the entry is not written below.
+    if (!history->markSessionAttempted(session.id) || !history->isCloudBacked()
+        || !history->keepsCloudRecords()) {
+        discard(session.archive);
+        return;
+    }
+    history->saveCloudRecord({session.id, Unicode::trimmed(text), sourceText,
+        session.applicationName, failedMetadata(session.configuration), session.configuration,
+        true, safeErrorFor(session.archive, safeError), session.archive});
+}
+
+void DictationHistoryRecorder::discard(const std::optional<RecordingArchiveResult> &archive)
+{
+    if (archive)
+        history->discardFile(archive->url);
+}
+
+TextProcessingMetadata DictationHistoryRecorder::failedMetadata(
+    const TextProcessingConfiguration &configuration)
+{
+    if (configuration.translationEnabled)
+        return {TextProcessingOperation::translation, configuration.targetLanguage,
+            TextProcessingOutcome::translationFailed};
+    switch (configuration.style.kind()) {
+    case WritingStyle::Kind::direct:
+        return {TextProcessingOperation::original, std::nullopt,
+            TextProcessingOutcome::cleanupFallback};
+    case WritingStyle::Kind::correction:
+        return {TextProcessingOperation::correction, std::nullopt,
+            TextProcessingOutcome::cleanupFallback};
+    case WritingStyle::Kind::light:
+    case WritingStyle::Kind::deep:
+    case WritingStyle::Kind::custom:
+        break;
+    }
+    return {TextProcessingOperation::cleanup, std::nullopt, TextProcessingOutcome::cleanupFallback};
+}
+
+} // namespace Quillo

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Ask/DictationSessionKind.h"
+#include "Audio/RecordingArchiveResult.h"
+#include "History/DictationHistoryStoring.h"
+#include "TextProcessing/TextProcessingConfiguration.h"
+#include "TextProcessing/TextProcessingResult.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace Quillo {
+
+// What a dictation leaves in the history: its delivered result, or a failed entry when it failed
+// after its recording. One session never leaves two entries, and a recording the history does not
+// take is deleted. Main thread only.
+class DictationHistoryRecorder final
+{
+public:
+    // The values of one session that its entry is made from.
+    struct Session
+    {
+        QUuid id;
+        DictationSessionKind kind = DictationSessionKind::dictation;
+        // Whether the history allowed keeping the session when it started.
+        bool storageEnabled = false;
+        std::optional<QString> applicationName;
+        TextProcessingConfiguration configuration;
+        std::optional<RecordingArchiveResult> archive;
+    };
+
+    explicit DictationHistoryRecorder(std::shared_ptr<DictationHistoryStoring> history);
+
+    bool isStorageEnabled() const { return history->isStorageEnabled(); }
+    // Saves a delivered result; `sourceText` is the transcript before processing.
+    HistorySaveResult saveDelivered(
+        const Session &session, const QString &sourceText, const TextProcessingResult &result);
+    // Writes the failed entry of a session whose speech or processing failed, when the history
+    // keeps it with the account; `safeError` becomes "audio_unavailable" without a recording.
+    void saveFailed(const Session &session, const QString &text, const QString &sourceText,
+        const QString &safeError);
+    // Deletes the recording, if there is one.
+    void discard(const std::optional<RecordingArchiveResult> &archive);
+
+    // What a failed entry says was done to its text.
+    static TextProcessingMetadata failedMetadata(const TextProcessingConfiguration &configuration);
+
+private:
+    std::shared_ptr<DictationHistoryStoring> history;
+};
+
+} // namespace Quillo

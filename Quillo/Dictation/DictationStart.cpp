@@ -1,0 +1,370 @@
+// The staged start of a dictation: requirements, the session made visible, then the timed
+// connection stages up to listening.
+
+#include "Dictation/DictationController.h"
+
+#include "Audio/AudioInputDeviceManaging.h"
+#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Backend/AsyncTokenStore.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Localization/L10n.h"
+#include "Support/Log.h"
+#include "Support/Sleep.h"
+#include "Support/Unicode.h"
+#include "Vocabulary/DictationVocabulary.h"
+
+#include <QPointer>
+
+#include <utility>
+#include <variant>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+namespace {
+
+constexpr std::chrono::nanoseconds statusMenuStartDelay = 160ms;
+
+// A number for the failed start's log line; nothing reads it but people.
+qint64 errorCode(const QuilloCloudError &error)
+{
+    return qint64(error);
+}
+
+qint64 errorCode(const RealtimeTranscriptionError &error)
+{
+    if (const auto *connection = std::get_if<RealtimeConnectionError>(&error))
+        return connection->code;
+    return qint64(std::get<SonioxClientError>(error).kind);
+}
+
+qint64 errorCode(const AudioCaptureFailure &failure)
+{
+    if (const auto *engine = std::get_if<AudioEngineError>(&failure))
+        return engine->code;
+    return qint64(std::get<AudioCaptureError>(failure).kind);
+}
+
+} // namespace
+
+struct DictationController::StageFailure
+{
+    QString stage;
+    std::variant<Cancellation, QuilloCloudError, RealtimeTranscriptionError, AudioCaptureFailure>
+        error;
+};
+
+struct DictationController::ConnectionMarks
+{
+    std::chrono::nanoseconds websocketStart {};
+    std::chrono::nanoseconds audioWaitStart {};
+    std::chrono::nanoseconds audioWaitEnd {};
+    std::chrono::nanoseconds ready {};
+};
+
+void DictationController::clearTaskIfCurrent(TaskHandle &task, const QUuid &sessionID)
+{
+    if (task.id() == sessionID)
+        task.detach();
+}
+
+QCoro::Task<> DictationController::runStart(
+    TaskTarget<DictationController> self, QUuid sessionID, bool delayed)
+{
+    // Gives the program's own windows time to go, so that the focus is back where the text goes.
+    if (delayed)
+        co_await sleep(self->clock, statusMenuStartDelay, self.stopToken());
+    if (self)
+        co_await performStart(self, sessionID);
+    if (self.get())
+        clearTaskIfCurrent(self->startTask, sessionID);
+}
+
+QCoro::Task<> DictationController::performStart(
+    TaskTarget<DictationController> self, QUuid sessionID)
+{
+    if (!self || !self->isCurrent(sessionID))
+        co_return;
+    Environment &environment = self->environment;
+    const auto startMark = self->clock.uptime();
+
+    environment.refreshPermissions();
+    if (!environment.accessibilityGranted()) {
+        self->fail(L10n::string(u"dictation.requirement.accessibility"));
+        environment.openSettings(SettingsDestination::accessibility);
+        co_return;
+    }
+    if (environment.microphonePermission() == MicrophonePermission::unknown) {
+        // A copy, so that the request's state lives in this frame while the user answers.
+        const auto request = self->services.permissionAccess.requestMicrophone;
+        co_await request();
+        if (!self)
+            co_return;
+        self->environment.refreshPermissions();
+    }
+    if (!self || !self->isCurrent(sessionID))
+        co_return;
+    if (self->environment.microphonePermission() != MicrophonePermission::granted) {
+        self->fail(L10n::string(u"dictation.requirement.microphone"));
+        self->environment.openSettings(SettingsDestination::microphone);
+        co_return;
+    }
+
+    const auto permissionsMark = self->clock.uptime();
+    const auto snapshot = self->services.sessions->snapshot();
+    if (!snapshot || snapshot->id != sessionID)
+        co_return;
+    const TextProcessingConfiguration configuration = snapshot->configuration;
+    const DictationSessionKind kind = snapshot->kind;
+
+    // Read off the main thread: the keyring may wait for an unlock prompt.
+    const std::shared_ptr<AsyncTokenStore> keychain = self->services.keychain;
+    const auto read = co_await keychain->readAuthToken();
+    if (!self || !self->isCurrent(sessionID))
+        co_return;
+    std::optional<QString> failure;
+    if (!read)
+        failure = localizedDescription(read.error());
+    else if (!read.value() || Unicode::trimmed(*read.value()).isEmpty())
+        failure = localizedDescription(QuilloCloudCredentialError::missingAccount);
+    if (failure) {
+        self->fail(*failure);
+        self->environment.openSettings(SettingsDestination::account);
+        co_return;
+    }
+    const QString accountToken = *read.value();
+    const auto keychainMark = self->clock.uptime();
+
+    self->services.inputDevices->refresh();
+    if (!self->services.inputDevices->hasUsableInput()) {
+        self->fail(L10n::string(u"menu.microphone.no_devices"));
+        self->environment.openSettings(SettingsDestination::audio);
+        co_return;
+    }
+
+    const auto targetStartMark = self->clock.uptime();
+    if (const auto &insertion = self->services.textInsertion) {
+        const auto captured = insertion->captureTarget();
+        if (!captured) {
+            self->fail(localizedDescription(captured.error()));
+            co_return;
+        }
+        self->insertionTarget = captured.value().target;
+        self->insertionApplicationName = captured.value().applicationName;
+    }
+    self->environment.dictationStarted();
+    const auto targetEndMark = self->clock.uptime();
+
+    DictationState &state = self->m_state;
+    state.setTranscript({});
+    state.setAudioLevel(0);
+    self->services.sessions->setAuthToken(sessionID, accountToken);
+    const bool translating = kind == DictationSessionKind::dictation
+        && configuration.translationEnabled;
+    state.setSessionKind(kind);
+    state.setActiveTranslationTarget(
+        translating ? std::optional(configuration.targetLanguage) : std::nullopt);
+    state.setProcessingStep(std::nullopt);
+    state.setPhase(DictationPhase::connecting());
+    self->environment.setVoiceBarVisible(true);
+
+    const auto startup = self->bindRecordingStartup(sessionID, kind);
+    const auto runClient = startup->realtimeClient;
+    self->client = runClient;
+    const QStringList contextTerms = self->services.vocabulary->contextTerms();
+    // The client may report from inside one of its calls: the reports are handled on a later turn.
+    const QPointer<DictationController> controller(self.get());
+    runClient->setHandlers(
+        [controller, sessionID](const QString &text) {
+            QMetaObject::invokeMethod(
+                controller, [controller, sessionID, text] {
+                    if (controller)
+                        controller->handleLiveTranscript(sessionID, text);
+                },
+                Qt::QueuedConnection);
+        },
+        [controller, sessionID](const QString &text) {
+            QMetaObject::invokeMethod(
+                controller, [controller, sessionID, text] {
+                    if (controller)
+                        controller->handleRealtimeError(sessionID, text);
+                },
+                Qt::QueuedConnection);
+        });
+
+    const auto stages = co_await runConnectionStages(self, sessionID, accountToken, startup,
+        contextTerms,
+        translating ? std::optional(rawValue(configuration.targetLanguage)) : std::nullopt);
+    if (!self.get()) {
+        runClient->close();
+        co_return;
+    }
+    if (!stages) {
+        self->handleStageFailure(
+            stages.error(), sessionID, runClient, startMark, self.isCancelled());
+        co_return;
+    }
+
+    state.setPhase(DictationPhase::listening());
+    self->environment.showMicrophoneSourceNotice();
+    const auto listeningMark = self->clock.uptime();
+    if (self->finishWhenListening)
+        self->finish();
+    const ConnectionMarks &marks = stages.value();
+    Log::info(LogCategory::performance,
+        LogLine(u"dictation_initialization")
+            .field(u"mode", u"provisional")
+            .field(u"total_ms", wholeMilliseconds(listeningMark - startMark))
+            .field(u"permissions_ms", wholeMilliseconds(permissionsMark - startMark))
+            .field(u"keychain_ms", wholeMilliseconds(keychainMark - permissionsMark))
+            .field(u"target_ms", wholeMilliseconds(targetEndMark - targetStartMark))
+            .field(u"websocket_ms", wholeMilliseconds(marks.ready - marks.websocketStart))
+            .field(u"audio_wait_ms", wholeMilliseconds(marks.audioWaitEnd - marks.audioWaitStart)));
+}
+
+QCoro::Task<Result<DictationController::ConnectionMarks, DictationController::StageFailure>>
+DictationController::runConnectionStages(TaskTarget<DictationController> self, QUuid sessionID,
+    QString accountToken, std::shared_ptr<RecordingStartupContext> startup,
+    QStringList contextTerms, std::optional<QString> translationTarget)
+{
+    QString stage = u"target"_s;
+    const auto cancelled = [&stage] { return StageFailure {stage, Cancellation {}}; };
+    const auto isCurrentRun = [&] { return self && self->isCurrent(sessionID); };
+    if (!isCurrentRun())
+        co_return cancelled();
+
+    stage = u"audio_prepare"_s;
+    if (!co_await startup->prepareCompletion->wait(self.stopToken()) || !isCurrentRun())
+        co_return cancelled();
+
+    stage = u"speech_authorization"_s;
+    const std::shared_ptr<SpeechSessionLeaseManaging> leases = self->services.speechLeaseManager;
+    leases->updateAuthToken(accountToken);
+    const auto lease = co_await leases->consumeLease(self.stopToken());
+    if (!lease) {
+        if (isCancellation(lease.error()))
+            co_return cancelled();
+        co_return StageFailure {stage, std::get<QuilloCloudError>(lease.error())};
+    }
+    if (!isCurrentRun())
+        co_return cancelled();
+
+    ConnectionMarks marks;
+    marks.websocketStart = self->clock.uptime();
+    stage = u"websocket"_s;
+    const std::shared_ptr<RealtimeTranscribing> client = startup->realtimeClient;
+    client->setContextTerms(contextTerms);
+    client->setTranslationTargetLanguage(translationTarget);
+    if (const auto refused = client->connect(lease.value().apiKey))
+        co_return StageFailure {stage, *refused};
+    if (!isCurrentRun())
+        co_return cancelled();
+
+    marks.audioWaitStart = self->clock.uptime();
+    stage = u"audio"_s;
+    const auto audio = co_await startup->audioStartCompletion->wait(self.stopToken());
+    if (!audio)
+        co_return cancelled();
+    if (const AudioStartResult &ended = *audio) {
+        if (isCancellation(*ended))
+            co_return cancelled();
+        co_return StageFailure {stage, std::get<AudioCaptureFailure>(*ended)};
+    }
+    marks.audioWaitEnd = self ? self->clock.uptime() : marks.audioWaitStart;
+
+    stage = u"websocket"_s;
+    const auto ready = co_await client->waitUntilReady(self.stopToken());
+    if (ready) {
+        if (isCancellation(*ready))
+            co_return cancelled();
+        co_return StageFailure {stage, std::get<RealtimeTranscriptionError>(*ready)};
+    }
+    if (!isCurrentRun())
+        co_return cancelled();
+    marks.ready = self->clock.uptime();
+    co_return marks;
+}
+
+void DictationController::handleStageFailure(const StageFailure &failure, const QUuid &sessionID,
+    const std::shared_ptr<RealtimeTranscribing> &runClient, std::chrono::nanoseconds startMark,
+    bool cancelled)
+{
+    const qint64 elapsed = wholeMilliseconds(clock.uptime() - startMark);
+    const bool current = !cancelled && isCurrent(sessionID);
+
+    if (std::holds_alternative<Cancellation>(failure.error)) {
+        Log::info(LogCategory::performance,
+            LogLine(u"dictation_initialization_cancelled")
+                .field(u"stage", failure.stage)
+                .field(u"elapsed_ms", elapsed));
+        runClient->close();
+        // Only this run's client is forgotten: a later recording's client stays with its owner.
+        if (isCurrent(sessionID) && client == runClient)
+            client.reset();
+        if (isCurrent(sessionID) && m_state.phase().kind() == DictationPhase::Kind::connecting)
+            endSession();
+        return;
+    }
+
+    if (const auto *cloud = std::get_if<QuilloCloudError>(&failure.error);
+        cloud && *cloud == QuilloCloudError::unauthorized) {
+        if (!current)
+            return;
+        recordSpeechFailure(sessionID);
+        environment.handleUnauthorized();
+        environment.openSettings(SettingsDestination::account);
+        fail(L10n::string(u"account.error.unauthorized"));
+        return;
+    }
+
+    if (!current)
+        return;
+    const auto [message, code] = std::visit(
+        [](const auto &error) -> std::pair<QString, qint64> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(error)>, Cancellation>)
+                return {};
+            else
+                return {localizedDescription(error), errorCode(error)};
+        },
+        failure.error);
+    Log::error(LogCategory::performance,
+        LogLine(u"dictation_initialization_failed")
+            .field(u"stage", failure.stage)
+            .field(u"elapsed_ms", elapsed)
+            .field(u"error_code", code));
+    recordSpeechFailure(sessionID);
+    runClient->close();
+    fail(message);
+}
+
+std::shared_ptr<RecordingStartupContext> DictationController::bindRecordingStartup(
+    const QUuid &sessionID, DictationSessionKind kind)
+{
+    if (const auto &held = pipeline.startup(); held && held->sessionID == sessionID)
+        return held;
+    const auto startup = pipeline.prepare(sessionID, environment.recordingOptions());
+    startup->historyStorageEnabled
+        = kind == DictationSessionKind::dictation && historyRecorder.isStorageEnabled();
+    startup->archive->setEnabled(startup->historyStorageEnabled);
+    return startup;
+}
+
+void DictationController::handleLiveTranscript(const QUuid &sessionID, const QString &text)
+{
+    if (isCurrent(sessionID) && !services.sessions->hasCommitted())
+        m_state.setTranscript(text);
+}
+
+void DictationController::handleRealtimeError(const QUuid &sessionID, const QString &text)
+{
+    const auto phase = m_state.phase().kind();
+    if (!isCurrent(sessionID)
+        || (phase != DictationPhase::Kind::connecting && phase != DictationPhase::Kind::listening))
+        return;
+    recordSpeechFailure(sessionID);
+    fail(text);
+}
+
+} // namespace Quillo
