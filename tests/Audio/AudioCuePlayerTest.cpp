@@ -1,9 +1,9 @@
 #include "Audio/AudioCuePlayer.h"
 
+#include "Fakes/FakeSoundClipLoader.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/RunTask.h"
 #include "Localization/ResourceBundle.h"
-#include "Support/FakeSoundClipLoader.h"
-#include "Support/ManualClock.h"
-#include "Support/RunTask.h"
 
 #include <QCoreApplication>
 

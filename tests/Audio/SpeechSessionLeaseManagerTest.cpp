@@ -1,9 +1,9 @@
 #include "Audio/SpeechSessionLeaseManager.h"
 
-#include "Support/FakeSpeechSessionAuthorizer.h"
-#include "Support/ManualClock.h"
-#include "Support/OutcomeFailure.h"
-#include "Support/RunTask.h"
+#include "Fakes/FakeSpeechSessionAuthorizer.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/OutcomeFailure.h"
+#include "Fakes/RunTask.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "Dictation/HotKeyMonitor.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 
-#include "Support/CapturingLogSink.h"
-#include "Support/RunTask.h"
+#include "Fakes/CapturingLogSink.h"
+#include "Fakes/RunTask.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

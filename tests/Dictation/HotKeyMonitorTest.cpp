@@ -1,8 +1,8 @@
 #include "Dictation/HotKeyMonitor.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 
-#include "Support/FakeKeyboardEventTap.h"
-#include "Support/ManualClock.h"
+#include "Fakes/FakeKeyboardEventTap.h"
+#include "Fakes/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 
-#include "Support/RunTask.h"
+#include "Fakes/RunTask.h"
 
 #include <QProcess>
 

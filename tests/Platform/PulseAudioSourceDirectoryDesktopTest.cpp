@@ -1,6 +1,6 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
-#include "Support/RunTask.h"
+#include "Fakes/RunTask.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "Support/Clock.h"
-#include "Support/ManualClock.h"
+#include "Fakes/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
