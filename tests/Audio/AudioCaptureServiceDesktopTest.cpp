@@ -2,6 +2,7 @@
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
+#include "Fakes/EventLoop.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RunTask.h"
 

@@ -1,6 +1,7 @@
 #include "Audio/AudioCuePlayer.h"
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 
+#include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RunTask.h"

@@ -2,6 +2,7 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
 #include "App/DictationPreferencesStore.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/PulseAudioTestModule.h"

@@ -1,6 +1,7 @@
 #include "Audio/SonioxRealtimeClient.h"
 
 #include "Emulators/SpeechServiceEmulator.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 #include "Localization/L10n.h"

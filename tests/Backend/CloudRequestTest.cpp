@@ -1,5 +1,6 @@
 #include "Backend/CloudRequest.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 

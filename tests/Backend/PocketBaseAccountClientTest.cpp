@@ -5,6 +5,7 @@
 
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"

@@ -2,6 +2,7 @@
 #include "Platform/Linux/XInputKeyboardTap.h"
 
 #include "Fakes/CapturingLogSink.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
 
 #include <QApplication>

@@ -5,6 +5,7 @@
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
 #include "Emulators/DevelopmentSpeechKeys.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
 #include "Support/Json.h"
 

@@ -1,5 +1,7 @@
 #include "Fakes/FakeKeyboardEventTap.h"
 
+#include "Fakes/EventLoop.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -8,9 +10,6 @@
 namespace Quillo {
 
 namespace {
-
-// Only ends a test that would otherwise hang; measures nothing.
-constexpr std::chrono::seconds hangLimit {30};
 
 struct Disable
 { };
@@ -182,7 +181,7 @@ void FakeKeyboardEventTap::disableTap()
     state->waitUntilQuiet(lock);
 }
 
-void FakeKeyboardEventTap::settle()
+void FakeKeyboardEventTap::wakeWorker()
 {
     std::unique_lock lock(state->mutex);
     if (!state->waitUntilQuiet(lock) || !state->listening)

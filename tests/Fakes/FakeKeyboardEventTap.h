@@ -13,7 +13,7 @@ namespace Quillo {
 // worker's event thread for what the test sends from its own thread; every call below returns
 // once the worker has handled it and waits again (or has let go of its tap), so the test can
 // move a ManualClock in between without racing the event thread. Timeouts of the worker's
-// waits pass only when the test calls `settle` after moving the clock.
+// waits pass only when the test calls `wakeWorker` after moving the clock.
 class FakeKeyboardEventTap
 {
 public:
@@ -36,7 +36,7 @@ public:
     // The desktop takes the tap away.
     void disableTap();
     // Wakes the worker (after the clock moved) and waits until it waits again.
-    void settle();
+    void wakeWorker();
 
 private:
     struct State;

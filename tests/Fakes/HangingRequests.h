@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/ScriptedReplies.h"

@@ -18,7 +18,7 @@
 // fires; an alarm set while advancing fires in the same call when it falls due before its end.
 // So a coroutine sleeping on this clock has resumed and run to its next suspension when advance()
 // returns. What the awaitables resume on the next event-loop turn (after a stop request or a
-// signal) needs QCoreApplication::processEvents() as well.
+// signal) needs processPendingEvents() of EventLoop.h as well.
 class ManualClock final : public Quillo::Clock
 {
 public:

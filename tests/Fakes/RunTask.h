@@ -1,40 +1,20 @@
 #pragma once
 
-#include <QCoreApplication>
+#include "Fakes/EventLoop.h"
+
 #include <QCoroTask>
-#include <QDeadlineTimer>
 #include <QtGlobal>
 
 #include <chrono>
 #include <concepts>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
-// Driving coroutines from a test: the test's thread runs the Qt event loop by hand
-// (QCoreApplication::processEvents) until the awaited thing happens.
-//
-// The real-time limits below only stop a test that would otherwise hang (an error in the code
-// under test); they measure nothing. Time the code under test waits for is driven by a
-// ManualClock.
+// Driving coroutines from a test: the test's thread runs the Qt event loop by hand until the
+// awaited thing happens; the hang limit of EventLoop.h ends a task that never does.
 
 namespace Quillo {
-
-inline constexpr std::chrono::milliseconds hangLimit {std::chrono::seconds(30)};
-
-// Processes events until `done()` holds; false when the limit passed first.
-inline bool processEventsUntil(
-    const std::function<bool()> &done, std::chrono::milliseconds limit = hangLimit)
-{
-    const QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
-}
 
 // A coroutine started at once and left running while the test goes on: the test can act in the
 // middle (cancel, advance a clock, let a server answer) and collect the result later.

@@ -1,5 +1,6 @@
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 
+#include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 

@@ -1,5 +1,6 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
+#include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
 
 #include <QDir>
