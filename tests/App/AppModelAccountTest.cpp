@@ -1,8 +1,8 @@
 #include "App/AppModel.h"
 
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
-#include "Support/AppModelFixture.h"
-#include "Support/RunTask.h"
 
 #include <QCoreApplication>
 

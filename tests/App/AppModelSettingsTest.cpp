@@ -1,8 +1,8 @@
 #include "App/AppModel.h"
 
 #include "Dictation/RecordingStartupContext.h"
+#include "Fakes/AppModelFixture.h"
 #include "Localization/L10n.h"
-#include "Support/AppModelFixture.h"
 
 #include <QCoreApplication>
 

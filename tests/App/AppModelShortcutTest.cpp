@@ -1,8 +1,8 @@
 #include "App/AppModel.h"
 
 #include "Dictation/RecordingStartupContext.h"
-#include "Support/AppModelFixture.h"
-#include "Support/RunTask.h"
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/RunTask.h"
 #include "Support/Sleep.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "App/DictationPreferencesStore.h"
 
-#include "Support/InMemoryPreferenceDatabase.h"
+#include "Fakes/InMemoryPreferenceDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,9 @@
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
-#include "Support/PulseAudioTestModule.h"
-#include "Support/RunTask.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/PulseAudioTestModule.h"
+#include "Fakes/RunTask.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "Audio/AudioBlockConverter.h"
 #include "Audio/AudioLevel.h"
 
-#include "Support/FakeMicrophoneStream.h"
+#include "Fakes/FakeMicrophoneStream.h"
 
 #include <gtest/gtest.h>
 

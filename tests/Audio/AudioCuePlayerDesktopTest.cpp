@@ -1,10 +1,11 @@
 #include "Audio/AudioCuePlayer.h"
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 
+#include "Fakes/EventLoop.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/PulseAudioTestModule.h"
+#include "Fakes/RunTask.h"
 #include "Localization/ResourceBundle.h"
-#include "Support/ManualClock.h"
-#include "Support/PulseAudioTestModule.h"
-#include "Support/RunTask.h"
 
 #include <QFile>
 #include <QTemporaryDir>

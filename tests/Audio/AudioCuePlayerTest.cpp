@@ -1,11 +1,10 @@
 #include "Audio/AudioCuePlayer.h"
 
+#include "Fakes/EventLoop.h"
+#include "Fakes/FakeSoundClipLoader.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/RunTask.h"
 #include "Localization/ResourceBundle.h"
-#include "Support/FakeSoundClipLoader.h"
-#include "Support/ManualClock.h"
-#include "Support/RunTask.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +17,6 @@ namespace {
 class AudioCuePlayerTest : public ::testing::Test
 {
 protected:
-    // Lets resumptions queued for the next event-loop turn happen.
-    static void settle() { QCoreApplication::processEvents(); }
-
     ManualClock clock;
     std::shared_ptr<FakeSoundClipLoader> loader = std::make_shared<FakeSoundClipLoader>();
     AudioCuePlayer player {loader, clock};
@@ -35,11 +31,11 @@ TEST_F(AudioCuePlayerTest, WaitsUntilTheStartSoundHasPlayedOut)
     RunningTask<void> playing(player.play(sound));
     EXPECT_EQ(loader->playback->starts, 1);
     clock.advance(299ms);
-    settle();
+    processPendingEvents();
     EXPECT_FALSE(playing.isFinished());
 
     clock.advance(1ms);
-    settle();
+    processPendingEvents();
     EXPECT_TRUE(playing.isFinished());
     EXPECT_EQ(loader->playback->stops, 0) << "a cue that played out is not stopped";
     EXPECT_EQ(clock.pendingAlarms(), 0u);
@@ -50,7 +46,7 @@ TEST_F(AudioCuePlayerTest, ASecondCueEndsTheFirstWaitAndPlaysFromTheStart)
     RunningTask<void> first(player.play(player.startSound()));
     clock.advance(200ms);
     RunningTask<void> second(player.play(player.startSound()));
-    settle();
+    processPendingEvents();
     EXPECT_TRUE(first.isFinished());
     EXPECT_FALSE(second.isFinished());
     EXPECT_EQ(loader->playback->starts, 2);
@@ -58,10 +54,10 @@ TEST_F(AudioCuePlayerTest, ASecondCueEndsTheFirstWaitAndPlaysFromTheStart)
 
     // The first cue's end would have come now; it no longer counts.
     clock.advance(200ms);
-    settle();
+    processPendingEvents();
     EXPECT_FALSE(second.isFinished());
     clock.advance(100ms);
-    settle();
+    processPendingEvents();
     EXPECT_TRUE(second.isFinished());
 }
 
@@ -83,7 +79,7 @@ TEST_F(AudioCuePlayerTest, StoppingOrFinishingEndsTheWaitAtOnce)
         AudioCuePlayer cuePlayer(loader, clock);
         RunningTask<void> playing(cuePlayer.play(cuePlayer.startSound()));
         (cuePlayer.*item.end)();
-        settle();
+        processPendingEvents();
         EXPECT_TRUE(playing.isFinished());
         EXPECT_EQ(loader->playback->stops, item.stops);
         EXPECT_EQ(clock.pendingAlarms(), 0u);
@@ -100,7 +96,7 @@ TEST_F(AudioCuePlayerTest, WithoutASoundThereIsNothingToWaitFor)
     RunningTask<void> playing(player.play(player.startSound()));
     RunningTask<void> silent(player.play(std::nullopt));
     EXPECT_TRUE(silent.isFinished());
-    settle();
+    processPendingEvents();
     EXPECT_TRUE(playing.isFinished()) << "a new play stops the active cue first";
     EXPECT_EQ(loader->playback->stops, 1);
 
@@ -123,7 +119,7 @@ TEST_F(AudioCuePlayerTest, ASoundThatDoesNotStartEndsTheWait)
 {
     loader->clipsStart = false;
     RunningTask<void> playing(player.play(player.startSound()));
-    settle();
+    processPendingEvents();
     EXPECT_TRUE(playing.isFinished());
     EXPECT_EQ(clock.pendingAlarms(), 0u);
 }
@@ -133,7 +129,7 @@ TEST_F(AudioCuePlayerTest, APlayerGoingAwayEndsTheWait)
     auto cuePlayer = std::make_unique<AudioCuePlayer>(loader, clock);
     RunningTask<void> playing(cuePlayer->play(cuePlayer->startSound()));
     cuePlayer.reset();
-    settle();
+    processPendingEvents();
     EXPECT_TRUE(playing.isFinished());
     EXPECT_EQ(loader->playback->stops, 1);
 }

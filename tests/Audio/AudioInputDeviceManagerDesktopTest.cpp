@@ -2,10 +2,11 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
 #include "App/DictationPreferencesStore.h"
-#include "Support/InMemoryPreferenceDatabase.h"
-#include "Support/ManualClock.h"
-#include "Support/PulseAudioTestModule.h"
-#include "Support/RunTask.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/InMemoryPreferenceDatabase.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/PulseAudioTestModule.h"
+#include "Fakes/RunTask.h"
 
 #include <gtest/gtest.h>
 

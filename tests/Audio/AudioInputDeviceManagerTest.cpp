@@ -1,10 +1,10 @@
 #include "Audio/AudioInputDeviceManager.h"
 
 #include "App/DictationPreferencesStore.h"
+#include "Fakes/FakeAudioSourceDirectory.h"
+#include "Fakes/InMemoryPreferenceDatabase.h"
+#include "Fakes/ManualClock.h"
 #include "Localization/L10n.h"
-#include "Support/FakeAudioSourceDirectory.h"
-#include "Support/InMemoryPreferenceDatabase.h"
-#include "Support/ManualClock.h"
 
 #include <QCoreApplication>
 

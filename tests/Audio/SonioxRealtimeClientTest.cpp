@@ -1,9 +1,10 @@
 #include "Audio/SonioxRealtimeClient.h"
 
+#include "Emulators/SpeechServiceEmulator.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
-#include "Support/ManualClock.h"
-#include "Support/RunTask.h"
-#include "Support/SpeechServiceEmulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Audio/SonioxRealtimeClient.h"
 
-#include "Support/RunTask.h"
+#include "Emulators/SpeechServiceEmulator.h"
+#include "Fakes/RunTask.h"
 #include "Support/Sleep.h"
-#include "Support/SpeechServiceEmulator.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,13 +1,13 @@
 #include "Audio/QuilloBackendSpeechAuthorizer.h"
 
-#include "Support/CapturingLogSink.h"
-#include "Support/DevelopmentAccounts.h"
-#include "Support/DevelopmentBackend.h"
-#include "Support/HangingRequests.h"
-#include "Support/ManualClock.h"
-#include "Support/OutcomeFailure.h"
-#include "Support/RunTask.h"
-#include "Support/ScriptedReplies.h"
+#include "Emulators/DevelopmentAccounts.h"
+#include "Emulators/DevelopmentBackend.h"
+#include "Fakes/CapturingLogSink.h"
+#include "Fakes/HangingRequests.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/OutcomeFailure.h"
+#include "Fakes/RunTask.h"
+#include "Fakes/ScriptedReplies.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,10 @@
 #include "Audio/SpeechSessionLeaseManager.h"
 
-#include "Support/FakeSpeechSessionAuthorizer.h"
-#include "Support/ManualClock.h"
-#include "Support/OutcomeFailure.h"
-#include "Support/RunTask.h"
-
-#include <QCoreApplication>
+#include "Fakes/EventLoop.h"
+#include "Fakes/FakeSpeechSessionAuthorizer.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/OutcomeFailure.h"
+#include "Fakes/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +32,7 @@ protected:
     ~SpeechSessionLeaseManagerTest() override
     {
         manager.reset();
-        settle();
+        processPendingEvents();
     }
 
     SpeechSessionLease lease(const QString &key, std::chrono::milliseconds lifetime = 1h) const
@@ -43,18 +42,11 @@ protected:
 
     std::size_t requestCount() const { return authorizer->requests.size(); }
 
-    // Runs every task that is ready until nothing moves any more; time stands still.
-    static void settle()
-    {
-        for (int turn = 0; turn < 20; ++turn)
-            QCoreApplication::processEvents();
-    }
-
     void answer(Result<SpeechSessionLease, QuilloCloudError> reply)
     {
         ASSERT_TRUE(processEventsUntil([&] { return authorizer->reply.isWaiting(); }));
         authorizer->reply.resolve(std::move(reply));
-        settle();
+        processPendingEvents();
     }
 
     Outcome consume() { return runTask(manager->consumeLease({})); }
@@ -65,10 +57,10 @@ protected:
     {
         const std::size_t before = requestCount();
         clock.advance(delay - 1ms);
-        settle();
+        processPendingEvents();
         EXPECT_EQ(requestCount(), before);
         clock.advance(1ms);
-        settle();
+        processPendingEvents();
         EXPECT_EQ(requestCount(), before + 1);
     }
 
@@ -119,7 +111,7 @@ TEST_F(SpeechSessionLeaseManagerTest, FirstDictationSharesOneRequestThenExactlyO
 {
     manager->updateAuthToken(u"token-a"_s);
     RunningTask<Outcome> first(manager->consumeLease({}));
-    settle();
+    processPendingEvents();
     // The background fetch scheduled by the token and the dictation wait for the same request.
     ASSERT_EQ(requestCount(), 1u);
     EXPECT_TRUE(authorizer->requests[0].sessionToken == u"token-a"_s);
@@ -135,23 +127,23 @@ TEST_F(SpeechSessionLeaseManagerTest, FirstDictationSharesOneRequestThenExactlyO
     // The next dictation is served from the cache; then the following lease is fetched.
     EXPECT_EQ(keyOf(consume()), u"key-2"_s);
     EXPECT_EQ(requestCount(), 2u);
-    settle();
+    processPendingEvents();
     EXPECT_EQ(requestCount(), 3u);
 }
 
 TEST_F(SpeechSessionLeaseManagerTest, SameTokenAgainKeepsTheLeaseAndTheRunningRequest)
 {
     manager->updateAuthToken(u"token-a"_s);
-    settle();
+    processPendingEvents();
     ASSERT_EQ(requestCount(), 1u);
     manager->updateAuthToken(u"token-a"_s);
-    settle();
+    processPendingEvents();
     EXPECT_EQ(requestCount(), 1u);
     EXPECT_EQ(authorizer->cancelled, 0);
 
     answer(lease(u"key-1"_s));
     manager->updateAuthToken(u"token-a"_s);
-    settle();
+    processPendingEvents();
     EXPECT_EQ(requestCount(), 1u);
     EXPECT_EQ(keyOf(consume()), u"key-1"_s);
 }
@@ -165,7 +157,7 @@ TEST_F(SpeechSessionLeaseManagerTest, LeaseIsRefreshedWhenItStopsBeingUsable)
     // 15 s before its expiry the lease is dropped and a new one fetched.
     expectNextRequestAfter(1h - 15s);
     RunningTask<Outcome> dictation(manager->consumeLease({}));
-    settle();
+    processPendingEvents();
     EXPECT_FALSE(dictation.isFinished());
     answer(lease(u"key-2"_s));
     EXPECT_EQ(keyOf(dictation.wait()), u"key-2"_s);
@@ -179,7 +171,7 @@ TEST_F(SpeechSessionLeaseManagerTest, FailedBackgroundFetchesBackOff)
         authorizer->scriptedReplies.push_back(i % 2 ? E::unavailable : E::timedOut);
     // A lease that is not usable counts as a failure too.
     authorizer->scriptedReplies.push_back(lease(u"short-lived"_s, 10s));
-    settle();
+    processPendingEvents();
     EXPECT_EQ(requestCount(), 1u);
     for (const auto delay : {5s, 15s, 30s, 60s, 60s, 60s})
         expectNextRequestAfter(delay);
@@ -188,7 +180,7 @@ TEST_F(SpeechSessionLeaseManagerTest, FailedBackgroundFetchesBackOff)
     authorizer->scriptedReplies.push_back(lease(u"key-1"_s));
     expectNextRequestAfter(60s);
     clock.advance(10min);
-    settle();
+    processPendingEvents();
     EXPECT_EQ(requestCount(), 8u);
     EXPECT_EQ(keyOf(consume()), u"key-1"_s);
 }
@@ -215,10 +207,10 @@ TEST_F(SpeechSessionLeaseManagerTest, RefusalsInTheBackgroundEndTheToken)
 
         // No dictation is running: the background fetch alone meets the refusal.
         subject.updateAuthToken(u"token-a"_s);
-        settle();
+        processPendingEvents();
         EXPECT_EQ(calls, c.unauthorizedCalls);
         clock.advance(10min);
-        settle();
+        processPendingEvents();
         EXPECT_EQ(requestCount(), 1u);
         // The token is gone: the next dictation is refused without a request.
         EXPECT_EQ(
@@ -263,12 +255,12 @@ TEST_F(SpeechSessionLeaseManagerTest, AccountChangeDuringAFetchKeepsNothingOfThe
 {
     manager->updateAuthToken(u"token-a"_s);
     RunningTask<Outcome> dictation(manager->consumeLease({}));
-    settle();
+    processPendingEvents();
     ASSERT_EQ(requestCount(), 1u);
 
     manager->updateAuthToken(u"token-b"_s);
     EXPECT_EQ(failure(dictation.wait()), Failure<QuilloCloudError>(Cancellation {}));
-    settle();
+    processPendingEvents();
     EXPECT_EQ(authorizer->cancelled, 1);
     ASSERT_EQ(requestCount(), 2u);
     EXPECT_TRUE(authorizer->requests[1].sessionToken == u"token-b"_s);
@@ -276,12 +268,12 @@ TEST_F(SpeechSessionLeaseManagerTest, AccountChangeDuringAFetchKeepsNothingOfThe
     EXPECT_EQ(keyOf(consume()), u"key-b"_s);
 
     // Sign-out: nothing cached, nothing fetched, dictations refused.
-    settle();
+    processPendingEvents();
     manager->invalidate();
-    settle();
+    processPendingEvents();
     EXPECT_EQ(authorizer->cancelled, 2);
     clock.advance(10min);
-    settle();
+    processPendingEvents();
     EXPECT_EQ(requestCount(), 3u);
     EXPECT_EQ(failure(consume()), Failure<QuilloCloudError>(E::unauthorized));
 }
@@ -291,7 +283,7 @@ TEST_F(SpeechSessionLeaseManagerTest, CancelledDictationLeavesTheLeaseForTheNext
     manager->updateAuthToken(u"token-a"_s);
     std::stop_source stop;
     RunningTask<Outcome> dictation(manager->consumeLease(stop.get_token()));
-    settle();
+    processPendingEvents();
     stop.request_stop();
     EXPECT_EQ(failure(dictation.wait()), Failure<QuilloCloudError>(Cancellation {}));
 
@@ -306,19 +298,19 @@ TEST_F(SpeechSessionLeaseManagerTest, KeyHandedOutIsNeverCachedAndNotAskedForInA
 {
     manager->updateAuthToken(u"token-a"_s);
     authorizer->scriptedReplies = {lease(u"key-1"_s)};
-    settle();
+    processPendingEvents();
     ASSERT_EQ(keyOf(consume()), u"key-1"_s);
 
     // The backend keeps answering with the key just handed out: asked again at once the first
     // time, then only after the retry delays.
     authorizer->scriptedReplies
         = {lease(u"key-1"_s), lease(u"key-1"_s), lease(u"key-1"_s), lease(u"key-2"_s)};
-    settle();
+    processPendingEvents();
     EXPECT_EQ(requestCount(), 3u);
     expectNextRequestAfter(5s);
     expectNextRequestAfter(15s);
     clock.advance(10min);
-    settle();
+    processPendingEvents();
     EXPECT_EQ(requestCount(), 5u);
     EXPECT_EQ(keyOf(consume()), u"key-2"_s);
 }

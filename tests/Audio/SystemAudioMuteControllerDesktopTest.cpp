@@ -1,7 +1,7 @@
 #include "Audio/SystemAudioMuteController.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
 
-#include "Support/PulseAudioTestModule.h"
+#include "Fakes/PulseAudioTestModule.h"
 
 #include <QRegularExpression>
 

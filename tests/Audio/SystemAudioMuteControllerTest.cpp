@@ -1,6 +1,6 @@
 #include "Audio/SystemAudioMuteController.h"
 
-#include "Support/FakeAudioOutputControl.h"
+#include "Fakes/FakeAudioOutputControl.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "Backend/AsyncTokenStore.h"
 
-#include "Support/FakeAuthTokenStore.h"
-#include "Support/RunTask.h"
+#include "Fakes/FakeAuthTokenStore.h"
+#include "Fakes/RunTask.h"
 
 #include <QThread>
 

@@ -1,7 +1,8 @@
 #include "Backend/CloudRequest.h"
-#include "Support/DevelopmentBackend.h"
-#include "Support/ManualClock.h"
-#include "Support/RunTask.h"
+#include "Emulators/DevelopmentBackend.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/RunTask.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

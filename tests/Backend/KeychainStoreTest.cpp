@@ -1,9 +1,9 @@
 #include "Backend/KeychainStore.h"
 
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Fakes/InMemorySecretStore.h"
+#include "Fakes/LocalizationFixture.h"
 #include "Localization/L10n.h"
-#include "Support/InMemorySecretStore.h"
-#include "Support/LocalizationFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,12 @@
 #include "Backend/QuilloAuthenticationProof.h"
 #include "Backend/ServerRecordIdentifier.h"
 
-#include "Support/DevelopmentAccounts.h"
-#include "Support/DevelopmentBackend.h"
-#include "Support/FakeURLOpener.h"
-#include "Support/ManualClock.h"
-#include "Support/RunTask.h"
+#include "Emulators/DevelopmentAccounts.h"
+#include "Emulators/DevelopmentBackend.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/FakeURLOpener.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/RunTask.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -2,7 +2,7 @@
 #include "Backend/BrowserAuthenticationPresenter.h"
 #include "Backend/QuilloAuthenticationTransaction.h"
 
-#include "Support/FakeURLOpener.h"
+#include "Fakes/FakeURLOpener.h"
 
 #include <QRegularExpression>
 

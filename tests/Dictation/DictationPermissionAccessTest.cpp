@@ -1,8 +1,8 @@
 #include "Dictation/DictationPermissionAccess.h"
 
-#include "Support/FakeAccessibilityPermission.h"
-#include "Support/FakeMicrophoneAccess.h"
-#include "Support/RunTask.h"
+#include "Fakes/FakeAccessibilityPermission.h"
+#include "Fakes/FakeMicrophoneAccess.h"
+#include "Fakes/RunTask.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Dictation/DictationSessionCoordinator.h"
 
-#include "Support/RunTask.h"
+#include "Fakes/RunTask.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,8 +1,9 @@
 #include "Dictation/HotKeyMonitor.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 
-#include "Support/CapturingLogSink.h"
-#include "Support/RunTask.h"
+#include "Fakes/CapturingLogSink.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/RunTask.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

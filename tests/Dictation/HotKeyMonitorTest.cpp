@@ -1,8 +1,9 @@
 #include "Dictation/HotKeyMonitor.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 
-#include "Support/FakeKeyboardEventTap.h"
-#include "Support/ManualClock.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/FakeKeyboardEventTap.h"
+#include "Fakes/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,7 +81,7 @@ protected:
     // Runs the deliveries the worker has posted so far (each `send` returns after its post).
     QStringList delivered()
     {
-        QCoreApplication::processEvents();
+        processPendingEvents();
         return std::exchange(received, {});
     }
 
@@ -191,10 +192,10 @@ TEST_F(HotKeyMonitorTest, DeliversTapsAndHoldsOfFnInOrderWithTheirTimestamps)
     clock.advance(700ms);
     keyboard.send(fnDown);
     clock.advance(400ms);
-    keyboard.settle();
+    keyboard.wakeWorker();
     EXPECT_EQ(delivered(), QStringList {u"began@1001"_s});
     clock.advance(100ms);
-    keyboard.settle();
+    keyboard.wakeWorker();
     EXPECT_EQ(delivered(), QStringList {u"pressed dictation@1001"_s});
     clock.advance(1s);
     keyboard.send(fnUp);
@@ -243,7 +244,7 @@ TEST_F(HotKeyMonitorTest, ShortcutUpdateWhileFnIsPendingDropsTheQueuedBatch)
 
     // The router forgot the press: no promotion, and its release means nothing.
     clock.advance(600ms);
-    keyboard.settle();
+    keyboard.wakeWorker();
     keyboard.send(fnUp);
     EXPECT_EQ(delivered(), QStringList());
 

@@ -1,7 +1,7 @@
 #include "Localization/InterfaceLanguage.h"
 
+#include "Fakes/LocalizationFixture.h"
 #include "Localization/L10n.h"
-#include "Support/LocalizationFixture.h"
 
 #include <gtest/gtest.h>
 

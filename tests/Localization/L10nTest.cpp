@@ -1,7 +1,7 @@
 #include "Localization/L10n.h"
 
+#include "Fakes/LocalizationFixture.h"
 #include "Localization/InterfaceLanguageNotifier.h"
-#include "Support/LocalizationFixture.h"
 
 #include <QCoreApplication>
 #include <QThread>

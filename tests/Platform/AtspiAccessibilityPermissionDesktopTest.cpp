@@ -1,6 +1,7 @@
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 
-#include "Support/RunTask.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/RunTask.h"
 
 #include <QProcess>
 

@@ -1,6 +1,6 @@
 #include "Platform/Linux/JournalLogSink.h"
 
-#include "Support/StderrCapture.h"
+#include "Fakes/StderrCapture.h"
 
 #include <QLocalServer>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "Support/InMemoryPreferenceDatabase.h"
+#include "Fakes/InMemoryPreferenceDatabase.h"
 
 #include <gtest/gtest.h>
 

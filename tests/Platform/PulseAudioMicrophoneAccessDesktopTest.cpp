@@ -1,7 +1,8 @@
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 
-#include "Support/ManualClock.h"
-#include "Support/RunTask.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/RunTask.h"
 
 #include <gtest/gtest.h>
 

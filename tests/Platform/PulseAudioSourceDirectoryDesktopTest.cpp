@@ -1,6 +1,7 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
-#include "Support/RunTask.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/RunTask.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "Shortcuts/ActionShortcuts.h"
 
 #include "Audio/SystemAudioBehavior.h"
+#include "Fakes/LocalizationFixture.h"
 #include "Localization/L10n.h"
-#include "Support/LocalizationFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Support/Clock.h"
-#include "Support/ManualClock.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/ManualClock.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <gtest/gtest.h>
 
@@ -15,17 +15,6 @@ using namespace Quillo;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Runs the event loop until `done` holds. The cap only keeps a broken build from hanging; no
-// assertion depends on how long anything took.
-template<typename Predicate>
-bool runEventLoopUntil(Predicate done)
-{
-    const QDeadlineTimer cap(10s);
-    while (!done() && !cap.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    return done();
-}
 
 TEST(ClockTest, SystemClockReadingsNeverGoBack)
 {
@@ -64,7 +53,7 @@ TEST(ClockTest, SystemClockAlarmsFireOnTheEventLoopUnlessDisarmed)
     const auto last = clock.wakeAfter(30ms, [&] { lastFired = true; });
     EXPECT_FALSE(zeroFired) << "fired before wakeAfter returned";
 
-    ASSERT_TRUE(runEventLoopUntil([&] { return lastFired; }));
+    ASSERT_TRUE(processEventsUntil([&] { return lastFired; }));
     EXPECT_TRUE(zeroFired);
     EXPECT_TRUE(selfDestroyingFired);
     EXPECT_EQ(selfDestroying, nullptr);

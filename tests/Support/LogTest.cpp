@@ -1,7 +1,7 @@
 #include "Support/Log.h"
 
-#include "Support/CapturingLogSink.h"
-#include "Support/StderrCapture.h"
+#include "Fakes/CapturingLogSink.h"
+#include "Fakes/StderrCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Support/Sleep.h"
-#include "Support/ManualClock.h"
+#include "Fakes/ManualClock.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>

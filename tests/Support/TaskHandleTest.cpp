@@ -1,5 +1,5 @@
 #include "Support/TaskHandle.h"
-#include "Support/ManualClock.h"
+#include "Fakes/ManualClock.h"
 #include "Support/Sleep.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,16 @@
+#include "Emulators/DevelopmentBackendRoutes.h"
+
+#include "Emulators/DevelopmentBackend.h"
+
+namespace Quillo {
+
+void installProductRoutes(DevelopmentBackend &backend)
+{
+    installAccountRoutes(backend);
+    installTextRoutes(backend);
+    installAskRoutes(backend);
+    installFeedbackRoutes(backend);
+    installSpeechRoutes(backend);
+}
+
+} // namespace Quillo

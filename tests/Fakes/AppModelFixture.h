@@ -1,0 +1,135 @@
+#pragma once
+
+#include "App/AppModel.h"
+#include "App/DictationPreferencesStore.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Fakes/FakeAccessibilityPermission.h"
+#include "Fakes/FakeAccountClient.h"
+#include "Fakes/FakeAudioCapture.h"
+#include "Fakes/FakeAudioCuePlayer.h"
+#include "Fakes/FakeAudioInputDeviceManager.h"
+#include "Fakes/FakeAuthTokenStore.h"
+#include "Fakes/FakeHistoryStore.h"
+#include "Fakes/FakeHotKeyMonitor.h"
+#include "Fakes/FakeMicrophoneAccess.h"
+#include "Fakes/FakePrivacySettingsOpener.h"
+#include "Fakes/FakeRealtimeTranscriber.h"
+#include "Fakes/FakeRecordingArchive.h"
+#include "Fakes/FakeSpeechSessionLeaseManager.h"
+#include "Fakes/FakeSystemAudioController.h"
+#include "Fakes/FakeVocabularyStore.h"
+#include "Fakes/InMemoryPreferenceDatabase.h"
+#include "Fakes/LocalizationFixture.h"
+#include "Fakes/ManualClock.h"
+
+#include <memory>
+#include <vector>
+
+namespace Quillo {
+
+// An AppModel over behaving fakes: both permissions granted, one USB microphone that is also
+// the system default, the preferences in memory and time on a manual clock. A test changes the
+// fakes before makeModel() to start from another situation.
+class AppModelFixture : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        accessibility.granted = true;
+        microphone.current = MicrophoneAuthorization::authorized;
+        inputDevices->systemDevices
+            = {{7, QStringLiteral("usb-mic"), QStringLiteral("USB Microphone")}};
+        inputDevices->systemDefaultDeviceID = 7;
+    }
+
+    // Lets a suite replace or wrap services before the model is made.
+    virtual void adjustServices(AppModel::Services &) { }
+
+    std::unique_ptr<AppModel> makeModel()
+    {
+        AppModel::Services services;
+        services.permissionAccess.accessibility = [this] { return accessibility.isGranted(); };
+        services.permissionAccess.microphone
+            = [this] { return microphonePermission(microphone.authorization()); };
+        services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
+        services.privacySettings = privacySettings;
+        services.keychain = keychain;
+        services.accountClient = accountClient;
+        services.historyStore = historyStore;
+        services.vocabularyStore = vocabularyStore;
+        services.speechLeaseManager = leaseManager;
+        services.inputDevices = inputDevices;
+        services.audioCapture = capture;
+        services.audioCuePlayer = cuePlayer;
+        services.systemAudioMuteController = systemAudio;
+        services.makeRealtimeClient = clients.factory();
+        services.makeRecordingArchive = archives.factory();
+        services.sessions = sessions;
+        services.hotKeyMonitor = hotKeys;
+        services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
+        services.clock = &clock;
+        adjustServices(services);
+        auto model = std::make_unique<AppModel>(std::move(services));
+        model->onVoiceBarVisibilityChange = [this](bool visible) { voiceBar.push_back(visible); };
+        return model;
+    }
+
+    ManualClock clock;
+    InMemoryPreferenceDatabase preferences;
+    FakeAccessibilityPermission accessibility;
+    FakeMicrophoneAccess microphone;
+    std::shared_ptr<FakePrivacySettingsOpener> privacySettings
+        = std::make_shared<FakePrivacySettingsOpener>();
+    std::shared_ptr<FakeAuthTokenStore> keychain = std::make_shared<FakeAuthTokenStore>();
+    std::shared_ptr<FakeAccountClient> accountClient = std::make_shared<FakeAccountClient>();
+    std::shared_ptr<FakeHistoryStore> historyStore = std::make_shared<FakeHistoryStore>();
+    std::shared_ptr<FakeVocabularyStore> vocabularyStore = std::make_shared<FakeVocabularyStore>();
+    std::shared_ptr<FakeSpeechSessionLeaseManager> leaseManager
+        = std::make_shared<FakeSpeechSessionLeaseManager>();
+    std::shared_ptr<FakeAudioInputDeviceManager> inputDevices
+        = std::make_shared<FakeAudioInputDeviceManager>();
+    std::shared_ptr<FakeAudioCapture> capture = std::make_shared<FakeAudioCapture>();
+    std::shared_ptr<FakeAudioCuePlayer> cuePlayer = std::make_shared<FakeAudioCuePlayer>();
+    std::shared_ptr<FakeSystemAudioController> systemAudio
+        = std::make_shared<FakeSystemAudioController>();
+    std::shared_ptr<DictationSessionCoordinator> sessions
+        = std::make_shared<DictationSessionCoordinator>();
+    std::shared_ptr<FakeHotKeyMonitor> hotKeys = std::make_shared<FakeHotKeyMonitor>();
+    FakeRealtimeClientFactory clients;
+    FakeRecordingArchiveFactory archives;
+    std::vector<bool> voiceBar;
+
+    // States the dictation road reaches on its own, set through the road's public interface.
+    static void setPhase(AppModel &model, DictationPhase phase)
+    {
+        model.dictation().state().setPhase(std::move(phase));
+    }
+    static void presentAskConsent(AppModel &model)
+    {
+        model.dictation().state().setAskConsentPresented(true);
+    }
+    // A recording start-up with the model's cue and system-audio choices; provisional without a
+    // session.
+    static std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(
+        AppModel &model, std::optional<QUuid> sessionID = {})
+    {
+        return model.dictation().recording().prepare(
+            sessionID, {model.audioCuesEnabled(), model.systemAudioBehavior()});
+    }
+    static const std::shared_ptr<RecordingStartupContext> &recordingStartup(const AppModel &model)
+    {
+        return model.dictation().recording().startup();
+    }
+    // A press of the dictation shortcut that is still held.
+    static void holdPress(AppModel &model)
+    {
+        model.dictation().handleShortcutPressed(ShortcutAction::dictation, 12.5);
+    }
+    static bool isPressHeld(const AppModel &model)
+    {
+        return model.dictation().shortcutGesture().pressStartedAt.has_value()
+            || model.dictation().finishesWhenListening();
+    }
+};
+
+} // namespace Quillo

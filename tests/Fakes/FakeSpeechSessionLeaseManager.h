@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Fakes/PendingReply.h"
+
+#include <deque>
+#include <optional>
+#include <utility>
+
+namespace Quillo {
+
+// A lease manager without a backend: it records what the model does to it, and the test plays a
+// 401 through `onUnauthorized`. Each consumeLease() takes the next of `scriptedLeases` at once;
+// with none left it waits for the test to answer through `lease`.
+class FakeSpeechSessionLeaseManager final : public SpeechSessionLeaseManaging
+{
+public:
+    void setOnUnauthorized(std::function<void()> handler) override
+    {
+        ++handlerInstalls;
+        onUnauthorized = std::move(handler);
+    }
+    void invalidate() override
+    {
+        ++invalidations;
+        authToken.reset();
+    }
+    void updateAuthToken(const QString &token) override
+    {
+        if (token.isEmpty())
+            return invalidate();
+        authToken = token;
+    }
+    QCoro::Task<Result<SpeechSessionLease, Failure<QuilloCloudError>>> consumeLease(
+        std::stop_token token) override
+    {
+        ++consumes;
+        std::optional<Result<SpeechSessionLease, QuilloCloudError>> answer;
+        if (!scriptedLeases.empty()) {
+            answer.emplace(std::move(scriptedLeases.front()));
+            scriptedLeases.pop_front();
+        } else {
+            answer = co_await lease.wait(token);
+        }
+        if (!answer || token.stop_requested())
+            co_return Cancellation {};
+        if (!answer->hasValue())
+            co_return answer->error();
+        co_return std::move(*answer).value();
+    }
+
+    std::function<void()> onUnauthorized;
+    int handlerInstalls = 0;
+    int invalidations = 0;
+    int consumes = 0;
+    // The token it holds; a secret in real use, so tests compare it without printing it.
+    std::optional<QString> authToken;
+    std::deque<Result<SpeechSessionLease, QuilloCloudError>> scriptedLeases;
+    PendingReply<Result<SpeechSessionLease, QuilloCloudError>> lease;
+};
+
+} // namespace Quillo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Support/Clock.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+
+// A clock whose time moves only when a test calls advance(). Uptime, continuous time and the wall
+// clock all move together by the amount advanced.
+//
+// advance() fires the due alarms synchronously, inside the call, one at a time in deadline order
+// (ties in the order they were set), with the clock standing at each alarm's deadline while it
+// fires; an alarm set while advancing fires in the same call when it falls due before its end.
+// So a coroutine sleeping on this clock has resumed and run to its next suspension when advance()
+// returns. What the awaitables resume on the next event-loop turn (after a stop request or a
+// signal) needs processPendingEvents() of EventLoop.h as well.
+class ManualClock final : public Quillo::Clock
+{
+public:
+    // Starts at uptime 1000 s, continuous time 1000 s, and 2026-01-01 00:00 UTC.
+    ManualClock();
+
+    std::chrono::nanoseconds uptime() const override;
+    std::chrono::nanoseconds continuousTime() const override;
+    QDateTime now() const override;
+    std::unique_ptr<Quillo::ClockAlarm> wakeAfter(
+        std::chrono::nanoseconds delay, std::function<void()> wake) override;
+
+    void advance(std::chrono::nanoseconds by);
+    // Alarms set and neither fired nor disarmed.
+    std::size_t pendingAlarms() const;
+
+private:
+    // Deadline (elapsed time) and sequence number.
+    using Key = std::pair<std::chrono::nanoseconds, std::uint64_t>;
+
+    struct State
+    {
+        std::chrono::nanoseconds elapsed {0};
+        std::uint64_t nextSequence = 0;
+        std::map<Key, std::function<void()>> alarms;
+    };
+
+    class Alarm;
+
+    // Shared with the alarms, which may outlive the clock.
+    std::shared_ptr<State> state;
+    QDateTime origin;
+};

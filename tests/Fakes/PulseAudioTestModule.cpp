@@ -1,0 +1,46 @@
+#include "Fakes/PulseAudioTestModule.h"
+
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+PulseAudioTestModule::PulseAudioTestModule(QString name, QStringList arguments)
+    : name(std::move(name)), arguments(std::move(arguments))
+{
+    load();
+}
+
+PulseAudioTestModule::~PulseAudioTestModule()
+{
+    unload();
+}
+
+bool PulseAudioTestModule::load()
+{
+    if (isLoaded())
+        return true;
+    index = pactl(QStringList {u"load-module"_s, name} + arguments).trimmed();
+    return isLoaded();
+}
+
+void PulseAudioTestModule::unload()
+{
+    if (!isLoaded())
+        return;
+    pactl({u"unload-module"_s, index});
+    index.clear();
+}
+
+QString PulseAudioTestModule::pactl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(u"pactl"_s, arguments);
+    process.waitForFinished();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace Quillo
