@@ -3,7 +3,6 @@
 #include "Dictation/RecordingStartupContext.h"
 #include "Fakes/AppModelFixture.h"
 #include "Localization/L10n.h"
-#include "Support/Sleep.h"
 
 #include <QCoreApplication>
 
@@ -16,17 +15,6 @@ using namespace std::chrono_literals;
 
 namespace Quillo {
 
-namespace {
-
-// Lets queued calls and tasks that were just started or woken run.
-void settle()
-{
-    for (int turn = 0; turn < 5; ++turn)
-        QCoreApplication::processEvents();
-}
-
-} // namespace
-
 // The ends of a session through the model: cancel, failure and its timed return to idle, the
 // level shown while listening, and what a change of the input device does to it.
 class AppModelRecordingTest : public AppModelFixture
@@ -35,45 +23,41 @@ protected:
     void SetUp() override
     {
         AppModelFixture::SetUp();
+        keychain->token = u"stored-token"_s;
         ASSERT_TRUE(preferences.set(u"dictationSystemAudioBehavior", QString(u"duck"_s)));
         model = makeModel();
     }
 
-    std::shared_ptr<RecordingStartupContext> prepare(std::optional<QUuid> sessionID = {})
+    std::shared_ptr<RecordingStartupContext> prepare()
     {
-        return prepareRecordingStartup(*model, sessionID);
+        auto startup = prepareRecordingStartup(*model);
+        processPendingEvents();
+        return startup;
     }
-    void cancel() { model->dictation().cancel(); }
+    void cancel()
+    {
+        model->dictation().cancel();
+        processPendingEvents();
+    }
     void fail(const QString &message, std::optional<QString> key = {})
     {
         model->dictation().fail(message, std::move(key));
+        processPendingEvents();
     }
     const std::shared_ptr<RecordingStartupContext> &startup() const
     {
         return recordingStartup(*model);
     }
-    bool startTaskCancelled() const { return startTaskToken.stop_requested(); }
-
-    // A session that has claimed a running start-up, in `phase`, with a start task that waits
-    // for its cancellation.
-    QUuid runSession(DictationPhase phase)
+    // A session in `phase`; one that is connecting waits for its speech key.
+    QUuid runSession(DictationPhase::Kind phase)
     {
-        const auto id = *sessions->begin({}, ShortcutAction::dictation);
-        const auto claimed = prepare(id);
-        settle();
-        model->dictation().setSessionClient(claimed->realtimeClient);
-        model->dictation().runStartTask(TaskHandle::start(
-            [this](std::stop_token token) -> QCoro::Task<> {
-                startTaskToken = token;
-                co_await sleep(clock, 1h, token);
-            },
-            id));
-        setPhase(*model, std::move(phase));
-        settle();
+        const QUuid id = driveSession(*model, phase);
+        voiceBar.clear();
         return id;
     }
+    // The connecting session's start task stopped waiting for its key.
+    bool startTaskCancelled() const { return !leaseManager->lease.isWaiting(); }
 
-    std::stop_token startTaskToken;
     std::unique_ptr<AppModel> model;
 };
 
@@ -104,10 +88,10 @@ TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhi
         capture = std::make_shared<FakeAudioCapture>();
         model = makeModel();
         if (c.claimed) {
-            runSession(c.phase);
+            runSession(c.phase.kind());
         } else {
             prepare();
-            settle();
+            processPendingEvents();
         }
         if (c.released)
             model->dictation().recording().release();
@@ -116,8 +100,9 @@ TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhi
         const AudioChunk chunk {QByteArray(640, 'a'), 0.6};
         std::thread captureThread([&] { capture->deliver(chunk); });
         captureThread.join();
-        EXPECT_EQ(archives.made[0]->heldAudio(), chunk.pcm);
-        settle();
+        // Held while the history has not decided, written to the file once it keeps it.
+        EXPECT_EQ(archives.made[0]->heldAudio() + archives.made[0]->writtenAudio(), chunk.pcm);
+        processPendingEvents();
 
         EXPECT_EQ(clients.made[0]->acceptedAudio, std::vector {chunk.pcm});
         EXPECT_DOUBLE_EQ(model->audioLevel(), c.levelShown ? 0.6 : 0.0);
@@ -126,11 +111,11 @@ TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhi
 
 TEST_F(AppModelRecordingTest, CancelEndsWhatIsRunningAndReturnsToIdle)
 {
-    runSession(DictationPhase::listening());
+    runSession(DictationPhase::Kind::connecting);
     ASSERT_TRUE(capture->isRunning());
 
     cancel();
-    settle();
+    processPendingEvents();
 
     EXPECT_EQ(model->phase(), DictationPhase::idle());
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
@@ -146,9 +131,9 @@ TEST_F(AppModelRecordingTest, CancelEndsWhatIsRunningAndReturnsToIdle)
 TEST_F(AppModelRecordingTest, CancelOfAProvisionalRecordingOrOfNothingLeavesThePhase)
 {
     prepare();
-    settle();
+    processPendingEvents();
     cancel();
-    settle();
+    processPendingEvents();
     EXPECT_EQ(startup(), nullptr);
     EXPECT_FALSE(capture->isRunning());
     EXPECT_TRUE(clients.made[0]->isClosed());
@@ -163,28 +148,27 @@ TEST_F(AppModelRecordingTest, CancelOfAProvisionalRecordingOrOfNothingLeavesTheP
 
 TEST_F(AppModelRecordingTest, CancelLeavesASessionWhoseResultIsBeingDelivered)
 {
-    const auto id = runSession(DictationPhase::finishing());
+    const auto id = runSession(DictationPhase::Kind::finishing);
     ASSERT_EQ(sessions->commit(id, {}), std::nullopt);
 
     cancel();
-    settle();
+    processPendingEvents();
 
     EXPECT_EQ(model->phase(), DictationPhase::finishing());
-    EXPECT_TRUE(capture->isRunning());
-    EXPECT_FALSE(startTaskCancelled());
+    EXPECT_EQ(sessions->snapshot()->id, id);
+    EXPECT_FALSE(clients.made[0]->isClosed());
 }
 
 TEST_F(AppModelRecordingTest, AFailureShowsFor2point8SecondsThenReturnsToIdle)
 {
-    runSession(DictationPhase::listening());
+    runSession(DictationPhase::Kind::listening);
 
     fail(u"It broke"_s, u"error.audio.no_input"_s);
-    settle();
+    processPendingEvents();
 
     EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
     EXPECT_EQ(voiceBar, std::vector {true});
     EXPECT_FALSE(model->dictation().hasRunningTasks());
-    EXPECT_FALSE(startTaskCancelled());
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
     EXPECT_FALSE(capture->isRunning());
     EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
@@ -205,9 +189,9 @@ TEST_F(AppModelRecordingTest, AFailureShowsFor2point8SecondsThenReturnsToIdle)
 
 TEST_F(AppModelRecordingTest, AFailureStaysWhenANewSessionStartsBeforeTheReset)
 {
-    runSession(DictationPhase::listening());
+    runSession(DictationPhase::Kind::listening);
     fail(u"It broke"_s);
-    settle();
+    processPendingEvents();
     ASSERT_TRUE(sessions->begin({}, ShortcutAction::dictation));
 
     clock.advance(3s);
@@ -258,27 +242,27 @@ TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
         model = makeModel();
         // The device manager reports route changes to a started model.
         model->start();
-        settle();
+        processPendingEvents();
         voiceBar.clear();
         switch (c.setup) {
         case Setup::idle:
             break;
         case Setup::provisional:
             prepare();
-            settle();
+            processPendingEvents();
             break;
         case Setup::connecting:
-            runSession(DictationPhase::connecting());
+            runSession(DictationPhase::Kind::connecting);
             break;
         case Setup::listening:
-            runSession(DictationPhase::listening());
+            runSession(DictationPhase::Kind::listening);
             break;
         }
         if (!c.hasDefaultInput)
             capture->systemDefaultDeviceID.reset();
 
         inputDevices->reportRouteChange(c.change);
-        settle();
+        processPendingEvents();
 
         EXPECT_EQ(model->phase().kind(), c.phaseAfter);
         EXPECT_EQ(capture->isRunning(), c.running);

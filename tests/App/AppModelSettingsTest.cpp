@@ -36,16 +36,35 @@ private:
 
 } // namespace
 
-// Reaches the model's private state to put it in the situations a dictation, an Ask session or
-// the consent alert would create.
+// Puts the model in the situations a dictation, an Ask session or the consent alert create.
 class AppModelSettingsTest : public AppModelFixture
 {
 protected:
     using Situation = std::function<void(AppModelSettingsTest &, AppModel &)>;
 
     static void showPhase(AppModel &model, DictationPhase phase) { setPhase(model, phase); }
-    static void runStartTask(AppModel &model) { model.dictation().runStartTask(idleTask()); }
-    static void runStopTask(AppModel &model) { model.dictation().runStopTask(idleTask()); }
+    static void signIn(AppModel &model)
+    {
+        model.applyAccountSession(QuilloAccountSession {u"token"_s, u"user1234567890a"_s,
+                                      u"ada@example.com"_s, true, u"Ada"_s, u"A"_s},
+            QuilloAccountStatus::signedIn, false);
+    }
+    // A start from the status menu waits before its first stage: its task exists, the phase is
+    // still idle.
+    static void runStartTask(AppModel &model)
+    {
+        signIn(model);
+        model.startDictation(ShortcutAction::dictation, [] { });
+        ASSERT_TRUE(model.dictation().hasRunningTasks());
+    }
+    // A finishing session waits for its final transcript in its stop task.
+    static void runStopTask(AppModelSettingsTest &test, AppModel &model)
+    {
+        test.keychain->token = u"token"_s;
+        signIn(model);
+        test.driveSession(model, DictationPhase::Kind::finishing);
+        ASSERT_TRUE(model.dictation().hasRunningTasks());
+    }
     static void holdProvisionalStartup(AppModel &model) { (void)prepareRecordingStartup(model); }
 
     // Every situation in which the user's choices must not change.
@@ -56,7 +75,7 @@ protected:
             {"listening", [](auto &, AppModel &m) { showPhase(m, DictationPhase::listening()); }},
             {"finishing", [](auto &, AppModel &m) { showPhase(m, DictationPhase::finishing()); }},
             {"start task", [](auto &, AppModel &m) { runStartTask(m); }},
-            {"stop task", [](auto &, AppModel &m) { runStopTask(m); }},
+            {"stop task", [](auto &test, AppModel &m) { runStopTask(test, m); }},
             {"current session",
                 [](AppModelSettingsTest &test, AppModel &) {
                     ASSERT_TRUE(test.sessions->begin({}, ShortcutAction::dictation));
@@ -101,12 +120,6 @@ protected:
         = ShortcutModifiers::function | ShortcutModifiers::shift;
     static const inline ShortcutModifiers fnLeftShift = fnShift | ShortcutModifiers::leftShift;
     static const inline ShortcutModifiers fnRightShift = fnShift | ShortcutModifiers::rightShift;
-
-private:
-    static TaskHandle idleTask()
-    {
-        return TaskHandle::start([](std::stop_token) -> QCoro::Task<> { co_return; });
-    }
 };
 
 namespace {

@@ -46,16 +46,13 @@ protected:
         hotKeys->callbacks.onShortcutReleased(action, at);
     }
 
-    // A session of `kind` and translation flag in `phase`, with a start task waiting to be
-    // cancelled.
+    // The session of `action` in `phase`, as the coordinator and the published phase show it;
+    // the routing and the menu rows go by these alone.
     QUuid runSession(DictationPhase phase, ShortcutAction action = ShortcutAction::dictation)
     {
         TextProcessingConfiguration configuration;
         configuration.translationEnabled = action == ShortcutAction::translation;
         const auto id = *sessions->begin(configuration, action);
-        model->dictation().runStartTask(TaskHandle::start(
-            [this](std::stop_token token) -> QCoro::Task<> { co_await sleep(clock, 1h, token); },
-            id));
         setPhase(*model, std::move(phase));
         return id;
     }

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/DictationPreferencesStore.h"
 #include "Dictation/DictationSessionCoordinator.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakeAccessibilityPermission.h"
 #include "Fakes/FakeAccountClient.h"
 #include "Fakes/FakeAudioCapture.h"
@@ -17,6 +18,8 @@
 #include "Fakes/FakeRecordingArchive.h"
 #include "Fakes/FakeSpeechSessionLeaseManager.h"
 #include "Fakes/FakeSystemAudioController.h"
+#include "Fakes/FakeTextInserter.h"
+#include "Fakes/FakeTextProcessingClient.h"
 #include "Fakes/FakeVocabularyStore.h"
 #include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/LocalizationFixture.h"
@@ -57,6 +60,10 @@ protected:
         services.accountClient = accountClient;
         services.historyStore = historyStore;
         services.vocabularyStore = vocabularyStore;
+        services.dictationHistory = historyStore;
+        services.dictationVocabulary = vocabularyStore;
+        services.textProcessingClient = textClient;
+        services.textInsertion = inserter;
         services.speechLeaseManager = leaseManager;
         services.inputDevices = inputDevices;
         services.audioCapture = capture;
@@ -95,6 +102,9 @@ protected:
     std::shared_ptr<DictationSessionCoordinator> sessions
         = std::make_shared<DictationSessionCoordinator>();
     std::shared_ptr<FakeHotKeyMonitor> hotKeys = std::make_shared<FakeHotKeyMonitor>();
+    std::shared_ptr<FakeTextProcessingClient> textClient
+        = std::make_shared<FakeTextProcessingClient>();
+    std::shared_ptr<FakeTextInserter> inserter = std::make_shared<FakeTextInserter>();
     FakeRealtimeClientFactory clients;
     FakeRecordingArchiveFactory archives;
     std::vector<bool> voiceBar;
@@ -120,6 +130,33 @@ protected:
     {
         return model.dictation().recording().startup();
     }
+    // A speech key the fake lease manager hands out.
+    static SpeechSessionLease lease()
+    {
+        return {QStringLiteral("speech-key"), QDateTime::currentDateTimeUtc().addSecs(3600),
+            SpeechSessionLease::requiredMaxSessionDurationSeconds};
+    }
+
+    // Starts a real session for `action` through the model and takes it to `phase`: connecting
+    // (waiting for its speech key), listening, or finishing (waiting for the final transcript,
+    // after one second of recording). The account must be signed in. Returns the session's id.
+    QUuid driveSession(AppModel &model, DictationPhase::Kind phase,
+        ShortcutAction action = ShortcutAction::dictation)
+    {
+        if (phase != DictationPhase::Kind::connecting)
+            leaseManager->scriptedLeases.push_back(lease());
+        model.startDictation(action);
+        const bool reached = processEventsUntil([&] { return model.phase().kind() == std::min(phase, DictationPhase::Kind::listening); });
+        EXPECT_TRUE(reached);
+        if (phase == DictationPhase::Kind::finishing) {
+            clock.advance(std::chrono::seconds(1));
+            model.finishDictation();
+            EXPECT_TRUE(processEventsUntil([&] { return model.phase().kind() == phase; }));
+        }
+        processPendingEvents();
+        return sessions->snapshot() ? sessions->snapshot()->id : QUuid();
+    }
+
     // A press of the dictation shortcut that is still held.
     static void holdPress(AppModel &model)
     {

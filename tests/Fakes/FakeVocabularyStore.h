@@ -1,13 +1,15 @@
 #pragma once
 
+#include "Vocabulary/DictationVocabulary.h"
 #include "Vocabulary/VocabularySessionUpdating.h"
 
 #include <vector>
 
 namespace Quillo {
 
-// A vocabulary store that only follows the account: it keeps every session it was handed.
-class FakeVocabularyStore final : public VocabularySessionUpdating
+// A vocabulary store that follows the account, keeping every session it was handed, and hands
+// dictations the terms a test gives it.
+class FakeVocabularyStore final : public VocabularySessionUpdating, public DictationVocabulary
 {
 public:
     void updateSession(const std::optional<QuilloAccountSession> &session) override
@@ -26,8 +28,11 @@ public:
         return sessions.empty() ? std::nullopt : sessions.back();
     }
 
+    QStringList contextTerms() const override { return terms; }
+
     std::vector<std::optional<QuilloAccountSession>> sessions;
     std::function<void()> onUnauthorized;
+    QStringList terms;
 };
 
 } // namespace Quillo

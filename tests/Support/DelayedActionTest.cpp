@@ -1,5 +1,5 @@
 #include "Support/DelayedAction.h"
-#include "Support/ManualClock.h"
+#include "Fakes/ManualClock.h"
 
 #include <QCoreApplication>
 
