@@ -19,6 +19,7 @@
 #include <memory>
 
 // Last: Xlib's macros (None, Bool, KeyPress) clash with names of the headers above.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -48,6 +49,37 @@ protected:
             keys.append(static_cast<QKeyEvent *>(event)->key());
         return false;
     }
+};
+
+// The server auto-repeats held keys soon and often, whatever it was started with; its own
+// settings come back afterwards.
+class FastAutoRepeat
+{
+public:
+    explicit FastAutoRepeat(Display *display) : display(display)
+    {
+        XGetKeyboardControl(display, &before);
+        XkbGetAutoRepeatRate(display, XkbUseCoreKbd, &delay, &interval);
+        XAutoRepeatOn(display);
+        XkbSetAutoRepeatRate(display, XkbUseCoreKbd, 200, 30);
+        XSync(display, False);
+    }
+    ~FastAutoRepeat()
+    {
+        XkbSetAutoRepeatRate(display, XkbUseCoreKbd, delay, interval);
+        if (before.global_auto_repeat == AutoRepeatModeOff)
+            XAutoRepeatOff(display);
+        XSync(display, False);
+    }
+
+    FastAutoRepeat(const FastAutoRepeat &) = delete;
+    FastAutoRepeat &operator=(const FastAutoRepeat &) = delete;
+
+private:
+    Display *display;
+    XKeyboardState before {};
+    unsigned int delay = 0;
+    unsigned int interval = 0;
 };
 
 // The real tap on the headless desktop's X server, fed by XTest from a connection of the test.
@@ -107,6 +139,19 @@ protected:
         key(controlKey, false);
     }
 
+    // Holds the keys down in order for `duration` while events are processed.
+    void hold(const QList<KeySym> &keysyms, std::chrono::milliseconds duration)
+    {
+        for (const KeySym keysym : keysyms)
+            key(keysym, true);
+        (void)processEventsUntil([] { return false; }, duration);
+    }
+    void letGo(const QList<KeySym> &keysyms)
+    {
+        for (auto keysym = keysyms.crbegin(); keysym != keysyms.crend(); ++keysym)
+            key(*keysym, false);
+    }
+
     bool receive(const QStringList &expected)
     {
         return processEventsUntil([&] { return received == expected; }, 10s);
@@ -158,6 +203,35 @@ TEST_F(HotKeyMonitorDesktopTest, RightControlPlaysFnForDictationAndWithLeftShift
     key(XK_Shift_L, false);
     key(XK_Control_R, false);
     EXPECT_TRUE(receive({u"began"_s, u"pressed translation"_s, u"released translation"_s}));
+}
+
+TEST_F(HotKeyMonitorDesktopTest, AHeldShortcutIsPressedOnceAndReleasedOnlyWhenItsKeyGoesUp)
+{
+    struct Case
+    {
+        const char *name;
+        QList<KeySym> keys;
+        QStringList whileHeld;
+    };
+    const Case cases[] = {
+        // The grabbed key repeats while held.
+        {"Ctrl+Alt+D", {XK_Control_L, XK_Alt_L, XK_d}, {u"pressed dictation"_s}},
+        // Fn alone is held back while Fn + Left Shift may follow, then fires.
+        {"Right Ctrl (Fn)", {XK_Control_R}, {u"began"_s, u"pressed dictation"_s}},
+    };
+    ActionShortcuts shortcuts = ActionShortcuts::defaults();
+    shortcuts.dictation.append(controlOptionD);
+    enable(shortcuts);
+    const FastAutoRepeat fastAutoRepeat(keyboard);
+
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        received.clear();
+        hold(testCase.keys, 1500ms);
+        EXPECT_EQ(received, testCase.whileHeld) << received.join(u", "_s).toStdString();
+        letGo(testCase.keys);
+        EXPECT_TRUE(receive(testCase.whileHeld + QStringList {u"released dictation"_s}));
+    }
 }
 
 TEST_F(HotKeyMonitorDesktopTest, AFiredKeyShortcutNeverReachesTheFocusedFieldWhileEscapeDoes)

@@ -103,6 +103,13 @@ bool XInputKeyboardTap::install()
     XIEventMask eventMask {XIAllMasterDevices, int(sizeof mask), mask};
     XISelectEvents(display, DefaultRootWindow(display), &eventMask, 1);
 
+    // Through a grab, X repeats a held key as a core release and press: the translator would
+    // take the release for the key going up. With detectable auto-repeat a repeat is a press
+    // alone, which the translator counts as a repeat because the key is still down.
+    Bool detectable = False;
+    if (!XkbSetDetectableAutoRepeat(display, True, &detectable) || !detectable)
+        Log::error(LogCategory::performance, LogLine(u"hotkey_autorepeat_undetectable"));
+
     loadKeymap();
     grabShortcuts();
     XSync(display, False);
@@ -183,7 +190,8 @@ void XInputKeyboardTap::dispatch(KeyboardEventTapClient &client)
             XFreeEventData(display, &event.xcookie);
         } else if (event.type == KeyPress || event.type == KeyRelease) {
             // Only our grabs send core key events: the press that set a grab off (whose raw
-            // copy usually came first), then every key until the grabbed one is up.
+            // copy usually came first), then every key until the grabbed one is up, its
+            // auto-repeats as further presses.
             const auto keycode = quint8(event.xkey.keycode);
             const bool press = event.type == KeyPress;
             const bool seenRaw = lastRawKey.keycode == keycode && lastRawKey.press == press

@@ -18,7 +18,8 @@ namespace Quillo {
 // Raw events cannot be swallowed. To swallow a shortcut's key press, the tap grabs the key
 // with the shortcut's modifiers (keyboard frozen until we answer): a press the client swallows
 // is kept (AsyncKeyboard), any other is handed on to the focused window (ReplayKeyboard). While
-// such a grab is active the server sends us the keys as core events instead of raw ones.
+// such a grab is active the server sends us the keys as core events instead of raw ones, with
+// detectable auto-repeat: a held key repeats as presses alone, never as release and press.
 // Modifier-only shortcuts and Escape are never grabbed. A key another client holds is logged
 // and left unswallowed.
 class XInputKeyboardTap final : public KeyboardEventTap
