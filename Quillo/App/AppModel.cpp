@@ -75,9 +75,11 @@ DictationController::Environment AppModel::dictationEnvironment()
         .isRecordingShortcut = [this] { return shortcutRecording; },
         .canChangeSettings = [this] { return canChangeSettings(); },
         .recordingOptions =
-            [this] { return RecordingOptions {m_audioCuesEnabled, m_systemAudioBehavior}; },
-        .textProcessingConfiguration =
-            [this](ShortcutAction action) { return textProcessingConfiguration(action); },
+            [this] {
+                return RecordingOptions {m_audioCuesEnabled, m_systemAudioBehavior};
+            },
+        .textProcessingConfiguration
+        = [this](ShortcutAction action) { return textProcessingConfiguration(action); },
         .openSettings =
             [this](SettingsDestination destination) {
                 if (onOpenSettings)
@@ -108,9 +110,9 @@ DictationController::Environment AppModel::dictationEnvironment()
 DictationController::Services AppModel::dictationServices()
 {
     return {
-        .recording = {services.makeRealtimeClient, services.makeRecordingArchive,
-            services.audioCapture, services.audioCuePlayer, services.systemAudioMuteController,
-            services.clock},
+        .recording
+        = {services.makeRealtimeClient, services.makeRecordingArchive, services.audioCapture,
+            services.audioCuePlayer, services.systemAudioMuteController, services.clock},
         .sessions = services.sessions,
         .inputDevices = services.inputDevices,
         .permissionAccess = services.permissionAccess,

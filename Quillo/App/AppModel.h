@@ -2,12 +2,12 @@
 
 #include "App/AccountSessionFlow.h"
 #include "App/AudioNotices.h"
-#include "Dictation/DictationPermissionAccess.h"
 #include "App/DictationPreferencesStore.h"
 #include "Audio/AudioInputRouteChange.h"
 #include "Audio/RealtimeTranscribing.h"
 #include "Audio/RecordingArchiving.h"
 #include "Dictation/DictationController.h"
+#include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/TranscriptResultPresentation.h"
 #include "Settings/SettingsDestination.h"
 #include "Support/Clock.h"

@@ -21,8 +21,10 @@ bool AppModel::canChangeSettings() const
 
 void AppModel::setSettingsMessage(const QString &message, bool isSuccess)
 {
-    publish(*this, m_settingsMessage, std::optional<QString>(message), &AppModel::settingsMessageChanged);
-    publish(*this, m_settingsMessageIsSuccess, isSuccess, &AppModel::settingsMessageIsSuccessChanged);
+    publish(*this, m_settingsMessage, std::optional<QString>(message),
+        &AppModel::settingsMessageChanged);
+    publish(
+        *this, m_settingsMessageIsSuccess, isSuccess, &AppModel::settingsMessageIsSuccessChanged);
 }
 
 void AppModel::selectMicrophone(const std::optional<QString> &deviceUID)
@@ -94,7 +96,8 @@ void AppModel::setTranslationTargetLanguage(TranslationTargetLanguage language)
             L10n::string(u"settings.message.end_before_text_processing_change"), false);
         return;
     }
-    publish(*this, m_translationTargetLanguage, language, &AppModel::translationTargetLanguageChanged);
+    publish(
+        *this, m_translationTargetLanguage, language, &AppModel::translationTargetLanguageChanged);
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::translationTargetLanguage, rawValue(language));
 }

@@ -31,9 +31,8 @@ DictationController::DictationController(
     , pipeline(this->services.recording)
 {
     gesture.pressAndHoldEnabled = pressAndHoldEnabled;
-    pipeline.onLevel = [this](const QUuid &startupID, double level) {
-        publishAudioLevel(startupID, level);
-    };
+    pipeline.onLevel
+        = [this](const QUuid &startupID, double level) { publishAudioLevel(startupID, level); };
 }
 
 DictationController::~DictationController() = default;

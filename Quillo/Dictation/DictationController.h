@@ -76,7 +76,8 @@ public:
         // The start cue and system-audio behaviour the user chose.
         std::function<RecordingOptions()> recordingOptions;
         // What a session started now for the action would do.
-        std::function<TextProcessingConfiguration(ShortcutAction action)> textProcessingConfiguration;
+        std::function<TextProcessingConfiguration(ShortcutAction action)>
+            textProcessingConfiguration;
         std::function<void(SettingsDestination destination)> openSettings;
         // The backend refused the account token: sign out locally.
         std::function<void()> handleUnauthorized;
@@ -159,7 +160,8 @@ private:
     struct FinishContext;
 
     // Staged start (DictationStart.cpp).
-    static QCoro::Task<> runStart(TaskTarget<DictationController> self, QUuid sessionID, bool delayed);
+    static QCoro::Task<> runStart(
+        TaskTarget<DictationController> self, QUuid sessionID, bool delayed);
     static QCoro::Task<> performStart(TaskTarget<DictationController> self, QUuid sessionID);
     // The stages after the session became visible: the client's preparation, the speech key,
     // the websocket, the audio and the ready connection.
@@ -168,8 +170,8 @@ private:
         std::shared_ptr<RecordingStartupContext> startup, QStringList contextTerms,
         std::optional<QString> translationTarget);
     void handleStageFailure(const StageFailure &failure, const QUuid &sessionID,
-        const std::shared_ptr<RealtimeTranscribing> &runClient,
-        std::chrono::nanoseconds startMark, bool cancelled);
+        const std::shared_ptr<RealtimeTranscribing> &runClient, std::chrono::nanoseconds startMark,
+        bool cancelled);
     // The start-up of the session: the provisional one it claimed, or a new one.
     std::shared_ptr<RecordingStartupContext> bindRecordingStartup(
         const QUuid &sessionID, DictationSessionKind kind);
@@ -182,8 +184,8 @@ private:
     static QCoro::Task<> finishRecording(TaskTarget<DictationController> self, QUuid sessionID);
     // Stops the recording of the session and freezes what the rest of the finish needs.
     std::optional<FinishContext> stopRecordingForFinish(const QUuid &sessionID);
-    static QCoro::Task<> processAndDeliver(TaskTarget<DictationController> self,
-        FinishContext context, RealtimeTranscript transcript);
+    static QCoro::Task<> processAndDeliver(
+        TaskTarget<DictationController> self, FinishContext context, RealtimeTranscript transcript);
     // Ends the finish: `failure` is the text to show, none for a cancellation; `speechStage` when
     // the realtime finish failed, else the processing or the delivery did.
     void handleFinishFailure(const FinishContext &context, std::optional<QString> failure,

@@ -52,9 +52,9 @@ QCoro::Task<> DictationController::finishRecording(
     if (!finished) {
         const auto &failure = finished.error();
         self->handleFinishFailure(*context,
-            isCancellation(failure)
-                ? std::nullopt
-                : std::optional(localizedDescription(std::get<RealtimeTranscriptionError>(failure))),
+            isCancellation(failure) ? std::nullopt
+                                    : std::optional(localizedDescription(
+                                        std::get<RealtimeTranscriptionError>(failure))),
             self.isCancelled(), true, {});
         co_return;
     }
@@ -159,8 +159,9 @@ QCoro::Task<> DictationController::processAndDeliver(
 
     DictationSessionCoordinator::InsertionStep insert;
     if (self->insertionTarget && self->services.textInsertion) {
-        insert = [service = self->services.textInsertion, target = self->insertionTarget](QString text,
-                     std::stop_token token) -> QCoro::Task<std::optional<Failure<QString>>> {
+        insert
+            = [service = self->services.textInsertion, target = self->insertionTarget](QString text,
+                  std::stop_token token) -> QCoro::Task<std::optional<Failure<QString>>> {
             const auto refused = co_await service->insertText(std::move(text), target, token);
             if (token.stop_requested())
                 co_return Failure<QString>(Cancellation {});
@@ -171,18 +172,19 @@ QCoro::Task<> DictationController::processAndDeliver(
     }
     const QPointer<DictationController> controller(self.get());
     const auto stopToken = self.stopToken();
-    const auto saveToHistory = [controller, stopToken, session = context.session, spoken](
-                                   const QUuid &, const TextProcessingResult &delivered,
-                                   const std::optional<QString> &applicationName) mutable {
-        if (!controller)
-            return HistorySaveResult::ignored;
-        if (stopToken.stop_requested()) {
-            controller->historyRecorder.discard(session.archive);
-            return HistorySaveResult::ignored;
-        }
-        session.applicationName = applicationName;
-        return controller->historyRecorder.saveDelivered(session, spoken, delivered);
-    };
+    const DictationSessionCoordinator::HistorySave saveToHistory
+        = [controller, stopToken, session = context.session, spoken](const QUuid &,
+              const TextProcessingResult &delivered,
+              const std::optional<QString> &applicationName) mutable {
+              if (!controller)
+                  return HistorySaveResult::ignored;
+              if (stopToken.stop_requested()) {
+                  controller->historyRecorder.discard(session.archive);
+                  return HistorySaveResult::ignored;
+              }
+              session.applicationName = applicationName;
+              return controller->historyRecorder.saveDelivered(session, spoken, delivered);
+          };
     const std::shared_ptr<DictationSessionCoordinator> sessions = self->services.sessions;
     const auto delivered = co_await sessions->deliver(result, sessionID,
         self->insertionApplicationName, std::move(insert), saveToHistory, self.stopToken());

@@ -21,8 +21,7 @@ std::optional<QString> safeErrorFor(
 
 DictationHistoryRecorder::DictationHistoryRecorder(std::shared_ptr<DictationHistoryStoring> history)
     : history(std::move(history))
-{
-}
+{ }
 
 HistorySaveResult DictationHistoryRecorder::saveDelivered(
     const Session &session, const QString &sourceText, const TextProcessingResult &result)
@@ -42,8 +41,7 @@ HistorySaveResult DictationHistoryRecorder::saveDelivered(
     if (!history->isCloudBacked()) {
         // A local history keeps no audio.
         discard(session.archive);
-        return history->saveLocalRecord(
-            text, session.applicationName, session.id, result.metadata);
+        return history->saveLocalRecord(text, session.applicationName, session.id, result.metadata);
     }
     if (!history->keepsCloudRecords()) {
         discard(session.archive);
@@ -66,8 +64,8 @@ void DictationHistoryRecorder::saveFailed(const Session &session, const QString 
         return;
     }
     history->saveCloudRecord({session.id, Unicode::trimmed(text), sourceText,
-        session.applicationName, failedMetadata(session.configuration), session.configuration,
-        true, safeErrorFor(session.archive, safeError), session.archive});
+        session.applicationName, failedMetadata(session.configuration), session.configuration, true,
+        safeErrorFor(session.archive, safeError), session.archive});
 }
 
 void DictationHistoryRecorder::discard(const std::optional<RecordingArchiveResult> &archive)

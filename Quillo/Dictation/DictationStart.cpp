@@ -161,8 +161,8 @@ QCoro::Task<> DictationController::performStart(
     state.setTranscript({});
     state.setAudioLevel(0);
     self->services.sessions->setAuthToken(sessionID, accountToken);
-    const bool translating = kind == DictationSessionKind::dictation
-        && configuration.translationEnabled;
+    const bool translating
+        = kind == DictationSessionKind::dictation && configuration.translationEnabled;
     state.setSessionKind(kind);
     state.setActiveTranslationTarget(
         translating ? std::optional(configuration.targetLanguage) : std::nullopt);
@@ -179,7 +179,8 @@ QCoro::Task<> DictationController::performStart(
     runClient->setHandlers(
         [controller, sessionID](const QString &text) {
             QMetaObject::invokeMethod(
-                controller, [controller, sessionID, text] {
+                controller,
+                [controller, sessionID, text] {
                     if (controller)
                         controller->handleLiveTranscript(sessionID, text);
                 },
@@ -187,16 +188,20 @@ QCoro::Task<> DictationController::performStart(
         },
         [controller, sessionID](const QString &text) {
             QMetaObject::invokeMethod(
-                controller, [controller, sessionID, text] {
+                controller,
+                [controller, sessionID, text] {
                     if (controller)
                         controller->handleRealtimeError(sessionID, text);
                 },
                 Qt::QueuedConnection);
         });
 
-    const auto stages = co_await runConnectionStages(self, sessionID, accountToken, startup,
-        contextTerms,
-        translating ? std::optional(rawValue(configuration.targetLanguage)) : std::nullopt);
+    // Named, not a temporary of the call: the compiler mishandles temporaries in awaited calls.
+    std::optional<QString> translationTarget;
+    if (translating)
+        translationTarget = rawValue(configuration.targetLanguage);
+    const auto stages = co_await runConnectionStages(
+        self, sessionID, accountToken, startup, contextTerms, translationTarget);
     if (!self.get()) {
         runClient->close();
         co_return;

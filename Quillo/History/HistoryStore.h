@@ -13,7 +13,9 @@ namespace Quillo {
 // The dictation history of the signed-in account. It follows every account change and keeps the
 // session last handed in. It keeps no entries: storage is off, so no recording is archived for
 // it and every save is ignored.
-class HistoryStore final : public HistorySessionUpdating, public DictationHistoryStoring
+class HistoryStore final
+    : public HistorySessionUpdating
+    , public DictationHistoryStoring
 {
 public:
     void updateSession(const std::optional<QuilloAccountSession> &session) override;

@@ -48,8 +48,8 @@ public:
     // editable field has the focus. Fails only with `accessibilityRequired`.
     virtual Result<TextInsertionContext, TextInsertionError> captureTarget() = 0;
     // Writes `text` into `target`, checking first that it is still there. Nothing on success.
-    virtual QCoro::Task<std::optional<TextInsertionError>> insertText(QString text,
-        std::shared_ptr<const TextInsertionTarget> target, std::stop_token token)
+    virtual QCoro::Task<std::optional<TextInsertionError>> insertText(
+        QString text, std::shared_ptr<const TextInsertionTarget> target, std::stop_token token)
         = 0;
 };
 

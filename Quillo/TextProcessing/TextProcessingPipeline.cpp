@@ -37,13 +37,12 @@ TextProcessingMetadata localMetadata(const TextProcessingConfiguration &configur
 
 TextProcessingPipeline::TextProcessingPipeline(std::shared_ptr<CloudTextProcessing> client)
     : client(std::move(client))
-{
-}
+{ }
 
 QCoro::Task<Result<TextProcessingResult, TextProcessingPipeline::Failure>>
 TextProcessingPipeline::processTranscript(QString transcript,
-    TextProcessingConfiguration configuration, std::optional<QString> sessionToken,
-    QUuid sessionID, std::stop_token token) const
+    TextProcessingConfiguration configuration, std::optional<QString> sessionToken, QUuid sessionID,
+    std::stop_token token) const
 {
     if (token.stop_requested())
         co_return Cancellation {};

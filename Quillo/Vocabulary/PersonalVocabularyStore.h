@@ -7,7 +7,9 @@ namespace Quillo {
 
 // The personal vocabulary of the signed-in account. It follows every account change and keeps
 // the session last handed in.
-class PersonalVocabularyStore final : public VocabularySessionUpdating, public DictationVocabulary
+class PersonalVocabularyStore final
+    : public VocabularySessionUpdating
+    , public DictationVocabulary
 {
 public:
     void updateSession(const std::optional<QuilloAccountSession> &session) override;

@@ -54,7 +54,7 @@ protected:
     static void runStartTask(AppModel &model)
     {
         signIn(model);
-        model.startDictation(ShortcutAction::dictation, [] { });
+        model.startDictation(ShortcutAction::dictation, [] {});
         ASSERT_TRUE(model.dictation().hasRunningTasks());
     }
     // A finishing session waits for its final transcript in its stop task.

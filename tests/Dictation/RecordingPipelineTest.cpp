@@ -1,12 +1,12 @@
 #include "Dictation/RecordingPipeline.h"
 
-#include "Localization/L10n.h"
 #include "Fakes/FakeAudioCapture.h"
 #include "Fakes/FakeAudioCuePlayer.h"
 #include "Fakes/FakeRealtimeTranscriber.h"
 #include "Fakes/FakeRecordingArchive.h"
 #include "Fakes/FakeSystemAudioController.h"
 #include "Fakes/ManualClock.h"
+#include "Localization/L10n.h"
 
 #include <QCoreApplication>
 

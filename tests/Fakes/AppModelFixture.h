@@ -146,7 +146,9 @@ protected:
         if (phase != DictationPhase::Kind::connecting)
             leaseManager->scriptedLeases.push_back(lease());
         model.startDictation(action);
-        const bool reached = processEventsUntil([&] { return model.phase().kind() == std::min(phase, DictationPhase::Kind::listening); });
+        const bool reached = processEventsUntil([&] {
+            return model.phase().kind() == std::min(phase, DictationPhase::Kind::listening);
+        });
         EXPECT_TRUE(reached);
         if (phase == DictationPhase::Kind::finishing) {
             clock.advance(std::chrono::seconds(1));

@@ -12,7 +12,9 @@ namespace Quillo {
 // A history store in memory: it keeps every session it was handed and every entry a dictation
 // saves. By default it is a local history that keeps entries; a test makes it cloud-backed or
 // turns storage off.
-class FakeHistoryStore final : public HistorySessionUpdating, public DictationHistoryStoring
+class FakeHistoryStore final
+    : public HistorySessionUpdating
+    , public DictationHistoryStoring
 {
 public:
     void updateSession(const std::optional<QuilloAccountSession> &session) override

@@ -14,8 +14,7 @@ class FakeTextInserter final : public TextInserting
 {
 public:
     struct Field final : TextInsertionTarget
-    {
-    };
+    { };
 
     Result<TextInsertionContext, TextInsertionError> captureTarget() override
     {

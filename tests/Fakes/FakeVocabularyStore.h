@@ -9,7 +9,9 @@ namespace Quillo {
 
 // A vocabulary store that follows the account, keeping every session it was handed, and hands
 // dictations the terms a test gives it.
-class FakeVocabularyStore final : public VocabularySessionUpdating, public DictationVocabulary
+class FakeVocabularyStore final
+    : public VocabularySessionUpdating
+    , public DictationVocabulary
 {
 public:
     void updateSession(const std::optional<QuilloAccountSession> &session) override

@@ -1,0 +1,403 @@
+#include "App/AppModel.h"
+
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/CapturingLogSink.h"
+#include "Localization/L10n.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+// The dictation road through the model: from a start to the delivered text, the copy hand-off or
+// a shown failure, with the timing lines and the return to idle.
+class AppModelDictationTest : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        keychain->token = u"stored-token"_s;
+        model = makeModel();
+        model->onOpenSettings = [this](std::optional<SettingsDestination> destination) {
+            openedSettings.push_back(destination);
+        };
+        model->onTranscriptRequiresCopy
+            = [this](const TranscriptResultPresentation &shown) { copied.push_back(shown); };
+        QObject::connect(model.get(), &AppModel::processingStepChanged, model.get(),
+            [this] { steps.push_back(model->processingStep()); });
+        // Kept local unless a test asks for a rewrite.
+        ASSERT_EQ(model->selectWritingStyle(u"direct"_s), std::nullopt);
+    }
+
+    FakeRealtimeTranscriber &client() const { return *clients.made.back(); }
+
+    // Finishes a listening session after `recorded` of audio; the service answers `transcript`.
+    void finishWith(const QString &transcript, std::optional<QString> translation = std::nullopt,
+        std::chrono::nanoseconds recorded = 1s)
+    {
+        clock.advance(recorded);
+        model->finishDictation();
+        client().finishReply.resolve(RealtimeTranscript {transcript, std::move(translation)});
+        processPendingEvents();
+    }
+
+    QStringList lines(QStringView event) const
+    {
+        QStringList found;
+        for (const auto &entry : log->entries()) {
+            if (entry.line == event || entry.line.startsWith(event.toString() + u' '))
+                found.append(entry.line);
+        }
+        return found;
+    }
+
+    std::shared_ptr<CapturingLogSink> log = std::make_shared<CapturingLogSink>();
+    ScopedLogSink logSink {log};
+    std::unique_ptr<AppModel> model;
+    std::vector<std::optional<SettingsDestination>> openedSettings;
+    std::vector<TranscriptResultPresentation> copied;
+    std::vector<std::optional<DictationProcessingStep>> steps;
+};
+
+namespace {
+
+using Step = DictationProcessingStep;
+
+struct DeliveryCase
+{
+    const char *name;
+    const char *style;
+    ShortcutAction action;
+    std::optional<QString> translation;
+    std::optional<QString> rewrite;
+    QString inserted;
+    std::vector<std::optional<Step>> steps;
+};
+
+class AppModelDeliveryTest
+    : public AppModelDictationTest
+    , public ::testing::WithParamInterface<DeliveryCase>
+{ };
+
+TEST_P(AppModelDeliveryTest, ASessionDeliversItsProcessedTextIntoTheCapturedField)
+{
+    const DeliveryCase &c = GetParam();
+    ASSERT_EQ(model->selectWritingStyle(QString::fromLatin1(c.style)), std::nullopt);
+    model->setRemoveTrailingPeriod(true);
+    if (c.rewrite)
+        textClient->scriptedReplies.push_back(*c.rewrite);
+
+    const QUuid id = driveSession(*model, DictationPhase::Kind::listening, c.action);
+    ASSERT_EQ(model->phase(), DictationPhase::listening());
+    EXPECT_EQ(lines(u"dictation_initialization").size(), 1);
+    steps.clear();
+    finishWith(u" hello world. "_s, c.translation);
+
+    EXPECT_EQ(inserter->inserted, std::vector {c.inserted});
+    EXPECT_EQ(inserter->targets.front(), inserter->field);
+    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(sessions->snapshot(), std::nullopt);
+    ASSERT_EQ(historyStore->localRecords.size(), 1u);
+    EXPECT_EQ(historyStore->localRecords[0].sessionID, id);
+    EXPECT_EQ(historyStore->localRecords[0].sourceApplication, u"Text Editor"_s);
+    EXPECT_EQ(textClient->requests.size(), c.rewrite ? 1u : 0u);
+
+    clock.advance(849ms);
+    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    clock.advance(1ms);
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, AppModelDeliveryTest,
+    ::testing::Values(
+        DeliveryCase {"direct", "direct", ShortcutAction::dictation, std::nullopt, std::nullopt,
+            u"hello world"_s, {Step::finalizing, Step::delivering, std::nullopt}},
+        DeliveryCase {"correction", "correction", ShortcutAction::dictation, std::nullopt,
+            u"Hello, world."_s, u"Hello, world"_s,
+            {Step::finalizing, Step::cleaning, Step::delivering, std::nullopt}},
+        DeliveryCase {"translation", "deep", ShortcutAction::translation, u"Hallo Welt."_s,
+            std::nullopt, u"Hallo Welt"_s,
+            {Step::translating, Step::finalizing, Step::delivering, std::nullopt}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AppModelDictationTest, AStartWhileSignedOutOnlyAsksForTheAccount)
+{
+    keychain->token.reset();
+    model = makeModel();
+    model->onOpenSettings = [this](std::optional<SettingsDestination> destination) {
+        openedSettings.push_back(destination);
+    };
+    hotKeys->callbacks = {};
+    prepareRecordingStartup(*model);
+
+    model->startDictation(ShortcutAction::dictation);
+    processPendingEvents();
+
+    EXPECT_EQ(sessions->snapshot(), std::nullopt);
+    EXPECT_EQ(recordingStartup(*model), nullptr);
+    EXPECT_TRUE(clients.made[0]->isClosed());
+    EXPECT_EQ(openedSettings,
+        std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
+}
+
+TEST_F(AppModelDictationTest, AClaimedProvisionalRecordingKeepsItsAudioForTheHistory)
+{
+    const auto startup = prepareRecordingStartup(*model);
+    processPendingEvents();
+    capture->deliver({QByteArray(640, 'a'), 0.5});
+    EXPECT_DOUBLE_EQ(model->audioLevel(), 0.0);
+
+    driveSession(*model, DictationPhase::Kind::listening);
+
+    EXPECT_EQ(startup->sessionID, sessions->snapshot()->id);
+    EXPECT_TRUE(startup->historyStorageEnabled);
+    EXPECT_EQ(archives.made[0]->writtenAudio(), QByteArray(640, 'a'));
+    EXPECT_EQ(clients.made.size(), 1u);
+}
+
+TEST_F(AppModelDictationTest, ARecordingOfExactlyHalfASecondFinishes)
+{
+    driveSession(*model, DictationPhase::Kind::listening);
+    finishWith(u"hello"_s, std::nullopt, 500ms);
+    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+}
+
+TEST_F(AppModelDictationTest, AShorterRecordingFailsWithATextThatFollowsTheLanguage)
+{
+    driveSession(*model, DictationPhase::Kind::listening);
+    clock.advance(499'999'999ns);
+    model->finishDictation();
+    processPendingEvents();
+
+    EXPECT_EQ(model->phase(),
+        DictationPhase::failed(L10n::string(u"dictation.error.recording_too_short")));
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    EXPECT_EQ(model->phase(),
+        DictationPhase::failed(L10n::string(u"dictation.error.recording_too_short")));
+    EXPECT_TRUE(clients.made[0]->isClosed());
+}
+
+struct ServiceReplyCase
+{
+    const char *name;
+    ShortcutAction action;
+    QString transcript;
+    std::optional<QString> translation;
+    QString messageKey;
+};
+
+class AppModelServiceReplyTest
+    : public AppModelDictationTest
+    , public ::testing::WithParamInterface<ServiceReplyCase>
+{ };
+
+TEST_P(AppModelServiceReplyTest, WhatTheServiceReturnsDecidesTheFailure)
+{
+    const ServiceReplyCase &c = GetParam();
+    historyStore->cloudBacked = true;
+    driveSession(*model, DictationPhase::Kind::listening, c.action);
+    finishWith(c.transcript, c.translation);
+
+    EXPECT_EQ(model->phase(), DictationPhase::failed(L10n::string(c.messageKey)));
+    EXPECT_TRUE(inserter->inserted.empty());
+    ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
+    EXPECT_TRUE(historyStore->cloudRecords[0].failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, AppModelServiceReplyTest,
+    ::testing::Values(ServiceReplyCase {"nothingSaid", ShortcutAction::dictation, u"  "_s,
+                          std::nullopt, u"dictation.error.no_speech"_s},
+        ServiceReplyCase {"nothingSaidInATranslation", ShortcutAction::translation, u""_s,
+            u"Hallo"_s, u"dictation.error.no_speech"_s},
+        ServiceReplyCase {"translationMissing", ShortcutAction::translation, u"hello"_s, u" "_s,
+            u"error.soniox.invalid_response"_s}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+class AppModelLeaseRefusalTest
+    : public AppModelDictationTest
+    , public ::testing::WithParamInterface<QuilloCloudError>
+{ };
+
+TEST_P(AppModelLeaseRefusalTest, ARefusedSpeechKeyEndsTheStartAsTheRefusalSays)
+{
+    const QuilloCloudError error = GetParam();
+    const bool unauthorized = error == QuilloCloudError::unauthorized;
+    leaseManager->scriptedLeases.push_back(error);
+    model->startDictation(ShortcutAction::dictation);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return model->phase().kind() == DictationPhase::Kind::failed; }));
+    processPendingEvents();
+
+    EXPECT_EQ(model->phase(),
+        DictationPhase::failed(unauthorized ? L10n::string(u"account.error.unauthorized")
+                                            : localizedDescription(error)));
+    EXPECT_EQ(model->accountStatus(),
+        unauthorized ? QuilloAccountStatus::expired : QuilloAccountStatus::signedIn);
+    EXPECT_EQ(keychain->token.has_value(), !unauthorized);
+    const auto failed = lines(u"dictation_initialization_failed");
+    if (unauthorized) {
+        EXPECT_TRUE(failed.isEmpty());
+        EXPECT_EQ(openedSettings,
+            std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
+    } else {
+        ASSERT_EQ(failed.size(), 1);
+        EXPECT_TRUE(failed[0].contains(u"stage=speech_authorization"));
+    }
+    EXPECT_TRUE(clients.made.back()->isClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, AppModelLeaseRefusalTest,
+    ::testing::Values(QuilloCloudError::unauthorized, QuilloCloudError::forbidden));
+
+TEST_F(AppModelDictationTest, ARefusedRewriteSignsOutAndStillDeliversTheSpokenText)
+{
+    ASSERT_EQ(model->selectWritingStyle(u"correction"_s), std::nullopt);
+    textClient->scriptedReplies.push_back(CloudTextProcessingError::unauthorized);
+    driveSession(*model, DictationPhase::Kind::listening);
+
+    finishWith(u"hello world"_s);
+    processPendingEvents();
+
+    EXPECT_EQ(inserter->inserted, std::vector {u"hello world"_s});
+    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+    EXPECT_TRUE(processEventsUntil([&] { return !keychain->token; }));
+    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+}
+
+class AppModelCopyTest
+    : public AppModelDictationTest
+    , public ::testing::WithParamInterface<std::optional<TextInsertionError>>
+{ };
+
+// Without a parameter no field had the focus; with one, the insertion failed with it.
+TEST_P(AppModelCopyTest, AResultWithoutAFieldOrWhoseInsertionFailedGoesToTheCopyPanel)
+{
+    const auto insertion = GetParam();
+    inserter->hasField = insertion.has_value();
+    inserter->insertionFailure = insertion;
+    driveSession(*model, DictationPhase::Kind::listening);
+    voiceBar.clear();
+
+    finishWith(u"hello"_s);
+
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0].result.text, u"hello"_s);
+    EXPECT_EQ(copied[0].deliveryFailureMessage,
+        insertion ? std::optional(localizedDescription(*insertion)) : std::nullopt);
+    EXPECT_EQ(copied[0].historySaveResult, HistorySaveResult::persisted);
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(voiceBar, std::vector {false});
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, AppModelCopyTest,
+    ::testing::Values(std::nullopt, std::optional(TextInsertionError::targetChanged)));
+
+TEST_F(AppModelDictationTest, AHeldShortcutLetGoWhileConnectingFinishesOnceListening)
+{
+    preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
+    model = makeModel();
+    model->start();
+    processPendingEvents();
+    accountClient->refreshReply.resolve(QuilloAccountSession {
+        u"stored-token"_s, u"user1234567890a"_s, u"ada@example.com"_s, true, u"Ada"_s, u"A"_s});
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+
+    hotKeys->callbacks.onShortcutPressed(ShortcutAction::dictation, 10.0);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->phase().kind() == DictationPhase::Kind::connecting; }));
+    hotKeys->callbacks.onShortcutReleased(ShortcutAction::dictation, 10.6);
+    clock.advance(1s);
+    leaseManager->lease.resolve(lease());
+
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->phase().kind() == DictationPhase::Kind::finishing; }));
+    EXPECT_EQ(lines(u"dictation_initialization").size(), 1);
+}
+
+TEST_F(AppModelDictationTest, AShortPressWhileConnectingKeepsListeningUntilTheNextPress)
+{
+    preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
+    model = makeModel();
+    model->start();
+    hotKeys->callbacks.onShortcutPressed(ShortcutAction::dictation, 10.0);
+    hotKeys->callbacks.onShortcutReleased(ShortcutAction::dictation, 10.3);
+    leaseManager->lease.resolve(lease());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->phase().kind() == DictationPhase::Kind::listening; }));
+    processPendingEvents();
+    EXPECT_EQ(model->phase(), DictationPhase::listening());
+
+    // The translation shortcut ends a running dictation too.
+    clock.advance(1s);
+    hotKeys->callbacks.onShortcutPressed(ShortcutAction::translation, 12.0);
+    processPendingEvents();
+    EXPECT_EQ(model->phase(), DictationPhase::finishing());
+}
+
+TEST_F(AppModelDictationTest, AnEscapeWhileTheKeyIsLeasedEndsTheStartQuietly)
+{
+    driveSession(*model, DictationPhase::Kind::connecting);
+    voiceBar.clear();
+
+    hotKeys->callbacks = {};
+    model->dictation().cancel();
+    processPendingEvents();
+
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_TRUE(clients.made[0]->isClosed());
+    EXPECT_EQ(voiceBar, std::vector {false});
+    const auto cancelled = lines(u"dictation_initialization_cancelled");
+    ASSERT_EQ(cancelled.size(), 1);
+    EXPECT_TRUE(cancelled[0].contains(u"stage=speech_authorization"));
+    EXPECT_TRUE(lines(u"dictation_initialization_failed").isEmpty());
+}
+
+TEST_F(AppModelDictationTest, ASpeechErrorWhileListeningFailsTheSessionAndKeepsItsRecording)
+{
+    historyStore->cloudBacked = true;
+    const QUuid id = driveSession(*model, DictationPhase::Kind::listening);
+    capture->deliver({QByteArray(640, 'a'), 0.5});
+    clock.advance(3s);
+
+    client().fail(SonioxClientError::timedOut());
+    processPendingEvents();
+
+    const QString message = localizedDescription(SonioxClientError::timedOut());
+    EXPECT_EQ(model->phase(), DictationPhase::failed(message));
+    ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
+    EXPECT_EQ(historyStore->cloudRecords[0].sessionID, id);
+    EXPECT_EQ(historyStore->cloudRecords[0].safeError, u"speech_unavailable"_s);
+}
+
+TEST_F(AppModelDictationTest, ANewerSessionOutlivesTheResetOfAnEarlierOne)
+{
+    driveSession(*model, DictationPhase::Kind::listening);
+    finishWith(u"first"_s);
+    ASSERT_EQ(model->phase(), DictationPhase::inserted());
+
+    clock.advance(500ms);
+    driveSession(*model, DictationPhase::Kind::listening);
+    clock.advance(1s);
+    EXPECT_EQ(model->phase(), DictationPhase::listening());
+
+    // Two failures 1 s apart: the second one's 2.8 s count.
+    model->dictation().fail(u"first failure"_s);
+    processPendingEvents();
+    clock.advance(1s);
+    model->dictation().fail(u"second failure"_s);
+    processPendingEvents();
+    clock.advance(2799ms);
+    EXPECT_EQ(model->phase(), DictationPhase::failed(u"second failure"_s));
+    clock.advance(1ms);
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+}
+
+} // namespace
+
+} // namespace Quillo
