@@ -301,6 +301,11 @@ void DictationController::clearSession()
 void DictationController::endSession()
 {
     stopSessionRecording();
+    showIdle();
+}
+
+void DictationController::showIdle()
+{
     activeFailureLocalizationKey.reset();
     clearSession();
     m_state.setTranscript({});

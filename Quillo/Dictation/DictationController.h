@@ -206,6 +206,8 @@ private:
     void clearSession();
     // Returns everything to idle; leaves the start and stop tasks and the session client alone.
     void endSession();
+    // Forgets the session and shows the idle phase; the voice bar stays only for a device notice.
+    void showIdle();
     // Returns to idle after `delay`, unless a newer reset was scheduled or a session runs by then.
     void scheduleIdleReset(std::chrono::nanoseconds delay);
     void closeSessionClient();

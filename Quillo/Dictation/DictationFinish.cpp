@@ -136,19 +136,26 @@ QCoro::Task<> DictationController::processAndDeliver(
                 : DictationProcessingStep::cleaning);
     }
 
+    // Ends the finish when the session went away or a step failed; whether the road goes on.
+    const auto goesOn = [&](const auto &outcome) {
+        if (sessionGone() || (!outcome && isCancellation(outcome.error()))) {
+            if (self.get())
+                self->handleFinishFailure(context, std::nullopt, true, false, spoken);
+            return false;
+        }
+        if (!outcome) {
+            self->handleFinishFailure(context,
+                localizedDescription(std::get<CloudTextProcessingError>(outcome.error())), false,
+                false, spoken);
+            return false;
+        }
+        return true;
+    };
+
     const auto processed = co_await self->textPipeline.processTranscript(
         input, configuration, context.token, sessionID, self.stopToken());
-    if (sessionGone() || (!processed && isCancellation(processed.error()))) {
-        if (self.get())
-            self->handleFinishFailure(context, std::nullopt, true, false, spoken);
+    if (!goesOn(processed))
         co_return;
-    }
-    if (!processed) {
-        self->handleFinishFailure(context,
-            localizedDescription(std::get<CloudTextProcessingError>(processed.error())), false,
-            false, spoken);
-        co_return;
-    }
     const TextProcessingResult &result = processed.value();
     // The fallback text is still delivered.
     if (result.failure == CloudTextProcessingError::unauthorized)
@@ -188,17 +195,8 @@ QCoro::Task<> DictationController::processAndDeliver(
     const std::shared_ptr<DictationSessionCoordinator> sessions = self->services.sessions;
     const auto delivered = co_await sessions->deliver(result, sessionID,
         self->insertionApplicationName, std::move(insert), saveToHistory, self.stopToken());
-    if (sessionGone() || (!delivered && isCancellation(delivered.error()))) {
-        if (self.get())
-            self->handleFinishFailure(context, std::nullopt, true, false, spoken);
+    if (!goesOn(delivered))
         co_return;
-    }
-    if (!delivered) {
-        self->handleFinishFailure(context,
-            localizedDescription(std::get<CloudTextProcessingError>(delivered.error())), false,
-            false, spoken);
-        co_return;
-    }
 
     self->clearSession();
     const DictationDeliveryOutcome &outcome = delivered.value();
@@ -260,12 +258,7 @@ void DictationController::presentForCopy(const TranscriptResultPresentation &pre
 {
     forgetHeldPress();
     pipeline.forgetRecordingStart();
-    activeFailureLocalizationKey.reset();
-    clearSession();
-    m_state.setTranscript({});
-    m_state.setAudioLevel(0);
-    m_state.setPhase(DictationPhase::idle());
-    environment.setVoiceBarVisible(environment.hasAudioDeviceNotice());
+    showIdle();
     environment.presentForCopy(presentation);
 }
 
