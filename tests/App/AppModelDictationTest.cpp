@@ -238,7 +238,8 @@ TEST_P(AppModelLeaseRefusalTest, ARefusedSpeechKeyEndsTheStartAsTheRefusalSays)
                                             : localizedDescription(error)));
     EXPECT_EQ(model->accountStatus(),
         unauthorized ? QuilloAccountStatus::expired : QuilloAccountStatus::signedIn);
-    EXPECT_EQ(keychain->token.has_value(), !unauthorized);
+    // The token is deleted on the keyring's worker thread.
+    EXPECT_TRUE(processEventsUntil([&] { return keychain->token.has_value() != unauthorized; }));
     const auto failed = lines(u"dictation_initialization_failed");
     if (unauthorized) {
         EXPECT_TRUE(failed.isEmpty());
