@@ -255,6 +255,63 @@ TEST_P(AppModelLeaseRefusalTest, ARefusedSpeechKeyEndsTheStartAsTheRefusalSays)
 INSTANTIATE_TEST_SUITE_P(Refusals, AppModelLeaseRefusalTest,
     ::testing::Values(QuilloCloudError::unauthorized, QuilloCloudError::forbidden));
 
+struct StageFailureCase
+{
+    const char *name;
+    // Sets up the failure on the fixture and the session's client before the start.
+    std::function<void(FakeAudioCapture &, FakeRealtimeTranscriber &)> arrange;
+    const char *stage;
+    // Resolves what the start waits for, once it waits.
+    std::function<void(FakeRealtimeTranscriber &)> answer = {};
+};
+
+class AppModelStageFailureTest
+    : public AppModelDictationTest
+    , public ::testing::WithParamInterface<StageFailureCase>
+{ };
+
+TEST_P(AppModelStageFailureTest, AFailedStageIsLoggedAndShownWithItsError)
+{
+    const StageFailureCase &c = GetParam();
+    leaseManager->scriptedLeases.push_back(lease());
+    // The session claims this provisional recording, whose client the case prepares.
+    prepareRecordingStartup(*model);
+    c.arrange(*capture, client());
+    model->startDictation(ShortcutAction::dictation);
+    if (c.answer) {
+        ASSERT_TRUE(processEventsUntil([&] { return client().readyReply.isWaiting(); }));
+        c.answer(client());
+    }
+    ASSERT_TRUE(
+        processEventsUntil([&] { return model->phase().kind() == DictationPhase::Kind::failed; }));
+
+    const auto failed = lines(u"dictation_initialization_failed");
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(
+        u"dictation_initialization_failed stage="_s + QString::fromLatin1(c.stage) + u' '));
+    EXPECT_TRUE(lines(u"dictation_initialization").isEmpty());
+    EXPECT_TRUE(client().isClosed());
+}
+
+const RealtimeTranscriptionError refusedConnection = RealtimeConnectionError {1, u"refused"_s};
+
+INSTANTIATE_TEST_SUITE_P(Stages, AppModelStageFailureTest,
+    ::testing::Values(StageFailureCase {"connect",
+                          [](auto &, FakeRealtimeTranscriber &client) {
+                              client.nextConnectError = refusedConnection;
+                          },
+                          "websocket"},
+        StageFailureCase {"capture",
+            [](FakeAudioCapture &capture, auto &) {
+                capture.nextStartFailure = AudioCaptureError::unavailableInput();
+            },
+            "audio"},
+        StageFailureCase {"ready",
+            [](auto &, FakeRealtimeTranscriber &client) { client.readyAtOnce = false; },
+            "websocket",
+            [](FakeRealtimeTranscriber &client) { client.readyReply.resolve(refusedConnection); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(AppModelDictationTest, ARefusedRewriteSignsOutAndStillDeliversTheSpokenText)
 {
     ASSERT_EQ(model->selectWritingStyle(u"correction"_s), std::nullopt);
