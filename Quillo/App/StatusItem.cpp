@@ -10,7 +10,7 @@ namespace Quillo {
 
 namespace {
 
-// A plain round mark; the brand glyph replaces it once the status menu exists.
+// A plain dark round mark, drawn here so that the item needs no image file.
 QIcon placeholderIcon()
 {
     QPixmap pixmap(64, 64);

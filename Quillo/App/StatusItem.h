@@ -6,8 +6,8 @@ class QSystemTrayIcon;
 
 namespace Quillo {
 
-// The application's entry in the desktop's status area. It only shows the application's
-// presence for now; its menu arrives with the status menu.
+// The application's entry in the desktop's status area: an icon with the tooltip "Quillo" that
+// shows the application is running. It has no menu.
 class StatusItem : public QObject
 {
     Q_OBJECT

@@ -3,15 +3,16 @@
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
 #include "Fakes/CapturingLogSink.h"
-#include "Fakes/HangingRequests.h"
-#include "Fakes/ManualClock.h"
+#include "Fakes/CloudClientTransportTest.h"
 #include "Fakes/OutcomeFailure.h"
 #include "Fakes/RunTask.h"
-#include "Fakes/ScriptedReplies.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stop_token>
+#include <utility>
+#include <vector>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -88,12 +89,6 @@ TEST_F(SpeechSessionAuthorizerTest, LeasesAKeyForTheAccountTokenWithoutLoggingSe
     }
 }
 
-TEST_F(SpeechSessionAuthorizerTest, TokenTheBackendDidNotIssueIsUnauthorized)
-{
-    EXPECT_EQ(failure(runTask(authorizer.authorizeSession(u"not-a-session"_s, requestUUID, {}))),
-        Failure<QuilloCloudError>(QuilloCloudError::unauthorized));
-}
-
 TEST_F(SpeechSessionAuthorizerTest, ReplyMustBeAValidLeaseForThisRequest)
 {
     struct Case
@@ -139,58 +134,63 @@ TEST_F(SpeechSessionAuthorizerTest, ReplyMustBeAValidLeaseForThisRequest)
                 failure(outcome), Failure<QuilloCloudError>(QuilloCloudError::invalidResponse));
         }
     }
-
-    backend.script("POST", route, rawReply(200, "temp-key-1"));
-    EXPECT_EQ(failure(authorize()), Failure<QuilloCloudError>(QuilloCloudError::invalidResponse));
 }
 
-TEST_F(SpeechSessionAuthorizerTest, StatusesMapToCloudErrors)
+// Statuses and transport failures, checked as for every backend client.
+struct SpeechSessionAuthorizerTraits
 {
-    using E = QuilloCloudError;
-    const std::pair<int, E> cases[] = {
-        {302, E::invalidResponse},
-        {400, E::invalidResponse},
-        {401, E::unauthorized},
-        {403, E::forbidden},
-        {409, E::duplicate},
-        {429, E::rateLimited},
-        {500, E::unavailable},
-        {503, E::unavailable},
-        {504, E::timedOut},
-    };
-    // A body that would pass: only the status decides.
-    for (const auto &[status, error] : cases) {
-        SCOPED_TRACE(status);
-        BackendReply reply = BackendReply::json(status, validReply());
-        if (status == 302)
-            reply.headers.append({"Location", backend.baseURL().toUtf8() + route.toUtf8()});
-        backend.script("POST", route, reply);
-        EXPECT_EQ(failure(authorize()), Failure<QuilloCloudError>(error));
+    using Client = QuilloBackendSpeechAuthorizer;
+    using Outcome = ::Outcome;
+    using Failure = Quillo::Failure<QuilloCloudError>;
+    static inline const QString &route = ::route;
+    // The request's own time-out, and the shared limit of a reply.
+    static constexpr std::chrono::seconds timeout {20};
+    static constexpr qsizetype replyLimit = 262144;
+
+    static QCoro::Task<Outcome> call(
+        Client &client, const QString &sessionToken, std::stop_token stop)
+    {
+        return client.authorizeSession(sessionToken, requestUUID, std::move(stop));
     }
-    // The refused redirect was never followed.
-    EXPECT_EQ(backend.requests().size(), qsizetype(std::size(cases)));
-}
+    static BackendReply accepted(const BackendRequest &)
+    {
+        return BackendReply::json(200, validReply());
+    }
+    static std::vector<std::pair<int, Failure>> statuses()
+    {
+        using E = QuilloCloudError;
+        return {
+            {302, E::invalidResponse},
+            {400, E::invalidResponse},
+            {401, E::unauthorized},
+            {403, E::forbidden},
+            {409, E::duplicate},
+            {429, E::rateLimited},
+            {500, E::unavailable},
+            {503, E::unavailable},
+            {504, E::timedOut},
+        };
+    }
+    static Failure expected(CloudTransportCase transportCase)
+    {
+        switch (transportCase) {
+        case CloudTransportCase::timedOut:
+            return QuilloCloudError::timedOut;
+        case CloudTransportCase::refused:
+        case CloudTransportCase::untrusted:
+        case CloudTransportCase::cutOff:
+            return QuilloCloudError::unavailable;
+        case CloudTransportCase::rejectedToken:
+            return QuilloCloudError::unauthorized;
+        case CloudTransportCase::oversizedReply:
+        case CloudTransportCase::malformedReply:
+            return QuilloCloudError::invalidResponse;
+        }
+        return QuilloCloudError::invalidResponse;
+    }
+};
 
-TEST(SpeechSessionAuthorizerTransportTest, TimeOutCancellationAndTransportFailures)
-{
-    DevelopmentBackend backend;
-    const QString sessionToken = u"token-the-replies-never-check"_s;
-    ManualClock clock;
-    CloudSessionConfiguration session = backend.sessionConfiguration();
-    session.clock = &clock;
-    QuilloBackendSpeechAuthorizer authorizer(backend.baseURL(), session);
-
-    // The request's own time-out is 20 s.
-    const auto hanging = sendToHangingRoute<Outcome>(
-        backend, route, clock, std::chrono::seconds(20), [&](std::stop_token stop) {
-            return authorizer.authorizeSession(sessionToken, requestUUID, stop);
-        });
-    EXPECT_EQ(failure(hanging.timedOut), Failure<QuilloCloudError>(QuilloCloudError::timedOut));
-    EXPECT_EQ(failure(hanging.cancelled), Failure<QuilloCloudError>(Cancellation {}));
-
-    QuilloBackendSpeechAuthorizer unreachable(u"https://127.0.0.1:1/"_s, session);
-    EXPECT_EQ(failure(runTask(unreachable.authorizeSession(sessionToken, requestUUID, {}))),
-        Failure<QuilloCloudError>(QuilloCloudError::unavailable));
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(
+    SpeechSessionAuthorizer, CloudClientTransportTest, SpeechSessionAuthorizerTraits);
 
 } // namespace

@@ -2,8 +2,7 @@
 
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
-#include "Fakes/HangingRequests.h"
-#include "Fakes/ManualClock.h"
+#include "Fakes/CloudClientTransportTest.h"
 #include "Fakes/OutcomeFailure.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/ScriptedReplies.h"
@@ -12,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stop_token>
+#include <utility>
+#include <vector>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -98,12 +100,6 @@ TEST_F(AskClientTest, SendsTheInputWithAFreshLowerCaseRequestId)
               R"("interface_language":"en"})");
 }
 
-TEST_F(AskClientTest, TokenTheBackendDidNotIssueIsUnauthorized)
-{
-    EXPECT_EQ(failure(runTask(client.askAssistant(withoutSelection, u"not-a-session"_s, {}))),
-        AskGenerationFailure(AskFailure::unauthorized));
-}
-
 TEST_F(AskClientTest, ReplyIsCheckedStrictly)
 {
     const Echo upper = [](const std::string &id) {
@@ -163,45 +159,61 @@ TEST_F(AskClientTest, ReplyIsCheckedStrictly)
     }
 }
 
-TEST_F(AskClientTest, StatusesMapToAskFailures)
+// Statuses and transport failures, checked as for every backend client.
+struct AskClientTraits
 {
-    const std::pair<int, AskFailure> cases[] = {
-        {302, AskFailure::invalidResponse},
-        {400, AskFailure::invalidResponse},
-        {401, AskFailure::unauthorized},
-        {403, AskFailure::forbidden},
-        {409, AskFailure::invalidResponse},
-        {429, AskFailure::rateLimited},
-        {500, AskFailure::server},
-        {503, AskFailure::server},
-        {504, AskFailure::timedOut},
-        {600, AskFailure::invalidResponse},
-    };
-    for (const auto &[status, expected] : cases) {
-        SCOPED_TRACE(status);
-        backend.script("POST", route, BackendReply::json(status, validAnswer));
-        EXPECT_EQ(failure(ask(withoutSelection)), AskGenerationFailure(expected));
+    using Client = QuilloBackendAskClient;
+    using Outcome = ::Outcome;
+    using Failure = AskGenerationFailure;
+    static inline const QString &route = ::route;
+    // The request's own time-out, and the shared limit of a reply.
+    static constexpr std::chrono::seconds timeout {60};
+    static constexpr qsizetype replyLimit = 262144;
+
+    static QCoro::Task<Outcome> call(
+        Client &client, const QString &sessionToken, std::stop_token stop)
+    {
+        return client.askAssistant({u"Hi"_s, u""_s, u"en"_s}, sessionToken, std::move(stop));
     }
-    backend.script("POST", route, rawReply(200, QByteArray(262145, ' ')));
-    EXPECT_EQ(failure(ask(withoutSelection)), AskGenerationFailure(AskFailure::invalidResponse));
-}
+    static BackendReply accepted(const BackendRequest &request)
+    {
+        return answering(validAnswer, sameID)(request);
+    }
+    static std::vector<std::pair<int, Failure>> statuses()
+    {
+        return {
+            {302, AskFailure::invalidResponse},
+            {400, AskFailure::invalidResponse},
+            {401, AskFailure::unauthorized},
+            {403, AskFailure::forbidden},
+            {409, AskFailure::invalidResponse},
+            {429, AskFailure::rateLimited},
+            {500, AskFailure::server},
+            {503, AskFailure::server},
+            {504, AskFailure::timedOut},
+            {600, AskFailure::invalidResponse},
+        };
+    }
+    // Failures of the send pass on as they are.
+    static Failure expected(CloudTransportCase transportCase)
+    {
+        switch (transportCase) {
+        case CloudTransportCase::timedOut:
+            return QuilloCloudError::timedOut;
+        case CloudTransportCase::refused:
+        case CloudTransportCase::untrusted:
+        case CloudTransportCase::cutOff:
+            return QuilloCloudError::unavailable;
+        case CloudTransportCase::rejectedToken:
+            return AskFailure::unauthorized;
+        case CloudTransportCase::oversizedReply:
+        case CloudTransportCase::malformedReply:
+            return AskFailure::invalidResponse;
+        }
+        return AskFailure::invalidResponse;
+    }
+};
 
-TEST(AskClientTransportTest, TransportFailuresPassOnAsCloudErrors)
-{
-    DevelopmentBackend backend;
-    const QString sessionToken = u"token-the-replies-never-check"_s;
-    ManualClock clock;
-    CloudSessionConfiguration session = backend.sessionConfiguration();
-    session.clock = &clock;
-    QuilloBackendAskClient client(backend.baseURL(), session);
-    const AskInput input {u"Hi"_s, u""_s, u"en"_s};
-
-    // The request's own time-out is 60 s.
-    const auto hanging
-        = sendToHangingRoute<Outcome>(backend, route, clock, std::chrono::seconds(60),
-            [&](std::stop_token stop) { return client.askAssistant(input, sessionToken, stop); });
-    EXPECT_EQ(failure(hanging.timedOut), AskGenerationFailure(QuilloCloudError::timedOut));
-    EXPECT_EQ(failure(hanging.cancelled), AskGenerationFailure(Cancellation {}));
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(AskClient, CloudClientTransportTest, AskClientTraits);
 
 } // namespace

@@ -2,15 +2,17 @@
 
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
-#include "Fakes/HangingRequests.h"
-#include "Fakes/ManualClock.h"
+#include "Fakes/CloudClientTransportTest.h"
 #include "Fakes/OutcomeFailure.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/ScriptedReplies.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stop_token>
+#include <utility>
+#include <vector>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -86,11 +88,6 @@ TEST_F(FeedbackClientTest, NoUploadsSendTheDescriptionAndTheClosingDelimiter)
     EXPECT_EQ(backend.requests().first().body,
         "--" + boundary + "\r\nContent-Disposition: form-data; name=\"description\"\r\n"
             + "Content-Type: text/plain; charset=utf-8\r\n\r\nThanks\r\n--" + boundary + "--\r\n");
-}
-
-TEST_F(FeedbackClientTest, TokenTheBackendDidNotIssueIsUnauthorized)
-{
-    EXPECT_EQ(failure(submit(u"Hi"_s, {}, u"not-a-session"_s)), Failure<E>(E::unauthorized));
 }
 
 TEST_F(FeedbackClientTest, LocalChecksRefuseBeforeAnythingIsSent)
@@ -178,10 +175,6 @@ TEST_F(FeedbackClientTest, OnlyACreatedReplyNamingTheRecordSucceeds)
             E::invalidResponse},
         {"id as a number", created({{"id", 123456789012345}, {"submitted", true}}),
             E::invalidResponse},
-        {"not json", rawReply(201, "created"), E::invalidResponse},
-        {"over 65536 bytes",
-            rawReply(201, R"({"id":"k2j4h5g6f7d8s9a","submitted":true})" + QByteArray(65536, ' ')),
-            E::invalidResponse},
         {"413 over 65536 bytes",
             rawReply(413, R"({"error":{"code":"attachment_too_large"}})" + QByteArray(65536, ' ')),
             E::invalidResponse},
@@ -192,11 +185,6 @@ TEST_F(FeedbackClientTest, OnlyACreatedReplyNamingTheRecordSucceeds)
         {"400 with a code",
             BackendReply::json(400, {{"error", {{"code", "unsupported_attachment"}}}}),
             E::unsupportedAttachment},
-        {"401", rawReply(401, {}), E::unauthorized},
-        {"403", rawReply(403, {}), E::unauthorized},
-        {"429", rawReply(429, {}), E::rateLimited},
-        {"504", rawReply(504, {}), E::unavailable},
-        {"302", rawReply(302, {}, {{"Location", "https://127.0.0.1:1/"}}), E::invalidResponse},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,26 +262,56 @@ TEST(FeedbackClientBoundaryTest, EveryCallHasANewBoundary)
     }
 }
 
-TEST(FeedbackClientTransportTest, TransportFailuresAreNetworkAndCancellationStaysSilent)
+// Statuses and transport failures, checked as for every backend client.
+struct FeedbackClientTraits
 {
-    DevelopmentBackend backend;
-    const QString sessionToken = u"token-the-replies-never-check"_s;
-    ManualClock clock;
-    CloudSessionConfiguration session = backend.sessionConfiguration();
-    session.clock = &clock;
-    QuilloBackendFeedbackClient client(backend.baseURL(), session);
+    using Client = QuilloBackendFeedbackClient;
+    using Outcome = ::Outcome;
+    using Failure = Quillo::Failure<E>;
+    static inline const QString &route = ::route;
+    // The request's own time-out, and the limit of a reply of this route.
+    static constexpr std::chrono::seconds timeout {60};
+    static constexpr qsizetype replyLimit = 65536;
 
-    // The request's own time-out is 60 s, and it ends as a network failure.
-    const auto hanging = sendToHangingRoute<Outcome>(
-        backend, route, clock, std::chrono::seconds(60), [&](std::stop_token stop) {
-            return client.submitFeedback(u"Hi"_s, {}, sessionToken, stop);
-        });
-    EXPECT_EQ(failure(hanging.timedOut), Failure<E>(E::network));
-    EXPECT_EQ(failure(hanging.cancelled), Failure<E>(Cancellation {}));
+    static QCoro::Task<Outcome> call(
+        Client &client, const QString &sessionToken, std::stop_token stop)
+    {
+        return client.submitFeedback(u"Hi"_s, {}, sessionToken, std::move(stop));
+    }
+    static BackendReply accepted(const BackendRequest &)
+    {
+        return BackendReply::json(201, {{"id", "k2j4h5g6f7d8s9a"}, {"submitted", true}});
+    }
+    // The statuses whose error the body cannot change; 400 and 413 read its code.
+    static std::vector<std::pair<int, Failure>> statuses()
+    {
+        return {
+            {302, E::invalidResponse},
+            {401, E::unauthorized},
+            {403, E::unauthorized},
+            {429, E::rateLimited},
+            {504, E::unavailable},
+        };
+    }
+    // Every failure of the send is a network failure.
+    static Failure expected(CloudTransportCase transportCase)
+    {
+        switch (transportCase) {
+        case CloudTransportCase::timedOut:
+        case CloudTransportCase::refused:
+        case CloudTransportCase::untrusted:
+        case CloudTransportCase::cutOff:
+            return E::network;
+        case CloudTransportCase::rejectedToken:
+            return E::unauthorized;
+        case CloudTransportCase::oversizedReply:
+        case CloudTransportCase::malformedReply:
+            return E::invalidResponse;
+        }
+        return E::invalidResponse;
+    }
+};
 
-    QuilloBackendFeedbackClient unreachable(u"https://127.0.0.1:1/"_s, session);
-    EXPECT_EQ(failure(runTask(unreachable.submitFeedback(u"Hi"_s, {}, sessionToken, {}))),
-        Failure<E>(E::network));
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(FeedbackClient, CloudClientTransportTest, FeedbackClientTraits);
 
 } // namespace

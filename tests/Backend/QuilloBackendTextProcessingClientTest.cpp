@@ -2,15 +2,16 @@
 
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
-#include "Fakes/HangingRequests.h"
-#include "Fakes/ManualClock.h"
+#include "Fakes/CloudClientTransportTest.h"
 #include "Fakes/OutcomeFailure.h"
 #include "Fakes/RunTask.h"
-#include "Fakes/ScriptedReplies.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stop_token>
+#include <utility>
+#include <vector>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -114,14 +115,6 @@ TEST_F(TextProcessingClientTest, SendsTheRequestAndReturnsTheBackendText)
             .encoded());
 }
 
-TEST_F(TextProcessingClientTest, TokenTheBackendDidNotIssueIsUnauthorized)
-{
-    const auto outcome = runTask(client.processText(u"hi"_s,
-        configuration(WritingStyle::light(), false, TranslationTargetLanguage::english),
-        u"not-a-session"_s, sessionID, {}));
-    EXPECT_EQ(failure(outcome), CloudTextProcessingFailure(CloudTextProcessingError::unauthorized));
-}
-
 TEST_F(TextProcessingClientTest, TranslationReachesTheBackendWithItsTarget)
 {
     const auto outcome = process(u"guten Tag"_s,
@@ -166,82 +159,69 @@ TEST_F(TextProcessingClientTest, ReplyMustEchoTheIdAndCarryText)
                 CloudTextProcessingFailure(CloudTextProcessingError::invalidResponse));
         }
     }
-
-    BackendReply notJson;
-    notJson.body = "Done.";
-    backend.script("POST", route, notJson);
-    EXPECT_EQ(
-        failure(process()), CloudTextProcessingFailure(CloudTextProcessingError::invalidResponse));
 }
 
-TEST_F(TextProcessingClientTest, OversizedReplyIsRefusedUnread)
+// Statuses and transport failures, checked as for every backend client.
+struct TextProcessingClientTraits
 {
-    const auto replyOfSize = [&](qsizetype size) {
-        const QByteArray head = R"({"request_id":")" + sentID.toUtf8() + R"(","text":"x)";
-        const QByteArray tail = R"("})";
-        return rawReply(200, head + QByteArray(size - head.size() - tail.size(), 'x') + tail);
-    };
-    backend.script("POST", route, replyOfSize(262144));
-    EXPECT_TRUE(process().hasValue());
-    backend.script("POST", route, replyOfSize(262145));
-    EXPECT_EQ(
-        failure(process()), CloudTextProcessingFailure(CloudTextProcessingError::invalidResponse));
-}
+    using Client = QuilloBackendTextProcessingClient;
+    using Outcome = ::Outcome;
+    using Failure = CloudTextProcessingFailure;
+    static inline const QString &route = ::route;
+    // The request's own time-out, and the shared limit of a reply.
+    static constexpr std::chrono::seconds timeout {30};
+    static constexpr qsizetype replyLimit = 262144;
 
-TEST_F(TextProcessingClientTest, StatusesMapToTextProcessingErrors)
-{
-    using E = CloudTextProcessingError;
-    const std::pair<int, E> cases[] = {
-        {302, E::invalidResponse},
-        {400, E::invalidResponse},
-        {401, E::unauthorized},
-        {403, E::forbidden},
-        {404, E::invalidResponse},
-        {409, E::invalidResponse},
-        {429, E::rateLimited},
-        {500, E::serviceUnavailable},
-        {502, E::serviceUnavailable},
-        {503, E::serviceUnavailable},
-        {504, E::timedOut},
-        {600, E::invalidResponse},
-    };
-    // A body that would pass: only the status decides.
-    const nlohmann::json valid {{"request_id", sentID.toStdString()}, {"text", "Done."}};
-    for (const auto &[status, error] : cases) {
-        SCOPED_TRACE(status);
-        BackendReply reply = BackendReply::json(status, valid);
-        if (status == 302)
-            reply.headers.append({"Location", backend.baseURL().toUtf8() + route.toUtf8()});
-        backend.script("POST", route, reply);
-        EXPECT_EQ(failure(process()), CloudTextProcessingFailure(error));
+    static QCoro::Task<Outcome> call(
+        Client &client, const QString &sessionToken, std::stop_token stop)
+    {
+        return client.processText(u"hi"_s,
+            configuration(WritingStyle::light(), false, TranslationTargetLanguage::english),
+            sessionToken, sessionID, std::move(stop));
     }
-    // The refused redirect was never followed.
-    EXPECT_EQ(backend.requests().size(), qsizetype(std::size(cases)));
-}
+    static BackendReply accepted(const BackendRequest &)
+    {
+        return BackendReply::json(200, {{"request_id", sentID.toStdString()}, {"text", "Done."}});
+    }
+    static std::vector<std::pair<int, Failure>> statuses()
+    {
+        using E = CloudTextProcessingError;
+        return {
+            {302, E::invalidResponse},
+            {400, E::invalidResponse},
+            {401, E::unauthorized},
+            {403, E::forbidden},
+            {404, E::invalidResponse},
+            {409, E::invalidResponse},
+            {429, E::rateLimited},
+            {500, E::serviceUnavailable},
+            {502, E::serviceUnavailable},
+            {503, E::serviceUnavailable},
+            {504, E::timedOut},
+            {600, E::invalidResponse},
+        };
+    }
+    // Failures of the send pass on as they are.
+    static Failure expected(CloudTransportCase transportCase)
+    {
+        switch (transportCase) {
+        case CloudTransportCase::timedOut:
+            return QuilloCloudError::timedOut;
+        case CloudTransportCase::refused:
+        case CloudTransportCase::untrusted:
+        case CloudTransportCase::cutOff:
+            return QuilloCloudError::unavailable;
+        case CloudTransportCase::rejectedToken:
+            return CloudTextProcessingError::unauthorized;
+        case CloudTransportCase::oversizedReply:
+        case CloudTransportCase::malformedReply:
+            return CloudTextProcessingError::invalidResponse;
+        }
+        return CloudTextProcessingError::invalidResponse;
+    }
+};
 
-TEST(TextProcessingClientTransportTest, TransportFailuresPassOnAsCloudErrors)
-{
-    DevelopmentBackend backend;
-    const QString sessionToken = u"token-the-replies-never-check"_s;
-    ManualClock clock;
-    CloudSessionConfiguration session = backend.sessionConfiguration();
-    session.clock = &clock;
-    QuilloBackendTextProcessingClient client(backend.baseURL(), session);
-    const auto config
-        = configuration(WritingStyle::light(), false, TranslationTargetLanguage::english);
-
-    // The request's own time-out is 30 s.
-    const auto hanging = sendToHangingRoute<Outcome>(
-        backend, route, clock, std::chrono::seconds(30), [&](std::stop_token stop) {
-            return client.processText(u"hi"_s, config, sessionToken, sessionID, stop);
-        });
-    EXPECT_EQ(failure(hanging.timedOut), CloudTextProcessingFailure(QuilloCloudError::timedOut));
-    EXPECT_EQ(failure(hanging.cancelled), CloudTextProcessingFailure(Cancellation {}));
-
-    QuilloBackendTextProcessingClient unreachable(u"https://127.0.0.1:1/"_s, session);
-    EXPECT_EQ(
-        failure(runTask(unreachable.processText(u"hi"_s, config, sessionToken, sessionID, {}))),
-        CloudTextProcessingFailure(QuilloCloudError::unavailable));
-}
+INSTANTIATE_TYPED_TEST_SUITE_P(
+    TextProcessingClient, CloudClientTransportTest, TextProcessingClientTraits);
 
 } // namespace
