@@ -4,21 +4,17 @@
 
 #include "Fakes/EventLoop.h"
 #include "Fakes/PulseAudioTestModule.h"
+#include "Fakes/RealTimeFeeder.h"
 #include "Fakes/RunTask.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 using namespace Quillo;
@@ -29,21 +25,9 @@ namespace {
 
 const QString speechText = u"Quillo turns what you say into text, wherever you type."_s;
 
-// Spoken English as raw signed 16-bit mono PCM at `rate`.
 QByteArray speech(int rate)
 {
-    QProcess voice;
-    QProcess resample;
-    voice.setStandardOutputProcess(&resample);
-    voice.start(u"espeak-ng"_s, {u"-v"_s, u"en-us"_s, u"--stdout"_s, speechText});
-    resample.start(u"sox"_s,
-        {u"-t"_s, u"wav"_s, u"-"_s, u"-t"_s, u"raw"_s, u"-r"_s, QString::number(rate), u"-c"_s,
-            u"1"_s, u"-b"_s, u"16"_s, u"-e"_s, u"signed-integer"_s, u"-"_s});
-    // The resampler's output is read while waiting for it; waiting for the voice first would
-    // leave it blocked on a full pipe.
-    resample.waitForFinished();
-    voice.waitForFinished();
-    return resample.readAllStandardOutput();
+    return spokenEnglish(speechText, rate);
 }
 
 std::vector<double> samplesOf(const QByteArray &pcm)
@@ -81,43 +65,6 @@ double bestCorrelation(const std::vector<double> &captured, const std::vector<do
     }
     return best;
 }
-
-// Writes PCM into a pipe source's FIFO in 20 ms pieces, on time: the pipe source has no clock
-// of its own and takes whatever is written at once.
-class RealTimeFeeder
-{
-public:
-    RealTimeFeeder(const QString &fifo, QByteArray pcm, int rate)
-        : thread([fifo, pcm = std::move(pcm), rate, this] { feed(fifo, pcm, rate); })
-    { }
-    ~RealTimeFeeder() { thread.join(); }
-
-    bool isDone() const { return done; }
-    bool succeeded() const { return written; }
-
-private:
-    void feed(const QString &fifo, const QByteArray &pcm, int rate)
-    {
-        const int descriptor = ::open(fifo.toLocal8Bit().constData(), O_WRONLY);
-        if (descriptor >= 0) {
-            const qsizetype piece = qsizetype(rate / 50) * qsizetype(sizeof(qint16));
-            const auto startedAt = std::chrono::steady_clock::now();
-            bool ok = true;
-            for (qsizetype offset = 0; ok && offset < pcm.size(); offset += piece) {
-                const qsizetype length = std::min(piece, pcm.size() - offset);
-                ok = ::write(descriptor, pcm.constData() + offset, std::size_t(length)) == length;
-                std::this_thread::sleep_until(startedAt + (offset / piece + 1) * 20ms);
-            }
-            ::close(descriptor);
-            written = ok;
-        }
-        done = true;
-    }
-
-    std::atomic<bool> done = false;
-    std::atomic<bool> written = false;
-    std::thread thread;
-};
 
 class AudioCaptureServiceDesktopTest : public testing::Test
 {

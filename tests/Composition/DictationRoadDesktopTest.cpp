@@ -1,0 +1,147 @@
+#include "Composition/LocalDictationRoad.h"
+
+#include "Fakes/EventLoop.h"
+#include "Fakes/LocalizationFixture.h"
+#include "Fakes/RealTimeFeeder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+// Last: Xlib's macros (None, Bool, KeyPress) clash with names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef KeyPress
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Kind = DictationPhase::Kind;
+
+const QString textProcessingRoute = u"api/quillo/v1/text/process"_s;
+
+// Dictations from the shortcut to the inserted text with the application's real parts: the
+// X11 shortcut monitor pressed through XTest, capture from the session's FIFO microphone, the
+// realtime client against the speech-service emulator, and the speech lease, account and text
+// clients against the development backend.
+class DictationRoadDesktopTest : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        keyboard = XOpenDisplay(nullptr);
+        ASSERT_TRUE(keyboard);
+        ASSERT_TRUE(road.preferences.set(PreferenceKey::removeTrailingPeriod, true));
+
+        model = std::make_unique<AppModel>(road.services());
+        QObject::connect(model.get(), &AppModel::phaseChanged, model.get(),
+            [this] { phases.push_back(model->phase().kind()); });
+        model->onTranscriptRequiresCopy
+            = [this](const TranscriptResultPresentation &) { ++copyHandOffs; };
+        model->start();
+        ASSERT_TRUE(road.waitUntilReady(*model));
+        ASSERT_TRUE(model->accessibilityGranted());
+    }
+
+    void TearDown() override
+    {
+        if (model)
+            model->prepareForTermination();
+        processPendingEvents();
+        model.reset();
+        if (keyboard)
+            XCloseDisplay(keyboard);
+        LocalizationFixture::TearDown();
+    }
+
+    // Right Ctrl alone, pressed and released: the default dictation shortcut.
+    void tapRightControl()
+    {
+        const KeyCode key = XKeysymToKeycode(keyboard, XK_Control_R);
+        XTestFakeKeyEvent(keyboard, key, True, CurrentTime);
+        XTestFakeKeyEvent(keyboard, key, False, CurrentTime);
+        XFlush(keyboard);
+    }
+
+    bool reach(Kind kind)
+    {
+        return processEventsUntil([&] { return model->phase().kind() == kind; });
+    }
+
+    qsizetype textProcessingRequests() const
+    {
+        qsizetype count = 0;
+        for (const BackendRequest &request : road.backend().requests())
+            count += request.path == textProcessingRoute ? 1 : 0;
+        return count;
+    }
+
+    LocalDictationRoad road;
+    Display *keyboard = nullptr;
+    std::unique_ptr<AppModel> model;
+    std::vector<Kind> phases;
+    int copyHandOffs = 0;
+};
+
+TEST_F(DictationRoadDesktopTest, TheShortcutDictatesIntoTheFieldInTheWritingStyleAndReturnsToIdle)
+{
+    struct Case
+    {
+        const char *style;
+        QString inserted;
+        qsizetype rewrites;
+    };
+    const Case cases[] = {
+        // The speech service's transcript as it came, without its final period.
+        {"direct", u"hello from the road"_s, 0},
+        // The backend's rewrite of it, without its final period.
+        {"correction", u"Hello from the road"_s, 1},
+    };
+    const QByteArray speech = spokenEnglish(u"Hello from the road."_s, 16000);
+    ASSERT_GT(speech.size(), 16000 * 2);
+
+    for (const Case &testCase : cases) {
+        SCOPED_TRACE(testCase.style);
+        ASSERT_FALSE(model->selectWritingStyle(QString::fromLatin1(testCase.style)));
+        phases.clear();
+        road.inserter->inserted.clear();
+        road.backend().clearRequests();
+
+        tapRightControl();
+        ASSERT_TRUE(reach(Kind::listening));
+        {
+            RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
+            ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }));
+            EXPECT_TRUE(feeder.succeeded());
+        }
+        // The emulator heard the captured audio: its first words are shown while listening.
+        ASSERT_TRUE(processEventsUntil([&] { return model->transcript().startsWith(u"hello"_s); }));
+        // The recording lasted long enough, as the model's clock counts it.
+        road.clock.advance(1s);
+
+        tapRightControl();
+        ASSERT_TRUE(reach(Kind::inserted));
+        EXPECT_EQ(road.inserter->inserted, std::vector<QString> {testCase.inserted});
+        EXPECT_EQ(textProcessingRequests(), testCase.rewrites);
+
+        // The return to idle is timed from the next turn.
+        processPendingEvents();
+        road.clock.advance(849ms);
+        processPendingEvents();
+        EXPECT_EQ(model->phase().kind(), Kind::inserted);
+        road.clock.advance(1ms);
+        processPendingEvents();
+        EXPECT_EQ(model->phase().kind(), Kind::idle);
+        EXPECT_EQ(phases,
+            (std::vector {
+                Kind::connecting, Kind::listening, Kind::finishing, Kind::inserted, Kind::idle}));
+    }
+    EXPECT_EQ(copyHandOffs, 0);
+}
+
+} // namespace
