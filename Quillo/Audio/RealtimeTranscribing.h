@@ -66,7 +66,8 @@ public:
         std::stop_token token)
         = 0;
     // Queues one PCM chunk for sending. A finishing, finished or failed client drops it; more
-    // than 640000 queued bytes fail the client with `audioBufferExceeded`.
+    // than 640000 bytes waiting to be sent (not connected yet, or not taken by the network) fail
+    // the client with `audioBufferExceeded`.
     virtual void append(const QByteArray &pcm) = 0;
     // Ends the stream: sends the remaining audio, asks the service to finalize and returns the
     // texts. Fails with `notConnected`, `timedOut`, the terminal error or a send error.

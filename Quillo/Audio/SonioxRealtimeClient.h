@@ -20,9 +20,11 @@ namespace Quillo {
 
 // The realtime speech client of one recording, over one secure websocket to the speech
 // service. It lives on the main thread (the websocket never blocks it) and calls its handlers
-// there. Audio appended before the connection is ready waits in a queue bounded by bytes; once
-// ready, every chunk goes out at once as its own binary frame. No keep-alive, reconnection or
-// retry: a broken connection fails the dictation.
+// there. Audio appended before the connection is ready waits in a queue; once ready, every chunk
+// is handed to the socket at once as its own binary frame. One bound in bytes covers the queue
+// and what the socket has not written yet, so a service that stops reading fails the client
+// instead of growing the socket's buffer. No keep-alive, reconnection or retry: a broken
+// connection fails the dictation.
 //
 // The temporary key travels twice: in the start request, and as "Authorization: Bearer" on the
 // upgrade request, which the service requires of every connection.
@@ -36,6 +38,8 @@ class SonioxRealtimeClient final
 public:
     static constexpr qsizetype queueLimitBytes = 640000;
     static constexpr qsizetype trailingSilenceBytes = 6400;
+    // How long `finish` waits for the audio to leave before it ends the stream regardless.
+    static constexpr std::chrono::seconds flushWait {2};
     static constexpr std::chrono::seconds resultWait {5};
 
     // `session` gives the TLS trust (a test service's CA) and the clock of every wait.
@@ -75,7 +79,10 @@ private:
     void handleConnected();
     void handleSocketFailure();
     void handleMessage(const QByteArray &bytes);
+    void handleBytesWritten(qint64 bytes);
     void drainQueue();
+    void sendAudio(const QByteArray &pcm);
+    bool hasUnsentAudio() const;
     void fail(const RealtimeTranscriptionError &error);
     RealtimeConnectionError connectionError() const;
     // Lets a socket finish its closing handshake on its own, then frees it.
@@ -91,6 +98,9 @@ private:
     TranscriptAccumulator accumulator;
     std::deque<QByteArray> queuedAudio;
     qsizetype queuedAudioBytes = 0;
+    // Audio handed to the socket that it has not reported written to the network. The reports
+    // count frame headers and TLS overhead too, so this errs low, never high.
+    qsizetype unwrittenAudioBytes = 0;
     bool isDrainingAudio = false;
     bool isConnectionReady = false;
     bool isReceiving = false;
