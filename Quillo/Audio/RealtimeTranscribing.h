@@ -61,7 +61,8 @@ public:
     virtual std::optional<RealtimeTranscriptionError> connect(const QString &apiKey) = 0;
     // Completes once the start request has been sent; the connection is then ready, replies are
     // received and the queued audio is sent. `notConnected` without `connect`; a failed send of
-    // the start request closes the client and is passed on.
+    // the start request closes the client and is passed on, and so does `timedOut` when the
+    // connection is not open within a minute.
     virtual QCoro::Task<std::optional<Failure<RealtimeTranscriptionError>>> waitUntilReady(
         std::stop_token token)
         = 0;

@@ -19,7 +19,8 @@ struct SonioxClientError
         invalidResponse,
         // More than 640000 bytes of audio were waiting to be sent.
         audioBufferExceeded,
-        // The service did not complete the transcript within the finish wait.
+        // The service did not complete the transcript within the finish wait, or did not open
+        // the connection within the connect time-out.
         timedOut,
     };
 

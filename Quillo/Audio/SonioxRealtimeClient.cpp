@@ -156,6 +156,7 @@ std::optional<RealtimeTranscriptionError> SonioxRealtimeClient::connect(const QS
         [this](qint64 bytes) { handleBytesWritten(bytes); });
     // Set first: a socket may report a failure from inside open().
     opening = Opening::inProgress;
+    openingAlarm = session.clock->wakeAfter(connectTimeout, [this] { handleOpeningTimeout(); });
     socket->open(request);
     return std::nullopt;
 }
@@ -164,6 +165,7 @@ void SonioxRealtimeClient::handleConnected()
 {
     if (opening != Opening::inProgress || !socket)
         return;
+    openingAlarm.reset();
     socket->sendTextMessage(std::exchange(startRequestText, QString()));
     opening = Opening::requestSent;
     // The service answers only after the start request, so replies are read from now on.
@@ -171,10 +173,26 @@ void SonioxRealtimeClient::handleConnected()
     Q_EMIT stateChanged();
 }
 
+// QWebSocket itself never gives up on a peer that accepted the TCP connection and then stays
+// silent, in the TLS handshake or in the upgrade.
+void SonioxRealtimeClient::handleOpeningTimeout()
+{
+    if (opening != Opening::inProgress)
+        return;
+    startRequestText.clear();
+    opening = Opening::failed;
+    openingError = SonioxClientError::timedOut();
+    // Ends the attempt; what the socket reports while it ends no longer concerns the opening.
+    if (socket)
+        socket->abort();
+    Q_EMIT stateChanged();
+}
+
 void SonioxRealtimeClient::handleSocketFailure()
 {
     const auto self = weak_from_this().lock();
     if (opening == Opening::inProgress) {
+        openingAlarm.reset();
         startRequestText.clear();
         opening = Opening::failed;
         openingError = connectionError();
@@ -392,6 +410,7 @@ void SonioxRealtimeClient::close()
     isReceiving = false;
     const bool wasOpening = opening == Opening::inProgress;
     opening = Opening::none;
+    openingAlarm.reset();
     openingError.reset();
     startRequestText.clear();
     if (socket)

@@ -3,6 +3,7 @@
 #include "Audio/RealtimeTranscribing.h"
 #include "Audio/TranscriptAccumulator.h"
 #include "Backend/CloudRequest.h"
+#include "Support/Clock.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -38,6 +39,9 @@ class SonioxRealtimeClient final
 public:
     static constexpr qsizetype queueLimitBytes = 640000;
     static constexpr qsizetype trailingSilenceBytes = 6400;
+    // How long opening the connection (TCP, TLS and the upgrade) may take: a service that
+    // accepts it and never answers fails the start with `timedOut` then.
+    static constexpr std::chrono::seconds connectTimeout {60};
     // How long `finish` waits for the audio to leave before it ends the stream regardless.
     static constexpr std::chrono::seconds flushWait {2};
     static constexpr std::chrono::seconds resultWait {5};
@@ -77,6 +81,7 @@ private:
     enum class Opening { none, inProgress, requestSent, failed };
 
     void handleConnected();
+    void handleOpeningTimeout();
     void handleSocketFailure();
     void handleMessage(const QByteArray &bytes);
     void handleBytesWritten(qint64 bytes);
@@ -93,6 +98,7 @@ private:
 
     QPointer<QWebSocket> socket;
     Opening opening = Opening::none;
+    std::unique_ptr<ClockAlarm> openingAlarm;
     std::optional<RealtimeTranscriptionError> openingError;
     QString startRequestText;
     TranscriptAccumulator accumulator;

@@ -422,6 +422,35 @@ TEST_F(SonioxRealtimeClientTest, RefusedConnectionsFailTheReadyWait)
     }
 }
 
+TEST_F(SonioxRealtimeClientTest, AServiceThatNeverAnswersTheUpgradeTimesTheConnectionOut)
+{
+    using Conduct = MisbehavingSpeechService::Conduct;
+    for (const Conduct conduct : {Conduct::staySilent, Conduct::ignoreUpgrade}) {
+        SCOPED_TRACE(conduct == Conduct::staySilent ? "silent from the start" : "silent upgrade");
+        MisbehavingSpeechService silent(conduct);
+        client = makeClient(silent.url());
+        ASSERT_FALSE(client->connect(key));
+        RunningTask ready(client->waitUntilReady({}));
+        EXPECT_TRUE(processEventsUntil([&] {
+            return conduct == Conduct::staySilent ? silent.isOpen()
+                                                  : !silent.upgradeRequest().isEmpty();
+        }));
+
+        clock.advance(SonioxRealtimeClient::connectTimeout - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ready.isFinished());
+        clock.advance(1ms);
+        const auto &failure = ready.wait();
+        ASSERT_TRUE(failure);
+        ASSERT_FALSE(isCancellation(*failure));
+        EXPECT_EQ(std::get<RealtimeTranscriptionError>(*failure),
+            RealtimeTranscriptionError(SonioxClientError::timedOut()));
+        // The attempt is given up, not left waiting.
+        EXPECT_TRUE(processEventsUntil([&] { return !silent.isOpen(); }));
+        EXPECT_TRUE(errors.isEmpty());
+    }
+}
+
 TEST_F(SonioxRealtimeClientTest, MisuseIsRefusedWithoutTouchingTheConnection)
 {
     const FinishResult early = runTask(client->finish({}));

@@ -103,7 +103,7 @@ std::optional<ClientFrame> takeFrame(QByteArray &bytes)
 
 struct MisbehavingSpeechService::Connection
 {
-    QPointer<QSslSocket> socket;
+    QPointer<QTcpSocket> socket;
     QByteArray request;
     bool upgraded = false;
     bool reading = true;
@@ -135,6 +135,13 @@ QUrl MisbehavingSpeechService::url() const
     return QUrl(u"wss://127.0.0.1:%1/transcribe-websocket"_s.arg(serverPort()));
 }
 
+QByteArray MisbehavingSpeechService::upgradeRequest() const
+{
+    if (connections.empty() || !connections.back()->request.contains("\r\n\r\n"))
+        return {};
+    return connections.back()->request;
+}
+
 bool MisbehavingSpeechService::isOpen() const
 {
     return !connections.empty() && connections.back()->open;
@@ -158,6 +165,15 @@ std::vector<ClientFrame> MisbehavingSpeechService::frames() const
 void MisbehavingSpeechService::incomingConnection(qintptr descriptor)
 {
     Connection &connection = *connections.emplace_back(std::make_unique<Connection>());
+    if (conduct == Conduct::staySilent) {
+        auto *socket = new QTcpSocket(this);
+        connection.socket = socket;
+        QObject::connect(
+            socket, &QTcpSocket::disconnected, this, [&connection] { connection.open = false; });
+        if (!socket->setSocketDescriptor(descriptor))
+            connection.open = false;
+        return;
+    }
     auto *socket = new QSslSocket(this);
     connection.socket = socket;
     QObject::connect(
@@ -174,7 +190,7 @@ void MisbehavingSpeechService::incomingConnection(qintptr descriptor)
 
 void MisbehavingSpeechService::read(Connection &connection)
 {
-    QSslSocket *socket = connection.socket;
+    QTcpSocket *socket = connection.socket;
     if (!connection.reading || !socket)
         return;
     if (!connection.upgraded) {
@@ -182,6 +198,9 @@ void MisbehavingSpeechService::read(Connection &connection)
         if (!connection.request.contains("\r\n\r\n"))
             return;
         switch (conduct) {
+        case Conduct::staySilent:
+        case Conduct::ignoreUpgrade:
+            return;
         case Conduct::stopReadingAfterUpgrade:
             socket->write(upgradeAnswer(connection.request));
             connection.upgraded = true;

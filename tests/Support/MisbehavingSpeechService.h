@@ -30,6 +30,11 @@ class MisbehavingSpeechService final : public QTcpServer
 
 public:
     enum class Conduct {
+        // Accepts the TCP connection and never sends a byte, not even its part of the TLS
+        // handshake.
+        staySilent,
+        // Completes the TLS handshake, reads the upgrade request and never answers it.
+        ignoreUpgrade,
         // Completes the upgrade, then reads nothing until resumeReading().
         stopReadingAfterUpgrade,
     };
@@ -39,7 +44,9 @@ public:
 
     QUrl url() const;
 
-    // Whether the newest connection is still open.
+    // The newest connection: its upgrade request once it arrived whole (empty before), and
+    // whether it is still open.
+    QByteArray upgradeRequest() const;
     bool isOpen() const;
     // Reads the newest connection again, from where it stopped, and keeps reading it.
     void resumeReading();
