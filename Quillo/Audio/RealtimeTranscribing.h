@@ -60,9 +60,10 @@ public:
     // a connection already exists or the request cannot be made.
     virtual std::optional<RealtimeTranscriptionError> connect(const QString &apiKey) = 0;
     // Completes once the start request has been sent; the connection is then ready, replies are
-    // received and the queued audio is sent. `notConnected` without `connect`; a failed send of
-    // the start request closes the client and is passed on, and so does `timedOut` when the
-    // connection is not open within a minute.
+    // received and the queued audio is sent. `notConnected` without `connect`. A connection that
+    // does not open closes the client and fails: `notConnected` when the service cannot be
+    // reached, `server` when it refuses the upgrade, `timedOut` when it is not open within a
+    // minute, or the websocket layer's error; so does a failed send of the start request.
     virtual QCoro::Task<std::optional<Failure<RealtimeTranscriptionError>>> waitUntilReady(
         std::stop_token token)
         = 0;

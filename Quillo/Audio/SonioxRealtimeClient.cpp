@@ -145,7 +145,7 @@ std::optional<RealtimeTranscriptionError> SonioxRealtimeClient::connect(const QS
     socket->setSslConfiguration(session.ssl);
     QObject::connect(socket, &QWebSocket::connected, this, [this] { handleConnected(); });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-        [this] { handleSocketFailure(); });
+        [this](QAbstractSocket::SocketError error) { handleSocketFailure(error); });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this] { handleSocketFailure(); });
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
         [this](const QString &text) { handleMessage(text.toUtf8()); });
@@ -156,6 +156,7 @@ std::optional<RealtimeTranscriptionError> SonioxRealtimeClient::connect(const QS
         [this](qint64 bytes) { handleBytesWritten(bytes); });
     // Set first: a socket may report a failure from inside open().
     opening = Opening::inProgress;
+    hasReachedService = false;
     openingAlarm = session.clock->wakeAfter(connectTimeout, [this] { handleOpeningTimeout(); });
     socket->open(request);
     return std::nullopt;
@@ -188,19 +189,35 @@ void SonioxRealtimeClient::handleOpeningTimeout()
     Q_EMIT stateChanged();
 }
 
-void SonioxRealtimeClient::handleSocketFailure()
+void SonioxRealtimeClient::handleSocketFailure(std::optional<QAbstractSocket::SocketError> reported)
 {
     const auto self = weak_from_this().lock();
     if (opening == Opening::inProgress) {
         openingAlarm.reset();
         startRequestText.clear();
         opening = Opening::failed;
-        openingError = connectionError();
+        openingError = openingFailure(reported);
         Q_EMIT stateChanged();
         return;
     }
     if (isReceiving && !isFinished)
         fail(connectionError());
+}
+
+// QWebSocket signals a refused TCP connection and a refused upgrade alike, as a refused
+// connection, and words both in its own terms ("Unknown error", "QWebSocketPrivate::
+// processHandshake: Unhandled http status code: 401 ..."); for a refused upgrade, error() even
+// stays the TCP socket's (none). What the user sees is the speech service's text for a service
+// that could not be reached or that turned the connection away.
+RealtimeTranscriptionError SonioxRealtimeClient::openingFailure(
+    std::optional<QAbstractSocket::SocketError> reported) const
+{
+    if (!hasReachedService)
+        return SonioxClientError::notConnected();
+    if (reported == QAbstractSocket::ConnectionRefusedError)
+        return SonioxClientError::server(
+            std::nullopt, L10n::string(u"error.soniox.rejected"), std::nullopt);
+    return connectionError();
 }
 
 RealtimeConnectionError SonioxRealtimeClient::connectionError() const
@@ -274,6 +291,8 @@ void SonioxRealtimeClient::handleMessage(const QByteArray &bytes)
 
 void SonioxRealtimeClient::handleBytesWritten(qint64 bytes)
 {
+    if (opening == Opening::inProgress)
+        hasReachedService = true;
     if (unwrittenAudioBytes == 0)
         return;
     unwrittenAudioBytes = qsizetype(std::max<qint64>(0, unwrittenAudioBytes - bytes));

@@ -82,13 +82,16 @@ private:
 
     void handleConnected();
     void handleOpeningTimeout();
-    void handleSocketFailure();
+    // `reported` is the error the socket signalled; a disconnection signals none.
+    void handleSocketFailure(std::optional<QAbstractSocket::SocketError> reported = {});
     void handleMessage(const QByteArray &bytes);
     void handleBytesWritten(qint64 bytes);
     void drainQueue();
     void sendAudio(const QByteArray &pcm);
     bool hasUnsentAudio() const;
     void fail(const RealtimeTranscriptionError &error);
+    RealtimeTranscriptionError openingFailure(
+        std::optional<QAbstractSocket::SocketError> reported) const;
     RealtimeConnectionError connectionError() const;
     // Lets a socket finish its closing handshake on its own, then frees it.
     void retire(QWebSocket *socket);
@@ -99,6 +102,9 @@ private:
     QPointer<QWebSocket> socket;
     Opening opening = Opening::none;
     std::unique_ptr<ClockAlarm> openingAlarm;
+    // Some byte of the opening (the TLS handshake or the upgrade request) went out: the service
+    // accepted the TCP connection.
+    bool hasReachedService = false;
     std::optional<RealtimeTranscriptionError> openingError;
     QString startRequestText;
     TranscriptAccumulator accumulator;

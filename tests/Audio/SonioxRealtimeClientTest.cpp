@@ -6,6 +6,9 @@
 #include "Support/RunTask.h"
 #include "Support/SpeechServiceEmulator.h"
 
+#include <QHostAddress>
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 
 using namespace Quillo;
@@ -449,6 +452,44 @@ TEST_F(SonioxRealtimeClientTest, AServiceThatNeverAnswersTheUpgradeTimesTheConne
         EXPECT_TRUE(processEventsUntil([&] { return !silent.isOpen(); }));
         EXPECT_TRUE(errors.isEmpty());
     }
+}
+
+TEST_F(SonioxRealtimeClientTest, ARefusedUpgradeOrAnUnreachableServiceShowsTheServiceErrorText)
+{
+    MisbehavingSpeechService refusing(MisbehavingSpeechService::Conduct::refuseUpgrade);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QUrl unreachable(u"wss://127.0.0.1:%1/transcribe-websocket"_s.arg(closed.serverPort()));
+    closed.close();
+
+    struct Case
+    {
+        const char *label;
+        QUrl endpoint;
+        SonioxClientError expected;
+        QString shown;
+    };
+    const QString rejected = L10n::string(u"error.soniox.rejected");
+    const Case cases[] = {
+        {"upgrade refused with 401", refusing.url(),
+            SonioxClientError::server(std::nullopt, rejected, std::nullopt), rejected},
+        {"nothing listening", unreachable, SonioxClientError::notConnected(),
+            L10n::string(u"error.soniox.not_connected")},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.label);
+        client = makeClient(test.endpoint);
+        ASSERT_FALSE(client->connect(key));
+        const auto failure = runTask(client->waitUntilReady({}));
+        ASSERT_TRUE(failure);
+        ASSERT_FALSE(isCancellation(*failure));
+        const auto &error = std::get<RealtimeTranscriptionError>(*failure);
+        EXPECT_EQ(error, RealtimeTranscriptionError(test.expected));
+        EXPECT_EQ(localizedDescription(error), test.shown);
+    }
+    // The refusal answered an upgrade request that carried the key.
+    EXPECT_TRUE(refusing.upgradeRequest().contains("\r\nAuthorization: Bearer " + key.toUtf8()));
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(SonioxRealtimeClientTest, MisuseIsRefusedWithoutTouchingTheConnection)

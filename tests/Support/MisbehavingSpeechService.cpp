@@ -201,6 +201,15 @@ void MisbehavingSpeechService::read(Connection &connection)
         case Conduct::staySilent:
         case Conduct::ignoreUpgrade:
             return;
+        case Conduct::refuseUpgrade: {
+            const QByteArray body = R"({"error_code":401,"error_type":"unauthenticated",)"
+                                    R"("error_message":"The connection's key is not valid."})";
+            socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\n"
+                          "Content-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            return;
+        }
         case Conduct::stopReadingAfterUpgrade:
             socket->write(upgradeAnswer(connection.request));
             connection.upgraded = true;

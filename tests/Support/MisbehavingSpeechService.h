@@ -35,6 +35,8 @@ public:
         staySilent,
         // Completes the TLS handshake, reads the upgrade request and never answers it.
         ignoreUpgrade,
+        // Answers the upgrade request with "401 Unauthorized" and closes the connection.
+        refuseUpgrade,
         // Completes the upgrade, then reads nothing until resumeReading().
         stopReadingAfterUpgrade,
     };
