@@ -60,13 +60,16 @@ public:
     // a connection already exists or the request cannot be made.
     virtual std::optional<RealtimeTranscriptionError> connect(const QString &apiKey) = 0;
     // Completes once the start request has been sent; the connection is then ready, replies are
-    // received and the queued audio is sent. `notConnected` without `connect`; a failed send of
-    // the start request closes the client and is passed on.
+    // received and the queued audio is sent. `notConnected` without `connect`. A connection that
+    // does not open closes the client and fails: `notConnected` when the service cannot be
+    // reached, `server` when it refuses the upgrade, `timedOut` when it is not open within a
+    // minute, or the websocket layer's error; so does a failed send of the start request.
     virtual QCoro::Task<std::optional<Failure<RealtimeTranscriptionError>>> waitUntilReady(
         std::stop_token token)
         = 0;
     // Queues one PCM chunk for sending. A finishing, finished or failed client drops it; more
-    // than 640000 queued bytes fail the client with `audioBufferExceeded`.
+    // than 640000 bytes waiting to be sent (not connected yet, or not taken by the network) fail
+    // the client with `audioBufferExceeded`.
     virtual void append(const QByteArray &pcm) = 0;
     // Ends the stream: sends the remaining audio, asks the service to finalize and returns the
     // texts. Fails with `notConnected`, `timedOut`, the terminal error or a send error.

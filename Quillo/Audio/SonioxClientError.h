@@ -10,16 +10,18 @@ namespace Quillo {
 struct SonioxClientError
 {
     enum class Kind {
-        // The service answered with an error object.
+        // The service answered with an error object, or turned the upgrade request away.
         server,
-        // The operation needs a connected, ready websocket and there is none.
+        // The operation needs a connected, ready websocket and there is none, or the service
+        // could not be reached at all.
         notConnected,
         // A reply could not be read, the client was asked to connect twice, or the start request
         // could not be made.
         invalidResponse,
         // More than 640000 bytes of audio were waiting to be sent.
         audioBufferExceeded,
-        // The service did not complete the transcript within the finish wait.
+        // The service did not complete the transcript within the finish wait, or did not open
+        // the connection within the connect time-out.
         timedOut,
     };
 

@@ -11,6 +11,7 @@
 #include <QProcessEnvironment>
 #include <QWebSocketProtocol>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -100,6 +101,7 @@ void SonioxRealtimeClient::prepare()
     accumulator = {};
     queuedAudio.clear();
     queuedAudioBytes = 0;
+    unwrittenAudioBytes = 0;
     terminalError.reset();
     isFinishing = isFinished = isConnectionReady = false;
     isPreparedForAudio = true;
@@ -143,14 +145,19 @@ std::optional<RealtimeTranscriptionError> SonioxRealtimeClient::connect(const QS
     socket->setSslConfiguration(session.ssl);
     QObject::connect(socket, &QWebSocket::connected, this, [this] { handleConnected(); });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-        [this] { handleSocketFailure(); });
+        [this](QAbstractSocket::SocketError error) { handleSocketFailure(error); });
     QObject::connect(socket, &QWebSocket::disconnected, this, [this] { handleSocketFailure(); });
     QObject::connect(socket, &QWebSocket::textMessageReceived, this,
         [this](const QString &text) { handleMessage(text.toUtf8()); });
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, this,
         [this](const QByteArray &bytes) { handleMessage(bytes); });
+    // Over TLS these are the encrypted bytes the TCP socket wrote: what actually left.
+    QObject::connect(socket, &QWebSocket::bytesWritten, this,
+        [this](qint64 bytes) { handleBytesWritten(bytes); });
     // Set first: a socket may report a failure from inside open().
     opening = Opening::inProgress;
+    hasReachedService = false;
+    openingAlarm = session.clock->wakeAfter(connectTimeout, [this] { handleOpeningTimeout(); });
     socket->open(request);
     return std::nullopt;
 }
@@ -159,6 +166,7 @@ void SonioxRealtimeClient::handleConnected()
 {
     if (opening != Opening::inProgress || !socket)
         return;
+    openingAlarm.reset();
     socket->sendTextMessage(std::exchange(startRequestText, QString()));
     opening = Opening::requestSent;
     // The service answers only after the start request, so replies are read from now on.
@@ -166,18 +174,50 @@ void SonioxRealtimeClient::handleConnected()
     Q_EMIT stateChanged();
 }
 
-void SonioxRealtimeClient::handleSocketFailure()
+// QWebSocket itself never gives up on a peer that accepted the TCP connection and then stays
+// silent, in the TLS handshake or in the upgrade.
+void SonioxRealtimeClient::handleOpeningTimeout()
+{
+    if (opening != Opening::inProgress)
+        return;
+    startRequestText.clear();
+    opening = Opening::failed;
+    openingError = SonioxClientError::timedOut();
+    // Ends the attempt; what the socket reports while it ends no longer concerns the opening.
+    if (socket)
+        socket->abort();
+    Q_EMIT stateChanged();
+}
+
+void SonioxRealtimeClient::handleSocketFailure(std::optional<QAbstractSocket::SocketError> reported)
 {
     const auto self = weak_from_this().lock();
     if (opening == Opening::inProgress) {
+        openingAlarm.reset();
         startRequestText.clear();
         opening = Opening::failed;
-        openingError = connectionError();
+        openingError = openingFailure(reported);
         Q_EMIT stateChanged();
         return;
     }
     if (isReceiving && !isFinished)
         fail(connectionError());
+}
+
+// QWebSocket signals a refused TCP connection and a refused upgrade alike, as a refused
+// connection, and words both in its own terms ("Unknown error", "QWebSocketPrivate::
+// processHandshake: Unhandled http status code: 401 ..."); for a refused upgrade, error() even
+// stays the TCP socket's (none). What the user sees is the speech service's text for a service
+// that could not be reached or that turned the connection away.
+RealtimeTranscriptionError SonioxRealtimeClient::openingFailure(
+    std::optional<QAbstractSocket::SocketError> reported) const
+{
+    if (!hasReachedService)
+        return SonioxClientError::notConnected();
+    if (reported == QAbstractSocket::ConnectionRefusedError)
+        return SonioxClientError::server(
+            std::nullopt, L10n::string(u"error.soniox.rejected"), std::nullopt);
+    return connectionError();
 }
 
 RealtimeConnectionError SonioxRealtimeClient::connectionError() const
@@ -249,11 +289,22 @@ void SonioxRealtimeClient::handleMessage(const QByteArray &bytes)
     Q_EMIT stateChanged();
 }
 
+void SonioxRealtimeClient::handleBytesWritten(qint64 bytes)
+{
+    if (opening == Opening::inProgress)
+        hasReachedService = true;
+    if (unwrittenAudioBytes == 0)
+        return;
+    unwrittenAudioBytes = qsizetype(std::max<qint64>(0, unwrittenAudioBytes - bytes));
+    if (unwrittenAudioBytes == 0)
+        Q_EMIT stateChanged();
+}
+
 void SonioxRealtimeClient::append(const QByteArray &pcm)
 {
     if (!isPreparedForAudio || isFinishing || terminalError)
         return;
-    if (queuedAudioBytes + pcm.size() > queueLimitBytes) {
+    if (queuedAudioBytes + unwrittenAudioBytes + pcm.size() > queueLimitBytes) {
         fail(SonioxClientError::audioBufferExceeded());
         return;
     }
@@ -263,7 +314,8 @@ void SonioxRealtimeClient::append(const QByteArray &pcm)
 }
 
 // A frame is handed to the socket, which writes it as soon as the network takes it; the
-// queue therefore only holds audio while the connection is not ready yet.
+// queue therefore only holds audio while the connection is not ready yet, and the socket's
+// buffer holds what the network has not taken.
 void SonioxRealtimeClient::drainQueue()
 {
     if (!isConnectionReady || isDrainingAudio || queuedAudio.empty())
@@ -273,9 +325,20 @@ void SonioxRealtimeClient::drainQueue()
         const QByteArray chunk = std::move(queuedAudio.front());
         queuedAudio.pop_front();
         queuedAudioBytes -= chunk.size();
-        socket->sendBinaryMessage(chunk);
+        sendAudio(chunk);
     }
     isDrainingAudio = false;
+}
+
+void SonioxRealtimeClient::sendAudio(const QByteArray &pcm)
+{
+    // A socket that is no longer connected takes nothing, and nothing is waiting then.
+    unwrittenAudioBytes += qsizetype(socket->sendBinaryMessage(pcm));
+}
+
+bool SonioxRealtimeClient::hasUnsentAudio() const
+{
+    return !queuedAudio.empty() || unwrittenAudioBytes > 0;
 }
 
 QCoro::Task<Result<RealtimeTranscript, Failure<RealtimeTranscriptionError>>>
@@ -286,11 +349,24 @@ SonioxRealtimeClient::finish(std::stop_token token)
         co_return SonioxClientError::notConnected();
     isFinishing = true;
 
+    Clock &clock = *session.clock;
+    const auto flushDeadline = clock.continuousTime() + flushWait;
+    while (!terminalError && socket && hasUnsentAudio()) {
+        const auto remaining = flushDeadline - clock.continuousTime();
+        if (remaining <= std::chrono::nanoseconds::zero())
+            break;
+        co_await waitForSignal(this, &SonioxRealtimeClient::stateChanged, remaining, clock, token);
+        if (token.stop_requested())
+            co_return Cancellation {};
+    }
     if (terminalError) {
         const auto error = *terminalError;
         close();
         co_return error;
     }
+    // Closed while the audio was leaving.
+    if (!socket)
+        co_return SonioxClientError::notConnected();
     // The socket is closed only once the service said it was finished (or after a failure,
     // handled above).
     if (socket->state() != QAbstractSocket::ConnectedState && !isFinished) {
@@ -298,12 +374,13 @@ SonioxRealtimeClient::finish(std::stop_token token)
         close();
         co_return error;
     }
-    // All audio is out (see drainQueue), so the silence always follows it.
-    socket->sendBinaryMessage(trailingSilence());
+    // Audio still in the socket's buffer goes out before the end messages, but the silence
+    // only follows audio that left in time.
+    if (!hasUnsentAudio())
+        sendAudio(trailingSilence());
     socket->sendTextMessage(finalizeRequest);
     socket->sendTextMessage(QString());
 
-    Clock &clock = *session.clock;
     const auto deadline = clock.continuousTime() + resultWait;
     while (!isFinished && (translationTargetLanguage || !accumulator.hasFinalizationMarker)) {
         if (terminalError)
@@ -352,12 +429,14 @@ void SonioxRealtimeClient::close()
     isReceiving = false;
     const bool wasOpening = opening == Opening::inProgress;
     opening = Opening::none;
+    openingAlarm.reset();
     openingError.reset();
     startRequestText.clear();
     if (socket)
         retire(std::exchange(socket, nullptr).data());
     queuedAudio.clear();
     queuedAudioBytes = 0;
+    unwrittenAudioBytes = 0;
     isDrainingAudio = false;
     isPreparedForAudio = false;
     if (wasOpening)

@@ -1,10 +1,14 @@
 #include "Audio/SonioxRealtimeClient.h"
 
+#include "Emulators/MisbehavingSpeechService.h"
 #include "Emulators/SpeechServiceEmulator.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,11 @@ nlohmann::json word(const char *text, bool isFinal, const char *status = nullptr
         token["translation_status"] = status;
     return token;
 }
+
+constexpr qsizetype queueLimit = SonioxRealtimeClient::queueLimitBytes;
+// What the kernels of a client and a MisbehavingSpeechService that stopped reading take in
+// between them, at most.
+constexpr qsizetype kernelAllowance = 320000;
 
 bool isText(const EmulatedFrame &frame, QByteArrayView text)
 {
@@ -168,6 +177,91 @@ TEST_F(SonioxRealtimeClientTest, QueueHoldsTwentySecondsAndFailsOnceBeyond)
     EXPECT_EQ(*refused, RealtimeTranscriptionError(SonioxClientError::audioBufferExceeded()));
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(service.connections().empty());
+}
+
+TEST_F(SonioxRealtimeClientTest, AServiceThatStopsReadingFailsTheClientOnceAtTheLimit)
+{
+    MisbehavingSpeechService stalled(MisbehavingSpeechService::Conduct::stopReadingAfterUpgrade);
+    client = makeClient(stalled.url());
+    ASSERT_FALSE(client->connect(key));
+    ASSERT_FALSE(runTask(client->waitUntilReady({})));
+
+    // Each chunk gets its chance to leave before the next, as with a microphone.
+    QByteArray accepted;
+    for (int i = 0; errors.isEmpty() && accepted.size() < 10 * queueLimit; ++i) {
+        client->append(chunk(i));
+        if (errors.isEmpty())
+            accepted += chunk(i);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(errors, QStringList {L10n::string(u"error.soniox.timeout")});
+    // Beyond the limit, only what the kernels hold between the two ends was taken.
+    EXPECT_GT(accepted.size(), queueLimit);
+    EXPECT_LT(accepted.size(), queueLimit + kernelAllowance);
+
+    for (int i = 0; i < 10; ++i) {
+        client->append(chunk(100000 + i));
+        QCoreApplication::processEvents();
+    }
+    const FinishResult result = runTask(client->finish({}));
+    EXPECT_EQ(
+        errorOf(result), RealtimeTranscriptionError(SonioxClientError::audioBufferExceeded()));
+    EXPECT_EQ(errors.size(), 1);
+
+    // The failed finish closed the client. Once the service reads again, everything appended
+    // before the failure arrives and nothing after it, then the close.
+    stalled.resumeReading();
+    EXPECT_TRUE(processEventsUntil([&] { return !stalled.isOpen(); }));
+    const std::vector<ClientFrame> frames = stalled.frames();
+    EXPECT_EQ(binaryPayloads(frames), accepted);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().opcode, 0x8);
+}
+
+TEST_F(SonioxRealtimeClientTest, FinishSendsSilenceOnlyWhenTheAudioLeftWithinTheFlushWait)
+{
+    // More than the kernels take and less than the limit: most of it waits in the client.
+    constexpr int chunkCount = 150;
+    static_assert(chunkCount * 3200 > kernelAllowance && chunkCount * 3200 < queueLimit);
+    QByteArray audio;
+    for (int i = 0; i < chunkCount; ++i)
+        audio += chunk(i);
+
+    for (const bool readsInTime : {true, false}) {
+        SCOPED_TRACE(readsInTime ? "service reads again in time" : "service reads again late");
+        MisbehavingSpeechService stalled(
+            MisbehavingSpeechService::Conduct::stopReadingAfterUpgrade);
+        client = makeClient(stalled.url());
+        ASSERT_FALSE(client->connect(key));
+        ASSERT_FALSE(runTask(client->waitUntilReady({})));
+        for (int i = 0; i < chunkCount; ++i) {
+            client->append(chunk(i));
+            QCoreApplication::processEvents();
+        }
+
+        RunningTask finishing(client->finish({}));
+        clock.advance(SonioxRealtimeClient::flushWait - 1ms);
+        QCoreApplication::processEvents();
+        if (!readsInTime)
+            clock.advance(1ms);
+        stalled.resumeReading();
+        const std::size_t endMessages = readsInTime ? 3 : 2;
+        const std::size_t expected = 1 + chunkCount + endMessages;
+        EXPECT_TRUE(processEventsUntil([&] { return stalled.frames().size() >= expected; }));
+
+        // The service never answers the finalize request.
+        clock.advance(SonioxRealtimeClient::resultWait);
+        EXPECT_EQ(
+            errorOf(finishing.wait()), RealtimeTranscriptionError(SonioxClientError::timedOut()));
+        const std::vector<ClientFrame> frames = stalled.frames();
+        ASSERT_GE(frames.size(), expected);
+        EXPECT_EQ(binaryPayloads(frames),
+            readsInTime ? audio + QByteArray(SonioxRealtimeClient::trailingSilenceBytes, '\0')
+                        : audio);
+        EXPECT_EQ(frames[expected - 2].payload, R"({"type":"finalize"})");
+        EXPECT_EQ(frames[expected - 1].payload, "");
+        EXPECT_TRUE(errors.isEmpty());
+    }
 }
 
 TEST_F(SonioxRealtimeClientTest, TranslationWaitsForTheEndOfTheStreamEvenAfterFin)
@@ -330,6 +424,73 @@ TEST_F(SonioxRealtimeClientTest, RefusedConnectionsFailTheReadyWait)
                 std::get<RealtimeTranscriptionError>(*ready)));
         }
     }
+}
+
+TEST_F(SonioxRealtimeClientTest, AServiceThatNeverAnswersTheUpgradeTimesTheConnectionOut)
+{
+    using Conduct = MisbehavingSpeechService::Conduct;
+    for (const Conduct conduct : {Conduct::staySilent, Conduct::ignoreUpgrade}) {
+        SCOPED_TRACE(conduct == Conduct::staySilent ? "silent from the start" : "silent upgrade");
+        MisbehavingSpeechService silent(conduct);
+        client = makeClient(silent.url());
+        ASSERT_FALSE(client->connect(key));
+        RunningTask ready(client->waitUntilReady({}));
+        EXPECT_TRUE(processEventsUntil([&] {
+            return conduct == Conduct::staySilent ? silent.isOpen()
+                                                  : !silent.upgradeRequest().isEmpty();
+        }));
+
+        clock.advance(SonioxRealtimeClient::connectTimeout - 1ms);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ready.isFinished());
+        clock.advance(1ms);
+        const auto &failure = ready.wait();
+        ASSERT_TRUE(failure);
+        ASSERT_FALSE(isCancellation(*failure));
+        EXPECT_EQ(std::get<RealtimeTranscriptionError>(*failure),
+            RealtimeTranscriptionError(SonioxClientError::timedOut()));
+        // The attempt is given up, not left waiting.
+        EXPECT_TRUE(processEventsUntil([&] { return !silent.isOpen(); }));
+        EXPECT_TRUE(errors.isEmpty());
+    }
+}
+
+TEST_F(SonioxRealtimeClientTest, ARefusedUpgradeOrAnUnreachableServiceShowsTheServiceErrorText)
+{
+    MisbehavingSpeechService refusing(MisbehavingSpeechService::Conduct::refuseUpgrade);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QUrl unreachable(u"wss://127.0.0.1:%1/transcribe-websocket"_s.arg(closed.serverPort()));
+    closed.close();
+
+    struct Case
+    {
+        const char *label;
+        QUrl endpoint;
+        SonioxClientError expected;
+        QString shown;
+    };
+    const QString rejected = L10n::string(u"error.soniox.rejected");
+    const Case cases[] = {
+        {"upgrade refused with 401", refusing.url(),
+            SonioxClientError::server(std::nullopt, rejected, std::nullopt), rejected},
+        {"nothing listening", unreachable, SonioxClientError::notConnected(),
+            L10n::string(u"error.soniox.not_connected")},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.label);
+        client = makeClient(test.endpoint);
+        ASSERT_FALSE(client->connect(key));
+        const auto failure = runTask(client->waitUntilReady({}));
+        ASSERT_TRUE(failure);
+        ASSERT_FALSE(isCancellation(*failure));
+        const auto &error = std::get<RealtimeTranscriptionError>(*failure);
+        EXPECT_EQ(error, RealtimeTranscriptionError(test.expected));
+        EXPECT_EQ(localizedDescription(error), test.shown);
+    }
+    // The refusal answered an upgrade request that carried the key.
+    EXPECT_TRUE(refusing.upgradeRequest().contains("\r\nAuthorization: Bearer " + key.toUtf8()));
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(SonioxRealtimeClientTest, MisuseIsRefusedWithoutTouchingTheConnection)

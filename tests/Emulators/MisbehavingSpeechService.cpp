@@ -1,0 +1,242 @@
+#include "Emulators/MisbehavingSpeechService.h"
+
+#include "Emulators/DevelopmentCertificates.h"
+
+#include <QCryptographicHash>
+#include <QPointer>
+#include <QSslSocket>
+#include <QtEndian>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+namespace {
+
+// A TCP socket listening on 127.0.0.1 that announces 536-byte segments and keeps a 4 KB receive
+// buffer; accepted connections inherit both. -1 when one of the calls failed.
+int smallBufferListener()
+{
+    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (descriptor < 0)
+        return -1;
+    const int segment = 536;
+    const int receiveBuffer = 4096;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    if (::setsockopt(descriptor, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment) != 0
+        || ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer)
+            != 0
+        || ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(descriptor, 16) != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
+QByteArray headerValue(const QByteArray &request, QByteArrayView name)
+{
+    for (const QByteArray &line : request.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+QByteArray upgradeAnswer(const QByteArray &request)
+{
+    const QByteArray accept = QCryptographicHash::hash(
+        headerValue(request, "Sec-WebSocket-Key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
+        QCryptographicHash::Sha1)
+                                  .toBase64();
+    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Accept: "
+        + accept + "\r\n\r\n";
+}
+
+// Takes one whole frame off the front of `bytes`; nothing while the frame is incomplete.
+std::optional<ClientFrame> takeFrame(QByteArray &bytes)
+{
+    if (bytes.size() < 2)
+        return std::nullopt;
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    const int opcode = data[0] & 0x0F;
+    const bool masked = (data[1] & 0x80) != 0;
+    quint64 length = data[1] & 0x7F;
+    qsizetype offset = 2;
+    if (length == 126) {
+        if (bytes.size() < 4)
+            return std::nullopt;
+        length = qFromBigEndian<quint16>(data + 2);
+        offset = 4;
+    } else if (length == 127) {
+        if (bytes.size() < 10)
+            return std::nullopt;
+        length = qFromBigEndian<quint64>(data + 2);
+        offset = 10;
+    }
+    const qsizetype mask = offset;
+    if (masked)
+        offset += 4;
+    if (quint64(bytes.size() - offset) < length)
+        return std::nullopt;
+    ClientFrame frame {opcode, bytes.mid(offset, qsizetype(length))};
+    if (masked) {
+        for (qsizetype i = 0; i < frame.payload.size(); ++i)
+            frame.payload[i] = char(frame.payload[i] ^ bytes[mask + i % 4]);
+    }
+    bytes.remove(0, offset + qsizetype(length));
+    return frame;
+}
+
+} // namespace
+
+struct MisbehavingSpeechService::Connection
+{
+    QPointer<QTcpSocket> socket;
+    QByteArray request;
+    bool upgraded = false;
+    bool reading = true;
+    bool open = true;
+    QByteArray unframed;
+    std::vector<ClientFrame> frames;
+};
+
+MisbehavingSpeechService::MisbehavingSpeechService(Conduct conduct, QObject *parent)
+    : QTcpServer(parent), conduct(conduct)
+{
+    const int listener = smallBufferListener();
+    if (listener < 0 || !setSocketDescriptor(listener))
+        qFatal("MisbehavingSpeechService: cannot listen on 127.0.0.1");
+}
+
+MisbehavingSpeechService::~MisbehavingSpeechService()
+{
+    for (const auto &connection : connections) {
+        if (connection->socket) {
+            QObject::disconnect(connection->socket, nullptr, this, nullptr);
+            connection->socket->abort();
+        }
+    }
+}
+
+QUrl MisbehavingSpeechService::url() const
+{
+    return QUrl(u"wss://127.0.0.1:%1/transcribe-websocket"_s.arg(serverPort()));
+}
+
+QByteArray MisbehavingSpeechService::upgradeRequest() const
+{
+    if (connections.empty() || !connections.back()->request.contains("\r\n\r\n"))
+        return {};
+    return connections.back()->request;
+}
+
+bool MisbehavingSpeechService::isOpen() const
+{
+    return !connections.empty() && connections.back()->open;
+}
+
+void MisbehavingSpeechService::resumeReading()
+{
+    if (connections.empty() || !connections.back()->socket)
+        return;
+    Connection &connection = *connections.back();
+    connection.reading = true;
+    connection.socket->setReadBufferSize(0);
+    read(connection);
+}
+
+std::vector<ClientFrame> MisbehavingSpeechService::frames() const
+{
+    return connections.empty() ? std::vector<ClientFrame> {} : connections.back()->frames;
+}
+
+void MisbehavingSpeechService::incomingConnection(qintptr descriptor)
+{
+    Connection &connection = *connections.emplace_back(std::make_unique<Connection>());
+    if (conduct == Conduct::staySilent) {
+        auto *socket = new QTcpSocket(this);
+        connection.socket = socket;
+        QObject::connect(
+            socket, &QTcpSocket::disconnected, this, [&connection] { connection.open = false; });
+        if (!socket->setSocketDescriptor(descriptor))
+            connection.open = false;
+        return;
+    }
+    auto *socket = new QSslSocket(this);
+    connection.socket = socket;
+    QObject::connect(
+        socket, &QSslSocket::readyRead, this, [this, &connection] { read(connection); });
+    QObject::connect(
+        socket, &QSslSocket::disconnected, this, [&connection] { connection.open = false; });
+    socket->setSslConfiguration(DevelopmentCertificates::shared().serverConfiguration());
+    if (!socket->setSocketDescriptor(descriptor)) {
+        connection.open = false;
+        return;
+    }
+    socket->startServerEncryption();
+}
+
+void MisbehavingSpeechService::read(Connection &connection)
+{
+    QTcpSocket *socket = connection.socket;
+    if (!connection.reading || !socket)
+        return;
+    if (!connection.upgraded) {
+        connection.request += socket->readAll();
+        if (!connection.request.contains("\r\n\r\n"))
+            return;
+        switch (conduct) {
+        case Conduct::staySilent:
+        case Conduct::ignoreUpgrade:
+            return;
+        case Conduct::refuseUpgrade: {
+            const QByteArray body = R"({"error_code":401,"error_type":"unauthenticated",)"
+                                    R"("error_message":"The connection's key is not valid."})";
+            socket->write("HTTP/1.1 401 Unauthorized\r\nContent-Type: application/json\r\n"
+                          "Content-Length: "
+                + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+            return;
+        }
+        case Conduct::stopReadingAfterUpgrade:
+            socket->write(upgradeAnswer(connection.request));
+            connection.upgraded = true;
+            // What arrives from now on stays in the kernel: the TLS layer takes at most a byte
+            // more off the connection.
+            connection.reading = false;
+            socket->setReadBufferSize(1);
+            return;
+        }
+        return;
+    }
+    connection.unframed += socket->readAll();
+    while (auto frame = takeFrame(connection.unframed)) {
+        connection.frames.push_back(std::move(*frame));
+        if (connection.frames.back().opcode == 0x8)
+            socket->disconnectFromHost();
+    }
+}
+
+QByteArray binaryPayloads(const std::vector<ClientFrame> &frames)
+{
+    QByteArray bytes;
+    for (const ClientFrame &frame : frames) {
+        if (frame.opcode == 0x2)
+            bytes += frame.payload;
+    }
+    return bytes;
+}
+
+} // namespace Quillo

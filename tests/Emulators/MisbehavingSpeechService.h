@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
+
+namespace Quillo {
+
+// One websocket frame as a client sent it, unmasked.
+struct ClientFrame
+{
+    // 0x1 text, 0x2 binary, 0x8 close.
+    int opcode = 0;
+    QByteArray payload;
+};
+
+// A speech service that fails at the connection itself, where SpeechServiceEmulator always
+// behaves: it serves "wss://127.0.0.1:<port>/transcribe-websocket" with the development CA's
+// certificate and speaks just enough HTTP and websocket framing to misbehave.
+//
+// It advertises small TCP segments and a small receive window, so that the kernels on both sides
+// hold only a few tens of kilobytes of what a client sends once it stops reading: audio beyond
+// that waits in the client.
+class MisbehavingSpeechService final : public QTcpServer
+{
+    Q_OBJECT
+
+public:
+    enum class Conduct {
+        // Accepts the TCP connection and never sends a byte, not even its part of the TLS
+        // handshake.
+        staySilent,
+        // Completes the TLS handshake, reads the upgrade request and never answers it.
+        ignoreUpgrade,
+        // Answers the upgrade request with "401 Unauthorized" and closes the connection.
+        refuseUpgrade,
+        // Completes the upgrade, then reads nothing until resumeReading().
+        stopReadingAfterUpgrade,
+    };
+
+    explicit MisbehavingSpeechService(Conduct conduct, QObject *parent = nullptr);
+    ~MisbehavingSpeechService() override;
+
+    QUrl url() const;
+
+    // The newest connection: its upgrade request once it arrived whole (empty before), and
+    // whether it is still open.
+    QByteArray upgradeRequest() const;
+    bool isOpen() const;
+    // Reads the newest connection again, from where it stopped, and keeps reading it.
+    void resumeReading();
+    // The whole frames the newest connection received after the upgrade, in order. A close frame
+    // is answered by closing the connection.
+    std::vector<ClientFrame> frames() const;
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    struct Connection;
+
+    void read(Connection &connection);
+
+    const Conduct conduct;
+    std::vector<std::unique_ptr<Connection>> connections;
+};
+
+// The payloads of the binary frames, in order.
+QByteArray binaryPayloads(const std::vector<ClientFrame> &frames);
+
+} // namespace Quillo
