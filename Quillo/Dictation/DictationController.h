@@ -7,13 +7,13 @@
 #include "Dictation/DictationState.h"
 #include "Dictation/RecordingPipeline.h"
 #include "Dictation/StatusMenuState.h"
+#include "Dictation/TextProcessingPipeline.h"
 #include "Dictation/TranscriptResultPresentation.h"
 #include "Settings/SettingsDestination.h"
 #include "Shortcuts/ShortcutAction.h"
 #include "Support/DelayedAction.h"
 #include "Support/TaskHandle.h"
 #include "TextProcessing/TextInsertion.h"
-#include "TextProcessing/TextProcessingPipeline.h"
 
 #include <QObject>
 #include <QString>

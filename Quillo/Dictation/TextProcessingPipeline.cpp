@@ -1,4 +1,4 @@
-#include "TextProcessing/TextProcessingPipeline.h"
+#include "Dictation/TextProcessingPipeline.h"
 
 #include "Support/Unicode.h"
 

@@ -1,4 +1,4 @@
-#include "TextProcessing/TextProcessingPipeline.h"
+#include "Dictation/TextProcessingPipeline.h"
 
 #include "Fakes/FakeTextProcessingClient.h"
 #include "Fakes/RunTask.h"
