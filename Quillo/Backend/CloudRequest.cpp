@@ -1,14 +1,21 @@
 #include "Backend/CloudRequest.h"
 
+#include "Support/Log.h"
 #include "Support/SignalWait.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcessEnvironment>
+#include <QSslCertificate>
 
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
@@ -55,7 +62,72 @@ bool isTransportError(QNetworkReply::NetworkError error)
         || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
+const QString extraCertificatesVariable = u"QUILLO_EXTRA_CA_CERTS"_s;
+
+// The certificates of a PEM file, or why the file cannot be used. Every certificate block must
+// parse: Qt skips a broken one silently, and trusting the rest would hide the mistake.
+Result<QList<QSslCertificate>, QString> readCertificateFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return u"missing"_s;
+    // A directory, a device or a pipe is never a certificate file, and a read might not end.
+    if (!info.isFile())
+        return u"not_a_file"_s;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return u"unreadable"_s;
+    const QByteArray contents = file.readAll();
+    if (contents.trimmed().isEmpty())
+        return u"empty"_s;
+    QList<QSslCertificate> certificates = QSslCertificate::fromData(contents, QSsl::Pem);
+    certificates.removeIf([](const QSslCertificate &certificate) { return certificate.isNull(); });
+    if (certificates.isEmpty()
+        || certificates.size() != contents.count("-----BEGIN CERTIFICATE-----"))
+        return u"invalid"_s;
+    return certificates;
+}
+
 } // namespace
+
+CloudSessionConfiguration CloudSessionConfiguration::current()
+{
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    QHash<QString, QString> environment;
+    if (system.contains(extraCertificatesVariable))
+        environment.insert(extraCertificatesVariable, system.value(extraCertificatesVariable));
+    return resolve(environment);
+}
+
+CloudSessionConfiguration CloudSessionConfiguration::resolve(
+    const QHash<QString, QString> &environment)
+{
+    CloudSessionConfiguration configuration;
+    const QString path = environment.value(extraCertificatesVariable);
+    if (path.isEmpty())
+        return configuration;
+    const auto certificates = readCertificateFile(path);
+    if (!certificates) {
+        Log::error(LogCategory::performance,
+            LogLine(u"extra_ca_certificates_ignored")
+                .field(u"variable", extraCertificatesVariable)
+                .field(u"reason", certificates.error())
+                .field(u"path", path)
+                .field(u"trusted", u"system_roots_only"));
+        return configuration;
+    }
+    // Adding to the default configuration would stop Qt from looking the system's roots up on
+    // demand and leave the added certificates the only ones trusted: the system's list is named
+    // in full.
+    configuration.ssl.setCaCertificates(
+        QSslConfiguration::systemCaCertificates() + certificates.value());
+    Log::info(LogCategory::performance,
+        LogLine(u"extra_ca_certificates_trusted")
+            .field(u"variable", extraCertificatesVariable)
+            .field(u"count", certificates.value().size())
+            .field(u"path", path));
+    return configuration;
+}
 
 QUrl cloudURL(const QString &baseURL, QStringView route)
 {

@@ -5,6 +5,7 @@
 #include "Support/Result.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QSslConfiguration>
 #include <QString>
@@ -20,13 +21,22 @@
 
 namespace Quillo {
 
-// How a client's requests travel: the TLS settings (the system's trust store, or a test
-// backend's CA added to it) and the clock that measures time-outs. Given to every backend
-// client by the object graph; never changed by a send.
+// How a client's connections travel: the TLS settings (the system's trust store, with the
+// certificate authorities QUILLO_EXTRA_CA_CERTS names, or a test backend's CA) and the clock that
+// measures time-outs. Made once by the object graph and given to every backend client and the
+// speech client; never changed by a send.
 struct CloudSessionConfiguration
 {
     QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
     Clock *clock = &SystemClock::shared();
+
+    // From QUILLO_EXTRA_CA_CERTS in the process environment.
+    static CloudSessionConfiguration current();
+    // The system's roots, plus every certificate of the PEM file QUILLO_EXTRA_CA_CERTS names
+    // (absent or empty: nothing more). A file that is missing, not a regular file, unreadable,
+    // empty or not made of PEM certificates only is logged as ignored; the system's roots alone
+    // are trusted then. Verification stays on either way.
+    static CloudSessionConfiguration resolve(const QHash<QString, QString> &environment);
 };
 
 struct CloudRequest

@@ -41,27 +41,28 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
 {
     // Each object reads the runtime configuration afresh, as it would on its own.
     const auto configuration = [] { return QuilloBackendRuntimeConfiguration::current(); };
+    // One TLS trust for every connection of the program: the backend's clients and the speech
+    // service's socket.
+    const CloudSessionConfiguration session = CloudSessionConfiguration::current();
 
     m_historyStore = std::make_shared<HistoryStore>();
 
     AppModel::Services services;
     services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);
     services.keychain = std::make_shared<KeychainStore>(*secrets, configuration());
-    services.accountClient
-        = std::make_shared<PocketBaseAccountClient>(configuration(), CloudSessionConfiguration {});
-    services.feedbackClient = std::make_shared<QuilloBackendFeedbackClient>(
-        configuration().baseURL, CloudSessionConfiguration {});
+    services.accountClient = std::make_shared<PocketBaseAccountClient>(configuration(), session);
+    services.feedbackClient
+        = std::make_shared<QuilloBackendFeedbackClient>(configuration().baseURL, session);
     services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(*workspace);
     services.historyStore = m_historyStore;
     services.dictationHistory = m_historyStore;
     const auto vocabulary = std::make_shared<PersonalVocabularyStore>();
     services.vocabularyStore = vocabulary;
     services.dictationVocabulary = vocabulary;
-    services.textProcessingClient = std::make_shared<QuilloBackendTextProcessingClient>(
-        configuration().baseURL, CloudSessionConfiguration {});
+    services.textProcessingClient
+        = std::make_shared<QuilloBackendTextProcessingClient>(configuration().baseURL, session);
     services.speechLeaseManager = std::make_shared<SpeechSessionLeaseManager>(
-        std::make_shared<QuilloBackendSpeechAuthorizer>(
-            configuration().baseURL, CloudSessionConfiguration {}));
+        std::make_shared<QuilloBackendSpeechAuthorizer>(configuration().baseURL, session));
     services.sessions = std::make_shared<DictationSessionCoordinator>();
     const auto accessibility = std::make_shared<AtspiAccessibilityPermission>();
     services.permissionAccess = DictationPermissionAccess::probing(
@@ -77,8 +78,8 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
     services.systemAudioMuteController
         = std::make_shared<SystemAudioMuteController>(std::make_shared<PulseAudioSinkControl>());
     services.makeRecordingArchive = makeRecordingArchiveFactory();
-    services.makeRealtimeClient = SonioxRealtimeClient::factory(
-        SonioxRealtimeClient::currentEndpoint(), CloudSessionConfiguration {});
+    services.makeRealtimeClient
+        = SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session);
 
     // The permission check runs for every key event on the monitor's thread: it answers from
     // state the accessibility bus keeps current.

@@ -13,9 +13,11 @@ using namespace Qt::StringLiterals;
 
 // Serves the development backend with every product route, and the speech-service emulator that
 // accepts the speech keys the backend hands out, until SIGTERM or SIGINT. Prints where they
-// listen and which CA to trust, one "name=value" line each (run the program with
-// QUILLO_BACKEND_URL and QUILLO_SPEECH_WEBSOCKET_URL set to them), and then the account-deletion
-// codes the real backend would have e-mailed.
+// listen, where the sign-in page is and which CA to trust, one "name=value" line each (run the
+// program with QUILLO_BACKEND_URL, QUILLO_SPEECH_WEBSOCKET_URL, QUILLO_AUTH_WEB_ORIGIN and
+// QUILLO_EXTRA_CA_CERTS set to them), and then the account-deletion codes the real backend would
+// have e-mailed. The speech service hears the words of QUILLO_DEV_SPEECH_TEXT in every recording,
+// or a fixed sentence when it is unset or blank.
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -24,7 +26,8 @@ int main(int argc, char **argv)
         &QCoreApplication::quit);
 
     DevelopmentBackend backend;
-    if (DevelopmentAccounts *accounts = DevelopmentAccounts::of(backend)) {
+    DevelopmentAccounts *accounts = DevelopmentAccounts::of(backend);
+    if (accounts) {
         QObject::connect(accounts, &DevelopmentAccounts::deletionCodeMailed, &application,
             [](const QString &email, const QString &code) {
                 std::printf("deletion_code=%s for=%s\n", qPrintable(code), qPrintable(email));
@@ -32,16 +35,20 @@ int main(int argc, char **argv)
             });
     }
     SpeechServiceEmulator speechService;
+    const QString spokenText = qEnvironmentVariable("QUILLO_DEV_SPEECH_TEXT").simplified();
     speechService.script.spokenWords
-        = QStringList {u"Hello"_s, u"from"_s, u"the"_s, u"speech"_s, u"service"_s, u"emulator."_s};
+        = (spokenText.isEmpty() ? u"Hello from the speech service emulator."_s : spokenText)
+              .split(u' ');
     if (DevelopmentSpeechKeys *keys = DevelopmentSpeechKeys::of(backend)) {
         QObject::connect(keys, &DevelopmentSpeechKeys::keyIssued, &speechService,
             &SpeechServiceEmulator::acceptKey);
     }
 
-    std::printf("backend_url=%s\nspeech_websocket_url=%s\nca_certificate=%s\n",
+    // The sign-in page is served by the backend itself.
+    const QUrl authWebOrigin = accounts ? accounts->authWebOrigin() : QUrl(backend.baseURL());
+    std::printf("backend_url=%s\nspeech_websocket_url=%s\nauth_web_origin=%s\nca_certificate=%s\n",
         qPrintable(backend.baseURL()), qPrintable(speechService.url().toString()),
-        qPrintable(backend.caCertificatePath()));
+        qPrintable(authWebOrigin.toString()), qPrintable(backend.caCertificatePath()));
     std::fflush(stdout);
     return application.exec();
 }
