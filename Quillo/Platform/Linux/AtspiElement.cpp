@@ -47,6 +47,17 @@ struct StringFree
     void operator()(gchar *text) const { g_free(text); }
 };
 
+// Calls that together take this long mark their application as not answering.
+constexpr auto unresponsiveAfter = AtspiElement::messagingTimeout * 9 / 10;
+constexpr std::chrono::seconds quietPeriod {3};
+
+// Applications that kept calls waiting, and until when they are left alone.
+QHash<QByteArray, std::chrono::steady_clock::time_point> &quietApplications()
+{
+    static QHash<QByteArray, std::chrono::steady_clock::time_point> applications;
+    return applications;
+}
+
 const char *busName(AtspiAccessible *accessible)
 {
     const AtspiApplication *application = accessible->parent.app;
@@ -99,10 +110,27 @@ std::optional<qint64> AtspiElement::processIdOf(AtspiAccessible *accessible)
     return qint64(process);
 }
 
-bool AtspiElement::isReachable() const
+AtspiElement::Calls::Calls(AtspiAccessible *accessible) : start(std::chrono::steady_clock::now())
 {
-    const auto process = processIdOf(handle);
-    return process && *process != QCoreApplication::applicationPid();
+    const char *name = busName(accessible);
+    const auto process = processIdOf(accessible);
+    if (!name || !process || *process == QCoreApplication::applicationPid())
+        return;
+    application = name;
+    QHash<QByteArray, std::chrono::steady_clock::time_point> &quiet = quietApplications();
+    if (const auto until = quiet.constFind(application); until != quiet.cend()) {
+        if (start < *until)
+            return;
+        quiet.remove(application);
+    }
+    permitted = true;
+}
+
+AtspiElement::Calls::~Calls()
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (permitted && now - start >= unresponsiveAfter)
+        quietApplications().insert(application, now + quietPeriod);
 }
 
 AccessibilityError AtspiElement::failure() const
@@ -113,7 +141,8 @@ AccessibilityError AtspiElement::failure() const
 
 AccessibleRole AtspiElement::role() const
 {
-    if (!isReachable())
+    const Calls calls(handle);
+    if (!calls.allowed())
         return AccessibleRole::other;
     CallError error;
     const AtspiRole role = atspi_accessible_get_role(handle, error.out());
@@ -140,7 +169,8 @@ AccessibleRole AtspiElement::role() const
 
 std::shared_ptr<AccessibleElement> AtspiElement::parent() const
 {
-    if (!isReachable())
+    const Calls calls(handle);
+    if (!calls.allowed())
         return nullptr;
     CallError error;
     AtspiAccessible *parent = atspi_accessible_get_parent(handle, error.out());
@@ -154,7 +184,8 @@ std::shared_ptr<AccessibleElement> AtspiElement::parent() const
 
 std::shared_ptr<AccessibleElement> AtspiElement::window() const
 {
-    if (!isReachable())
+    const Calls calls(handle);
+    if (!calls.allowed())
         return nullptr;
     // The window is the ancestor right below the application's root.
     ObjectPointer<AtspiAccessible> current(static_cast<AtspiAccessible *>(g_object_ref(handle)));
@@ -191,8 +222,9 @@ bool AtspiElement::isSameElement(const AccessibleElement &other) const
 
 Result<bool, AccessibilityError> AtspiElement::isTextSettable() const
 {
-    if (!isReachable())
-        return AccessibilityError::applicationGone;
+    const Calls calls(handle);
+    if (!calls.allowed())
+        return failure();
     const ObjectPointer<AtspiEditableText> editable(
         atspi_accessible_get_editable_text_iface(handle));
     if (!editable)
@@ -205,8 +237,9 @@ Result<bool, AccessibilityError> AtspiElement::isTextSettable() const
 
 std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QString &text)
 {
-    if (!isReachable())
-        return AccessibilityError::applicationGone;
+    const Calls calls(handle);
+    if (!calls.allowed())
+        return failure();
     const ObjectPointer<AtspiText> textInterface(atspi_accessible_get_text_iface(handle));
     const ObjectPointer<AtspiEditableText> editable(
         atspi_accessible_get_editable_text_iface(handle));
@@ -278,12 +311,14 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
 
 bool AtspiElement::isFocused() const
 {
-    return isReachable() && hasState(handle, ATSPI_STATE_FOCUSED);
+    const Calls calls(handle);
+    return calls.allowed() && hasState(handle, ATSPI_STATE_FOCUSED);
 }
 
 bool AtspiElement::canTakeFocus() const
 {
-    if (!isReachable())
+    const Calls calls(handle);
+    if (!calls.allowed())
         return false;
     const ObjectPointer<AtspiComponent> component(atspi_accessible_get_component_iface(handle));
     return component && hasState(handle, ATSPI_STATE_FOCUSABLE);
@@ -291,7 +326,8 @@ bool AtspiElement::canTakeFocus() const
 
 bool AtspiElement::takeFocus()
 {
-    if (!isReachable())
+    const Calls calls(handle);
+    if (!calls.allowed())
         return false;
     const ObjectPointer<AtspiComponent> component(atspi_accessible_get_component_iface(handle));
     if (!component)

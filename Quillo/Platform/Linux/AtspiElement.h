@@ -2,14 +2,18 @@
 
 #include "Platform/AccessibleElement.h"
 
+#include <QByteArray>
+
+#include <chrono>
+
 using AtspiAccessible = struct _AtspiAccessible;
 
 namespace Quillo {
 
 // An element of another application's accessibility tree on the AT-SPI bus, through libatspi.
 // Each call is one or a few synchronous messages to the application, each bounded by the
-// library's messaging time-out; an element of this process answers every call as absent or
-// failed without sending anything, since this process could not answer while it waits.
+// messaging time-out; an element of this process answers every call as absent or failed without
+// sending anything, since this process could not answer while it waits.
 //
 // Text offsets count what the application's toolkit counts: UTF-16 units for Qt, characters
 // for the others. The length of inserted text is given the same way for Qt and in UTF-8 bytes
@@ -17,6 +21,30 @@ namespace Quillo {
 class AtspiElement final : public AccessibleElement
 {
 public:
+    // How long one call may wait for its answer.
+    static constexpr std::chrono::milliseconds messagingTimeout {1000};
+
+    // A stretch of calls to the application behind an element. Allowed unless that is this
+    // process, the application has gone, or it lately kept calls waiting as long as the
+    // messaging time-out: such an application is left alone for a few seconds, so that one
+    // that hangs costs the main thread one time-out instead of one per call.
+    class Calls
+    {
+    public:
+        explicit Calls(AtspiAccessible *accessible);
+        ~Calls();
+
+        Calls(const Calls &) = delete;
+        Calls &operator=(const Calls &) = delete;
+
+        bool allowed() const { return permitted; }
+
+    private:
+        QByteArray application;
+        bool permitted = false;
+        std::chrono::steady_clock::time_point start;
+    };
+
     // Takes a reference of its own to `accessible`.
     explicit AtspiElement(AtspiAccessible *accessible);
     ~AtspiElement() override;
@@ -42,9 +70,6 @@ public:
     bool takeFocus() override;
 
 private:
-    // Whether calls may go to the element's application: it is still there and not this
-    // process.
-    bool isReachable() const;
     AccessibilityError failure() const;
 
     AtspiAccessible *const handle;

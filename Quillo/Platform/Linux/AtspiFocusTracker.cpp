@@ -7,6 +7,7 @@
 
 #include <atspi/atspi.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <utility>
@@ -16,8 +17,6 @@ namespace Quillo {
 namespace {
 
 constexpr char focusEvent[] = "object:state-changed:focused";
-// Messaging time-out of every AT-SPI call, in milliseconds.
-constexpr int messagingTimeout = 1000;
 // Elements a search for the focus looks at, and how deep it goes below a window.
 constexpr int searchBudget = 200;
 constexpr int searchDepth = 24;
@@ -35,7 +34,7 @@ bool connectAtspi()
         return false;
     }
     // Without a start-up allowance: a newly seen application gets the same time-out as all.
-    atspi_set_timeout(messagingTimeout, -1);
+    atspi_set_timeout(int(AtspiElement::messagingTimeout.count()), -1);
     connected = true;
     return true;
 }
@@ -166,19 +165,32 @@ std::shared_ptr<AtspiElement> AtspiFocusTracker::searchFocus(qint64 processId) c
     const ObjectPointer<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
         return nullptr;
+    // The search as a whole gets one messaging time-out; each element's calls are watched like
+    // any others.
+    const auto deadline = std::chrono::steady_clock::now() + AtspiElement::messagingTimeout;
     for (const auto &application : children(desktop.get())) {
         if (AtspiElement::processIdOf(application.get()) != processId)
             continue;
         // Breadth first from the active windows, so that a field near the top is found
         // before the budget runs out.
         std::deque<std::pair<ObjectPointer<AtspiAccessible>, int>> pending;
-        for (auto &window : children(application.get())) {
-            if (hasState(window.get(), ATSPI_STATE_ACTIVE))
-                pending.emplace_back(std::move(window), 0);
+        {
+            const AtspiElement::Calls calls(application.get());
+            if (!calls.allowed())
+                return nullptr;
+            for (auto &window : children(application.get())) {
+                if (hasState(window.get(), ATSPI_STATE_ACTIVE))
+                    pending.emplace_back(std::move(window), 0);
+            }
         }
-        for (int examined = 0; !pending.empty() && examined < searchBudget; ++examined) {
+        for (int examined = 0; !pending.empty() && examined < searchBudget
+             && std::chrono::steady_clock::now() < deadline;
+             ++examined) {
             auto [element, depth] = std::move(pending.front());
             pending.pop_front();
+            const AtspiElement::Calls calls(element.get());
+            if (!calls.allowed())
+                return nullptr;
             const ObjectPointer<AtspiStateSet> states(
                 atspi_accessible_get_state_set(element.get()));
             if (!states)
@@ -191,6 +203,7 @@ std::shared_ptr<AtspiElement> AtspiFocusTracker::searchFocus(qint64 processId) c
                     pending.emplace_back(std::move(child), depth + 1);
             }
         }
+        return nullptr;
     }
     return nullptr;
 }
