@@ -132,6 +132,10 @@ Result<TextInsertionContext, TextInsertionError> TextInsertionService::captureTa
     const auto editable = findEditableElement(focused);
     if (!editable)
         return untargeted;
+    // The desktop's focus may lie in a window behind the one in front; such a field would
+    // never pass the validation before a write.
+    if (editable->processId() != application->processId)
+        return untargeted;
     const AccessibleRole role = editable->role();
     auto target = std::make_shared<const TextInsertionTarget>(TextInsertionTarget {
         .element = editable,

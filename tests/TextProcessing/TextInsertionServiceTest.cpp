@@ -245,11 +245,18 @@ TEST_F(TextInsertionServiceTest, FieldsThatAreNoTargetLeaveTheApplicationNameAlo
             editorName},
         {"a label seven levels below a field",
             [](auto &t) { t.focus->focus(t.nest(t.field, 7, AccessibleRole::other)); }, editorName},
+        {"a field of an application behind the one in front",
+            [](auto &t) {
+                t.focus->findsProcessFocus = false;
+                t.focus->systemFocused = t.focus->element(AccessibleRole::textField, nullptr, 99);
+            },
+            editorName},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TextInsertionServiceTest &test = *this;
         workspace->frontmost = editor;
+        focus->findsProcessFocus = true;
         focus->focus(field);
         c.arrange(test);
 
