@@ -1,5 +1,7 @@
 #include "Platform/Linux/AtspiElement.h"
 
+#include "Platform/Linux/AtspiObjects.h"
+
 #include <QCoreApplication>
 #include <QHash>
 
@@ -16,31 +18,6 @@ namespace {
 constexpr char applicationRootPath[] = "/org/a11y/atspi/accessible/root";
 // Enough for any real window nesting; ends a walk through a tree that loops.
 constexpr int windowSearchLength = 256;
-
-// Owns a GError filled in by a call.
-class CallError
-{
-public:
-    ~CallError()
-    {
-        if (error)
-            g_error_free(error);
-    }
-    GError **out() { return &error; }
-    explicit operator bool() const { return error; }
-
-private:
-    GError *error = nullptr;
-};
-
-template<typename Object>
-struct ObjectUnref
-{
-    void operator()(Object *object) const { g_object_unref(object); }
-};
-
-template<typename Object>
-using ObjectPointer = std::unique_ptr<Object, ObjectUnref<Object>>;
 
 struct StringFree
 {
@@ -73,14 +50,6 @@ std::shared_ptr<AccessibleElement> adopt(AtspiAccessible *accessible)
     return element;
 }
 
-bool hasState(AtspiAccessible *accessible, AtspiStateType state)
-{
-    // The state set of an element whose application has gone is empty; a failed call gives
-    // none at all.
-    const ObjectPointer<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
 } // namespace
 
 AtspiElement::AtspiElement(AtspiAccessible *accessible)
@@ -102,7 +71,7 @@ std::optional<qint64> AtspiElement::processIdOf(AtspiAccessible *accessible)
     const QByteArray key(name);
     if (const auto known = processes.constFind(key); known != processes.cend())
         return *known;
-    CallError error;
+    AtspiCallError error;
     const guint process = atspi_accessible_get_process_id(accessible, error.out());
     if (error)
         return std::nullopt;
@@ -144,7 +113,7 @@ AccessibleRole AtspiElement::role() const
     const Calls calls(handle);
     if (!calls.allowed())
         return AccessibleRole::other;
-    CallError error;
+    AtspiCallError error;
     const AtspiRole role = atspi_accessible_get_role(handle, error.out());
     if (error)
         return AccessibleRole::other;
@@ -152,8 +121,8 @@ AccessibleRole AtspiElement::role() const
     case ATSPI_ROLE_ENTRY:
         return AccessibleRole::textField;
     case ATSPI_ROLE_TEXT:
-        return hasState(handle, ATSPI_STATE_MULTI_LINE) ? AccessibleRole::textArea
-                                                        : AccessibleRole::textField;
+        return atspiHasState(handle, ATSPI_STATE_MULTI_LINE) ? AccessibleRole::textArea
+                                                             : AccessibleRole::textField;
     case ATSPI_ROLE_PASSWORD_TEXT:
         return AccessibleRole::secureTextField;
     case ATSPI_ROLE_COMBO_BOX:
@@ -172,7 +141,7 @@ std::shared_ptr<AccessibleElement> AtspiElement::parent() const
     const Calls calls(handle);
     if (!calls.allowed())
         return nullptr;
-    CallError error;
+    AtspiCallError error;
     AtspiAccessible *parent = atspi_accessible_get_parent(handle, error.out());
     if (error) {
         if (parent)
@@ -188,12 +157,13 @@ std::shared_ptr<AccessibleElement> AtspiElement::window() const
     if (!calls.allowed())
         return nullptr;
     // The window is the ancestor right below the application's root.
-    ObjectPointer<AtspiAccessible> current(static_cast<AtspiAccessible *>(g_object_ref(handle)));
+    AtspiObjectPointer<AtspiAccessible> current(
+        static_cast<AtspiAccessible *>(g_object_ref(handle)));
     for (int step = 0; step < windowSearchLength; ++step) {
         if (std::strcmp(current->parent.path, applicationRootPath) == 0)
             return nullptr;
-        CallError error;
-        ObjectPointer<AtspiAccessible> parent(
+        AtspiCallError error;
+        AtspiObjectPointer<AtspiAccessible> parent(
             atspi_accessible_get_parent(current.get(), error.out()));
         if (error || !parent)
             return nullptr;
@@ -225,11 +195,11 @@ Result<bool, AccessibilityError> AtspiElement::isTextSettable() const
     const Calls calls(handle);
     if (!calls.allowed())
         return failure();
-    const ObjectPointer<AtspiEditableText> editable(
+    const AtspiObjectPointer<AtspiEditableText> editable(
         atspi_accessible_get_editable_text_iface(handle));
     if (!editable)
         return false;
-    const ObjectPointer<AtspiStateSet> states(atspi_accessible_get_state_set(handle));
+    const AtspiObjectPointer<AtspiStateSet> states(atspi_accessible_get_state_set(handle));
     if (!states)
         return failure();
     return bool(atspi_state_set_contains(states.get(), ATSPI_STATE_EDITABLE));
@@ -240,19 +210,19 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
     const Calls calls(handle);
     if (!calls.allowed())
         return failure();
-    const ObjectPointer<AtspiText> textInterface(atspi_accessible_get_text_iface(handle));
-    const ObjectPointer<AtspiEditableText> editable(
+    const AtspiObjectPointer<AtspiText> textInterface(atspi_accessible_get_text_iface(handle));
+    const AtspiObjectPointer<AtspiEditableText> editable(
         atspi_accessible_get_editable_text_iface(handle));
     if (!textInterface || !editable)
         return AccessibilityError::refused;
 
     // The toolkit is a property of the application's root element.
-    CallError applicationError;
-    const ObjectPointer<AtspiAccessible> application(
+    AtspiCallError applicationError;
+    const AtspiObjectPointer<AtspiAccessible> application(
         atspi_accessible_get_application(handle, applicationError.out()));
     if (applicationError || !application)
         return failure();
-    CallError toolkitError;
+    AtspiCallError toolkitError;
     const std::unique_ptr<gchar, StringFree> toolkit(
         atspi_accessible_get_toolkit_name(application.get(), toolkitError.out()));
     if (toolkitError)
@@ -260,14 +230,14 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
     // Qt's bridge counts UTF-16 units where the others count characters and bytes.
     const bool countsUtf16 = toolkit && std::strcmp(toolkit.get(), "Qt") == 0;
 
-    CallError selectionsError;
+    AtspiCallError selectionsError;
     const gint selections = atspi_text_get_n_selections(textInterface.get(), selectionsError.out());
     if (selectionsError)
         return failure();
     gint start = 0;
     gint end = 0;
     if (selections > 0) {
-        CallError rangeError;
+        AtspiCallError rangeError;
         AtspiRange *range = atspi_text_get_selection(textInterface.get(), 0, rangeError.out());
         if (rangeError || !range) {
             g_free(range);
@@ -277,14 +247,14 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
         end = std::max(range->start_offset, range->end_offset);
         g_free(range);
     } else {
-        CallError caretError;
+        AtspiCallError caretError;
         start = end = atspi_text_get_caret_offset(textInterface.get(), caretError.out());
         if (caretError)
             return failure();
     }
 
     if (end > start) {
-        CallError deleteError;
+        AtspiCallError deleteError;
         const bool deleted
             = atspi_editable_text_delete_text(editable.get(), start, end, deleteError.out());
         if (deleteError)
@@ -294,7 +264,7 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
     }
     const QByteArray utf8 = text.toUtf8();
     const gint length = gint(countsUtf16 ? text.size() : utf8.size());
-    CallError insertError;
+    AtspiCallError insertError;
     const bool inserted = atspi_editable_text_insert_text(
         editable.get(), start, utf8.constData(), length, insertError.out());
     if (insertError)
@@ -304,7 +274,7 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
     // Qt leaves the caret at the end of the field; the text is in, so a caret that stays
     // there is no failure of the write.
     const gint after = start + gint(countsUtf16 ? text.size() : text.toUcs4().size());
-    CallError caretError;
+    AtspiCallError caretError;
     atspi_text_set_caret_offset(textInterface.get(), after, caretError.out());
     return std::nullopt;
 }
@@ -312,7 +282,7 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
 bool AtspiElement::isFocused() const
 {
     const Calls calls(handle);
-    return calls.allowed() && hasState(handle, ATSPI_STATE_FOCUSED);
+    return calls.allowed() && atspiHasState(handle, ATSPI_STATE_FOCUSED);
 }
 
 bool AtspiElement::canTakeFocus() const
@@ -320,8 +290,9 @@ bool AtspiElement::canTakeFocus() const
     const Calls calls(handle);
     if (!calls.allowed())
         return false;
-    const ObjectPointer<AtspiComponent> component(atspi_accessible_get_component_iface(handle));
-    return component && hasState(handle, ATSPI_STATE_FOCUSABLE);
+    const AtspiObjectPointer<AtspiComponent> component(
+        atspi_accessible_get_component_iface(handle));
+    return component && atspiHasState(handle, ATSPI_STATE_FOCUSABLE);
 }
 
 bool AtspiElement::takeFocus()
@@ -329,10 +300,11 @@ bool AtspiElement::takeFocus()
     const Calls calls(handle);
     if (!calls.allowed())
         return false;
-    const ObjectPointer<AtspiComponent> component(atspi_accessible_get_component_iface(handle));
+    const AtspiObjectPointer<AtspiComponent> component(
+        atspi_accessible_get_component_iface(handle));
     if (!component)
         return false;
-    CallError error;
+    AtspiCallError error;
     return atspi_component_grab_focus(component.get(), error.out()) && !error;
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Linux/AtspiFocusTracker.h"
 
 #include "Platform/Linux/AtspiElement.h"
+#include "Platform/Linux/AtspiObjects.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -39,40 +40,21 @@ bool connectAtspi()
     return true;
 }
 
-template<typename Object>
-struct ObjectUnref
+std::vector<AtspiObjectPointer<AtspiAccessible>> children(AtspiAccessible *accessible)
 {
-    void operator()(Object *object) const { g_object_unref(object); }
-};
-
-template<typename Object>
-using ObjectPointer = std::unique_ptr<Object, ObjectUnref<Object>>;
-
-bool hasState(AtspiAccessible *accessible, AtspiStateType state)
-{
-    const ObjectPointer<AtspiStateSet> states(atspi_accessible_get_state_set(accessible));
-    return states && atspi_state_set_contains(states.get(), state);
-}
-
-std::vector<ObjectPointer<AtspiAccessible>> children(AtspiAccessible *accessible)
-{
-    std::vector<ObjectPointer<AtspiAccessible>> found;
-    GError *error = nullptr;
-    const gint count = atspi_accessible_get_child_count(accessible, &error);
-    if (error) {
-        g_error_free(error);
+    std::vector<AtspiObjectPointer<AtspiAccessible>> found;
+    AtspiCallError countError;
+    const gint count = atspi_accessible_get_child_count(accessible, countError.out());
+    if (countError)
         return found;
-    }
     for (gint index = 0; index < count; ++index) {
-        AtspiAccessible *child = atspi_accessible_get_child_at_index(accessible, index, &error);
-        if (error) {
-            g_clear_error(&error);
-            if (child)
-                g_object_unref(child);
+        AtspiCallError childError;
+        AtspiObjectPointer<AtspiAccessible> child(
+            atspi_accessible_get_child_at_index(accessible, index, childError.out()));
+        if (childError)
             break;
-        }
         if (child)
-            found.emplace_back(child);
+            found.push_back(std::move(child));
     }
     return found;
 }
@@ -100,10 +82,8 @@ bool AtspiFocusTracker::isListening()
     if (!connectAtspi())
         return false;
     listener = atspi_event_listener_new(&AtspiFocusTracker::handleEvent, this, nullptr);
-    GError *error = nullptr;
-    if (!atspi_event_listener_register(listener, focusEvent, &error)) {
-        if (error)
-            g_error_free(error);
+    AtspiCallError error;
+    if (!atspi_event_listener_register(listener, focusEvent, error.out())) {
         g_object_unref(listener);
         listener = nullptr;
     }
@@ -162,7 +142,7 @@ std::shared_ptr<AccessibleElement> AtspiFocusTracker::systemFocusedElement()
 
 std::shared_ptr<AtspiElement> AtspiFocusTracker::searchFocus(qint64 processId) const
 {
-    const ObjectPointer<AtspiAccessible> desktop(atspi_get_desktop(0));
+    const AtspiObjectPointer<AtspiAccessible> desktop(atspi_get_desktop(0));
     if (!desktop)
         return nullptr;
     // The search as a whole gets one messaging time-out; each element's calls are watched like
@@ -173,13 +153,13 @@ std::shared_ptr<AtspiElement> AtspiFocusTracker::searchFocus(qint64 processId) c
             continue;
         // Breadth first from the active windows, so that a field near the top is found
         // before the budget runs out.
-        std::deque<std::pair<ObjectPointer<AtspiAccessible>, int>> pending;
+        std::deque<std::pair<AtspiObjectPointer<AtspiAccessible>, int>> pending;
         {
             const AtspiElement::Calls calls(application.get());
             if (!calls.allowed())
                 return nullptr;
             for (auto &window : children(application.get())) {
-                if (hasState(window.get(), ATSPI_STATE_ACTIVE))
+                if (atspiHasState(window.get(), ATSPI_STATE_ACTIVE))
                     pending.emplace_back(std::move(window), 0);
             }
         }
@@ -191,7 +171,7 @@ std::shared_ptr<AtspiElement> AtspiFocusTracker::searchFocus(qint64 processId) c
             const AtspiElement::Calls calls(element.get());
             if (!calls.allowed())
                 return nullptr;
-            const ObjectPointer<AtspiStateSet> states(
+            const AtspiObjectPointer<AtspiStateSet> states(
                 atspi_accessible_get_state_set(element.get()));
             if (!states)
                 continue;
