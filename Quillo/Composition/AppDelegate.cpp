@@ -21,16 +21,23 @@
 #include "Dictation/HotKeyMonitor.h"
 #include "History/HistoryStore.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
+#include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
+#include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
+#include "Platform/Linux/QClipboardPasteboard.h"
 #include "Platform/Linux/SecretServiceStore.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
+#include "Platform/Linux/XTestKeyEventPoster.h"
+#include "TextProcessing/TextInsertionService.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
+
+#include <QCoreApplication>
 
 namespace Quillo {
 
@@ -68,6 +75,14 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
     services.permissionAccess = DictationPermissionAccess::probing(
         accessibility, std::make_shared<PulseAudioMicrophoneAccess>());
     services.privacySettings = std::make_shared<DesktopSettingsLauncher>();
+    services.textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
+        .accessibility = accessibility,
+        .workspace = std::make_shared<EwmhWorkspace>(),
+        .focus = std::make_shared<AtspiFocusTracker>(),
+        .pasteboard = std::make_shared<QClipboardPasteboard>(),
+        .keyEvents = std::make_shared<XTestKeyEventPoster>(),
+        .ownProcessId = QCoreApplication::applicationPid(),
+    });
     services.inputDevices = std::make_shared<AudioInputDeviceManager>(
         *userDefaults, std::make_shared<PulseAudioSourceDirectory>());
     services.audioCapture

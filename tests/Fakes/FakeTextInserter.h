@@ -13,9 +13,6 @@ namespace Quillo {
 class FakeTextInserter final : public TextInserting
 {
 public:
-    struct Field final : TextInsertionTarget
-    { };
-
     Result<TextInsertionContext, TextInsertionError> captureTarget() override
     {
         ++captures;
@@ -35,7 +32,7 @@ public:
         co_return answer ? *answer : std::nullopt;
     }
 
-    std::shared_ptr<Field> field = std::make_shared<Field>();
+    std::shared_ptr<TextInsertionTarget> field = std::make_shared<TextInsertionTarget>();
     bool hasField = true;
     std::optional<QString> applicationName = QStringLiteral("Text Editor");
     std::optional<TextInsertionError> captureFailure;

@@ -1,0 +1,178 @@
+#include "Platform/Linux/EwmhWorkspace.h"
+
+#include <QFile>
+#include <QList>
+#include <QString>
+
+#include <xcb/xcb.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace Quillo {
+namespace {
+
+struct FreeReply
+{
+    void operator()(void *reply) const { std::free(reply); }
+};
+
+template<typename Reply>
+using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, true, quint16(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+// The property's value when it has the type and format asked for; errors answer as absent.
+QByteArray readProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+    xcb_atom_t type, quint8 format, quint32 maximumLength)
+{
+    if (property == XCB_ATOM_NONE)
+        return {};
+    const ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection,
+        xcb_get_property(connection, false, window, property, type, 0, maximumLength / 4 + 1),
+        nullptr));
+    if (!reply || reply->type != type || reply->format != format)
+        return {};
+    const int length = xcb_get_property_value_length(reply.get());
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+}
+
+std::optional<quint32> readCardinal(
+    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    const QByteArray value = readProperty(connection, window, property, type, 32, 4);
+    if (value.size() < qsizetype(sizeof(quint32)))
+        return std::nullopt;
+    quint32 number = 0;
+    std::memcpy(&number, value.constData(), sizeof number);
+    return number;
+}
+
+// WM_CLASS holds the instance name and then the class name, each ending in a zero byte.
+std::optional<QString> className(xcb_connection_t *connection, xcb_window_t window)
+{
+    const QList<QByteArray> names
+        = readProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, 512).split('\0');
+    for (qsizetype index : {1, 0}) {
+        if (index < names.size() && !names[index].isEmpty())
+            return QString::fromLocal8Bit(names[index]);
+    }
+    return std::nullopt;
+}
+
+std::optional<qint64> readBootTime()
+{
+    QFile file(QStringLiteral("/proc/stat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith("btime ")) {
+            bool ok = false;
+            const qint64 seconds = line.mid(6).trimmed().toLongLong(&ok);
+            if (ok)
+                return seconds;
+        }
+    }
+    return std::nullopt;
+}
+
+// The system's boot time, in seconds since the epoch. Read once: the kernel derives it from the
+// wall clock, so it moves when the clock is set, and a launch date must stay the same.
+std::optional<qint64> bootTime()
+{
+    static const std::optional<qint64> time = readBootTime();
+    return time;
+}
+
+} // namespace
+
+EwmhWorkspace::EwmhWorkspace(QByteArray displayName) : displayName(std::move(displayName)) { }
+
+EwmhWorkspace::~EwmhWorkspace()
+{
+    disconnect();
+}
+
+bool EwmhWorkspace::connect()
+{
+    if (connection && !xcb_connection_has_error(connection))
+        return true;
+    disconnect();
+    if (displayName.isEmpty())
+        return false;
+    int screenNumber = 0;
+    connection = xcb_connect(displayName.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        disconnect();
+        return false;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int skipped = 0; skipped < screenNumber && screens.rem; ++skipped)
+        xcb_screen_next(&screens);
+    if (!screens.rem) {
+        disconnect();
+        return false;
+    }
+    root = screens.data->root;
+    activeWindowAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
+    processIdAtom = internAtom(connection, "_NET_WM_PID");
+    return true;
+}
+
+void EwmhWorkspace::disconnect()
+{
+    if (connection)
+        xcb_disconnect(connection);
+    connection = nullptr;
+}
+
+std::optional<RunningApplication> EwmhWorkspace::frontmostApplication()
+{
+    if (!connect())
+        return std::nullopt;
+    const auto window = readCardinal(connection, root, activeWindowAtom, XCB_ATOM_WINDOW);
+    if (!window || *window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    const auto processId = readCardinal(connection, *window, processIdAtom, XCB_ATOM_CARDINAL);
+    if (!processId || *processId == 0)
+        return std::nullopt;
+    return RunningApplication {
+        .processId = qint64(*processId),
+        .launchDate = launchDate(qint64(*processId)),
+        .localizedName = className(connection, *window),
+    };
+}
+
+std::optional<QDateTime> EwmhWorkspace::launchDate(qint64 processId)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(processId));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray stat = file.readAll();
+    // The command name in parentheses may itself hold spaces and parentheses; the fields after
+    // it start at the last closing one. The start time is field 22, the 20th after the name.
+    const qsizetype nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = stat.mid(nameEnd + 2).split(' ');
+    constexpr qsizetype startTimeField = 19;
+    if (fields.size() <= startTimeField)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 ticks = fields[startTimeField].toLongLong(&ok);
+    const auto boot = bootTime();
+    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
+    if (!ok || !boot || ticksPerSecond <= 0)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*boot * 1000 + ticks * 1000 / ticksPerSecond, Qt::UTC);
+}
+
+} // namespace Quillo

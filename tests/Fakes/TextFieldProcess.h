@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace Quillo {
+
+// Another application with one focused text field, for tests on the desktop:
+// quillo-test-text-field (Qt) or its GTK twin (see their sources for the fields and commands).
+class TextFieldProcess
+{
+public:
+    enum class Toolkit { qt, gtk };
+
+    struct Options
+    {
+        Toolkit toolkit = Toolkit::qt;
+        // "line", "area", "password", "web", "paste-only", "slow" (Qt); "entry", "view",
+        // "password" (GTK).
+        QString field = QStringLiteral("line");
+        QString text {};
+        std::optional<std::pair<int, int>> selection {};
+        bool takeClipboardOnPaste = false;
+    };
+
+    explicit TextFieldProcess(Options options);
+    // Asks the application to quit, and ends it when it does not.
+    ~TextFieldProcess();
+
+    TextFieldProcess(const TextFieldProcess &) = delete;
+    TextFieldProcess &operator=(const TextFieldProcess &) = delete;
+
+    // Starts it and waits until its window is active with the field focused; false when it did
+    // not get that far (the reason is in `failure`).
+    bool start(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    qint64 processId() const { return pid; }
+    const QString &failure() const { return error; }
+
+    // Sends one command line.
+    void send(const QByteArray &command);
+    // The next report named `event` (after those already taken) that `accept` accepts, waiting
+    // for it while processing this thread's events.
+    std::optional<QJsonObject> waitFor(const QString &event,
+        const std::function<bool(const QJsonObject &)> &accept = {},
+        std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The field's text and caret, asked for now.
+    std::optional<QJsonObject> state();
+    // Every report so far.
+    const QList<QJsonObject> &reports() const { return received; }
+
+    // The clipboard's types with their data (base64), as another application reads them;
+    // processes this thread's events meanwhile, so that this process can serve what it owns.
+    static std::optional<QJsonObject> clipboardTypes();
+
+    // The paths of the two programs.
+    static QString qtProgram();
+    static QString gtkProgram();
+
+private:
+    void readReports();
+
+    Options options;
+    QProcess process;
+    QList<QJsonObject> received;
+    qsizetype taken = 0;
+    QByteArray partialLine;
+    qint64 pid = 0;
+    QString error;
+};
+
+} // namespace Quillo
