@@ -21,7 +21,7 @@ public:
     {
         sessions.push_back(session);
     }
-    // The session it works for now; none before the first update.
+    // The session last handed in; none before the first update.
     std::optional<QuilloAccountSession> currentSession() const
     {
         return sessions.empty() ? std::nullopt : sessions.back();

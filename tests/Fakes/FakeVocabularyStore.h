@@ -24,7 +24,7 @@ public:
         onUnauthorized = std::move(handler);
     }
 
-    // The session it works for now; none before the first update.
+    // The session last handed in; none before the first update.
     std::optional<QuilloAccountSession> currentSession() const
     {
         return sessions.empty() ? std::nullopt : sessions.back();

@@ -51,7 +51,7 @@ public:
     std::optional<QJsonObject> waitFor(const QString &event,
         const std::function<bool(const QJsonObject &)> &accept = {},
         std::chrono::milliseconds limit = std::chrono::seconds(10));
-    // The field's text and caret, asked for now.
+    // Asks the field program for its text and caret and waits for the answer.
     std::optional<QJsonObject> state();
     // Every report so far.
     const QList<QJsonObject> &reports() const { return received; }
