@@ -44,7 +44,6 @@ AppModel::AppModel(Services services, QObject *parent)
     m_interfaceLanguage = preferences.loadInterfaceLanguage();
     L10n::setInterfaceLanguage(m_interfaceLanguage);
     m_shortcuts = preferences.loadActionShortcuts();
-    m_pressAndHoldEnabled = preferences.loadPressAndHoldEnabled();
     m_audioCuesEnabled = preferences.loadAudioCuesEnabled();
     m_writingStyles = preferences.loadWritingStyles();
     m_removeTrailingPeriod = preferences.loadRemoveTrailingPeriod();

@@ -202,7 +202,7 @@ public:
     }
     const ActionShortcuts &shortcuts() const { return m_shortcuts; }
     // Fixed for the process.
-    bool pressAndHoldEnabled() const { return m_pressAndHoldEnabled; }
+    bool pressAndHoldEnabled() const { return m_dictation.shortcutGesture().pressAndHoldEnabled; }
     bool audioCuesEnabled() const { return m_audioCuesEnabled; }
     SystemAudioBehavior systemAudioBehavior() const { return m_systemAudioBehavior; }
     InterfaceLanguage interfaceLanguage() const { return m_interfaceLanguage; }
@@ -288,7 +288,6 @@ private:
     std::optional<QString> m_settingsMessage;
     bool m_settingsMessageIsSuccess = false;
     ActionShortcuts m_shortcuts;
-    bool m_pressAndHoldEnabled = false;
     bool m_audioCuesEnabled = false;
     SystemAudioBehavior m_systemAudioBehavior = SystemAudioBehavior::mute;
     InterfaceLanguage m_interfaceLanguage {};

@@ -173,20 +173,8 @@ struct SpeechSessionAuthorizerTraits
     }
     static Failure expected(CloudTransportCase transportCase)
     {
-        switch (transportCase) {
-        case CloudTransportCase::timedOut:
-            return QuilloCloudError::timedOut;
-        case CloudTransportCase::refused:
-        case CloudTransportCase::untrusted:
-        case CloudTransportCase::cutOff:
-            return QuilloCloudError::unavailable;
-        case CloudTransportCase::rejectedToken:
-            return QuilloCloudError::unauthorized;
-        case CloudTransportCase::oversizedReply:
-        case CloudTransportCase::malformedReply:
-            return QuilloCloudError::invalidResponse;
-        }
-        return QuilloCloudError::invalidResponse;
+        return passedOnTransportFailure<Failure>(
+            transportCase, QuilloCloudError::unauthorized, QuilloCloudError::invalidResponse);
     }
 };
 

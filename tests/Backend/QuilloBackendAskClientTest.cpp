@@ -194,23 +194,10 @@ struct AskClientTraits
             {600, AskFailure::invalidResponse},
         };
     }
-    // Failures of the send pass on as they are.
     static Failure expected(CloudTransportCase transportCase)
     {
-        switch (transportCase) {
-        case CloudTransportCase::timedOut:
-            return QuilloCloudError::timedOut;
-        case CloudTransportCase::refused:
-        case CloudTransportCase::untrusted:
-        case CloudTransportCase::cutOff:
-            return QuilloCloudError::unavailable;
-        case CloudTransportCase::rejectedToken:
-            return AskFailure::unauthorized;
-        case CloudTransportCase::oversizedReply:
-        case CloudTransportCase::malformedReply:
-            return AskFailure::invalidResponse;
-        }
-        return AskFailure::invalidResponse;
+        return passedOnTransportFailure<Failure>(
+            transportCase, AskFailure::unauthorized, AskFailure::invalidResponse);
     }
 };
 

@@ -201,23 +201,10 @@ struct TextProcessingClientTraits
             {600, E::invalidResponse},
         };
     }
-    // Failures of the send pass on as they are.
     static Failure expected(CloudTransportCase transportCase)
     {
-        switch (transportCase) {
-        case CloudTransportCase::timedOut:
-            return QuilloCloudError::timedOut;
-        case CloudTransportCase::refused:
-        case CloudTransportCase::untrusted:
-        case CloudTransportCase::cutOff:
-            return QuilloCloudError::unavailable;
-        case CloudTransportCase::rejectedToken:
-            return CloudTextProcessingError::unauthorized;
-        case CloudTransportCase::oversizedReply:
-        case CloudTransportCase::malformedReply:
-            return CloudTextProcessingError::invalidResponse;
-        }
-        return CloudTextProcessingError::invalidResponse;
+        return passedOnTransportFailure<Failure>(transportCase,
+            CloudTextProcessingError::unauthorized, CloudTextProcessingError::invalidResponse);
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/CloudRequest.h"
+#include "Backend/QuilloCloudError.h"
 #include "Emulators/DevelopmentBackend.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
@@ -54,6 +55,28 @@ enum class CloudTransportCase {
     // A reply of the success status whose body is not JSON.
     malformedReply,
 };
+
+// `expected` of a client whose send failures pass on as they are (a time-out, or an unavailable
+// backend), with its own failures for a refused token and for a reply it cannot read.
+template<typename Failure>
+Failure passedOnTransportFailure(
+    CloudTransportCase transportCase, Failure rejectedToken, Failure unreadableReply)
+{
+    switch (transportCase) {
+    case CloudTransportCase::timedOut:
+        return QuilloCloudError::timedOut;
+    case CloudTransportCase::refused:
+    case CloudTransportCase::untrusted:
+    case CloudTransportCase::cutOff:
+        return QuilloCloudError::unavailable;
+    case CloudTransportCase::rejectedToken:
+        return rejectedToken;
+    case CloudTransportCase::oversizedReply:
+    case CloudTransportCase::malformedReply:
+        break;
+    }
+    return unreadableReply;
+}
 
 template<typename Traits>
 class CloudClientTransportTest : public testing::Test
