@@ -19,6 +19,8 @@
 // {"event":"clipboard-owned"} for "own-clipboard"; {"event":"state",...} for "state";
 // {"event":"clipboard","types":{TYPE:BASE64,...}} for --dump-clipboard, where the selection
 // protocol's own targets only show that they are offered (their data changes with every owner).
+// Commands: "state", "own-clipboard" (several types: text, HTML, a PNG image and a binary type of
+// its own), "focus" (activates the window and focuses the field again), "quit".
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # A GTK 3 application with one focused text field, for the desktop tests of text insertion.
 # It speaks like quillo-test-text-field: JSON lines out ("ready", "text", "state"), commands in
-# ("state", "quit").
+# ("state", "focus", "quit").
 #
 #   --field entry|view|password   the kind of field (default entry)
 #   --text TEXT                   its text at start
@@ -98,6 +98,9 @@ def main():
         line = line.strip()
         if line == "state":
             report(event="state", **state())
+        elif line == "focus":
+            window.present()
+            focus()
         elif line == "quit":
             Gtk.main_quit()
         return True
