@@ -5,6 +5,7 @@
 
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Localization/L10n.h"
+#include "Support/Log.h"
 #include "Support/Unicode.h"
 
 #include <utility>
@@ -18,6 +19,13 @@ namespace {
 
 constexpr std::chrono::nanoseconds minimumRecordingDuration = 500ms;
 constexpr std::chrono::nanoseconds insertedDisplayDuration = 850ms;
+
+// Where a delivered result went, "inserted" or "copy": the one trace of a hand-off to the copy
+// panel outside the panel itself.
+void logDelivery(QStringView outcome)
+{
+    Log::info(LogCategory::performance, LogLine(u"dictation_delivery").field(u"outcome", outcome));
+}
 
 } // namespace
 
@@ -201,9 +209,11 @@ QCoro::Task<> DictationController::processAndDeliver(
     self->clearSession();
     const DictationDeliveryOutcome &outcome = delivered.value();
     if (outcome.kind() == DictationDeliveryOutcome::Kind::copy) {
+        logDelivery(u"copy");
         self->presentForCopy(*outcome.presentation());
         co_return;
     }
+    logDelivery(u"inserted");
     state.setPhase(DictationPhase::inserted());
     self->scheduleIdleReset(insertedDisplayDuration);
 }

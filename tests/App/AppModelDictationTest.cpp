@@ -100,6 +100,7 @@ TEST_P(AppModelDeliveryTest, ASessionDeliversItsProcessedTextIntoTheCapturedFiel
     EXPECT_EQ(inserter->inserted, std::vector {c.inserted});
     EXPECT_EQ(inserter->targets.front(), inserter->field);
     EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    EXPECT_EQ(lines(u"dictation_delivery"), QStringList {u"dictation_delivery outcome=inserted"_s});
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
     ASSERT_EQ(historyStore->localRecords.size(), 1u);
@@ -348,6 +349,7 @@ TEST_P(AppModelCopyTest, AResultWithoutAFieldOrWhoseInsertionFailedGoesToTheCopy
     EXPECT_EQ(copied[0].deliveryFailureMessage,
         insertion ? std::optional(localizedDescription(*insertion)) : std::nullopt);
     EXPECT_EQ(copied[0].historySaveResult, HistorySaveResult::persisted);
+    EXPECT_EQ(lines(u"dictation_delivery"), QStringList {u"dictation_delivery outcome=copy"_s});
     EXPECT_EQ(model->phase(), DictationPhase::idle());
     EXPECT_EQ(voiceBar, std::vector {false});
 }
