@@ -1,7 +1,10 @@
 #include "Fakes/TextFieldProcess.h"
 
 #include "Fakes/EventLoop.h"
+#include "Platform/AccessibilityFocus.h"
+#include "Platform/Workspace.h"
 
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 
@@ -70,6 +73,30 @@ bool TextFieldProcess::start(std::chrono::milliseconds limit)
     }
     pid = (*ready)[u"pid"_s].toInteger();
     return true;
+}
+
+bool TextFieldProcess::waitUntilInFront(
+    Workspace &workspace, AccessibilityFocus &focus, std::chrono::milliseconds limit)
+{
+    std::optional<RunningApplication> front;
+    bool focused = false;
+    QDeadlineTimer nextRequest(std::chrono::seconds(1));
+    if (processEventsUntil(
+            [&] {
+                front = workspace.frontmostApplication();
+                focused = front && front->processId == pid && focus.focusedElement(pid);
+                if (!focused && nextRequest.hasExpired()) {
+                    send("focus");
+                    nextRequest.setRemainingTime(std::chrono::seconds(1));
+                }
+                return focused;
+            },
+            limit))
+        return true;
+    error = u"the application in front: %1, started: %2, its focus found: %3"_s.arg(
+        QString::number(front ? front->processId : 0), QString::number(pid),
+        focused ? u"yes"_s : u"no"_s);
+    return false;
 }
 
 std::optional<QJsonObject> TextFieldProcess::clipboardTypes()

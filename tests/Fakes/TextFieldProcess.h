@@ -13,6 +13,9 @@
 
 namespace Quillo {
 
+class AccessibilityFocus;
+class Workspace;
+
 // Another application with one focused text field, for tests on the desktop:
 // quillo-test-text-field (Qt) or its GTK twin (see their sources for the fields and commands).
 class TextFieldProcess
@@ -41,6 +44,12 @@ public:
     // Starts it and waits until its window is active with the field focused; false when it did
     // not get that far (the reason is in `failure`).
     bool start(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // Waits until the window manager has this application in front and `focus` finds its
+    // focused field, asking it each second to come to the front again while it is not (the
+    // window manager may turn down an activation that comes too early); false when that did not
+    // happen within `limit` (what was in front instead is in `failure`).
+    bool waitUntilInFront(Workspace &workspace, AccessibilityFocus &focus,
+        std::chrono::milliseconds limit = std::chrono::seconds(10));
     qint64 processId() const { return pid; }
     const QString &failure() const { return error; }
 

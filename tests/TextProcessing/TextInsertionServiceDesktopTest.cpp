@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QMimeData>
@@ -70,24 +69,8 @@ protected:
             ADD_FAILURE() << program->failure().toStdString();
             return nullptr;
         }
-        const qint64 pid = program->processId();
-        std::optional<RunningApplication> front;
-        bool focused = false;
-        // The window manager may turn down an activation that comes too early; ask again.
-        QDeadlineTimer nextRequest(1s);
-        EXPECT_TRUE(processEventsUntil(
-            [&] {
-                front = workspace->frontmostApplication();
-                focused = front && front->processId == pid && focus->focusedElement(pid);
-                if (!focused && nextRequest.hasExpired()) {
-                    program->send("focus");
-                    nextRequest.setRemainingTime(1s);
-                }
-                return focused;
-            },
-            10s))
-            << "the application in front: " << (front ? front->processId : 0)
-            << ", started: " << pid << ", its focus found: " << focused;
+        EXPECT_TRUE(program->waitUntilInFront(*workspace, *focus))
+            << program->failure().toStdString();
         return program;
     }
 

@@ -1,0 +1,422 @@
+#include "App/DictationPreferencesStore.h"
+#include "Backend/KeychainStore.h"
+#include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Platform/Linux/AtspiFocusTracker.h"
+#include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Linux/JournalLogSink.h"
+#include "Platform/Linux/JsonPreferenceFile.h"
+#include "Platform/Linux/SecretServiceStore.h"
+
+#include "Emulators/DevelopmentAccounts.h"
+#include "Emulators/DevelopmentBackend.h"
+#include "Emulators/DevelopmentSpeechKeys.h"
+#include "Emulators/SpeechServiceEmulator.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/RealTimeFeeder.h"
+#include "Fakes/TextFieldProcess.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <memory>
+
+// Last: Xlib's macros (None, Bool, KeyPress) clash with names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#undef KeyPress
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+namespace {
+
+using Toolkit = TextFieldProcess::Toolkit;
+
+// Generous limits: the whole desktop shares a loaded machine with the program and its services.
+constexpr auto startLimit = 60s;
+constexpr auto stepLimit = 60s;
+
+// The program as a user starts it, with its log lines read from its standard error.
+class QuilloProcess
+{
+public:
+    explicit QuilloProcess(const QProcessEnvironment &environment)
+    {
+        process.setProgram(QStringLiteral(QUILLO_PROGRAM));
+        process.setProcessEnvironment(environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        QObject::connect(
+            &process, &QProcess::readyReadStandardError, &process, [this] { readLines(); });
+    }
+
+    // Ends it the way a session does, with SIGTERM; kills it when it does not quit.
+    ~QuilloProcess()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(10'000)) {
+            process.kill();
+            process.waitForFinished(10'000);
+        }
+    }
+
+    QuilloProcess(const QuilloProcess &) = delete;
+    QuilloProcess &operator=(const QuilloProcess &) = delete;
+
+    bool start()
+    {
+        process.start();
+        return process.waitForStarted(10'000);
+    }
+
+    // Asks it to quit and waits; whether it ended by itself with status 0.
+    bool quit()
+    {
+        process.terminate();
+        return processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 20s)
+            && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    // Every line written to standard error so far.
+    const QStringList &lines() const { return received; }
+
+    // The lines from index `from` on that match `pattern`.
+    QStringList linesMatching(const QRegularExpression &pattern, qsizetype from = 0) const
+    {
+        QStringList found;
+        for (qsizetype index = from; index < received.size(); ++index) {
+            if (pattern.match(received[index]).hasMatch())
+                found.append(received[index]);
+        }
+        return found;
+    }
+
+    // Waits until a line from index `from` on matches, or the program ends.
+    bool waitForLine(const QRegularExpression &pattern, qsizetype from,
+        std::chrono::milliseconds limit = stepLimit)
+    {
+        return processEventsUntil(
+                   [&] {
+                       readLines();
+                       return !linesMatching(pattern, from).isEmpty()
+                           || process.state() == QProcess::NotRunning;
+                   },
+                   limit)
+            && !linesMatching(pattern, from).isEmpty();
+    }
+
+private:
+    void readLines()
+    {
+        partialLine += process.readAllStandardError();
+        qsizetype end = 0;
+        while ((end = partialLine.indexOf('\n')) >= 0) {
+            received.append(QString::fromUtf8(partialLine.left(end)));
+            partialLine.remove(0, end + 1);
+        }
+    }
+
+    QProcess process;
+    QByteArray partialLine;
+    QStringList received;
+};
+
+QRegularExpression logLine(const QString &category, const QString &pattern)
+{
+    return QRegularExpression(u"^quillo\\[%1\\] %2$"_s.arg(category, pattern));
+}
+
+const QRegularExpression anyInsertionLine = logLine(u"TextInsertion"_s, u"text insertion .*"_s);
+
+std::string json(const QJsonObject &object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The real `quillo` binary on the headless desktop, as a user has it after signing in: started
+// in a home of its own with the local development backend and speech-service emulator (their
+// URLs and CA given as a user gives them), its account token in the session's keyring and its
+// writing style in its preferences file. Right Ctrl is tapped through XTest while another
+// application's field is in front, speech goes to the session's FIFO microphone in real time,
+// and the result is read from the field, the program's log lines and the clipboard.
+class DictationEndToEndDesktopTest : public testing::Test
+{
+protected:
+    // Every recording "says" these words, whatever its audio.
+    inline static const QStringList words {u"Grüße,"_s, u"東京"_s, u"✓"_s};
+    inline static const QString spoken = u"Grüße, 東京 ✓"_s;
+
+    void SetUp() override
+    {
+        // The program then logs to the journal rather than to its standard error.
+        if (QFileInfo::exists(QString::fromLatin1(JournalLogSink::defaultSocketPath)))
+            GTEST_SKIP() << "the program's log lines go to the journal on this machine";
+        ASSERT_TRUE(home.isValid());
+        keyboard = XOpenDisplay(nullptr);
+        ASSERT_TRUE(keyboard);
+        focus = std::make_shared<AtspiFocusTracker>();
+        ASSERT_TRUE(focus->isListening());
+
+        speechService.script.spokenWords = words;
+        QObject::connect(DevelopmentSpeechKeys::of(backend), &DevelopmentSpeechKeys::keyIssued,
+            &speechService, &SpeechServiceEmulator::acceptKey);
+        // What the program's sign-in would have stored, written as its token store writes it.
+        const QString token = DevelopmentAccounts::of(backend)->signIn(
+            u"end-to-end@example.com"_s, u"End To End"_s);
+        keychain = std::make_unique<KeychainStore>(secrets, runtimeConfiguration());
+        ASSERT_FALSE(keychain->saveAuthToken(token));
+
+        speech = spokenEnglish(u"Greetings from Tokyo, with a check mark."_s, 16000);
+        ASSERT_GT(speech.size(), 16000 * 2);
+
+        // The user's clipboard, in several formats, held by an application behind the fields.
+        clipboardOwner = launch({.field = u"line"_s});
+        ASSERT_TRUE(clipboardOwner);
+        clipboardOwner->send("own-clipboard");
+        ASSERT_TRUE(clipboardOwner->waitFor(u"clipboard-owned"_s));
+    }
+
+    void TearDown() override
+    {
+        if (quillo) {
+            EXPECT_TRUE(quillo->quit()) << "quillo did not quit cleanly on SIGTERM";
+            if (HasFailure()) {
+                std::cerr << "quillo's standard error:\n"
+                          << quillo->lines().join(u'\n').toStdString() << '\n';
+            }
+        }
+        quillo.reset();
+        clipboardOwner.reset();
+        if (keychain)
+            (void)keychain->deleteAuthToken();
+        if (keyboard)
+            XCloseDisplay(keyboard);
+    }
+
+    QHash<QString, QString> programVariables() const
+    {
+        return {
+            {u"QUILLO_BACKEND_URL"_s, backend.baseURL()},
+            {u"QUILLO_SPEECH_WEBSOCKET_URL"_s, speechService.url().toString()},
+            {u"QUILLO_EXTRA_CA_CERTS"_s, backend.caCertificatePath()},
+            // A keyring item of this test's own, apart from any other run's.
+            {u"QUILLO_AUTH_KEYCHAIN_SERVICE"_s, keychainService},
+            {u"HOME"_s, home.path()},
+            {u"XDG_CONFIG_HOME"_s, home.filePath(u".config"_s)},
+            {u"XDG_DATA_HOME"_s, home.filePath(u".local/share"_s)},
+            {u"XDG_CACHE_HOME"_s, home.filePath(u".cache"_s)},
+        };
+    }
+
+    // The backend configuration the program resolves from its environment.
+    QuilloBackendRuntimeConfiguration runtimeConfiguration() const
+    {
+        return QuilloBackendRuntimeConfiguration::resolve(
+            programVariables(), nlohmann::json::object());
+    }
+
+    // Starts the program with `style` chosen, and waits until it listens for the shortcut with
+    // the account restored and the microphone prepared.
+    void startQuillo(const QString &style)
+    {
+        {
+            JsonPreferenceFile userDefaults(home.filePath(u".config/Quillo/preferences.json"_s));
+            DictationPreferencesStore preferences(userDefaults);
+            WritingStylePreferences styles = preferences.loadWritingStyles();
+            styles.selectedID = style;
+            ASSERT_EQ(preferences.saveWritingStyles(styles), std::nullopt);
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(u"QUILLO_DISABLE_GLOBAL_HOTKEYS"_s);
+        const auto variables = programVariables();
+        for (auto variable = variables.cbegin(); variable != variables.cend(); ++variable)
+            environment.insert(variable.key(), variable.value());
+        backend.clearRequests();
+        quillo = std::make_unique<QuilloProcess>(environment);
+        ASSERT_TRUE(quillo->start());
+        // The session is restored from the backend with the stored token.
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                const auto requests = backend.requests();
+                return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
+                    return request.path == u"api/collections/users/auth-refresh"_s;
+                });
+            },
+            startLimit));
+        // The microphone is prepared in the same step that turns the shortcut monitor on.
+        ASSERT_TRUE(quillo->waitForLine(
+            logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
+    }
+
+    // Starts the application and waits until it is in front with its field focused.
+    std::unique_ptr<TextFieldProcess> launch(TextFieldProcess::Options options)
+    {
+        auto program = std::make_unique<TextFieldProcess>(std::move(options));
+        if (!program->start() || !program->waitUntilInFront(workspace, *focus)) {
+            ADD_FAILURE() << program->failure().toStdString();
+            return nullptr;
+        }
+        return program;
+    }
+
+    // Right Ctrl alone, pressed and released: the default dictation shortcut.
+    void tapRightControl()
+    {
+        const KeyCode key = XKeysymToKeycode(keyboard, XK_Control_R);
+        XTestFakeKeyEvent(keyboard, key, True, CurrentTime);
+        XTestFakeKeyEvent(keyboard, key, False, CurrentTime);
+        XFlush(keyboard);
+    }
+
+    // One dictation, from the first tap until the second: the program listens, hears the
+    // speech, and is asked to finish.
+    void dictate()
+    {
+        const std::size_t connectionsBefore = speechService.connections().size();
+        const qsizetype from = quillo->lines().size();
+        tapRightControl();
+        ASSERT_TRUE(quillo->waitForLine(
+            logLine(u"Performance"_s, u"dictation_initialization mode=provisional .*"_s), from));
+        {
+            RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
+            ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }, stepLimit));
+            ASSERT_TRUE(feeder.succeeded());
+        }
+        // Half a second of the speech reached the speech service.
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                const auto connections = speechService.connections();
+                return connections.size() > connectionsBefore
+                    && connections.back().audio().size() >= 16000;
+            },
+            stepLimit));
+        tapRightControl();
+    }
+
+    // The clipboard's types and their data, as another application reads them.
+    static QJsonObject clipboardTypes()
+    {
+        const auto types = TextFieldProcess::clipboardTypes();
+        EXPECT_TRUE(types);
+        return types.value_or(QJsonObject());
+    }
+
+    QTemporaryDir home;
+    const QString keychainService
+        = u"app.quillo.mac.auth.end-to-end-"_s + QUuid::createUuid().toString(QUuid::Id128);
+    DevelopmentBackend backend;
+    SpeechServiceEmulator speechService;
+    SecretServiceStore secrets;
+    std::unique_ptr<KeychainStore> keychain;
+    QByteArray speech;
+    Display *keyboard = nullptr;
+    EwmhWorkspace workspace;
+    std::shared_ptr<AtspiFocusTracker> focus;
+    std::unique_ptr<TextFieldProcess> clipboardOwner;
+    std::unique_ptr<QuilloProcess> quillo;
+};
+
+struct FieldCase
+{
+    const char *name;
+    TextFieldProcess::Options field;
+    QString expected;
+    // The insertion's one log line.
+    const char *strategy;
+};
+
+TEST_F(DictationEndToEndDesktopTest, TheDictatedTextLandsInTheFieldInFrontInTheWritingStyle)
+{
+    struct StyleCase
+    {
+        const char *style;
+        std::vector<FieldCase> fields;
+    };
+    const StyleCase styles[] = {
+        // The speech service's words as they came.
+        {"direct",
+            {
+                {"Qt line", {.field = u"line"_s}, spoken, "ax"},
+                {"Qt line, selection replaced",
+                    {.field = u"line"_s, .text = u"Hello world!"_s, .selection = std::pair(6, 5)},
+                    u"Hello "_s + spoken + u"!"_s, "ax"},
+                {"GTK entry", {.toolkit = Toolkit::gtk, .field = u"entry"_s}, spoken, "ax"},
+                {"Qt line in a web page", {.field = u"web"_s}, spoken, "paste"},
+            }},
+        // The development backend's rewrite: a capital letter and a closing period.
+        {"correction", {{"Qt line", {.field = u"line"_s}, spoken + u"."_s, "ax"}}},
+    };
+    for (const StyleCase &style : styles) {
+        SCOPED_TRACE(style.style);
+        ASSERT_NO_FATAL_FAILURE(startQuillo(QString::fromLatin1(style.style)));
+        for (const FieldCase &c : style.fields) {
+            SCOPED_TRACE(c.name);
+            const auto field = launch(c.field);
+            ASSERT_TRUE(field);
+            const QJsonObject clipboardBefore = clipboardTypes();
+            const qsizetype from = quillo->lines().size();
+
+            ASSERT_NO_FATAL_FAILURE(dictate());
+
+            EXPECT_TRUE(field->waitFor(
+                u"text"_s,
+                [&](const QJsonObject &report) {
+                    return report[u"text"_s].toString() == c.expected;
+                },
+                stepLimit))
+                << "the field holds "
+                << field->state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
+            ASSERT_TRUE(quillo->waitForLine(
+                logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
+            const QStringList insertions = quillo->linesMatching(anyInsertionLine, from);
+            ASSERT_EQ(insertions.size(), 1);
+            EXPECT_TRUE(logLine(u"TextInsertion"_s,
+                u"text insertion role=textField target_match=exact strategy=%1 "
+                u"outcome=delivered ax_error=0 elapsed_ms=\\d+"_s.arg(
+                    QString::fromLatin1(c.strategy)))
+                            .match(insertions.front())
+                            .hasMatch())
+                << insertions.front().toStdString();
+            EXPECT_EQ(json(clipboardTypes()), json(clipboardBefore));
+        }
+        ASSERT_TRUE(quillo->quit());
+        quillo.reset();
+    }
+}
+
+TEST_F(DictationEndToEndDesktopTest, APasswordFieldGetsNothingAndTheResultGoesToTheCopyPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(startQuillo(u"direct"_s));
+    for (const Toolkit toolkit : {Toolkit::qt, Toolkit::gtk}) {
+        SCOPED_TRACE(toolkit == Toolkit::qt ? "Qt" : "GTK");
+        const auto field = launch({.toolkit = toolkit, .field = u"password"_s});
+        ASSERT_TRUE(field);
+        const QJsonObject clipboardBefore = clipboardTypes();
+        const qsizetype from = quillo->lines().size();
+
+        ASSERT_NO_FATAL_FAILURE(dictate());
+
+        ASSERT_TRUE(quillo->waitForLine(
+            logLine(u"Performance"_s, u"dictation_delivery outcome=copy"_s), from));
+        EXPECT_EQ(field->state().value_or(QJsonObject())[u"text"_s].toString(), QString());
+        for (const QJsonObject &report : field->reports())
+            EXPECT_NE(report[u"event"_s].toString(), u"text"_s) << json(report);
+        // Nothing was tried: a password field is never a target.
+        EXPECT_EQ(quillo->linesMatching(anyInsertionLine, from), QStringList());
+        EXPECT_EQ(json(clipboardTypes()), json(clipboardBefore));
+    }
+}
+
+} // namespace
+} // namespace Quillo
