@@ -354,7 +354,7 @@ TEST_F(DictationEndToEndDesktopTest, TheDictatedTextLandsInTheFieldInFrontInTheW
                 {"GTK entry", {.toolkit = Toolkit::gtk, .field = u"entry"_s}, spoken, "ax"},
                 {"Qt line in a web page", {.field = u"web"_s}, spoken, "paste"},
             }},
-        // The development backend's rewrite: a capital letter and a closing period.
+        // The development backend's rewrite, which ends the sentence with a period.
         {"correction", {{"Qt line", {.field = u"line"_s}, spoken + u"."_s, "ax"}}},
     };
     for (const StyleCase &style : styles) {
