@@ -24,6 +24,8 @@ public:
         onUnauthorized = std::move(handler);
     }
 
+    void removeCachedSnapshot() override { ++cacheRemovals; }
+
     // The session last handed in; none before the first update.
     std::optional<QuilloAccountSession> currentSession() const
     {
@@ -35,6 +37,7 @@ public:
     std::vector<std::optional<QuilloAccountSession>> sessions;
     std::function<void()> onUnauthorized;
     QStringList terms;
+    int cacheRemovals = 0;
 };
 
 } // namespace Quillo
