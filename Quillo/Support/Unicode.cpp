@@ -138,7 +138,15 @@ std::vector<int32_t> characterBreaks(const QString &text)
 
 int scalarCount(const QString &text)
 {
-    return int(scalars(text).size());
+    // A surrogate pair is one scalar; a lone surrogate counts as one, as scalars() reads it.
+    int count = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i, ++count) {
+        if (QChar::isHighSurrogate(text.at(i).unicode()) && i + 1 < size
+            && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            ++i;
+    }
+    return count;
 }
 
 int graphemeCount(const QString &text)
@@ -225,6 +233,14 @@ QString lowercasedEachScalar(const QString &text)
         const qsizetype start = i;
         UChar32 scalar = 0;
         U16_NEXT(units, i, size, scalar);
+        if (scalar < 0x80) {
+            result.append(QChar(scalar >= u'A' && scalar <= u'Z' ? scalar + 0x20 : scalar));
+            continue;
+        }
+        if (!u_hasBinaryProperty(scalar, UCHAR_CHANGES_WHEN_LOWERCASED)) {
+            result.append(QStringView(units + start, i - start));
+            continue;
+        }
         // Every full lower-case mapping is at most three scalars long.
         UErrorCode status = U_ZERO_ERROR;
         const int32_t length = u_strToLower(mapped, int32_t(std::size(mapped)), units + start,

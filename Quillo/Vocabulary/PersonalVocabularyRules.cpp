@@ -50,7 +50,10 @@ QString collapsedWhiteSpace(const QString &text)
     for (qsizetype i = 1; i < boundaries.size(); ++i) {
         const QStringView character
             = QStringView(text).sliced(boundaries[i - 1], boundaries[i] - boundaries[i - 1]);
-        const char32_t first = QStringView(character).toUcs4().value(0);
+        const char32_t first = character.size() > 1 && character[0].isHighSurrogate()
+                && character[1].isLowSurrogate()
+            ? QChar::surrogateToUcs4(character[0], character[1])
+            : character[0].unicode();
         if (Unicode::isWhiteSpaceProperty(first))
             pendingSpace = true;
         else
@@ -85,8 +88,18 @@ std::int64_t totalScalars(const QList<PersonalVocabularyTerm> &items)
 
 bool containsAnyScalar(const QString &text, bool (*inSet)(char32_t))
 {
-    const std::u32string scalars = Unicode::scalars(text);
-    return std::any_of(scalars.begin(), scalars.end(), inSet);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t scalar = text.at(i).unicode();
+        if (QChar::isHighSurrogate(scalar) && i + 1 < size && text.at(i + 1).isLowSurrogate()) {
+            scalar = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        } else if (QChar::isSurrogate(scalar))
+            scalar = U'\uFFFD';
+        if (inSet(scalar))
+            return true;
+    }
+    return false;
 }
 
 Result<NormalizedVocabularyTerm, PersonalVocabularyError> normalizedVocabularyTerm(
