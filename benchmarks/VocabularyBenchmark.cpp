@@ -43,7 +43,8 @@ QList<PersonalVocabularyTerm> fullVocabulary()
 {
     QList<PersonalVocabularyTerm> items;
     for (int i = 0; i < 200; ++i) {
-        QString term = (i % 2 ? u"Tromsø Straße %1"_s : u"Orbit Station %1"_s).arg(i, 3, 10, QLatin1Char('0'));
+        QString term = (i % 2 ? u"Tromsø Straße %1"_s : u"Orbit Station %1"_s)
+                           .arg(i, 3, 10, QLatin1Char('0'));
         term += QString(20 - term.size(), u'x');
         const QDateTime moment = QDateTime::currentDateTimeUtc();
         items.append({u"term%1"_s.arg(i, 11, 10, QLatin1Char('0')),
@@ -85,8 +86,8 @@ int main(int argc, char **argv)
 
     qsizetype candidates = 0;
     const double import = medianMilliseconds(21, [&] {
-        const auto terms = runTask(
-            loadVocabularyImportFile(path, PersonalVocabularyTransferFormat::csv, {}));
+        const auto terms
+            = runTask(loadVocabularyImportFile(path, PersonalVocabularyTransferFormat::csv, {}));
         if (!terms)
             return;
         candidates = buildVocabularyImportPreview(

@@ -51,7 +51,8 @@ QString vocabularyCandidateDisplayText(const QString &raw)
         if (Unicode::isControlOrFormat(scalar))
             scalar = U'\uFFFD';
     }
-    const QString shown = Unicode::trimmed(QString::fromUcs4(scalars.data(), qsizetype(scalars.size())));
+    const QString shown
+        = Unicode::trimmed(QString::fromUcs4(scalars.data(), qsizetype(scalars.size())));
     if (shown.isEmpty())
         return L10n::string(u"vocabulary.import.invalid_empty");
     scalars = Unicode::scalars(shown);

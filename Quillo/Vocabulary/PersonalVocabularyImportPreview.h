@@ -29,7 +29,8 @@ struct PersonalVocabularyImportCandidate
     QUuid id;
     // The normalised term; for an invalid candidate the text shown for it.
     QString term;
-    PersonalVocabularyImportCandidateStatus status = PersonalVocabularyImportCandidateStatus::invalid;
+    PersonalVocabularyImportCandidateStatus status
+        = PersonalVocabularyImportCandidateStatus::invalid;
 
     bool operator==(const PersonalVocabularyImportCandidate &) const = default;
 };

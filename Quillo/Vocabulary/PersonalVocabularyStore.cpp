@@ -25,7 +25,8 @@ void PersonalVocabularyStore::updateSession(const std::optional<QuilloAccountSes
     session = newSession;
 
     // Observers see the empty state also on a direct switch from one account to another.
-    publish(*this, m_items, QList<PersonalVocabularyTerm>(), &PersonalVocabularyStore::itemsChanged);
+    publish(
+        *this, m_items, QList<PersonalVocabularyTerm>(), &PersonalVocabularyStore::itemsChanged);
     publish(*this, m_revision, 0, &PersonalVocabularyStore::revisionChanged);
     publish(*this, m_isRefreshing, false, &PersonalVocabularyStore::isRefreshingChanged);
     publish(*this, m_isMutating, false, &PersonalVocabularyStore::isMutatingChanged);
@@ -86,11 +87,46 @@ bool PersonalVocabularyStore::canStartRequest() const
     return task.id().isNull() && !m_isMutating && session;
 }
 
-bool PersonalVocabularyStore::isCurrent(
-    const QuilloAccountSession &requestSession, const QUuid &requestGeneration) const
+PersonalVocabularyStore::Request PersonalVocabularyStore::beginRequest() const
 {
-    return generation == requestGeneration && session && session->userID == requestSession.userID
-        && session->token == requestSession.token;
+    return {QUuid::createUuid(), *session, generation};
+}
+
+bool PersonalVocabularyStore::isCurrent(const Request &request) const
+{
+    return generation == request.generation && session && session->userID == request.session.userID
+        && session->token == request.session.token;
+}
+
+QCoro::Task<PersonalVocabularyStore::ReplyResult> PersonalVocabularyStore::snapshotReply(
+    QCoro::Task<PersonalVocabularySnapshotResult> call)
+{
+    auto reply = co_await std::move(call);
+    if (!reply)
+        co_return reply.error();
+    co_return Reply {std::move(reply).value(), std::nullopt, 0};
+}
+
+std::optional<PersonalVocabularyError> PersonalVocabularyStore::failureOf(const ReplyResult &reply)
+{
+    if (!reply)
+        return std::get<PersonalVocabularyError>(reply.error());
+    if (const auto invalid = validateVocabularySnapshot(reply.value().snapshot))
+        return invalid;
+    const auto &summary = reply.value().summary;
+    // Both parts are checked first, so their sum cannot overflow.
+    if (summary
+        && (summary->requested != reply.value().requested || summary->created < 0
+            || summary->skippedExisting < 0 || summary->created > summary->requested
+            || summary->skippedExisting != summary->requested - summary->created))
+        return PersonalVocabularyError::invalidResponse;
+    return std::nullopt;
+}
+
+bool PersonalVocabularyStore::isDropped(const TaskTarget<PersonalVocabularyStore> &self,
+    const ReplyResult &reply, const Request &request)
+{
+    return !self || (!reply && isCancellation(reply.error())) || !self->isCurrent(request);
 }
 
 void PersonalVocabularyStore::apply(const PersonalVocabularySnapshot &snapshot, bool usingCache)
@@ -129,42 +165,33 @@ void PersonalVocabularyStore::refresh(std::optional<PersonalVocabularyError> kee
 {
     if (!canStartRequest())
         return;
-    const QuilloAccountSession requestSession = *session;
-    const QUuid requestGeneration = generation;
+    const Request request = beginRequest();
     publish(*this, m_isRefreshing, true, &PersonalVocabularyStore::isRefreshingChanged);
     setError(keep);
 
-    const QUuid id = QUuid::createUuid();
     task = TaskHandle::start(
         this,
-        [id, client = client, requestSession, requestGeneration, keep](
+        [request, client = client, keep](
             TaskTarget<PersonalVocabularyStore> self) -> QCoro::Task<> {
-            const auto fetched = co_await client->fetchTerms(requestSession.token, self.stopToken());
-            if (!self || !self->isCurrent(requestSession, requestGeneration))
+            const ReplyResult reply = co_await snapshotReply(
+                client->fetchTerms(request.session.token, self.stopToken()));
+            if (isDropped(self, reply, request))
                 co_return;
-            std::optional<PersonalVocabularyError> failure;
-            if (!fetched) {
-                if (isCancellation(fetched.error()))
-                    co_return;
-                failure = std::get<PersonalVocabularyError>(fetched.error());
-            } else {
-                failure = validateVocabularySnapshot(fetched.value());
-            }
-
+            const auto failure = failureOf(reply);
             if (!failure) {
-                self->apply(fetched.value(), false);
+                self->apply(reply.value().snapshot, false);
                 self->setError(keep);
-                self->saveToCache(fetched.value(), requestSession.userID);
+                self->saveToCache(reply.value().snapshot, request.session.userID);
                 publish(*self, self->m_isRefreshing, false,
                     &PersonalVocabularyStore::isRefreshingChanged);
-                self->finishTask(id);
+                self->finishTask(request.id);
                 co_return;
             }
 
             publish(
                 *self, self->m_isRefreshing, false, &PersonalVocabularyStore::isRefreshingChanged);
             publish(*self, self->m_hasLoaded, true, &PersonalVocabularyStore::hasLoadedChanged);
-            self->finishTask(id);
+            self->finishTask(request.id);
             // A refused token signs out whatever error was kept.
             if (*failure == PersonalVocabularyError::unauthorized)
                 self->reportFailure(*failure);
@@ -177,51 +204,49 @@ void PersonalVocabularyStore::refresh(std::optional<PersonalVocabularyError> kee
             else
                 self->reportFailure(*failure);
         },
-        id);
+        request.id);
 }
 
-void PersonalVocabularyStore::performMutation(SnapshotCall call)
+void PersonalVocabularyStore::performMutation(ChangeCall call, bool isImport)
 {
     if (!canStartRequest())
         return;
-    const QuilloAccountSession requestSession = *session;
-    const QUuid requestGeneration = generation;
+    const Request request = beginRequest();
     publish(*this, m_isMutating, true, &PersonalVocabularyStore::isMutatingChanged);
     setError(std::nullopt);
+    if (isImport)
+        clearLastImportSummary();
 
-    const QUuid id = QUuid::createUuid();
     task = TaskHandle::start(
         this,
-        [id, client = client, call = std::move(call), requestSession, requestGeneration](
+        [request, client = client, call = std::move(call)](
             TaskTarget<PersonalVocabularyStore> self) -> QCoro::Task<> {
-            const auto changed = co_await call(*client, requestSession.token, self.stopToken());
-            if (!self || !self->isCurrent(requestSession, requestGeneration))
+            const ReplyResult reply
+                = co_await call(*client, request.session.token, self.stopToken());
+            if (isDropped(self, reply, request))
                 co_return;
-            std::optional<PersonalVocabularyError> failure;
-            if (!changed) {
-                if (isCancellation(changed.error()))
-                    co_return;
-                failure = std::get<PersonalVocabularyError>(changed.error());
-            } else {
-                failure = validateVocabularySnapshot(changed.value());
-            }
-
+            const auto failure = failureOf(reply);
             if (!failure) {
-                self->apply(changed.value(), false);
-                self->saveToCache(changed.value(), requestSession.userID);
-                publish(*self, self->m_isMutating, false, &PersonalVocabularyStore::isMutatingChanged);
-                self->finishTask(id);
+                self->apply(reply.value().snapshot, false);
+                self->saveToCache(reply.value().snapshot, request.session.userID);
+                if (reply.value().summary)
+                    publish(*self, self->m_lastImportSummary, reply.value().summary,
+                        &PersonalVocabularyStore::lastImportSummaryChanged);
+                publish(
+                    *self, self->m_isMutating, false, &PersonalVocabularyStore::isMutatingChanged);
+                self->finishTask(request.id);
                 co_return;
             }
 
             publish(*self, self->m_isMutating, false, &PersonalVocabularyStore::isMutatingChanged);
-            self->finishTask(id);
+            self->finishTask(request.id);
             self->reportFailure(*failure);
             // The server's current list, with the message still shown.
-            if (*failure == PersonalVocabularyError::duplicateTerm)
+            if (*failure == PersonalVocabularyError::duplicateTerm
+                || *failure == PersonalVocabularyError::importCapacityChanged)
                 self->refresh(*failure);
         },
-        id);
+        request.id);
 }
 
 void PersonalVocabularyStore::addTerm(const QString &raw)
@@ -231,7 +256,7 @@ void PersonalVocabularyStore::addTerm(const QString &raw)
         return;
     }
     performMutation([raw](PersonalVocabularyServing &client, QString token, std::stop_token stop) {
-        return client.addTerm(raw, std::move(token), std::move(stop));
+        return snapshotReply(client.addTerm(raw, std::move(token), std::move(stop)));
     });
 }
 
@@ -243,25 +268,26 @@ void PersonalVocabularyStore::updateTerm(const QString &id, const QString &raw)
     }
     performMutation(
         [id, raw](PersonalVocabularyServing &client, QString token, std::stop_token stop) {
-            return client.updateTerm(id, raw, std::move(token), std::move(stop));
+            return snapshotReply(client.updateTerm(id, raw, std::move(token), std::move(stop)));
         });
 }
 
 void PersonalVocabularyStore::deleteTerm(const QString &id)
 {
     performMutation([id](PersonalVocabularyServing &client, QString token, std::stop_token stop) {
-        return client.deleteTerm(id, std::move(token), std::move(stop));
+        return snapshotReply(client.deleteTerm(id, std::move(token), std::move(stop)));
     });
 }
 
 void PersonalVocabularyStore::clearTerms()
 {
     performMutation([](PersonalVocabularyServing &client, QString token, std::stop_token stop) {
-        return client.clearTerms(std::move(token), std::move(stop));
+        return snapshotReply(client.clearTerms(std::move(token), std::move(stop)));
     });
 }
 
-void PersonalVocabularyStore::importTerms(const QList<PersonalVocabularyImportCandidate> &candidates)
+void PersonalVocabularyStore::importTerms(
+    const QList<PersonalVocabularyImportCandidate> &candidates)
 {
     QList<PersonalVocabularyImportRequestItem> requestItems;
     QStringList terms;
@@ -275,59 +301,17 @@ void PersonalVocabularyStore::importTerms(const QList<PersonalVocabularyImportCa
         reportFailure(*refused);
         return;
     }
-    if (!canStartRequest())
-        return;
-    const QuilloAccountSession requestSession = *session;
-    const QUuid requestGeneration = generation;
-    publish(*this, m_isMutating, true, &PersonalVocabularyStore::isMutatingChanged);
-    setError(std::nullopt);
-    clearLastImportSummary();
-
-    const QUuid id = QUuid::createUuid();
-    task = TaskHandle::start(
-        this,
-        [id, client = client, requestItems, requestSession, requestGeneration](
-            TaskTarget<PersonalVocabularyStore> self) -> QCoro::Task<> {
-            const auto imported = co_await client->importTerms(
-                requestItems, requestSession.token, self.stopToken());
-            if (!self || !self->isCurrent(requestSession, requestGeneration))
-                co_return;
-            std::optional<PersonalVocabularyError> failure;
-            if (!imported) {
-                if (isCancellation(imported.error()))
-                    co_return;
-                failure = std::get<PersonalVocabularyError>(imported.error());
-            } else {
-                failure = validateVocabularySnapshot(imported.value().snapshot);
-                const PersonalVocabularyImportSummary &summary = imported.value().summary;
-                // Both parts are checked first, so their sum cannot overflow.
-                const bool addsUp = summary.requested == requestItems.size()
-                    && summary.created >= 0 && summary.skippedExisting >= 0
-                    && summary.created <= summary.requested
-                    && summary.skippedExisting == summary.requested - summary.created;
-                if (!failure && !addsUp)
-                    failure = PersonalVocabularyError::invalidResponse;
-            }
-
-            if (!failure) {
-                self->apply(imported.value().snapshot, false);
-                self->saveToCache(imported.value().snapshot, requestSession.userID);
-                publish(*self, self->m_lastImportSummary,
-                    std::optional(imported.value().summary),
-                    &PersonalVocabularyStore::lastImportSummaryChanged);
-                publish(*self, self->m_isMutating, false, &PersonalVocabularyStore::isMutatingChanged);
-                self->finishTask(id);
-                co_return;
-            }
-
-            publish(*self, self->m_isMutating, false, &PersonalVocabularyStore::isMutatingChanged);
-            self->finishTask(id);
-            self->reportFailure(*failure);
-            if (*failure == PersonalVocabularyError::importCapacityChanged
-                || *failure == PersonalVocabularyError::duplicateTerm)
-                self->refresh(*failure);
+    performMutation(
+        [requestItems](PersonalVocabularyServing &client, QString token,
+            std::stop_token stop) -> QCoro::Task<ReplyResult> {
+            auto reply
+                = co_await client.importTerms(requestItems, std::move(token), std::move(stop));
+            if (!reply)
+                co_return reply.error();
+            co_return Reply {
+                std::move(reply.value().snapshot), reply.value().summary, requestItems.size()};
         },
-        id);
+        true);
 }
 
 } // namespace Quillo

@@ -86,16 +86,41 @@ Q_SIGNALS:
     void lastImportSummaryChanged();
 
 private:
-    using SnapshotCall = std::function<QCoro::Task<PersonalVocabularySnapshotResult>(
+    // What a request ends with: the vocabulary after it and, for an import, the server's
+    // summary with the number of terms sent.
+    struct Reply
+    {
+        PersonalVocabularySnapshot snapshot;
+        std::optional<PersonalVocabularyImportSummary> summary;
+        qsizetype requested = 0;
+    };
+    using ReplyResult = Result<Reply, PersonalVocabularyFailure>;
+    using ChangeCall = std::function<QCoro::Task<ReplyResult>(
         PersonalVocabularyServing &client, QString sessionToken, std::stop_token stop)>;
+    // What a request's task holds of the moment it started.
+    struct Request
+    {
+        QUuid id;
+        QuilloAccountSession session;
+        QUuid generation;
+    };
+
+    static QCoro::Task<ReplyResult> snapshotReply(
+        QCoro::Task<PersonalVocabularySnapshotResult> call);
+    // The failure a finished request ends with; none when its reply may be applied.
+    static std::optional<PersonalVocabularyError> failureOf(const ReplyResult &reply);
+    // Whether a finished request's reply is to be dropped: the request was cancelled, the store
+    // is gone, or its account or generation changed meanwhile.
+    static bool isDropped(const TaskTarget<PersonalVocabularyStore> &self, const ReplyResult &reply,
+        const Request &request);
 
     bool canStartRequest() const;
-    // Whether the session and generation a request started with still hold.
-    bool isCurrent(const QuilloAccountSession &session, const QUuid &requestGeneration) const;
+    Request beginRequest() const;
+    bool isCurrent(const Request &request) const;
     void apply(const PersonalVocabularySnapshot &snapshot, bool usingCache);
     void saveToCache(const PersonalVocabularySnapshot &snapshot, const QString &userID) const;
-    // Sends one change and applies the snapshot it returns.
-    void performMutation(SnapshotCall call);
+    // Sends one change (an import when `isImport`) and applies the snapshot it returns.
+    void performMutation(ChangeCall call, bool isImport = false);
     // Ends `task` from inside the task `id` without cancelling it.
     void finishTask(const QUuid &id);
     // Shows the failure; `unauthorized` also signs out through onUnauthorized.

@@ -14,9 +14,8 @@ const QByteArray utf8ByteOrderMark = QByteArrayLiteral("\xEF\xBB\xBF");
 // Spaces (Zs) and tabs at both ends.
 QString trimmedOfSpacesAndTabs(const QString &text)
 {
-    const auto isSpaceOrTab = [](QChar c) {
-        return c == u'\t' || c.category() == QChar::Separator_Space;
-    };
+    const auto isSpaceOrTab
+        = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isSpaceOrTab(text.at(begin)))

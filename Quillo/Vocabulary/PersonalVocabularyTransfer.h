@@ -78,6 +78,7 @@ Result<VocabularyCSVRecords, PersonalVocabularyTransferError> parseVocabularyCSV
 
 // CSV: byte-order mark, the header "term", every term quoted (inner quotes doubled), lines
 // ended by CR LF. Text: each term followed by LF. Terms are taken as they are.
-QByteArray encodeVocabularyExport(const QStringList &terms, PersonalVocabularyTransferFormat format);
+QByteArray encodeVocabularyExport(
+    const QStringList &terms, PersonalVocabularyTransferFormat format);
 
 } // namespace Quillo

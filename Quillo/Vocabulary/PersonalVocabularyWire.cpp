@@ -156,8 +156,8 @@ QByteArray importBody(const QList<PersonalVocabularyImportRequestItem> &items)
 {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const PersonalVocabularyImportRequestItem &item : items)
-        array.push_back(
-            {{"client_term_id", utf8(cloudRequestID(item.clientTermID))}, {"term", utf8(item.term)}});
+        array.push_back({{"client_term_id", utf8(cloudRequestID(item.clientTermID))},
+            {"term", utf8(item.term)}});
     return Json::serialize({{"items", std::move(array)}});
 }
 

@@ -32,7 +32,8 @@ PocketBasePersonalVocabularyClient::PocketBasePersonalVocabularyClient(
 QCoro::Task<PersonalVocabularySnapshotResult> PocketBasePersonalVocabularyClient::fetchTerms(
     QString sessionToken, std::stop_token stop)
 {
-    return sendForSnapshot("GET", termsRoute, std::nullopt, std::move(sessionToken), std::move(stop));
+    return sendForSnapshot(
+        "GET", termsRoute, std::nullopt, std::move(sessionToken), std::move(stop));
 }
 
 QCoro::Task<PersonalVocabularySnapshotResult> PocketBasePersonalVocabularyClient::addTerm(

@@ -50,9 +50,8 @@ private:
     QCoro::Task<Result<QByteArray, PersonalVocabularyFailure>> send(QByteArray method,
         QString route, std::optional<QByteArray> body, QString sessionToken,
         std::stop_token stop) const;
-    QCoro::Task<PersonalVocabularySnapshotResult> sendForSnapshot(QByteArray method,
-        QString route, std::optional<QByteArray> body, QString sessionToken,
-        std::stop_token stop) const;
+    QCoro::Task<PersonalVocabularySnapshotResult> sendForSnapshot(QByteArray method, QString route,
+        std::optional<QByteArray> body, QString sessionToken, std::stop_token stop) const;
 
     const QString baseURL;
     const CloudSessionConfiguration configuration;

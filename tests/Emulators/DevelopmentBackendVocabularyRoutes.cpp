@@ -109,8 +109,8 @@ public:
         const auto body = request.header("Content-Type") == "application/json"
             ? Json::parseObject(request.body)
             : std::nullopt;
-        const nlohmann::json *items = body && body->size() == 1 ? Json::requiredArray(*body, "items")
-                                                                : nullptr;
+        const nlohmann::json *items
+            = body && body->size() == 1 ? Json::requiredArray(*body, "items") : nullptr;
         if (!items || items->empty()
             || std::int64_t(items->size()) > PersonalVocabularyLimits::standardMaxTerms)
             return errorReply(400, "invalid_request", "The request body is not valid.");
@@ -151,7 +151,8 @@ private:
         return BackendReply::json(200, PersonalVocabularyWire::snapshotObject(snapshot));
     }
 
-    static qsizetype indexOf(const PersonalVocabularySnapshot &vocabulary, const BackendRequest &request)
+    static qsizetype indexOf(
+        const PersonalVocabularySnapshot &vocabulary, const BackendRequest &request)
     {
         const QString id = request.path.section(u'/', -1);
         for (qsizetype i = 0; i < vocabulary.items.size(); ++i) {

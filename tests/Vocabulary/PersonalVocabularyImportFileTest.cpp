@@ -73,8 +73,8 @@ TEST_F(PersonalVocabularyImportFileTest, StoppingEndsTheWaitAndTheReadSilently)
     EXPECT_EQ(failure(loading.wait()), Failed(Cancellation {}));
 
     const std::atomic<bool> cancelled {true};
-    EXPECT_EQ(failure(readVocabularyImportFile(path, Format::txt, cancelled)),
-        Failed(Cancellation {}));
+    EXPECT_EQ(
+        failure(readVocabularyImportFile(path, Format::txt, cancelled)), Failed(Cancellation {}));
 }
 
 } // namespace

@@ -114,8 +114,8 @@ TEST(PersonalVocabularyRulesTest, SnapshotIsValidOnlyAsAWhole)
         {"tab", with([](auto &s) { s.items[0].term = u"Or\tbit"_s; }), Error::invalidTerm},
         {"same key twice", with([](auto &s) { s.items[1].term = u"ORBIT"_s; }),
             Error::invalidResponse},
-        {"decomposed is canonically the same", with([](auto &s) { s.items[0].term = u"Cafe\u0301"_s; }),
-            std::nullopt},
+        {"decomposed is canonically the same",
+            with([](auto &s) { s.items[0].term = u"Cafe\u0301"_s; }), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,8 +145,8 @@ TEST(PersonalVocabularyRulesTest, DictationGetsTheWholeVocabularyOrNone)
         {"valid", {u"Orbit"_s, u"AC/DC"_s}, true},
         {"200 of 4000 scalars", distinctTerms(200, 20), true},
         {"201 terms", distinctTerms(201, 4), false},
-        {"4001 scalars", QStringList(distinctTerms(200, 20)).replaceInStrings(u"t000"_s, u"t000y"_s),
-            false},
+        {"4001 scalars",
+            QStringList(distinctTerms(200, 20)).replaceInStrings(u"t000"_s, u"t000y"_s), false},
         {"not normalised", {u"Orbit "_s}, false},
         {"invalid", {u"---"_s}, false},
         {"duplicate key", {u"Orbit"_s, u"orbit"_s}, false},

@@ -152,10 +152,13 @@ protected:
     PersonalVocabularyStore store {client, cache, u"production"_s};
     int unauthorizedCalls = 0;
 
-    inline static const QuilloAccountSession alice {u"alice-token"_s, u"alice"_s, u"alice@example.com"_s, true, u"Alice"_s, u"A"_s};
-    inline static const QuilloAccountSession bob {u"bob-token"_s, u"bob"_s, u"bob@example.com"_s, true, u"Bob"_s, u"B"_s};
+    inline static const QuilloAccountSession alice {
+        u"alice-token"_s, u"alice"_s, u"alice@example.com"_s, true, u"Alice"_s, u"A"_s};
+    inline static const QuilloAccountSession bob {
+        u"bob-token"_s, u"bob"_s, u"bob@example.com"_s, true, u"Bob"_s, u"B"_s};
     const PersonalVocabularySnapshot orbit = vocabularySnapshot({u"Orbit"_s}, 3);
-    const PersonalVocabularySnapshot orbitAndQuillo = vocabularySnapshot({u"Orbit"_s, u"Quillo"_s}, 4);
+    const PersonalVocabularySnapshot orbitAndQuillo
+        = vocabularySnapshot({u"Orbit"_s, u"Quillo"_s}, 4);
 };
 
 TEST_F(PersonalVocabularyStoreTest, ACachedSignInShowsItsTermsUntilTheServerAnswers)

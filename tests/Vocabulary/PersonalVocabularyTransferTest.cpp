@@ -1,9 +1,9 @@
-#include "Vocabulary/PersonalVocabularyImportPreview.h"
 #include "Vocabulary/PersonalVocabularyTransfer.h"
+#include "Vocabulary/PersonalVocabularyImportPreview.h"
 
-#include "Localization/L10n.h"
 #include "Fakes/OutcomeFailure.h"
 #include "Fakes/VocabularyTerms.h"
+#include "Localization/L10n.h"
 
 #include <QSet>
 
@@ -140,23 +140,23 @@ TEST(PersonalVocabularyTransferTest, ExportsHaveTheirExactBytes)
     EXPECT_EQ(encodeVocabularyExport({}, Format::txt), QByteArray("\n"));
     EXPECT_EQ(encodeVocabularyExport({u"a,b"_s, u"say \"hi\""_s, u"Tromsø"_s}, Format::csv),
         QByteArray("\xEF\xBB\xBFterm\r\n\"a,b\"\r\n\"say \"\"hi\"\"\"\r\n\"Troms\xC3\xB8\"\r\n"));
-    EXPECT_EQ(encodeVocabularyExport({u"alpha"_s, u"beta"_s}, Format::txt),
-        QByteArray("alpha\nbeta\n"));
+    EXPECT_EQ(
+        encodeVocabularyExport({u"alpha"_s, u"beta"_s}, Format::txt), QByteArray("alpha\nbeta\n"));
 }
 
 TEST(PersonalVocabularyTransferTest, AnExportReadsBackAsTheSameTermsAllExisting)
 {
-    const QStringList terms {u"Orbit"_s, u"AC/DC"_s, u"say \"hi\""_s, u"Smith, John"_s,
-        u"\u0301a"_s, u"Tromsø"_s};
+    const QStringList terms {
+        u"Orbit"_s, u"AC/DC"_s, u"say \"hi\""_s, u"Smith, John"_s, u"\u0301a"_s, u"Tromsø"_s};
     const auto items = vocabularyTerms(terms);
     for (const Format format : {Format::csv, Format::txt}) {
         SCOPED_TRACE(format == Format::csv ? "csv" : "txt");
         const auto read = decodeVocabularyImportData(encodeVocabularyExport(terms, format), format);
         ASSERT_TRUE(read.hasValue());
         EXPECT_EQ(read.value(), terms);
-        const auto preview = buildVocabularyImportPreview(
-            format == Format::csv ? PersonalVocabularyImportSource::csv
-                                  : PersonalVocabularyImportSource::txt,
+        const auto preview = buildVocabularyImportPreview(format == Format::csv
+                ? PersonalVocabularyImportSource::csv
+                : PersonalVocabularyImportSource::txt,
             read.value(), items);
         EXPECT_EQ(statuses(preview), QList<Status>(terms.size(), Status::existing));
         EXPECT_EQ(shownTerms(preview), terms);

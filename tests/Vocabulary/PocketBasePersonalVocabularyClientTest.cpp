@@ -90,8 +90,8 @@ TEST_F(PocketBasePersonalVocabularyClientTest, RequestsCarryTheTokenAndOnlyBodie
     ASSERT_TRUE(run(client.updateTerm(id, u"orbit"_s, sessionToken, {})).hasValue());
     ASSERT_TRUE(run(client.deleteTerm(id, sessionToken, {})).hasValue());
     ASSERT_TRUE(run(client.clearTerms(sessionToken, {})).hasValue());
-    ASSERT_TRUE(run(client.importTerms({{QUuid::createUuid(), u"Quillo"_s}}, sessionToken, {}))
-            .hasValue());
+    ASSERT_TRUE(
+        run(client.importTerms({{QUuid::createUuid(), u"Quillo"_s}}, sessionToken, {})).hasValue());
 
     const QList<BackendRequest> requests = backend.requests();
     const QList<std::pair<QByteArray, QString>> expected {
@@ -225,7 +225,8 @@ TEST_F(PocketBasePersonalVocabularyClientTest, RepliesAreReadStrictly)
     }
 }
 
-TEST_F(PocketBasePersonalVocabularyClientTest, TransportFailuresAreNetworkAndCancellationStaysSilent)
+TEST_F(
+    PocketBasePersonalVocabularyClientTest, TransportFailuresAreNetworkAndCancellationStaysSilent)
 {
     ManualClock clock;
     CloudSessionConfiguration session = backend.sessionConfiguration();
