@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 
-using namespace Qt::StringLiterals;
-
 namespace Quillo {
 namespace {
 

@@ -79,6 +79,20 @@ TEST_F(PocketBasePersonalVocabularyClientTest, EveryOperationEndsWithTheWholeVal
     EXPECT_GT(cleared.value().revision, fetched.value().revision);
 }
 
+TEST_F(PocketBasePersonalVocabularyClientTest, TheDevelopmentBackendKeepsTheLimits)
+{
+    QList<PersonalVocabularyImportRequestItem> full;
+    for (int i = 0; i < 200; ++i)
+        full.append({QUuid::createUuid(), u"term %1"_s.arg(i)});
+    ASSERT_TRUE(run(client.importTerms(full, sessionToken, {})).hasValue());
+    EXPECT_EQ(failure(run(client.addTerm(u"one more"_s, sessionToken, {}))),
+        PersonalVocabularyFailure(Error::totalCharacterLimit));
+    EXPECT_EQ(failure(run(client.addTerm(u"---"_s, sessionToken, {}))),
+        PersonalVocabularyFailure(Error::invalidTerm));
+    EXPECT_EQ(failure(run(client.fetchTerms(u"not-a-session"_s, {}))),
+        PersonalVocabularyFailure(Error::unauthorized));
+}
+
 TEST_F(PocketBasePersonalVocabularyClientTest, RequestsCarryTheTokenAndOnlyBodiesAContentType)
 {
     const auto first = run(client.addTerm(u"Orbit"_s, sessionToken, {}));
