@@ -7,8 +7,8 @@
 
 namespace Quillo {
 
-// A vocabulary store that follows the account, keeping every session it was handed, and hands
-// dictations the terms a test gives it.
+// A vocabulary store that follows the account, keeping every session it was handed and counting
+// the cache removals asked of it, and hands dictations the terms a test gives it.
 class FakeVocabularyStore final
     : public VocabularySessionUpdating
     , public DictationVocabulary
