@@ -36,8 +36,10 @@
 #include "Platform/Linux/XTestKeyEventPoster.h"
 #include "TextProcessing/TextInsertionService.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
+#include "Vocabulary/PocketBasePersonalVocabularyClient.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace Quillo {
 
@@ -63,7 +65,16 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
     services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(*workspace);
     services.historyStore = m_historyStore;
     services.dictationHistory = m_historyStore;
-    const auto vocabulary = std::make_shared<PersonalVocabularyStore>();
+    const auto vocabulary = std::make_shared<PersonalVocabularyStore>(
+        std::make_shared<PocketBasePersonalVocabularyClient>(configuration().baseURL, session),
+        PersonalVocabularyCache(), configuration().environment);
+    // Each time the application becomes active the terms are brought up to date.
+    if (const auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QObject::connect(application, &QGuiApplication::applicationStateChanged, vocabulary.get(),
+            [store = vocabulary.get()](Qt::ApplicationState state) {
+                if (state == Qt::ApplicationActive)
+                    store->refresh();
+            });
     services.vocabularyStore = vocabulary;
     services.dictationVocabulary = vocabulary;
     services.textProcessingClient

@@ -6,7 +6,9 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <iterator>
 #include <memory>
+#include <vector>
 
 namespace Quillo::Unicode {
 namespace {
@@ -48,6 +50,11 @@ QString normalized(const QString &text, const UNormalizer2 *normalizer)
 {
     if (normalizer == nullptr)
         return text;
+    // Most texts are normalized already: the check spares the copy.
+    UErrorCode checkStatus = U_ZERO_ERROR;
+    if (unorm2_isNormalized(normalizer, icuText(text), icuLength(text), &checkStatus)
+        && U_SUCCESS(checkStatus))
+        return text;
     return transformed(text,
         [normalizer](
             UChar *dest, int32_t capacity, const UChar *src, int32_t length, UErrorCode *status) {
@@ -66,6 +73,13 @@ const UNormalizer2 *nfc()
 {
     UErrorCode status = U_ZERO_ERROR;
     const UNormalizer2 *instance = unorm2_getNFCInstance(&status);
+    return U_SUCCESS(status) ? instance : nullptr;
+}
+
+const UNormalizer2 *nfkc()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UNormalizer2 *instance = unorm2_getNFKCInstance(&status);
     return U_SUCCESS(status) ? instance : nullptr;
 }
 
@@ -95,27 +109,54 @@ struct BreakIteratorCloser
     void operator()(UBreakIterator *iterator) const { ubrk_close(iterator); }
 };
 
+// The start of every grapheme cluster of `text` and its end; empty when ICU cannot break it.
+// Opening an iterator costs far more than breaking a short text, so each thread keeps one.
+std::vector<int32_t> characterBreaks(const QString &text)
+{
+    thread_local std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UBreakIterator, BreakIteratorCloser> opened(
+            ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status));
+        return U_SUCCESS(status) ? std::move(opened) : nullptr;
+    }();
+    std::vector<int32_t> breaks;
+    if (!iterator)
+        return breaks;
+    UErrorCode status = U_ZERO_ERROR;
+    ubrk_setText(iterator.get(), icuText(text), icuLength(text), &status);
+    if (U_FAILURE(status))
+        return breaks;
+    for (int32_t boundary = ubrk_first(iterator.get()); boundary != UBRK_DONE;
+         boundary = ubrk_next(iterator.get()))
+        breaks.push_back(boundary);
+    // The iterator must not point at a text that may go.
+    ubrk_setText(iterator.get(), nullptr, 0, &status);
+    return breaks;
+}
+
 } // namespace
 
 int scalarCount(const QString &text)
 {
-    return int(scalars(text).size());
+    // A surrogate pair is one scalar; a lone surrogate counts as one, as scalars() reads it.
+    int count = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i, ++count) {
+        if (QChar::isHighSurrogate(text.at(i).unicode()) && i + 1 < size
+            && QChar::isLowSurrogate(text.at(i + 1).unicode()))
+            ++i;
+    }
+    return count;
 }
 
 int graphemeCount(const QString &text)
 {
     if (text.isEmpty())
         return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator(
-        ubrk_open(UBRK_CHARACTER, "", icuText(text), icuLength(text), &status));
-    if (U_FAILURE(status))
+    const std::vector<int32_t> breaks = characterBreaks(text);
+    if (breaks.empty())
         return scalarCount(text);
-    int count = 0;
-    ubrk_first(iterator.get());
-    while (ubrk_next(iterator.get()) != UBRK_DONE)
-        ++count;
-    return count;
+    return int(breaks.size() - 1);
 }
 
 QStringList graphemes(const QString &text)
@@ -123,15 +164,25 @@ QStringList graphemes(const QString &text)
     QStringList result;
     if (text.isEmpty())
         return result;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UBreakIterator, BreakIteratorCloser> iterator(
-        ubrk_open(UBRK_CHARACTER, "", icuText(text), icuLength(text), &status));
-    if (U_FAILURE(status))
+    const std::vector<int32_t> breaks = characterBreaks(text);
+    if (breaks.empty())
         return {text};
-    int32_t start = ubrk_first(iterator.get());
-    for (int32_t end = ubrk_next(iterator.get()); end != UBRK_DONE;
-         start = end, end = ubrk_next(iterator.get()))
-        result.append(text.mid(start, end - start));
+    for (std::size_t i = 1; i < breaks.size(); ++i)
+        result.append(text.mid(breaks[i - 1], breaks[i] - breaks[i - 1]));
+    return result;
+}
+
+QList<qsizetype> graphemeBoundaries(const QString &text)
+{
+    QList<qsizetype> result;
+    if (text.isEmpty())
+        return result;
+    const std::vector<int32_t> breaks = characterBreaks(text);
+    if (breaks.empty())
+        return {0, text.size()};
+    result.reserve(qsizetype(breaks.size()));
+    for (const int32_t boundary : breaks)
+        result.append(boundary);
     return result;
 }
 
@@ -171,6 +222,47 @@ QString lowercased(const QString &text)
         });
 }
 
+QString lowercasedEachScalar(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    const UChar *units = icuText(text);
+    const qsizetype size = text.size();
+    UChar mapped[U16_MAX_LENGTH * 3 + 1];
+    for (qsizetype i = 0; i < size;) {
+        const qsizetype start = i;
+        UChar32 scalar = 0;
+        U16_NEXT(units, i, size, scalar);
+        if (scalar < 0x80) {
+            result.append(QChar(scalar >= u'A' && scalar <= u'Z' ? scalar + 0x20 : scalar));
+            continue;
+        }
+        if (!u_hasBinaryProperty(scalar, UCHAR_CHANGES_WHEN_LOWERCASED)) {
+            result.append(QStringView(units + start, i - start));
+            continue;
+        }
+        // Every full lower-case mapping is at most three scalars long.
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = u_strToLower(mapped, int32_t(std::size(mapped)), units + start,
+            int32_t(i - start), "", &status);
+        if (U_SUCCESS(status))
+            result.append(QStringView(mapped, length));
+        else
+            result.append(QStringView(units + start, i - start));
+    }
+    return result;
+}
+
+QString canonicalComposition(const QString &text)
+{
+    return normalized(text, nfc());
+}
+
+QString compatibilityComposition(const QString &text)
+{
+    return normalized(text, nfkc());
+}
+
 QString folded(const QString &text)
 {
     const QString bare = withoutMarks(normalized(text, nfd()));
@@ -179,6 +271,11 @@ QString folded(const QString &text)
             return u_strFoldCase(dest, capacity, src, length, U_FOLD_CASE_DEFAULT, status);
         });
     return normalized(caseFolded, nfc());
+}
+
+bool isWhiteSpaceProperty(char32_t scalar)
+{
+    return u_hasBinaryProperty(UChar32(scalar), UCHAR_WHITE_SPACE);
 }
 
 bool isLetter(char32_t scalar)

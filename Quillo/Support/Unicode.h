@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,9 @@ int scalarCount(const QString &text);
 int graphemeCount(const QString &text);
 // The grapheme clusters (user-perceived characters) of a string, in order.
 QStringList graphemes(const QString &text);
+// Where the grapheme clusters of a string begin, in UTF-16 units, followed by its length; empty
+// for the empty string.
+QList<qsizetype> graphemeBoundaries(const QString &text);
 
 // White space is the space separators (Zs), tab, and the line and paragraph separators
 // (Zl, Zp); newlines are U+000A to U+000D and U+0085.
@@ -23,11 +27,23 @@ QString trimmed(const QString &text);
 // Full case mapping in the root locale ("ß" upper-cases to "SS").
 QString uppercased(const QString &text);
 QString lowercased(const QString &text);
+// The full lower-case mapping of each scalar on its own, in the root locale: no rule looks at
+// the neighbours, so a capital sigma always becomes "σ", never the final "ς".
+QString lowercasedEachScalar(const QString &text);
+
+// Normalization forms C (canonical composition) and KC (compatibility decomposition, then
+// canonical composition: "ﬁ" becomes "fi", full-width "Ａ" becomes "A").
+QString canonicalComposition(const QString &text);
+QString compatibilityComposition(const QString &text);
 
 // Case- and diacritic-insensitive comparison key: canonical decomposition, combining marks
 // removed, full case folding, then canonical composition, so canonically equivalent inputs
 // give equal keys ("Résumé", "resume" and "RESUME" fold alike).
 QString folded(const QString &text);
+
+// The White_Space property (space, no-break space, the en to hair spaces, ideographic space,
+// tab, the line ends, line and paragraph separators).
+bool isWhiteSpaceProperty(char32_t scalar);
 
 // General-category tests on one scalar.
 bool isLetter(char32_t scalar); // L*

@@ -19,6 +19,8 @@ public:
     // Called on the main thread when the backend refuses the account token to a vocabulary
     // request; empty removes it.
     virtual void setOnUnauthorized(std::function<void()> handler) = 0;
+    // Deletes the cached vocabulary of the account held, after the server deleted the account.
+    virtual void removeCachedSnapshot() = 0;
 };
 
 } // namespace Quillo

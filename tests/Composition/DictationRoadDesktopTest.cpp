@@ -81,6 +81,33 @@ protected:
         return count;
     }
 
+    // Starts a dictation and cancels it once listening; the start request the speech service
+    // received for it.
+    std::optional<nlohmann::json> startRequestOfADictation()
+    {
+        const auto connections = road.speechService().connections().size();
+        tapRightControl();
+        if (!reach(Kind::listening))
+            return std::nullopt;
+        const bool received = processEventsUntil([&] {
+            const auto all = road.speechService().connections();
+            return all.size() > connections && all.back().startRequest;
+        });
+        model->dictation().cancel();
+        reach(Kind::idle);
+        if (!received)
+            return std::nullopt;
+        return road.speechService().connections().back().startRequest;
+    }
+
+    bool vocabularySettled() const
+    {
+        return processEventsUntil([&] {
+            return road.vocabulary->hasLoaded() && !road.vocabulary->isRefreshing()
+                && !road.vocabulary->isMutating();
+        });
+    }
+
     LocalDictationRoad road;
     Display *keyboard = nullptr;
     std::unique_ptr<AppModel> model;
@@ -142,6 +169,26 @@ TEST_F(DictationRoadDesktopTest, TheShortcutDictatesIntoTheFieldInTheWritingStyl
                 Kind::connecting, Kind::listening, Kind::finishing, Kind::inserted, Kind::idle}));
     }
     EXPECT_EQ(copyHandOffs, 0);
+}
+
+TEST_F(DictationRoadDesktopTest, TheStoredVocabularyReachesTheSpeechServiceAsContextTerms)
+{
+    // The signed-in account's vocabulary, fetched at sign-in, is empty: no context is sent.
+    ASSERT_TRUE(vocabularySettled());
+    const auto withoutTerms = startRequestOfADictation();
+    ASSERT_TRUE(withoutTerms);
+    EXPECT_FALSE(withoutTerms->contains("context"));
+
+    road.vocabulary->addTerm(u"Orbit"_s);
+    ASSERT_TRUE(vocabularySettled());
+    road.vocabulary->addTerm(u"  Quillo "_s);
+    ASSERT_TRUE(vocabularySettled());
+    ASSERT_EQ(road.vocabulary->error(), std::nullopt);
+
+    const auto withTerms = startRequestOfADictation();
+    ASSERT_TRUE(withTerms);
+    EXPECT_EQ(withTerms->value("context", nlohmann::json()),
+        (nlohmann::json {{"terms", {"Orbit", "Quillo"}}}));
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
+#include "Vocabulary/PersonalVocabularyStore.h"
+#include "Vocabulary/PocketBasePersonalVocabularyClient.h"
 
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
@@ -32,7 +34,6 @@
 #include "Fakes/FakePrivacySettingsOpener.h"
 #include "Fakes/FakeRecordingArchive.h"
 #include "Fakes/FakeTextInserter.h"
-#include "Fakes/FakeVocabularyStore.h"
 #include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/InMemorySecretStore.h"
 #include "Fakes/ManualClock.h"
@@ -40,6 +41,7 @@
 #include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
 
@@ -51,8 +53,9 @@ namespace Quillo {
 // The dictation road's object graph as the application builds it, over the session's desktop
 // (X11 shortcuts, PulseAudio capture, cue and sink, the accessibility bus) and the local
 // development backend and speech-service emulator, with one account signed in there and its
-// token in an in-memory keychain. Text goes to a fake insertion service; history, vocabulary
-// and the recording archive are in memory; the model's own timers run on a manual clock.
+// token in an in-memory keychain. The vocabulary store works against that backend with its cache
+// in a temporary folder. Text goes to a fake insertion service; history and the recording archive
+// are in memory; the model's own timers run on a manual clock.
 //
 // The emulator "recognises" `words`, one per half second of audio it receives and the rest when
 // asked to finalize, whatever was said.
@@ -77,6 +80,10 @@ public:
             QStringLiteral("app.quillo.mac.auth.test")};
         keychain = std::make_shared<KeychainStore>(secrets, runtime);
         (void)keychain->saveAuthToken(token);
+        vocabulary = std::make_shared<PersonalVocabularyStore>(
+            std::make_shared<PocketBasePersonalVocabularyClient>(
+                m_backend->baseURL(), m_backend->sessionConfiguration()),
+            PersonalVocabularyCache(vocabularyCacheFolder.path()), runtime.environment);
     }
 
     ~LocalDictationRoad()
@@ -149,6 +156,7 @@ public:
     }
 
     DevelopmentBackend &backend() const { return *m_backend; }
+    SpeechServiceEmulator &speechService() const { return *m_speechService; }
 
     inline static const QStringList words {QStringLiteral("hello"), QStringLiteral("from"),
         QStringLiteral("the"), QStringLiteral("road.")};
@@ -158,7 +166,8 @@ public:
     ManualClock clock;
     std::shared_ptr<FakeTextInserter> inserter = std::make_shared<FakeTextInserter>();
     std::shared_ptr<FakeHistoryStore> history = std::make_shared<FakeHistoryStore>();
-    std::shared_ptr<FakeVocabularyStore> vocabulary = std::make_shared<FakeVocabularyStore>();
+    QTemporaryDir vocabularyCacheFolder;
+    std::shared_ptr<PersonalVocabularyStore> vocabulary;
     std::shared_ptr<FakePrivacySettingsOpener> privacySettings
         = std::make_shared<FakePrivacySettingsOpener>();
     FakeRecordingArchiveFactory archives;

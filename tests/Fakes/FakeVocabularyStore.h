@@ -7,8 +7,8 @@
 
 namespace Quillo {
 
-// A vocabulary store that follows the account, keeping every session it was handed, and hands
-// dictations the terms a test gives it.
+// A vocabulary store that follows the account, keeping every session it was handed and counting
+// the cache removals asked of it, and hands dictations the terms a test gives it.
 class FakeVocabularyStore final
     : public VocabularySessionUpdating
     , public DictationVocabulary
@@ -24,6 +24,8 @@ public:
         onUnauthorized = std::move(handler);
     }
 
+    void removeCachedSnapshot() override { ++cacheRemovals; }
+
     // The session last handed in; none before the first update.
     std::optional<QuilloAccountSession> currentSession() const
     {
@@ -35,6 +37,7 @@ public:
     std::vector<std::optional<QuilloAccountSession>> sessions;
     std::function<void()> onUnauthorized;
     QStringList terms;
+    int cacheRemovals = 0;
 };
 
 } // namespace Quillo
