@@ -1,6 +1,7 @@
 #include "Panels/AudioWaveform.h"
 
 #include "Panels/FrameTicker.h"
+#include "Panels/VoiceBarSurface.h"
 
 #include <QPainter>
 
@@ -28,20 +29,24 @@ AudioWaveform::AudioWaveform(const FrameTicker &ticker, QWidget *parent)
 {
     setFixedSize(frame);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // It lies inside the pill's fill and paints that fill itself, so that its 30 frames a
+    // second repaint only the waveform, not the pill and its shadow beneath.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     connect(&ticker, &FrameTicker::tick, this, qOverload<>(&QWidget::update));
 }
 
 void AudioWaveform::setLevel(double newLevel)
 {
-    if (level == newLevel)
-        return;
+    // The next frame draws it: the ticker repaints 30 times a second, more often than levels come.
     level = newLevel;
-    update();
 }
 
 void AudioWaveform::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), VoiceBarSurface::fill());
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
