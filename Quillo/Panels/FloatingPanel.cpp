@@ -1,5 +1,6 @@
 #include "Panels/FloatingPanel.h"
 
+#include "Panels/PanelPlacement.h"
 #include "Platform/PanelDesktop.h"
 
 #include <QBitmap>
@@ -44,6 +45,14 @@ void FloatingPanel::mousePressEvent(QMouseEvent *event)
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+void FloatingPanel::moveOntoScreenUnder(QPoint pointer, QPoint (*placement)(const QRect &, QSize))
+{
+    const std::optional<QRect> area = PanelPlacement::visibleFrameUnderPointer(
+        pointer, PanelPlacement::screens(), PanelPlacement::primaryScreen());
+    if (area)
+        move(placement(*area, size()));
 }
 
 void FloatingPanel::refreshShape()

@@ -28,6 +28,9 @@ public:
     // Shows the panel in front, keeping the focus where it is.
     void orderFront();
     void orderOut();
+    // Places the panel on the display under `pointer` (the primary display when none is), at
+    // the origin that `placement` gives for that display's usable area and the panel's size.
+    void moveOntoScreenUnder(QPoint pointer, QPoint (*placement)(const QRect &, QSize));
     // Cuts the window to what it draws now, when the desktop does not composite.
     void refreshShape();
     // Whether the user can drag the panel by any part that is not a control.

@@ -4,7 +4,6 @@
 #include "Panels/FloatingPanel.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/TranscriptResultView.h"
-#include "Platform/PanelDesktop.h"
 
 #include <QCursor>
 #include <QVBoxLayout>
@@ -21,7 +20,7 @@ TranscriptResultWindowController::TranscriptResultWindowController(PanelDesktop 
     , pointerLocation([] { return QCursor::pos(); })
     , writeText(std::move(writeText))
     , resultPanel(new FloatingPanel(desktop, FloatingPanel::Focus::whenClicked))
-    , fade(*resultPanel, clock)
+    , visibility(*resultPanel, clock)
 {
     resultPanel->setObjectName(u"transcript-result"_s);
     resultPanel->setWindowTitle(u"Quillo"_s);
@@ -45,41 +44,28 @@ TranscriptResultView *TranscriptResultWindowController::view() const
 void TranscriptResultWindowController::showResultPanel(
     const TranscriptResultPresentation &presentation)
 {
-    const qint64 showing = ++generation;
+    const qint64 showing = visibility.beginShowing();
     const QPointer self(this);
     const QString text = presentation.result.text;
     auto onCopy = [self, showing, text] {
-        if (!self || self->generation != showing)
+        if (!self || self->visibilityGeneration() != showing)
             return false;
         return self->writeText(text);
     };
     auto onClose = [self, showing] {
-        if (self && self->generation == showing)
+        if (self && self->visibilityGeneration() == showing)
             self->hideResultPanel();
     };
     setContent(new TranscriptResultView(presentation, std::move(onCopy), std::move(onClose)));
     resultPanel->setFixedSize(
         TranscriptResultView::width, std::max(content->fittingHeight(), minimumHeight));
-    positionResultPanel();
-    fade.setBlending(resultPanel->desktop().isCompositing());
-    fade.fadeIn(fadeInDuration);
-    resultPanel->orderFront();
+    resultPanel->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::centre);
+    visibility.fadeIn(fadeInDuration);
 }
 
 void TranscriptResultWindowController::hideResultPanel()
 {
-    const qint64 hiding = ++generation;
-    if (!resultPanel->isVisible()) {
-        setContent(nullptr);
-        return;
-    }
-    fade.setBlending(resultPanel->desktop().isCompositing());
-    fade.fadeOut(fadeOutDuration, [self = QPointer(this), hiding] {
-        if (!self || self->generation != hiding)
-            return;
-        self->resultPanel->orderOut();
-        self->setContent(nullptr);
-    });
+    visibility.hide(fadeOutDuration, [this] { setContent(nullptr); });
 }
 
 void TranscriptResultWindowController::setContent(TranscriptResultView *view)
@@ -93,14 +79,6 @@ void TranscriptResultWindowController::setContent(TranscriptResultView *view)
     content = view;
     if (view)
         resultPanel->layout()->addWidget(view);
-}
-
-void TranscriptResultWindowController::positionResultPanel()
-{
-    const std::optional<QRect> area = PanelPlacement::visibleFrameUnderPointer(
-        pointerLocation(), PanelPlacement::screens(), PanelPlacement::primaryScreen());
-    if (area)
-        resultPanel->move(PanelPlacement::centre(*area, resultPanel->size()));
 }
 
 } // namespace Quillo

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Dictation/TranscriptResultPresentation.h"
-#include "Panels/PanelFade.h"
+#include "Panels/PanelVisibility.h"
 
 #include <QObject>
 #include <QPoint>
@@ -38,7 +38,7 @@ public:
     void showResultPanel(const TranscriptResultPresentation &presentation);
     void hideResultPanel();
 
-    qint64 visibilityGeneration() const { return generation; }
+    qint64 visibilityGeneration() const { return visibility.generation(); }
     FloatingPanel &panel() const { return *resultPanel; }
     // The view of the current showing; none once a hide has completed.
     TranscriptResultView *view() const;
@@ -48,13 +48,11 @@ public:
 
 private:
     void setContent(TranscriptResultView *view);
-    void positionResultPanel();
 
     std::function<bool(const QString &)> writeText;
     FloatingPanel *resultPanel;
     QPointer<TranscriptResultView> content;
-    PanelFade fade;
-    qint64 generation = 0;
+    PanelVisibility visibility;
 };
 
 } // namespace Quillo

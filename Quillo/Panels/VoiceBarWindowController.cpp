@@ -5,10 +5,8 @@
 #include "Panels/FloatingPanel.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/VoiceBarView.h"
-#include "Platform/PanelDesktop.h"
 
 #include <QCursor>
-#include <QPointer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -22,7 +20,7 @@ VoiceBarWindowController::VoiceBarWindowController(
     , model(model)
     , voiceBar(new FloatingPanel(desktop, FloatingPanel::Focus::never))
     , content(new VoiceBarView(clock, voiceBar))
-    , fade(*voiceBar, clock)
+    , visibility(*voiceBar, clock)
 {
     voiceBar->setObjectName(u"voice-bar"_s);
     voiceBar->setWindowTitle(u"Quillo"_s);
@@ -51,24 +49,15 @@ VoiceBarWindowController::~VoiceBarWindowController()
 
 void VoiceBarWindowController::showVoiceBar()
 {
-    ++generation;
+    visibility.beginShowing();
     applySize(VoiceBarState::of(model));
-    positionVoiceBar();
-    fade.setBlending(voiceBar->desktop().isCompositing());
-    fade.fadeIn(fadeInDuration);
-    voiceBar->orderFront();
+    voiceBar->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::bottomCentre);
+    visibility.fadeIn(fadeInDuration);
 }
 
 void VoiceBarWindowController::hideVoiceBar()
 {
-    const qint64 hiding = ++generation;
-    if (!voiceBar->isVisible())
-        return;
-    fade.setBlending(voiceBar->desktop().isCompositing());
-    fade.fadeOut(fadeOutDuration, [self = QPointer(this), hiding] {
-        if (self && self->generation == hiding)
-            self->voiceBar->orderOut();
-    });
+    visibility.hide(fadeOutDuration);
 }
 
 void VoiceBarWindowController::presentModelState()
@@ -91,15 +80,7 @@ void VoiceBarWindowController::applySize(const VoiceBarState &state)
         return;
     voiceBar->setFixedSize(size);
     if (voiceBar->isVisible())
-        positionVoiceBar();
-}
-
-void VoiceBarWindowController::positionVoiceBar()
-{
-    const std::optional<QRect> area = PanelPlacement::visibleFrameUnderPointer(
-        pointerLocation(), PanelPlacement::screens(), PanelPlacement::primaryScreen());
-    if (area)
-        voiceBar->move(PanelPlacement::bottomCentre(*area, voiceBar->size()));
+        voiceBar->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::bottomCentre);
 }
 
 } // namespace Quillo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Panels/PanelFade.h"
+#include "Panels/PanelVisibility.h"
 #include "Panels/VoiceBarState.h"
 
 #include <QObject>
@@ -36,7 +36,7 @@ public:
     void showVoiceBar();
     void hideVoiceBar();
 
-    qint64 visibilityGeneration() const { return generation; }
+    qint64 visibilityGeneration() const { return visibility.generation(); }
     FloatingPanel &panel() const { return *voiceBar; }
     VoiceBarView &view() const { return *content; }
 
@@ -46,15 +46,13 @@ public:
 private:
     void presentModelState();
     void applySize(const VoiceBarState &state);
-    void positionVoiceBar();
 
     AppModel &model;
     FloatingPanel *voiceBar;
     VoiceBarView *content;
-    PanelFade fade;
+    PanelVisibility visibility;
     // The state the panel's size was last computed from.
     VoiceBarState sized;
-    qint64 generation = 0;
 };
 
 } // namespace Quillo
