@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "MainWindow/MainPageTypography.h"
 #include "Panels/AudioWaveform.h"
+#include "Panels/PanelText.h"
 #include "Panels/VoiceBarCircleButton.h"
 #include "Panels/VoiceBarSurface.h"
 
@@ -33,9 +34,7 @@ ListeningPill::ListeningPill(const FrameTicker &ticker, QWidget *parent)
     , finishButton(new VoiceBarCircleButton(u"checkmark"_s, Qt::black, Qt::white, row))
 {
     targetLabel->setFont(MainPageTypography::semibold12());
-    QPalette palette = targetLabel->palette();
-    palette.setColor(QPalette::WindowText, VoiceBarSurface::white(0.85));
-    targetLabel->setPalette(palette);
+    PanelText::setColour(*targetLabel, VoiceBarSurface::white(0.85));
     targetLabel->hide();
 
     auto *layout = new QHBoxLayout(row);

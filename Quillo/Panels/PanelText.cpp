@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
+#include <QWidget>
 
 namespace Quillo {
 
@@ -22,6 +23,13 @@ PanelRow::PanelRow(
 QColor PanelText::orange()
 {
     return QColor(255, 149, 0);
+}
+
+void PanelText::setColour(QWidget &widget, const QColor &colour)
+{
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget.setPalette(palette);
 }
 
 void PanelText::draw(QPainter &painter, const QRectF &box, const QString &text, const QFont &font,

@@ -6,6 +6,7 @@
 
 class QFont;
 class QPainter;
+class QWidget;
 
 namespace Quillo {
 
@@ -26,6 +27,8 @@ public:
 
     // The warning colour of the panels' symbols and lines.
     static QColor orange();
+    // Makes `colour` the foreground of a label or symbol of a panel.
+    static void setColour(QWidget &widget, const QColor &colour);
     // Draws `text` wrapped onto at most `maxLines` lines of `box`, the last one cut short with an
     // ellipsis when the text goes on; `alignment` places the lines and the block in the box, and
     // leading follows the painter's layout direction.

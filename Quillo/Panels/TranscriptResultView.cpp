@@ -30,13 +30,6 @@ constexpr int closeSize = 28;
 constexpr qreal cornerRadius = 9;
 constexpr int resultLines = 2;
 
-void setForeground(QWidget *widget, const QColor &colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    widget->setPalette(palette);
-}
-
 QLabel *columnLabel(const QFont &font, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -44,7 +37,7 @@ QLabel *columnLabel(const QFont &font, const QColor &colour, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    setForeground(label, colour);
+    PanelText::setColour(*label, colour);
     return label;
 }
 
@@ -138,7 +131,7 @@ TranscriptResultView::TranscriptResultView(const TranscriptResultPresentation &p
     , closeButton(new CloseButton(this))
 {
     setFixedWidth(width);
-    setForeground(title, VoiceBarSurface::white(0.94));
+    PanelText::setColour(*title, VoiceBarSurface::white(0.94));
     title->setTitleAlignment(Qt::AlignHCenter);
     copyButton->setObjectName(u"transcript_result.copy"_s);
     copyAndCloseButton->setObjectName(u"transcript_result.copy_and_close"_s);

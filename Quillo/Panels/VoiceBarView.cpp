@@ -106,7 +106,7 @@ void VoiceBarView::placeChildren()
 
 void VoiceBarView::updateAnimation()
 {
-    ticker->setRunning(isVisible() && (listening->isVisible() || processing->isVisible()));
+    ticker->setRunning(isVisible() && (!listening->isHidden() || !processing->isHidden()));
 }
 
 void VoiceBarView::resizeEvent(QResizeEvent *)

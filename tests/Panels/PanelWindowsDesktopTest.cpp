@@ -49,6 +49,8 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarFadesAndAStaleFadeOutNeverRemovesABarSho
 {
     VoiceBarWindowController controller(*model, desktop, clock);
     FloatingPanel &panel = controller.panel();
+    setPhase(*model, DictationPhase::listening());
+    EXPECT_FALSE(controller.view().isAnimating()) << "nothing moves while hidden";
 
     controller.hideVoiceBar();
     EXPECT_EQ(controller.visibilityGeneration(), 1) << "a hide while hidden only counts";
@@ -75,8 +77,10 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarFadesAndAStaleFadeOutNeverRemovesABarSho
     controller.hideVoiceBar();
     clock.advance(139ms);
     EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(controller.view().isAnimating());
     clock.advance(2ms);
     EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(controller.view().isAnimating());
 }
 
 TEST_F(PanelWindowsDesktopTest, WithoutCompositingTheBarShowsAndHidesAtOnce)
@@ -124,9 +128,11 @@ TEST_F(PanelWindowsDesktopTest, ClickingTheBarLeavesTheOtherApplicationsFieldFoc
     setPhase(*model, DictationPhase::listening());
     controller.showVoiceBar();
     clock.advance(200ms);
+    // Clicked only once the window manager has put it where it belongs.
+    const QPoint origin = PanelPlacement::bottomCentre(usableArea(), controller.panel().size());
     ASSERT_TRUE(processEventsUntil([&] {
         const QWindow *window = controller.panel().windowHandle();
-        return window && window->isExposed();
+        return window && window->isExposed() && window->position() == origin;
     }));
 
     auto *cancel = controller.view().findChildren<QAbstractButton *>().value(0);
