@@ -1,6 +1,6 @@
 #include "MainWindow/MainPageColors.h"
 
-#include "Panels/BrandColors.h"
+#include "MainWindow/BrandColors.h"
 
 #include <QGuiApplication>
 #include <QPainter>

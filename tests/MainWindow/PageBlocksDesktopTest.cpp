@@ -4,7 +4,7 @@
 #include "MainWindow/MainPageHeader.h"
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/SymbolImage.h"
-#include "Panels/BrandColors.h"
+#include "MainWindow/BrandColors.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "Panels/BrandColors.h"
+#include "MainWindow/BrandColors.h"
 
 namespace Quillo {
 
