@@ -19,7 +19,6 @@ FloatingPanel::FloatingPanel(PanelDesktop &desktop, Focus focus, QWidget *parent
     setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);
-    setAttribute(Qt::WA_X11DoNotAcceptFocus, focus == Focus::never);
 }
 
 void FloatingPanel::orderFront()
