@@ -39,8 +39,11 @@ int main(int argc, char **argv)
 
     Quillo::AppDelegate delegate(std::move(userDefaults));
     Quillo::StatusItem statusItem;
-    QObject::connect(&app, &QCoreApplication::aboutToQuit,
-        [&delegate] { delegate.model().prepareForTermination(); });
+    delegate.installPanels();
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] {
+        delegate.model().prepareForTermination();
+        delegate.hidePanels();
+    });
     delegate.model().start();
     return app.exec();
 }

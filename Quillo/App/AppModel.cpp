@@ -396,4 +396,12 @@ void AppModel::handleAudioRouteChange(const AudioInputRouteChange &change)
         notices.showAudioDeviceNotice(message);
 }
 
+void AppModel::finishDictationFromVoiceBar()
+{
+    if (shortcutRecording || askConsentPresented())
+        return;
+    m_dictation.forgetHeldPress();
+    m_dictation.finish();
+}
+
 } // namespace Quillo

@@ -149,6 +149,11 @@ public:
         m_dictation.start(action, std::move(prepare));
     }
     void finishDictation() { m_dictation.finish(); }
+    // The voice bar's finish button: does nothing while a shortcut is being recorded or the Ask
+    // consent is asked for; otherwise forgets the held shortcut press, so that its release ends
+    // nothing more, and finishes.
+    void finishDictationFromVoiceBar();
+    void cancelDictation() { m_dictation.cancel(); }
     StatusMenuState statusMenuState() const { return m_dictation.statusMenuState(); }
     bool statusMenuActionsAllowed() const { return m_dictation.statusMenuActionsAllowed(); }
     bool hasProvisionalRecordingStartup() const

@@ -20,6 +20,8 @@
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
 #include "History/HistoryStore.h"
+#include "Panels/TranscriptResultWindowController.h"
+#include "Panels/VoiceBarWindowController.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
@@ -32,6 +34,7 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 #include "Platform/Linux/QClipboardPasteboard.h"
 #include "Platform/Linux/SecretServiceStore.h"
+#include "Platform/Linux/X11PanelDesktop.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
 #include "TextProcessing/TextInsertionService.h"
@@ -40,6 +43,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace Quillo {
 
@@ -119,5 +123,48 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::installPanels()
+{
+    Clock &clock = SystemClock::shared();
+    panelDesktop = std::make_unique<X11PanelDesktop>();
+    m_voiceBar = std::make_unique<VoiceBarWindowController>(*m_model, *panelDesktop, clock);
+    // The clipboard is taken once; each copy replaces its contents with the plain text alone.
+    const auto clipboard = std::make_shared<QClipboardPasteboard>();
+    m_transcriptResult = std::make_unique<TranscriptResultWindowController>(
+        *panelDesktop, clock, [clipboard](const QString &text) {
+            return clipboard->write({{{Pasteboard::plainTextType, text.toUtf8()}}});
+        });
+
+    const QPointer voiceBar(m_voiceBar.get());
+    const QPointer resultPanel(m_transcriptResult.get());
+    m_model->onVoiceBarVisibilityChange = [voiceBar](bool visible) {
+        if (voiceBar && visible)
+            voiceBar->showVoiceBar();
+        else if (voiceBar)
+            voiceBar->hideVoiceBar();
+    };
+    m_model->onTranscriptRequiresCopy = [resultPanel](const TranscriptResultPresentation &result) {
+        if (resultPanel)
+            resultPanel->showResultPanel(result);
+    };
+    m_model->onDictationStarted = [resultPanel] {
+        if (resultPanel)
+            resultPanel->hideResultPanel();
+    };
+    // A result waiting to be copied makes way for the next dictation.
+    QObject::connect(m_model.get(), &AppModel::phaseChanged, resultPanel, [this, resultPanel] {
+        if (m_model->phase().isBusy())
+            resultPanel->hideResultPanel();
+    });
+}
+
+void AppDelegate::hidePanels()
+{
+    if (m_voiceBar)
+        m_voiceBar->hideVoiceBar();
+    if (m_transcriptResult)
+        m_transcriptResult->hideResultPanel();
+}
 
 } // namespace Quillo

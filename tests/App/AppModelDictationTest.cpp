@@ -458,6 +458,37 @@ TEST_F(AppModelDictationTest, ANewerSessionOutlivesTheResetOfAnEarlierOne)
     EXPECT_EQ(model->phase(), DictationPhase::idle());
 }
 
+TEST_F(AppModelDictationTest, TheVoiceBarFinishWaitsForTheAskConsentWhileCancelAlwaysActs)
+{
+    driveSession(*model, DictationPhase::Kind::listening);
+    clock.advance(1s);
+    presentAskConsent(*model);
+    model->finishDictationFromVoiceBar();
+    processPendingEvents();
+    EXPECT_EQ(model->phase(), DictationPhase::listening());
+
+    model->cancelDictation();
+    processPendingEvents();
+    EXPECT_EQ(model->phase(), DictationPhase::idle());
+}
+
+TEST_F(AppModelDictationTest, TheVoiceBarFinishEndsTheHeldPressAndFinishes)
+{
+    preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
+    model = makeModel();
+    model->start();
+    hotKeys->callbacks.onShortcutPressed(ShortcutAction::dictation, 10.0);
+    leaseManager->lease.resolve(lease());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->phase().kind() == DictationPhase::Kind::listening; }));
+    clock.advance(1s);
+
+    model->finishDictationFromVoiceBar();
+    processPendingEvents();
+    EXPECT_EQ(model->phase(), DictationPhase::finishing());
+    EXPECT_EQ(model->dictation().shortcutGesture().pressStartedAt, std::nullopt);
+}
+
 } // namespace
 
 } // namespace Quillo

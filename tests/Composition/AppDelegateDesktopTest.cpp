@@ -4,8 +4,14 @@
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
+#include "Dictation/DictationController.h"
+#include "Fakes/EventLoop.h"
+#include "Panels/FloatingPanel.h"
+#include "Panels/TranscriptResultWindowController.h"
+#include "Panels/VoiceBarWindowController.h"
 #include "Platform/Linux/SecretServiceStore.h"
 
+#include <QApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -58,6 +64,35 @@ TEST_F(AppDelegateDesktopTest, AnEmptyOrMissingTokenLeavesTheUserSignedOut)
     ASSERT_FALSE(keychain.saveAuthToken(QString()));
     EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountStatus(),
         QuilloAccountStatus::signedOut);
+}
+
+TEST_F(AppDelegateDesktopTest, TheModelShowsAndHidesTheVoiceBarAndTheCopyPanel)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        GTEST_SKIP() << "needs the headless desktop";
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    delegate.installPanels();
+    AppModel &model = delegate.model();
+    FloatingPanel &voiceBar = delegate.voiceBar()->panel();
+    FloatingPanel &copyPanel = delegate.transcriptResult()->panel();
+
+    model.onVoiceBarVisibilityChange(true);
+    EXPECT_TRUE(voiceBar.isVisible());
+    model.onVoiceBarVisibilityChange(false);
+    EXPECT_TRUE(processEventsUntil([&] { return !voiceBar.isVisible(); }));
+
+    const TranscriptResultPresentation result {
+        {u"Not inserted."_s, {}, {}}, HistorySaveResult::ignored, {}};
+    model.onTranscriptRequiresCopy(result);
+    EXPECT_TRUE(copyPanel.isVisible());
+    model.onDictationStarted();
+    EXPECT_TRUE(processEventsUntil([&] { return !copyPanel.isVisible(); }));
+
+    // A session that starts another way hides the panel as its phase becomes busy.
+    model.onTranscriptRequiresCopy(result);
+    model.dictation().state().setPhase(DictationPhase::connecting());
+    EXPECT_TRUE(processEventsUntil([&] { return !copyPanel.isVisible(); }));
+    model.dictation().state().setPhase(DictationPhase::idle());
 }
 
 } // namespace

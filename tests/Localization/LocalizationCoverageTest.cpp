@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace Quillo;
@@ -133,7 +135,8 @@ bool isKeyShaped(const QString &text)
 // - shaped like a key inside a function named localizationKey (a prefix such as "error." is
 //   not), or
 // - shaped like a key and in a namespace the English table uses ("settings.", "shortcuts."),
-//   which catches keys kept in tables. Reverse-DNS names and file names are not keys.
+//   which catches keys kept in tables. Reverse-DNS names, file names and the names given to
+//   setObjectName (accessibility identifiers such as "voice.microphoneSource") are not keys.
 // Keys composed at run time ("shortcuts." + a raw value) are checked by the tests below.
 QSet<QString> keysUsedIn(const ScannedSource &source, const QSet<QString> &namespaces)
 {
@@ -171,9 +174,15 @@ QSet<QString> keysUsedIn(const ScannedSource &source, const QSet<QString> &names
     static const QStringList fileExtensions {u"json"_s, u"strings"_s, u"wav"_s, u"caf"_s, u"m4a"_s,
         u"csv"_s, u"txt"_s, u"store"_s, u"desktop"_s, u"lproj"_s, u"png"_s, u"svg"_s, u"corrupt"_s,
         u"tmp"_s, u"log"_s};
+    static const QRegularExpression objectName(
+        uR"(\bsetObjectName\(\s*(QStringLiteral\(\s*)?u?$)"_s);
     for (const Literal &literal : source.literals) {
         const QString &text = literal.text;
         if (!isKeyShaped(text) || !namespaces.contains(text.section(u'.', 0, 0)))
+            continue;
+        const qsizetype before = std::min<qsizetype>(literal.open, 40);
+        if (objectName.match(QStringView(source.code).sliced(literal.open - before, before))
+                .hasMatch())
             continue;
         const bool reverseDns = std::any_of(notKeyPrefixes.begin(), notKeyPrefixes.end(),
             [&](const QString &prefix) { return text.startsWith(prefix); });
@@ -247,6 +256,7 @@ TEST(LocalizationCoverageTest, ScannerFindsKeysOnlyWhereTheCodeUsesThem)
         const char *f = "known.json";
         const char *r = "app.quillo.mac";
         const char *q = "L10n::string(u\"inside.a.string\")";
+        void g(QWidget *w) { w->setObjectName(u"known.object_name"_s); }
     )cpp"_s;
     const QSet<QString> expected {u"used.directly"_s, u"used.format"_s, u"used.literal"_s,
         u"plain"_s, u"error.one"_s, u"error.two"_s, u"known.in.table"_s};

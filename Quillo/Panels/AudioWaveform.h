@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+#include <array>
+
+namespace Quillo {
+
+class FrameTicker;
+
+// The level meter of the listening pill: 13 white bars, 2 pixels wide and 1.25 apart, whose
+// heights follow the microphone level and ripple continuously, a wave travelling across the row,
+// so that the meter moves also in silence. Repaints on every tick of its ticker.
+class AudioWaveform : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::array multipliers {
+        0.42, 0.62, 0.8, 0.56, 0.92, 0.72, 1.0, 0.76, 0.9, 0.58, 0.78, 0.6, 0.4};
+    static constexpr QSize frame {42, 26};
+
+    // The height of bar `index` with relative height `multiplier` at `level` (0 = silence,
+    // 1 = full scale) and animation time `time` (seconds): levels up to 0.12 count as 0.12, the
+    // ripple moves the height between 56 % and 100 % of its level height, at most 23.
+    static double barHeight(int index, double multiplier, double level, double time);
+
+    AudioWaveform(const FrameTicker &ticker, QWidget *parent = nullptr);
+
+    void setLevel(double level);
+    QSize sizeHint() const override { return frame; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const FrameTicker &ticker;
+    double level = 0;
+};
+
+} // namespace Quillo

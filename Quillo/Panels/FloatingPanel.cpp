@@ -1,0 +1,69 @@
+#include "Panels/FloatingPanel.h"
+
+#include "Panels/PanelPlacement.h"
+#include "Platform/PanelDesktop.h"
+
+#include <QBitmap>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWindow>
+
+namespace Quillo {
+
+FloatingPanel::FloatingPanel(PanelDesktop &desktop, Focus focus, QWidget *parent)
+    : QWidget(parent), panelDesktop(desktop)
+{
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    if (focus == Focus::never)
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    setWindowFlags(flags);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void FloatingPanel::orderFront()
+{
+    refreshShape();
+    show();
+    raise();
+    if (QWindow *window = windowHandle())
+        panelDesktop.keepOnAllDesktops(*window);
+}
+
+void FloatingPanel::orderOut()
+{
+    hide();
+}
+
+void FloatingPanel::mousePressEvent(QMouseEvent *event)
+{
+    // Presses that no control took reach the panel; the window manager moves it from there.
+    if (movableByBackground && event->button() == Qt::LeftButton && windowHandle()
+        && windowHandle()->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void FloatingPanel::moveOntoScreenUnder(QPoint pointer, QPoint (*placement)(const QRect &, QSize))
+{
+    const std::optional<QRect> area = PanelPlacement::visibleFrameUnderPointer(
+        pointer, PanelPlacement::screens(), PanelPlacement::primaryScreen());
+    if (area)
+        move(placement(*area, size()));
+}
+
+void FloatingPanel::refreshShape()
+{
+    if (panelDesktop.isCompositing()) {
+        clearMask();
+        return;
+    }
+    const QImage picture = grab().toImage();
+    const QRegion shape(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
+    // An empty mask would mean no mask at all: keep one pixel instead.
+    setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
+}
+
+} // namespace Quillo

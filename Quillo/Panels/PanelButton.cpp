@@ -1,0 +1,49 @@
+#include "Panels/PanelButton.h"
+
+#include "MainWindow/MainPageTypography.h"
+#include "Panels/VoiceBarSurface.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace Quillo {
+
+namespace {
+
+constexpr int horizontalPadding = 12;
+constexpr int buttonHeight = 28;
+constexpr qreal cornerRadius = 7;
+
+} // namespace
+
+PanelButton::PanelButton(const QColor &background, QWidget *parent)
+    : QAbstractButton(parent), background(background)
+{
+    setFont(MainPageTypography::semibold14());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize PanelButton::sizeHint() const
+{
+    return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * horizontalPadding, buttonHeight};
+}
+
+void PanelButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(background);
+    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.setPen(VoiceBarSurface::white(isEnabled() ? 0.90 : 0.45));
+    painter.drawText(rect(), Qt::AlignCenter, text());
+
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    if (hasFocus() && (focus.state & QStyle::State_KeyboardFocusChange))
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+}
+
+} // namespace Quillo

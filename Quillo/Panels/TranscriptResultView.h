@@ -1,0 +1,69 @@
+#pragma once
+
+#include "Panels/TranscriptResultContent.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QBoxLayout;
+class QLabel;
+
+namespace Quillo {
+
+class PanelButton;
+class QuilloTextLabel;
+
+// The copy panel's content: a dark card 360 pixels wide that says why a result was not typed
+// into the other application, shows its first two lines, and offers copy (Return), copy and
+// close, and close (Escape). It never touches the clipboard or the panel itself: `onCopy` writes
+// the whole text and says whether that worked, `onClose` asks for the panel to go. Its texts
+// follow the interface language while it is open, keeping what was copied.
+class TranscriptResultView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int width = 360;
+
+    TranscriptResultView(const TranscriptResultPresentation &presentation,
+        std::function<bool()> onCopy, std::function<void()> onClose, QWidget *parent = nullptr);
+
+    const TranscriptResultCopyState &copyState() const { return state; }
+    const TranscriptResultContent &content() const { return shown; }
+    void copyResult(bool thenClose);
+    void requestClose();
+    // The height the card needs at its width.
+    int fittingHeight() const { return heightForWidth(width); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void relocalize();
+    void showState();
+    void arrangeButtons();
+
+    TranscriptResultPresentation presentation;
+    std::function<bool()> onCopy;
+    std::function<void()> onClose;
+    TranscriptResultContent shown;
+    TranscriptResultCopyState state;
+
+    QuilloTextLabel *title;
+    QLabel *targetLabel;
+    QLabel *notInsertedHeading;
+    QLabel *notInsertedReason;
+    class ClampedText;
+    ClampedText *resultText;
+    QLabel *historyNotSaved;
+    QBoxLayout *buttonRow;
+    PanelButton *copyButton;
+    PanelButton *copyAndCloseButton;
+    QLabel *copyFailed;
+    QAbstractButton *closeButton;
+};
+
+} // namespace Quillo

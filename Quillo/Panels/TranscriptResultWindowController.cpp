@@ -1,0 +1,84 @@
+#include "Panels/TranscriptResultWindowController.h"
+
+#include "App/AppFocusScope.h"
+#include "Panels/FloatingPanel.h"
+#include "Panels/PanelPlacement.h"
+#include "Panels/TranscriptResultView.h"
+
+#include <QCursor>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+TranscriptResultWindowController::TranscriptResultWindowController(PanelDesktop &desktop,
+    Clock &clock, std::function<bool(const QString &text)> writeText, QObject *parent)
+    : QObject(parent)
+    , pointerLocation([] { return QCursor::pos(); })
+    , writeText(std::move(writeText))
+    , resultPanel(new FloatingPanel(desktop, FloatingPanel::Focus::whenClicked))
+    , visibility(*resultPanel, clock)
+{
+    resultPanel->setObjectName(u"transcript-result"_s);
+    resultPanel->setWindowTitle(u"Quillo"_s);
+    resultPanel->setMovableByBackground(true);
+    resultPanel->setFixedSize(TranscriptResultView::width, minimumHeight);
+    auto *layout = new QVBoxLayout(resultPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    new AppFocusScope(resultPanel);
+}
+
+TranscriptResultWindowController::~TranscriptResultWindowController()
+{
+    delete resultPanel;
+}
+
+TranscriptResultView *TranscriptResultWindowController::view() const
+{
+    return content;
+}
+
+void TranscriptResultWindowController::showResultPanel(
+    const TranscriptResultPresentation &presentation)
+{
+    const qint64 showing = visibility.beginShowing();
+    const QPointer self(this);
+    const QString text = presentation.result.text;
+    auto onCopy = [self, showing, text] {
+        if (!self || self->visibilityGeneration() != showing)
+            return false;
+        return self->writeText(text);
+    };
+    auto onClose = [self, showing] {
+        if (self && self->visibilityGeneration() == showing)
+            self->hideResultPanel();
+    };
+    setContent(new TranscriptResultView(presentation, std::move(onCopy), std::move(onClose)));
+    resultPanel->setFixedSize(
+        TranscriptResultView::width, std::max(content->fittingHeight(), minimumHeight));
+    resultPanel->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::centre);
+    visibility.fadeIn(fadeInDuration);
+}
+
+void TranscriptResultWindowController::hideResultPanel()
+{
+    visibility.hide(fadeOutDuration, [this] { setContent(nullptr); });
+}
+
+void TranscriptResultWindowController::setContent(TranscriptResultView *view)
+{
+    // The old view may be the one whose button is hiding the panel right now.
+    if (content) {
+        content->hide();
+        resultPanel->layout()->removeWidget(content);
+        content->deleteLater();
+    }
+    content = view;
+    if (view)
+        resultPanel->layout()->addWidget(view);
+}
+
+} // namespace Quillo

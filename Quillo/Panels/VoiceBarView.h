@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Panels/VoiceBarState.h"
+
+#include <QWidget>
+
+namespace Quillo {
+
+class Clock;
+class FrameTicker;
+class ListeningPill;
+class MicrophoneSourcePill;
+class ProcessingPill;
+
+// The content of the voice bar: one presentation of the model's state at a time (an
+// audio-device notice, or the phase: a status word, the listening pill, a check mark or the
+// failure message), standing on the bottom edge, with the microphone in use above it while the
+// user speaks. Never shows the live transcript. Animates only while it is visible and shows
+// something that moves.
+class VoiceBarView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VoiceBarView(Clock &clock, QWidget *parent = nullptr);
+
+    void setState(const VoiceBarState &state);
+    // The microphone level the listening pill's waveform follows, 0 to 1.
+    void setLevel(double level);
+    const VoiceBarState &state() const { return current; }
+    bool isAnimating() const;
+
+Q_SIGNALS:
+    void cancelRequested();
+    void finishRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void relocalize();
+    void placeChildren();
+    void updateAnimation();
+    QRectF contentRect() const;
+    void paintAudioDeviceNotice(QPainter &painter, const QString &notice) const;
+    void paintFailure(QPainter &painter, const QString &message) const;
+    void paintInsertedBadge(QPainter &painter) const;
+
+    FrameTicker *ticker;
+    MicrophoneSourcePill *microphoneSource;
+    ListeningPill *listening;
+    ProcessingPill *processing;
+    VoiceBarState current;
+};
+
+} // namespace Quillo

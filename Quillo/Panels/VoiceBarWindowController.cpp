@@ -1,0 +1,86 @@
+#include "Panels/VoiceBarWindowController.h"
+
+#include "App/AppFocusScope.h"
+#include "App/AppModel.h"
+#include "Panels/FloatingPanel.h"
+#include "Panels/PanelPlacement.h"
+#include "Panels/VoiceBarView.h"
+
+#include <QCursor>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+VoiceBarWindowController::VoiceBarWindowController(
+    AppModel &model, PanelDesktop &desktop, Clock &clock, QObject *parent)
+    : QObject(parent)
+    , pointerLocation([] { return QCursor::pos(); })
+    , model(model)
+    , voiceBar(new FloatingPanel(desktop, FloatingPanel::Focus::never))
+    , content(new VoiceBarView(clock, voiceBar))
+    , visibility(*voiceBar, clock)
+{
+    voiceBar->setObjectName(u"voice-bar"_s);
+    voiceBar->setWindowTitle(u"Quillo"_s);
+    auto *layout = new QVBoxLayout(voiceBar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    new AppFocusScope(voiceBar);
+
+    connect(content, &VoiceBarView::cancelRequested, &model, &AppModel::cancelDictation);
+    connect(content, &VoiceBarView::finishRequested, &model,
+        &AppModel::finishDictationFromVoiceBar);
+    connect(&model, &AppModel::audioLevelChanged, content,
+        [this] { content->setLevel(this->model.audioLevel()); });
+    for (const auto changed : {&AppModel::phaseChanged, &AppModel::audioDeviceNoticeChanged,
+             &AppModel::activeTranslationTargetChanged, &AppModel::processingStepChanged,
+             &AppModel::microphoneSourceNoticeChanged, &AppModel::sessionKindChanged})
+        connect(&model, changed, this, &VoiceBarWindowController::presentModelState);
+    applySize(VoiceBarState::of(model));
+    presentModelState();
+}
+
+VoiceBarWindowController::~VoiceBarWindowController()
+{
+    delete voiceBar;
+}
+
+void VoiceBarWindowController::showVoiceBar()
+{
+    visibility.beginShowing();
+    applySize(VoiceBarState::of(model));
+    voiceBar->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::bottomCentre);
+    visibility.fadeIn(fadeInDuration);
+}
+
+void VoiceBarWindowController::hideVoiceBar()
+{
+    visibility.hide(fadeOutDuration);
+}
+
+void VoiceBarWindowController::presentModelState()
+{
+    const VoiceBarState state = VoiceBarState::of(model);
+    content->setState(state);
+    // A change of the session kind alone redraws but does not resize: the size follows the
+    // other five values, and the next of their changes or the next show reads the kind.
+    if (state.withoutSessionKind() != sized.withoutSessionKind())
+        applySize(state);
+    if (voiceBar->isVisible())
+        voiceBar->refreshShape();
+}
+
+void VoiceBarWindowController::applySize(const VoiceBarState &state)
+{
+    sized = state;
+    const QSize size = state.panelSize();
+    if (voiceBar->size() == size)
+        return;
+    voiceBar->setFixedSize(size);
+    if (voiceBar->isVisible())
+        voiceBar->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::bottomCentre);
+}
+
+} // namespace Quillo

@@ -1,0 +1,88 @@
+#include "Platform/Linux/X11PanelDesktop.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace Quillo {
+
+namespace {
+
+struct FreeReply
+{
+    void operator()(void *reply) const { std::free(reply); }
+};
+
+xcb_connection_t *displayConnection()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                              : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
+{
+    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, false, quint16(std::strlen(name)), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+}
+
+xcb_window_t rootWindow(xcb_connection_t *connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+// A request to the window manager about `window` (EWMH: a client message to the root window).
+void sendToWindowManager(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t type,
+    const std::array<quint32, 5> &data)
+{
+    xcb_client_message_event_t event {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = window;
+    event.type = type;
+    std::memcpy(event.data.data32, data.data(), sizeof event.data.data32);
+    xcb_send_event(connection, false, rootWindow(connection),
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&event));
+}
+
+} // namespace
+
+bool X11PanelDesktop::isCompositing() const
+{
+    xcb_connection_t *connection = displayConnection();
+    if (!connection)
+        return false;
+    const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    const std::unique_ptr<xcb_get_selection_owner_reply_t, FreeReply> owner(
+        xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return owner && owner->owner != XCB_WINDOW_NONE;
+}
+
+void X11PanelDesktop::keepOnAllDesktops(QWindow &window)
+{
+    xcb_connection_t *connection = displayConnection();
+    if (!connection)
+        return;
+    const auto id = xcb_window_t(window.winId());
+    constexpr quint32 add = 1;
+    constexpr quint32 allDesktops = 0xFFFFFFFF;
+    constexpr quint32 applicationSource = 1;
+    sendToWindowManager(connection, id, internAtom(connection, "_NET_WM_STATE"),
+        {add, internAtom(connection, "_NET_WM_STATE_STICKY"), 0, applicationSource, 0});
+    sendToWindowManager(connection, id, internAtom(connection, "_NET_WM_DESKTOP"),
+        {allDesktops, applicationSource, 0, 0, 0});
+    xcb_flush(connection);
+}
+
+} // namespace Quillo

@@ -1,0 +1,261 @@
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/FakePanelDesktop.h"
+#include "Fakes/TextFieldProcess.h"
+#include "Panels/FloatingPanel.h"
+#include "Panels/PanelPlacement.h"
+#include "Panels/TranscriptResultView.h"
+#include "Panels/TranscriptResultWindowController.h"
+#include "Panels/VoiceBarView.h"
+#include "Panels/VoiceBarWindowController.h"
+#include "Platform/Linux/EwmhWorkspace.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Phase = DictationPhase::Kind;
+
+class PanelWindowsDesktopTest : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        AppModelFixture::SetUp();
+        model = makeModel();
+    }
+
+    QRect usableArea() const { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+    FakePanelDesktop desktop;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(PanelWindowsDesktopTest, VoiceBarFadesAndAStaleFadeOutNeverRemovesABarShownAgain)
+{
+    VoiceBarWindowController controller(*model, desktop, clock);
+    FloatingPanel &panel = controller.panel();
+    setPhase(*model, DictationPhase::listening());
+    EXPECT_FALSE(controller.view().isAnimating()) << "nothing moves while hidden";
+
+    controller.hideVoiceBar();
+    EXPECT_EQ(controller.visibilityGeneration(), 1) << "a hide while hidden only counts";
+    EXPECT_FALSE(panel.isVisible());
+
+    controller.showVoiceBar();
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.windowOpacity(), 0.0);
+    clock.advance(80ms);
+    EXPECT_GT(panel.windowOpacity(), 0.0);
+    EXPECT_LT(panel.windowOpacity(), 1.0);
+    clock.advance(100ms);
+    EXPECT_EQ(panel.windowOpacity(), 1.0);
+    EXPECT_EQ(desktop.keptOnAllDesktops, 1);
+
+    controller.hideVoiceBar();
+    clock.advance(100ms);
+    controller.showVoiceBar();
+    clock.advance(300ms);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.windowOpacity(), 1.0);
+    EXPECT_EQ(controller.visibilityGeneration(), 4);
+
+    controller.hideVoiceBar();
+    clock.advance(139ms);
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_TRUE(controller.view().isAnimating());
+    clock.advance(2ms);
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_FALSE(controller.view().isAnimating());
+}
+
+TEST_F(PanelWindowsDesktopTest, WithoutCompositingTheBarShowsAndHidesAtOnce)
+{
+    desktop.compositing = false;
+    VoiceBarWindowController controller(*model, desktop, clock);
+    setPhase(*model, DictationPhase::inserted());
+    controller.showVoiceBar();
+    EXPECT_EQ(controller.panel().windowOpacity(), 1.0);
+    EXPECT_FALSE(controller.panel().mask().isEmpty()) << "the badge is cut out of the window";
+    EXPECT_LT(controller.panel().mask().boundingRect().width(), 60);
+    controller.hideVoiceBar();
+    clock.advance(0ms);
+    EXPECT_FALSE(controller.panel().isVisible());
+}
+
+TEST_F(PanelWindowsDesktopTest, VoiceBarSizeFollowsTheModelAndStandsAtTheBottomCentre)
+{
+    VoiceBarWindowController controller(*model, desktop, clock);
+    controller.pointerLocation = [this] { return usableArea().center(); };
+    FloatingPanel &panel = controller.panel();
+    EXPECT_EQ(panel.size(), QSize(132, 50));
+
+    setPhase(*model, DictationPhase::connecting());
+    EXPECT_EQ(panel.size(), QSize(108, 50)) << "resized while hidden";
+    controller.showVoiceBar();
+    setPhase(*model, DictationPhase::failed(u"No speech was heard."_s));
+    EXPECT_EQ(panel.size(), QSize(372, 58));
+    const QRect area = usableArea();
+    EXPECT_EQ(panel.geometry().center().x(), area.center().x());
+    EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 1);
+
+    controller.pointerLocation = [] { return QPoint(-5000, -5000); };
+    setPhase(*model, DictationPhase::inserted());
+    EXPECT_EQ(panel.size(), QSize(60, 50));
+    EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 1) << "outside every screen: the primary";
+}
+
+TEST_F(PanelWindowsDesktopTest, ClickingTheBarLeavesTheOtherApplicationsFieldFocused)
+{
+    TextFieldProcess field({});
+    ASSERT_TRUE(field.start()) << field.failure().toStdString();
+    VoiceBarWindowController controller(*model, desktop, clock);
+    controller.pointerLocation = [this] { return usableArea().center(); };
+    setPhase(*model, DictationPhase::listening());
+    controller.showVoiceBar();
+    clock.advance(200ms);
+    // Clicked only once the window manager has put it where it belongs.
+    const QPoint origin = PanelPlacement::bottomCentre(usableArea(), controller.panel().size());
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QWindow *window = controller.panel().windowHandle();
+        return window && window->isExposed() && window->position() == origin;
+    }));
+
+    auto *cancel = controller.view().findChildren<QAbstractButton *>().value(0);
+    ASSERT_NE(cancel, nullptr);
+    int cancels = 0;
+    QObject::connect(&controller.view(), &VoiceBarView::cancelRequested, [&] { ++cancels; });
+    Display *display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const QPoint target = cancel->mapToGlobal(cancel->rect().center());
+    XTestFakeMotionEvent(display, -1, target.x(), target.y(), CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    EXPECT_TRUE(processEventsUntil([&] { return cancels == 1; }, 5s));
+
+    EwmhWorkspace workspace;
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front.has_value());
+    EXPECT_EQ(front->processId, field.processId());
+    const KeyCode x = XKeysymToKeycode(display, XStringToKeysym("x"));
+    XTestFakeKeyEvent(display, x, True, CurrentTime);
+    XTestFakeKeyEvent(display, x, False, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+    EXPECT_TRUE(field.waitFor(u"text"_s, [](const QJsonObject &report) {
+        return report.value(u"text"_s).toString().contains(u'x');
+    }).has_value());
+}
+
+TranscriptResultPresentation result(const QString &text)
+{
+    return {{text, {}, {}}, HistorySaveResult::persisted, {}};
+}
+
+TEST_F(PanelWindowsDesktopTest, CopyPanelIsAtLeast122HighAndCentredUnderThePointer)
+{
+    QStringList clipboard;
+    TranscriptResultWindowController controller(desktop, clock, [&](const QString &text) {
+        clipboard.append(text);
+        return true;
+    });
+    controller.pointerLocation = [this] { return usableArea().center(); };
+    controller.showResultPanel(result(u"Short."_s));
+    ASSERT_NE(controller.view(), nullptr);
+    const int shortHeight = controller.panel().height();
+    EXPECT_EQ(controller.panel().width(), 360);
+    EXPECT_EQ(shortHeight, std::max(controller.view()->fittingHeight(), 122));
+    EXPECT_LE(std::abs(controller.panel().geometry().center().y() - usableArea().center().y()), 1);
+    EXPECT_LE(std::abs(controller.panel().geometry().center().x() - usableArea().center().x()), 1);
+
+    TranscriptResultPresentation tall = result(u"A longer result."_s);
+    tall.deliveryFailureMessage = u"The field is read-only, and the reason why is explained at "
+                                  u"some length so that it takes several lines in the panel."_s;
+    tall.historySaveResult = HistorySaveResult::failed;
+    controller.showResultPanel(tall);
+    ASSERT_NE(controller.view(), nullptr);
+    EXPECT_GT(controller.panel().height(), shortHeight);
+    EXPECT_EQ(controller.panel().height(), controller.view()->fittingHeight());
+}
+
+TEST_F(PanelWindowsDesktopTest, ACopyFromAShowingThatIsNoLongerCurrentWritesNothing)
+{
+    QStringList clipboard;
+    TranscriptResultWindowController controller(desktop, clock, [&](const QString &text) {
+        clipboard.append(text);
+        return true;
+    });
+    const QString text = u"The whole text, longer than the two lines the panel shows of it."_s;
+    controller.showResultPanel(result(text));
+    clock.advance(200ms);
+    QPointer<TranscriptResultView> view = controller.view();
+    ASSERT_TRUE(view);
+
+    view->copyResult(false);
+    EXPECT_EQ(clipboard, QStringList {text});
+    EXPECT_TRUE(view->copyState().copied);
+
+    controller.hideResultPanel();
+    clock.advance(60ms);
+    ASSERT_TRUE(view);
+    view->copyResult(false);
+    EXPECT_EQ(clipboard, QStringList {text}) << "untouched during the fade-out";
+    EXPECT_TRUE(view->copyState().copyFailed);
+    clock.advance(100ms);
+    EXPECT_FALSE(controller.panel().isVisible());
+    processPendingEvents();
+    EXPECT_FALSE(view) << "the content goes with the completed hide";
+}
+
+TEST_F(PanelWindowsDesktopTest, CopyAndCloseHidesOnlyWhileItsShowingIsCurrent)
+{
+    QStringList clipboard;
+    TranscriptResultWindowController controller(desktop, clock, [&](const QString &text) {
+        clipboard.append(text);
+        return true;
+    });
+    controller.showResultPanel(result(u"first"_s));
+    QPointer<TranscriptResultView> first = controller.view();
+    controller.showResultPanel(result(u"second"_s));
+    clock.advance(200ms);
+    ASSERT_TRUE(first);
+    first->copyResult(true);
+    clock.advance(200ms);
+    EXPECT_TRUE(controller.panel().isVisible()) << "an earlier view closes nothing";
+    EXPECT_TRUE(clipboard.isEmpty());
+
+    controller.view()->copyResult(true);
+    EXPECT_EQ(clipboard, QStringList {u"second"_s});
+    clock.advance(200ms);
+    EXPECT_FALSE(controller.panel().isVisible());
+}
+
+TEST_F(PanelWindowsDesktopTest, AFailedCopyKeepsThePanelOpen)
+{
+    TranscriptResultWindowController controller(
+        desktop, clock, [](const QString &) { return false; });
+    controller.showResultPanel(result(u"text"_s));
+    clock.advance(200ms);
+    controller.view()->copyResult(true);
+    clock.advance(200ms);
+    EXPECT_TRUE(controller.panel().isVisible());
+    EXPECT_TRUE(controller.view()->copyState().copyFailed);
+    EXPECT_FALSE(controller.view()->copyState().closing);
+}
+
+} // namespace
