@@ -1,6 +1,7 @@
 #include "Composition/AppDelegate.h"
 
 #include "App/AppModel.h"
+#include "App/AuthenticationCallbackHandling.h"
 #include "App/DictationPreferencesStore.h"
 #include "App/LaunchEnvironment.h"
 #include "Audio/AudioCaptureService.h"
@@ -20,6 +21,7 @@
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
 #include "History/HistoryStore.h"
+#include "Platform/LaunchRequest.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
@@ -108,5 +110,20 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::handleLaunchRequest(const LaunchRequest &request)
+{
+    openURLs(request.urls);
+}
+
+void AppDelegate::openURLs(const QList<QUrl> &urls)
+{
+    if (!authenticationCallbacks)
+        return;
+    for (const QUrl &url : urls) {
+        if (authenticationCallbacks->handleAuthenticationCallback(url))
+            return;
+    }
+}
 
 } // namespace Quillo

@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QList>
+#include <QUrl>
+
 #include <memory>
 
 namespace Quillo {
 
 class AppModel;
+class AuthenticationCallbackHandling;
+struct LaunchRequest;
 class HistoryStore;
 class PreferenceDatabase;
 class SecretStoring;
@@ -22,6 +27,12 @@ public:
     AppModel &model() const { return *m_model; }
     HistoryStore &historyStore() const { return *m_historyStore; }
 
+    // A later start of the program handed over its URLs, or asked to come forward.
+    void handleLaunchRequest(const LaunchRequest &request);
+    // The URLs the desktop opened with the program, in order: the first one the sign-in takes
+    // ends the walk; the others are ignored.
+    void openURLs(const QList<QUrl> &urls);
+
 private:
     // Platform objects the services borrow; they outlive the model.
     std::unique_ptr<PreferenceDatabase> userDefaults;
@@ -30,6 +41,8 @@ private:
 
     std::shared_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<AppModel> m_model;
+    // The sign-in flow that takes its browser callback; without one no URL is taken.
+    std::shared_ptr<AuthenticationCallbackHandling> authenticationCallbacks;
 };
 
 } // namespace Quillo
