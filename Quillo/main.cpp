@@ -1,9 +1,9 @@
 #include "App/AppModel.h"
 #include "App/DictationPreferencesStore.h"
 #include "App/LaunchEnvironment.h"
-#include "App/StatusItem.h"
 #include "Audio/RecordingArchive.h"
 #include "Composition/AppDelegate.h"
+#include "Composition/ApplicationShell.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/JournalLogSink.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
@@ -12,6 +12,7 @@
 #include "Support/Log.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <unistd.h>
 
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
 
     Quillo::Log::installSink(Quillo::JournalLogSink::create());
 
+    // SIGTERM cannot ask anything: the application ends at once, through its termination steps.
     Quillo::TerminationSignalWatcher terminationWatcher;
     QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
         &app, &QApplication::quit);
@@ -52,10 +54,10 @@ int main(int argc, char **argv)
         Quillo::DictationPreferencesStore(*userDefaults).loadInterfaceLanguage());
 
     Quillo::AppDelegate delegate(std::move(userDefaults));
-    Quillo::StatusItem statusItem;
-    QObject::connect(&app, &QCoreApplication::aboutToQuit,
-        [&delegate] { delegate.model().prepareForTermination(); });
-    delegate.model().start();
+    delegate.applicationDidFinishLaunching();
+    // The desktop session ending asks the same questions as quitting from the menu.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest,
+        [&delegate](QSessionManager &manager) { delegate.shell().commitSessionData(manager); });
     if (instanceChannel) {
         QObject::connect(instanceChannel.get(), &Quillo::LocalInstanceChannel::requestReceived,
             [&delegate](

@@ -18,6 +18,7 @@
 #include "Backend/QuilloBackendFeedbackClient.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Backend/QuilloBackendTextProcessingClient.h"
+#include "Composition/ApplicationShell.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
 #include "History/HistoryStore.h"
@@ -40,6 +41,9 @@
 #include "Vocabulary/PersonalVocabularyStore.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
@@ -111,19 +115,27 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
 
 AppDelegate::~AppDelegate() = default;
 
+void AppDelegate::applicationDidFinishLaunching()
+{
+    ApplicationShell::Windows windows;
+    windows.showError
+        = [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); };
+    m_shell = std::make_unique<ApplicationShell>(
+        *m_model, std::move(windows), ApplicationShell::FeedbackDraft {}, authenticationCallbacks);
+    m_shell->launch();
+}
+
 void AppDelegate::handleLaunchRequest(const LaunchRequest &request)
 {
-    openURLs(request.urls);
+    if (request.isReopen())
+        m_shell->reopen();
+    else
+        m_shell->openURLs(request.urls);
 }
 
 void AppDelegate::openURLs(const QList<QUrl> &urls)
 {
-    if (!authenticationCallbacks)
-        return;
-    for (const QUrl &url : urls) {
-        if (authenticationCallbacks->handleAuthenticationCallback(url))
-            return;
-    }
+    m_shell->openURLs(urls);
 }
 
 } // namespace Quillo

@@ -8,6 +8,7 @@
 namespace Quillo {
 
 class AppModel;
+class ApplicationShell;
 class AuthenticationCallbackHandling;
 struct LaunchRequest;
 class HistoryStore;
@@ -27,6 +28,11 @@ public:
     AppModel &model() const { return *m_model; }
     HistoryStore &historyStore() const { return *m_historyStore; }
 
+    // Once the event loop is about to run: the status item, the model's start, the main window.
+    void applicationDidFinishLaunching();
+    // Made by the launch.
+    ApplicationShell &shell() const { return *m_shell; }
+
     // A later start of the program handed over its URLs, or asked to come forward.
     void handleLaunchRequest(const LaunchRequest &request);
     // The URLs the desktop opened with the program, in order: the first one the sign-in takes
@@ -43,6 +49,7 @@ private:
     std::unique_ptr<AppModel> m_model;
     // The sign-in flow that takes its browser callback; without one no URL is taken.
     std::shared_ptr<AuthenticationCallbackHandling> authenticationCallbacks;
+    std::unique_ptr<ApplicationShell> m_shell;
 };
 
 } // namespace Quillo
