@@ -44,6 +44,9 @@ QString menuText(const StatusMenuRow &row)
     QString text = QString(row.title).replace(u'&', u"&&"_s);
     if (!row.hint.isEmpty())
         text += u'\t' + QString(row.hint).replace(u'&', u"&&"_s);
+    // QMenu draws a submenu's arrow right beside the value: an em space keeps them apart.
+    if (!row.submenu.isEmpty())
+        text += u"\u2003"_s;
     return text;
 }
 

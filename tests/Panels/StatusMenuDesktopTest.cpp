@@ -59,14 +59,14 @@ TEST_F(StatusMenuDesktopTest, ShowsTheRowsInOrderWithTheirHints)
                  + menuHint(model->shortcuts().translation),
              u"-"_s,
              L10n::string(u"writing_style.title") + u"\t"_s
-                 + L10n::string(u"writing_style.correction.title"),
+                 + L10n::string(u"writing_style.correction.title") + u"\u2003"_s,
              L10n::string(u"menu.status.translate_to") + u"\t"_s
-                 + localizedName(model->translationTargetLanguage()),
+                 + localizedName(model->translationTargetLanguage()) + u"\u2003"_s,
              L10n::string(u"menu.status.show_history"), u"-"_s,
              L10n::string(u"menu.system_audio.title") + u"\t"_s
-                 + L10n::string(u"menu.system_audio.summary.mute"),
+                 + L10n::string(u"menu.system_audio.summary.mute") + u"\u2003"_s,
              L10n::string(u"menu.microphone.title") + u"\t"_s
-                 + L10n::string(u"common.system_default"),
+                 + L10n::string(u"common.system_default") + u"\u2003"_s,
              L10n::string(u"menu.settings") + u"\tCtrl+,"_s,
              L10n::string(u"menu.quit") + u"\tCtrl+Q"_s})
             .join(u'|')
@@ -86,7 +86,7 @@ TEST_F(StatusMenuDesktopTest, AModelChangeOutsideTheSnapshotLeavesTheMenuAlone)
     processPendingEvents();
     EXPECT_EQ(rewrites, 1);
     EXPECT_TRUE(
-        row(u"systemAudio"_s)->text().endsWith(L10n::string(u"menu.system_audio.summary.duck")));
+        row(u"systemAudio"_s)->text().contains(L10n::string(u"menu.system_audio.summary.duck")));
 }
 
 TEST_F(StatusMenuDesktopTest, ChoosingARowActsOnTheModel)
@@ -164,6 +164,30 @@ TEST_F(StatusMenuDesktopTest, LooksAsItShouldIdleAndListening)
     processPendingEvents();
     EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"status-menu-listening"_s));
     menu->close();
+}
+
+TEST_F(StatusMenuDesktopTest, FollowsTheDirectionOfTheInterfaceLanguage)
+{
+    const auto directions = [this] {
+        QList<Qt::LayoutDirection> list {controller->menu()->layoutDirection()};
+        for (const QMenu *submenu : controller->menu()->findChildren<QMenu *>())
+            list.append(submenu->layoutDirection());
+        return list;
+    };
+    model->setInterfaceLanguage(InterfaceLanguage::arabic);
+    processPendingEvents();
+    EXPECT_FALSE(directions().contains(Qt::LeftToRight));
+
+    QMenu *menu = controller->menu();
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
+    processPendingEvents();
+    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"status-menu-right-to-left"_s));
+    menu->close();
+
+    model->setInterfaceLanguage(InterfaceLanguage::system);
+    processPendingEvents();
+    EXPECT_FALSE(directions().contains(Qt::RightToLeft));
 }
 
 } // namespace
