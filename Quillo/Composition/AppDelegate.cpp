@@ -1,7 +1,6 @@
 #include "Composition/AppDelegate.h"
 
 #include "App/AppModel.h"
-#include "App/AuthenticationCallbackHandling.h"
 #include "App/DictationPreferencesStore.h"
 #include "App/LaunchEnvironment.h"
 #include "Audio/AudioCaptureService.h"
@@ -121,7 +120,7 @@ void AppDelegate::applicationDidFinishLaunching()
     windows.showError
         = [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); };
     m_shell = std::make_unique<ApplicationShell>(
-        *m_model, std::move(windows), ApplicationShell::FeedbackDraft {}, authenticationCallbacks);
+        *m_model, std::move(windows), ApplicationShell::FeedbackDraft {}, nullptr);
     m_shell->launch();
 }
 

@@ -9,7 +9,6 @@ namespace Quillo {
 
 class AppModel;
 class ApplicationShell;
-class AuthenticationCallbackHandling;
 struct LaunchRequest;
 class HistoryStore;
 class PreferenceDatabase;
@@ -47,8 +46,6 @@ private:
 
     std::shared_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<AppModel> m_model;
-    // The sign-in flow that takes its browser callback; without one no URL is taken.
-    std::shared_ptr<AuthenticationCallbackHandling> authenticationCallbacks;
     std::unique_ptr<ApplicationShell> m_shell;
 };
 

@@ -1,7 +1,6 @@
 #include "Composition/ApplicationShell.h"
 
 #include "App/AppModel.h"
-#include "App/AuthenticationCallbackHandling.h"
 #include "Panels/StatusItem.h"
 #include "Panels/StatusMenuController.h"
 
@@ -23,12 +22,12 @@ void call(const std::function<void()> &hook)
 } // namespace
 
 ApplicationShell::ApplicationShell(AppModel &model, Windows windows, FeedbackDraft feedback,
-    std::shared_ptr<AuthenticationCallbackHandling> authenticationCallbacks, QObject *parent)
+    AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent)
     : QObject(parent)
     , model(model)
     , windows(std::move(windows))
     , feedback(std::move(feedback))
-    , authenticationCallbacks(std::move(authenticationCallbacks))
+    , handleAuthenticationCallback(std::move(handleAuthenticationCallback))
 {
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
         &ApplicationShell::willTerminate);
@@ -130,10 +129,10 @@ void ApplicationShell::applicationBecameActive()
 
 void ApplicationShell::openURLs(const QList<QUrl> &urls)
 {
-    if (!authenticationCallbacks)
+    if (!handleAuthenticationCallback)
         return;
     for (const QUrl &url : urls) {
-        if (authenticationCallbacks->handleAuthenticationCallback(url)) {
+        if (handleAuthenticationCallback(url)) {
             showMainWindow({});
             return;
         }

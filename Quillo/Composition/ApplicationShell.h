@@ -15,7 +15,6 @@ class QSessionManager;
 namespace Quillo {
 
 class AppModel;
-class AuthenticationCallbackHandling;
 class StatusItem;
 class StatusMenuController;
 
@@ -58,9 +57,12 @@ public:
         std::function<bool()> confirmDiscard;
     };
 
+    // Takes a URL the browser handed back while a sign-in waits for it: true when it was the
+    // pending sign-in's valid callback; any other URL is ignored without a message.
+    using AuthenticationCallbackHandler = std::function<bool(const QUrl &url)>;
+
     ApplicationShell(AppModel &model, Windows windows, FeedbackDraft feedback,
-        std::shared_ptr<AuthenticationCallbackHandling> authenticationCallbacks,
-        QObject *parent = nullptr);
+        AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
     ~ApplicationShell() override;
 
     // The launch: the status item with its menu, the model's callbacks and subscriptions, the
@@ -98,7 +100,7 @@ private:
     AppModel &model;
     Windows windows;
     FeedbackDraft feedback;
-    std::shared_ptr<AuthenticationCallbackHandling> authenticationCallbacks;
+    AuthenticationCallbackHandler handleAuthenticationCallback;
     std::unique_ptr<StatusMenuController> m_statusMenu;
     std::unique_ptr<StatusItem> m_statusItem;
     bool terminated = false;

@@ -1,6 +1,5 @@
 #include "Composition/ApplicationShell.h"
 
-#include "App/AuthenticationCallbackHandling.h"
 #include "Fakes/AppModelFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +8,6 @@ using namespace Qt::StringLiterals;
 using namespace Quillo;
 
 namespace {
-
-// Takes exactly the URLs it is told to, and notes every one it was offered.
-class FakeAuthenticationCallbacks final : public AuthenticationCallbackHandling
-{
-public:
-    bool handleAuthenticationCallback(const QUrl &url) override
-    {
-        offered.append(url);
-        return accepted.contains(url);
-    }
-
-    QList<QUrl> accepted;
-    QList<QUrl> offered;
-};
 
 class ApplicationShellTest : public AppModelFixture
 {
@@ -37,12 +22,17 @@ protected:
     {
         ApplicationShell::Windows windows;
         windows.showMainWindow = [this] { ++mainWindowShown; };
-        return ApplicationShell(*model, windows, std::move(feedback), callbacks);
+        // Takes exactly the URLs it is told to, and notes every one it was offered.
+        const auto takeCallback = [this](const QUrl &url) {
+            offered.append(url);
+            return accepted.contains(url);
+        };
+        return ApplicationShell(*model, windows, std::move(feedback), takeCallback);
     }
 
     std::unique_ptr<AppModel> model;
-    std::shared_ptr<FakeAuthenticationCallbacks> callbacks
-        = std::make_shared<FakeAuthenticationCallbacks>();
+    QList<QUrl> accepted;
+    QList<QUrl> offered;
     int mainWindowShown = 0;
 };
 
@@ -84,14 +74,14 @@ TEST_F(ApplicationShellTest, TheFirstURLTheSignInTakesEndsTheWalkAndBringsTheWin
     const QUrl other(u"quillo://elsewhere"_s);
     const QUrl callback(u"quillo://auth/callback?code=c&state=s"_s);
     const QUrl later(u"quillo://auth/callback?code=d&state=s"_s);
-    callbacks->accepted = {callback, later};
+    accepted = {callback, later};
     ApplicationShell shell = makeShell();
 
     shell.openURLs({other});
     EXPECT_EQ(mainWindowShown, 0);
 
     shell.openURLs({other, callback, later});
-    EXPECT_EQ(callbacks->offered, (QList<QUrl> {other, other, callback}));
+    EXPECT_EQ(offered, (QList<QUrl> {other, other, callback}));
     EXPECT_EQ(mainWindowShown, 1);
 }
 
