@@ -161,12 +161,7 @@ bool ApplicationShell::mayTerminate(const std::function<bool()> &askDiscardDraft
 void ApplicationShell::quit()
 {
     if (shouldTerminate())
-        terminateNow();
-}
-
-void ApplicationShell::terminateNow()
-{
-    QCoreApplication::quit();
+        QCoreApplication::quit();
 }
 
 void ApplicationShell::commitSessionData(QSessionManager &manager)

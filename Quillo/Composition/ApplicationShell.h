@@ -72,11 +72,9 @@ public:
     // Whether the application may quit now: refused while feedback is being sent, asked when
     // an unsent draft would be lost.
     bool shouldTerminate();
-    // Every way the user quits (the status menu, Ctrl+Q) comes here: quits when allowed.
+    // Every way the user quits (the status menu, Ctrl+Q) comes here: quits when allowed. SIGTERM
+    // cannot ask: it quits the event loop at once, and the termination steps run all the same.
     void quit();
-    // Quits without asking anything (the system ends the session, or sent SIGTERM); a feedback
-    // draft is lost.
-    void terminateNow();
     // The session manager asks before the desktop session ends; a refusal cancels the logout.
     void commitSessionData(QSessionManager &manager);
 
