@@ -1,15 +1,20 @@
 #include "App/AppModel.h"
 #include "App/DictationPreferencesStore.h"
 #include "App/LaunchEnvironment.h"
-#include "App/StatusItem.h"
+#include "Audio/RecordingArchive.h"
 #include "Composition/AppDelegate.h"
+#include "Composition/ApplicationShell.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/JournalLogSink.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
+#include "Platform/Linux/LocalInstanceChannel.h"
 #include "Platform/Linux/TerminationSignalWatcher.h"
 #include "Support/Log.h"
 
 #include <QApplication>
+#include <QSessionManager>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +29,7 @@ int main(int argc, char **argv)
 
     Quillo::Log::installSink(Quillo::JournalLogSink::create());
 
+    // SIGTERM cannot ask anything: the application ends at once, through its termination steps.
     Quillo::TerminationSignalWatcher terminationWatcher;
     QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
         &app, &QApplication::quit);
@@ -32,18 +38,31 @@ int main(int argc, char **argv)
     if (Quillo::isTestHost(QProcessEnvironment::systemEnvironment()))
         return app.exec();
 
+    // One instance per user: a later start (a "quillo://" link the browser opens, or the launcher
+    // again) hands its URLs to the running one and ends.
+    const auto launchRequest = Quillo::LaunchRequest::fromArguments(QCoreApplication::arguments());
+    std::unique_ptr<Quillo::LocalInstanceChannel> instanceChannel;
+    if (const auto folder = Quillo::RecordingArchive::userTemporaryFolder()) {
+        instanceChannel = std::make_unique<Quillo::LocalInstanceChannel>(*folder, ::geteuid());
+        if (instanceChannel->claim(launchRequest) == Quillo::LocalInstanceChannel::Claim::forwarded)
+            return 0;
+    }
+
     // Before any localized text exists, so the first menus already speak the chosen language.
     auto userDefaults = std::make_unique<Quillo::JsonPreferenceFile>();
     Quillo::L10n::setInterfaceLanguage(
         Quillo::DictationPreferencesStore(*userDefaults).loadInterfaceLanguage());
 
     Quillo::AppDelegate delegate(std::move(userDefaults));
-    Quillo::StatusItem statusItem;
-    delegate.installPanels();
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&delegate] {
-        delegate.model().prepareForTermination();
-        delegate.hidePanels();
-    });
-    delegate.model().start();
+    delegate.applicationDidFinishLaunching();
+    // The desktop session ending asks the same questions as quitting from the menu.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest,
+        [&delegate](QSessionManager &manager) { delegate.shell().commitSessionData(manager); });
+    if (instanceChannel) {
+        QObject::connect(instanceChannel.get(), &Quillo::LocalInstanceChannel::requestReceived,
+            [&delegate](
+                const Quillo::LaunchRequest &request) { delegate.handleLaunchRequest(request); });
+    }
+    delegate.openURLs(launchRequest.urls);
     return app.exec();
 }

@@ -17,11 +17,13 @@
 #include "Backend/QuilloBackendFeedbackClient.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Backend/QuilloBackendTextProcessingClient.h"
+#include "Composition/ApplicationShell.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
 #include "History/HistoryStore.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
+#include "Platform/LaunchRequest.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
@@ -42,8 +44,10 @@
 #include "Vocabulary/PocketBasePersonalVocabularyClient.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
@@ -69,18 +73,11 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
     services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(*workspace);
     services.historyStore = m_historyStore;
     services.dictationHistory = m_historyStore;
-    const auto vocabulary = std::make_shared<PersonalVocabularyStore>(
+    m_vocabularyStore = std::make_shared<PersonalVocabularyStore>(
         std::make_shared<PocketBasePersonalVocabularyClient>(configuration().baseURL, session),
         PersonalVocabularyCache(), configuration().environment);
-    // Each time the application becomes active the terms are brought up to date.
-    if (const auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QObject::connect(application, &QGuiApplication::applicationStateChanged, vocabulary.get(),
-            [store = vocabulary.get()](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive)
-                    store->refresh();
-            });
-    services.vocabularyStore = vocabulary;
-    services.dictationVocabulary = vocabulary;
+    services.vocabularyStore = m_vocabularyStore;
+    services.dictationVocabulary = m_vocabularyStore;
     services.textProcessingClient
         = std::make_shared<QuilloBackendTextProcessingClient>(configuration().baseURL, session);
     services.speechLeaseManager = std::make_shared<SpeechSessionLeaseManager>(
@@ -165,6 +162,33 @@ void AppDelegate::hidePanels()
         m_voiceBar->hideVoiceBar();
     if (m_transcriptResult)
         m_transcriptResult->hideResultPanel();
+}
+
+void AppDelegate::applicationDidFinishLaunching()
+{
+    installPanels();
+    ApplicationShell::Windows windows;
+    windows.closeForTermination = [this] { hidePanels(); };
+    // Each time the application becomes active the terms are brought up to date.
+    windows.refreshVocabulary = [store = m_vocabularyStore] { store->refresh(); };
+    windows.showError
+        = [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); };
+    m_shell = std::make_unique<ApplicationShell>(
+        *m_model, std::move(windows), ApplicationShell::FeedbackDraft {}, nullptr);
+    m_shell->launch();
+}
+
+void AppDelegate::handleLaunchRequest(const LaunchRequest &request)
+{
+    if (request.isReopen())
+        m_shell->reopen();
+    else
+        m_shell->openURLs(request.urls);
+}
+
+void AppDelegate::openURLs(const QList<QUrl> &urls)
+{
+    m_shell->openURLs(urls);
 }
 
 } // namespace Quillo

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Settings/SettingsDestination.h"
+
+#include <QList>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QSessionManager;
+
+namespace Quillo {
+
+class AppModel;
+class StatusItem;
+class StatusMenuController;
+
+// What the application does around its windows: the status item and its menu, the launch,
+// coming forward again, the URLs it is opened with, and quitting. The windows and stores it
+// shows or refreshes are reached through the hooks below; an empty hook does nothing.
+class ApplicationShell : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Windows
+    {
+        // Bring the main window forward: as it was, or at one of its pages.
+        std::function<void()> showMainWindow;
+        std::function<void()> showHome;
+        std::function<void()> showHistory;
+        std::function<void()> showWritingStyles;
+        std::function<void(std::optional<SettingsDestination> destination)> showSettings;
+        // After a sign-out: the settings, help and feedback windows close and forget their state.
+        std::function<void()> resetSettingsForSignOut;
+        // Before a dictation started from the status menu: every window and panel of ours steps
+        // aside, so that the application the user worked in has the focus again.
+        std::function<void()> stepAsideForDictation;
+        // The last step of quitting: the settings windows close, the panels hide.
+        std::function<void()> closeForTermination;
+        // What the main window shows is reloaded whenever it comes forward.
+        std::function<void()> refreshHistory;
+        std::function<void()> refreshVocabulary;
+        // A modal alert with this message.
+        std::function<void(const QString &message)> showError;
+    };
+
+    // The unsent feedback form, which quitting must not lose without asking.
+    struct FeedbackDraft
+    {
+        std::function<bool()> isSubmitting;
+        std::function<bool()> hasContent;
+        // Asks whether to discard the draft; true discards.
+        std::function<bool()> confirmDiscard;
+    };
+
+    // Takes a URL the browser handed back while a sign-in waits for it: true when it was the
+    // pending sign-in's valid callback; any other URL is ignored without a message.
+    using AuthenticationCallbackHandler = std::function<bool(const QUrl &url)>;
+
+    ApplicationShell(AppModel &model, Windows windows, FeedbackDraft feedback,
+        AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
+    ~ApplicationShell() override;
+
+    // The launch: the status item with its menu, the model's callbacks and subscriptions, the
+    // model's start, and the main window at its home page.
+    void launch();
+
+    // Whether the application may quit now: refused while feedback is being sent, asked when
+    // an unsent draft would be lost.
+    bool shouldTerminate();
+    // Every way the user quits (the status menu, Ctrl+Q) comes here: quits when allowed. SIGTERM
+    // cannot ask: it quits the event loop at once, and the termination steps run all the same.
+    void quit();
+    // The session manager asks before the desktop session ends; a refusal cancels the logout.
+    void commitSessionData(QSessionManager &manager);
+
+    // A later start of the program: its URLs are opened, a plain start brings the main window
+    // forward.
+    void openURLs(const QList<QUrl> &urls);
+    void reopen();
+
+    StatusItem *statusItem() const { return m_statusItem.get(); }
+    StatusMenuController *statusMenu() const { return m_statusMenu.get(); }
+
+private:
+    bool mayTerminate(const std::function<bool()> &askDiscardDraft) const;
+    void showMainWindow(const std::function<void()> &atPage);
+    void openSettingsFromMenu();
+    void accountStatusDidChange();
+    void applicationBecameActive();
+    // Stops everything once, as the event loop ends.
+    void willTerminate();
+
+    AppModel &model;
+    Windows windows;
+    FeedbackDraft feedback;
+    AuthenticationCallbackHandler handleAuthenticationCallback;
+    std::unique_ptr<StatusMenuController> m_statusMenu;
+    std::unique_ptr<StatusItem> m_statusItem;
+    bool terminated = false;
+};
+
+} // namespace Quillo

@@ -1,0 +1,55 @@
+#include "Panels/StatusGlyph.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace Quillo {
+
+namespace {
+
+constexpr double gridSize = 24;
+constexpr double statusGlyphPoints = 19;
+
+} // namespace
+
+QList<QLineF> waveformBarLines(const QRectF &rect)
+{
+    QList<QLineF> lines;
+    for (const WaveformBar &bar : waveformBars) {
+        const double x = rect.left() + bar.x * rect.width() / gridSize;
+        lines.append(QLineF(x, rect.top() + bar.top * rect.height() / gridSize, x,
+            rect.top() + bar.bottom * rect.height() / gridSize));
+    }
+    return lines;
+}
+
+double waveformStrokeWidth(const QRectF &rect)
+{
+    return rect.width() * 3 / gridSize;
+}
+
+void drawStatusGlyph(QPainter &painter, const QRectF &rect, const QColor &colour)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(colour, waveformStrokeWidth(rect), Qt::SolidLine, Qt::RoundCap));
+    painter.drawLines(waveformBarLines(rect));
+    painter.restore();
+}
+
+QIcon statusGlyphIcon(const QColor &colour)
+{
+    QIcon icon;
+    for (const int scale : {1, 2}) {
+        QPixmap pixmap(int(statusGlyphPoints) * scale, int(statusGlyphPoints) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        drawStatusGlyph(painter, QRectF(0, 0, statusGlyphPoints, statusGlyphPoints), colour);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace Quillo

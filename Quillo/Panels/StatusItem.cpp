@@ -1,0 +1,50 @@
+#include "Panels/StatusItem.h"
+
+#include "App/AppModel.h"
+#include "Panels/StatusGlyph.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSystemTrayIcon>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+QIcon paletteGlyph()
+{
+    return statusGlyphIcon(QGuiApplication::palette().color(QPalette::WindowText));
+}
+
+} // namespace
+
+StatusItem::StatusItem(QObject *parent)
+    : QObject(parent), icon(new QSystemTrayIcon(paletteGlyph(), this))
+{
+    icon->setToolTip(u"Quillo"_s);
+    icon->show();
+}
+
+StatusItem::~StatusItem() = default;
+
+void StatusItem::setMenu(QMenu *menu)
+{
+    icon->setContextMenu(menu);
+}
+
+void StatusItem::update(const AppModel &model)
+{
+    icon->setIcon(paletteGlyph());
+    icon->setToolTip(statusItemText(model));
+}
+
+QString statusItemText(const AppModel &model)
+{
+    if (model.phase().kind() == DictationPhase::Kind::idle)
+        return u"Quillo"_s;
+    return model.phase().statusText();
+}
+
+} // namespace Quillo

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace Quillo {
+
+class AppModel;
+
+// The application's entry in the desktop's status area (a StatusNotifier item, or the X tray
+// where that is what the desktop has): the product glyph drawn in the palette's text colour,
+// with the dictation's state as its tooltip, and the status menu.
+class StatusItem : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StatusItem(QObject *parent = nullptr);
+    ~StatusItem() override;
+
+    void setMenu(QMenu *menu);
+    // Redraws the glyph and names the state: "Quillo" while idle, otherwise the phase's
+    // status text in the interface language.
+    void update(const AppModel &model);
+
+    QSystemTrayIcon &trayIcon() const { return *icon; }
+
+private:
+    QSystemTrayIcon *icon;
+};
+
+// The text a screen reader and the tooltip give for the item in the model's current state.
+QString statusItemText(const AppModel &model);
+
+} // namespace Quillo

@@ -1,0 +1,204 @@
+#include "Panels/StatusMenuContent.h"
+
+#include "App/AppModel.h"
+#include "Audio/AudioInputDeviceManaging.h"
+#include "Localization/L10n.h"
+#include "Panels/StatusMenuTexts.h"
+#include "Support/RawValue.h"
+
+#include <QKeySequence>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+using Kind = StatusMenuCommand::Kind;
+
+constexpr int firstCustomStyleIndex = 4;
+constexpr std::array<ShortcutAction, 2> recordingRowActions {
+    ShortcutAction::dictation, ShortcutAction::translation};
+constexpr std::array<SystemAudioBehavior, 3> systemAudioBehaviors {
+    SystemAudioBehavior::unchanged, SystemAudioBehavior::duck, SystemAudioBehavior::mute};
+const std::array<QString, 4> languageGroupLabels {u"A–F"_s, u"G–L"_s, u"M–R"_s, u"S–Z"_s};
+
+StatusMenuRow commandRow(const QString &identifier, const QString &title, Kind kind)
+{
+    StatusMenuRow row;
+    row.identifier = identifier;
+    row.title = title;
+    row.command = StatusMenuCommand {kind, {}, {}};
+    return row;
+}
+
+StatusMenuRow choiceRow(const QString &identifier, const QString &title, Kind kind,
+    std::optional<QString> value, bool checked, bool enabled)
+{
+    StatusMenuRow row;
+    row.identifier = identifier;
+    row.title = collapsedMenuText(title);
+    row.checked = checked;
+    row.enabled = enabled;
+    row.command = StatusMenuCommand {kind, {}, std::move(value)};
+    return row;
+}
+
+// A summary row: its section title and the current value, with the value's submenu.
+StatusMenuRow summaryRow(const QString &identifier, const QString &title, const QString &value,
+    const QFontMetricsF &metrics, QList<StatusMenuRow> submenu)
+{
+    StatusMenuRow row;
+    row.identifier = identifier;
+    row.title = title;
+    row.hint = truncatedMenuValue(value, metrics);
+    row.submenu = std::move(submenu);
+    return row;
+}
+
+QList<StatusMenuRow> styleRows(const StatusMenuContent &content)
+{
+    QList<StatusMenuRow> rows;
+    const QList<WritingStyle> styles = content.styles.allStyles();
+    for (qsizetype index = 0; index < styles.size(); ++index) {
+        if (index == firstCustomStyleIndex)
+            rows.append(StatusMenuRow::separator());
+        const WritingStyle &style = styles[index];
+        rows.append(choiceRow(style.id(), style.title(), Kind::selectStyle, style.id(),
+            style.id() == content.styles.selectedID, content.editable));
+    }
+    rows.append(StatusMenuRow::separator());
+    rows.append(commandRow(
+        u"manageStyles"_s, L10n::string(u"menu.status.manage_styles"), Kind::openStyles));
+    return rows;
+}
+
+QList<StatusMenuRow> languageRows(const StatusMenuContent &content)
+{
+    QList<StatusMenuRow> groups;
+    for (int group = 0; group < int(languageGroupLabels.size()); ++group) {
+        StatusMenuRow groupRow;
+        groupRow.identifier = u"languageGroup."_s + languageGroupLabels[group];
+        groupRow.title = languageGroupLabels[group];
+        const QList<TranslationTargetLanguage> languages = languagesInGroup(group);
+        groupRow.checked = languages.contains(content.language);
+        for (const TranslationTargetLanguage language : languages) {
+            groupRow.submenu.append(
+                choiceRow(rawValue(language), isolatedDisplayName(language), Kind::selectLanguage,
+                    rawValue(language), language == content.language, content.editable));
+        }
+        groups.append(groupRow);
+    }
+    return groups;
+}
+
+QList<StatusMenuRow> systemAudioRows(const StatusMenuContent &content)
+{
+    QList<StatusMenuRow> rows;
+    for (const SystemAudioBehavior behavior : systemAudioBehaviors) {
+        rows.append(choiceRow(rawValue(behavior),
+            L10n::string(QString(u"settings.system_audio."_s + rawValue(behavior))),
+            Kind::selectSystemAudio, rawValue(behavior), behavior == content.systemAudio,
+            content.editable));
+    }
+    return rows;
+}
+
+QList<StatusMenuRow> microphoneRows(const StatusMenuContent &content)
+{
+    QList<StatusMenuRow> rows {choiceRow(u"systemDefault"_s, L10n::string(u"common.system_default"),
+        Kind::selectMicrophone, std::nullopt, !content.selectedUID, content.editable)};
+    if (content.devices.isEmpty())
+        return rows;
+    rows.append(StatusMenuRow::separator());
+    for (const AudioInputDevice &device : content.devices) {
+        rows.append(choiceRow(device.uid, device.name, Kind::selectMicrophone, device.uid,
+            content.selectedUID == device.uid, content.editable));
+    }
+    return rows;
+}
+
+QString shortcutText(QKeyCombination combination)
+{
+    return QKeySequence(combination).toString(QKeySequence::NativeText);
+}
+
+} // namespace
+
+StatusMenuContent StatusMenuContent::of(const AppModel &model)
+{
+    const AudioInputDeviceManaging &inputDevices = model.inputDevices();
+    StatusMenuContent content;
+    content.state = model.statusMenuState();
+    content.interfaceLanguage = model.interfaceLanguage();
+    content.styles = model.writingStyles();
+    content.language = model.translationTargetLanguage();
+    content.systemAudio = model.systemAudioBehavior();
+    content.shortcuts = model.shortcuts();
+    content.editable = model.canChangeSettings();
+    content.devices = inputDevices.devices();
+    content.selectedUID = inputDevices.selectedUID();
+    const auto selected = std::ranges::find_if(content.devices,
+        [&](const AudioInputDevice &device) { return device.uid == content.selectedUID; });
+    content.deviceName = selected != content.devices.end() ? selected->name
+                                                           : L10n::string(u"common.system_default");
+    return content;
+}
+
+QList<StatusMenuRow> statusMenuRows(const StatusMenuContent &content, const QFontMetricsF &metrics)
+{
+    QList<StatusMenuRow> rows;
+    rows.append(commandRow(u"home"_s, L10n::string(u"menu.status.open_home"), Kind::openHome));
+    rows.append(StatusMenuRow::separator());
+    for (qsizetype index = 0; index < qsizetype(recordingRowActions.size()); ++index) {
+        StatusMenuRow row;
+        row.identifier = rawValue(recordingRowActions[index]);
+        if (index < content.state.items.size()) {
+            const StatusMenuRecordingItem &item = content.state.items[index];
+            row.title = L10n::string(item.titleKey);
+            row.hint = menuHint(content.shortcuts.shortcuts(item.shortcutAction));
+            row.enabled = item.action.has_value();
+            if (item.action)
+                row.command = StatusMenuCommand {Kind::recording, item.action, {}};
+        }
+        rows.append(row);
+    }
+    rows.append(StatusMenuRow::separator());
+    rows.append(summaryRow(u"style"_s, L10n::string(u"writing_style.title"),
+        content.styles.style(content.styles.selectedID).title(), metrics, styleRows(content)));
+    rows.append(summaryRow(u"language"_s, L10n::string(u"menu.status.translate_to"),
+        localizedName(content.language), metrics, languageRows(content)));
+    rows.append(
+        commandRow(u"history"_s, L10n::string(u"menu.status.show_history"), Kind::openHistory));
+    rows.append(StatusMenuRow::separator());
+    rows.append(summaryRow(u"systemAudio"_s, L10n::string(u"menu.system_audio.title"),
+        L10n::string(QString(u"menu.system_audio.summary."_s + rawValue(content.systemAudio))),
+        metrics, systemAudioRows(content)));
+    rows.append(summaryRow(u"microphone"_s, L10n::string(u"menu.microphone.title"),
+        content.deviceName, metrics, microphoneRows(content)));
+    StatusMenuRow settings
+        = commandRow(u"settings"_s, L10n::string(u"menu.settings"), Kind::openSettings);
+    settings.hint = shortcutText(Qt::CTRL | Qt::Key_Comma);
+    rows.append(settings);
+    StatusMenuRow quit = commandRow(u"quit"_s, L10n::string(u"menu.quit"), Kind::quit);
+    quit.hint = shortcutText(Qt::CTRL | Qt::Key_Q);
+    rows.append(quit);
+    return rows;
+}
+
+std::optional<QString> statusMenuShortcutTarget(int key, Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers chord = modifiers
+        & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (chord != Qt::ControlModifier)
+        return std::nullopt;
+    if (key == Qt::Key_Comma)
+        return u"settings"_s;
+    if (key == Qt::Key_Q)
+        return u"quit"_s;
+    return std::nullopt;
+}
+
+} // namespace Quillo

@@ -1,0 +1,233 @@
+#include "Panels/StatusMenuController.h"
+
+#include "App/AppModel.h"
+#include "Audio/AudioInputDeviceManaging.h"
+#include "Localization/L10n.h"
+#include "Support/RawValue.h"
+
+#include <QKeyEvent>
+#include <QMetaMethod>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+// Performs the settings and quit rows for their key chords while the menu is open; every other
+// key keeps QMenu's own meaning.
+class StatusActionMenu final : public QMenu
+{
+public:
+    using QMenu::QMenu;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const auto target = statusMenuShortcutTarget(event->key(), event->modifiers());
+        if (!target)
+            return QMenu::keyPressEvent(event);
+        const QList<QAction *> rows = actions();
+        const auto row = std::ranges::find_if(rows, [&](const QAction *action) {
+            return action->objectName() == *target && action->isEnabled();
+        });
+        if (row == rows.end())
+            return QMenu::keyPressEvent(event);
+        close();
+        (*row)->trigger();
+    }
+};
+
+// "&" marks a mnemonic in a menu title; a style or device name shows it as it is.
+QString menuText(const StatusMenuRow &row)
+{
+    QString text = QString(row.title).replace(u'&', u"&&"_s);
+    if (!row.hint.isEmpty())
+        text += u'\t' + QString(row.hint).replace(u'&', u"&&"_s);
+    // QMenu draws a submenu's arrow right beside the value: an em space keeps them apart.
+    if (!row.submenu.isEmpty())
+        text += u"\u2003"_s;
+    return text;
+}
+
+bool sameIdentifiers(const QList<QAction *> &actions, const QList<StatusMenuRow> &rows)
+{
+    return std::ranges::equal(actions, rows, [](const QAction *action, const StatusMenuRow &row) {
+        return action->isSeparator() == (row.kind == StatusMenuRow::Kind::separator)
+            && action->objectName() == row.identifier;
+    });
+}
+
+} // namespace
+
+StatusMenuController::StatusMenuController(AppModel &model, Navigation navigation, QObject *parent)
+    : QObject(parent), model(model), navigation(std::move(navigation))
+{
+    m_menu.reset(makeMenu(nullptr));
+    m_menu->setTitle(u"Quillo"_s);
+
+    // Every announcement of the model and of its device list, a turn of the loop later.
+    const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
+    for (QObject *source :
+        {static_cast<QObject *>(&model), static_cast<QObject *>(&model.inputDevices())}) {
+        const QMetaObject *meta = source->metaObject();
+        for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
+             ++index) {
+            const QMetaMethod method = meta->method(index);
+            if (method.methodType() == QMetaMethod::Signal)
+                connect(source, method, this, refreshSlot, Qt::QueuedConnection);
+        }
+    }
+    refresh();
+}
+
+StatusMenuController::~StatusMenuController() = default;
+
+QMenu *StatusMenuController::makeMenu(QWidget *parent)
+{
+    auto *menu = new StatusActionMenu(parent);
+    // Opening any of the menus reloads the microphones first: one unplugged while the menu was
+    // closed is gone when it shows.
+    connect(menu, &QMenu::aboutToShow, this, &StatusMenuController::reloadDevicesAndRefresh);
+    return menu;
+}
+
+void StatusMenuController::reloadDevicesAndRefresh()
+{
+    model.inputDevices().refresh();
+    refresh();
+}
+
+void StatusMenuController::refresh()
+{
+    StatusMenuContent content = StatusMenuContent::of(model);
+    if (lastContent == content)
+        return;
+    shownRows = statusMenuRows(content, QFontMetricsF(m_menu->font()));
+    lastContent = std::move(content);
+    apply(*m_menu, shownRows);
+    const Qt::LayoutDirection direction
+        = isRightToLeft(fromRawValue<InterfaceLanguage>(L10n::currentLanguageCode())
+                            .value_or(InterfaceLanguage::system))
+        ? Qt::RightToLeft
+        : Qt::LeftToRight;
+    m_menu->setLayoutDirection(direction);
+    for (QMenu *submenu : m_menu->findChildren<QMenu *>())
+        submenu->setLayoutDirection(direction);
+    Q_EMIT rewritten();
+}
+
+void StatusMenuController::apply(QMenu &menu, const QList<StatusMenuRow> &rows)
+{
+    const QList<QAction *> actions = menu.actions();
+    if (!sameIdentifiers(actions, rows)) {
+        fill(menu, rows);
+        return;
+    }
+    for (qsizetype index = 0; index < rows.size(); ++index) {
+        if (rows[index].kind == StatusMenuRow::Kind::separator)
+            continue;
+        write(*actions[index], rows[index]);
+        if (QMenu *submenu = actions[index]->menu())
+            fill(*submenu, rows[index].submenu);
+    }
+}
+
+void StatusMenuController::fill(QMenu &menu, const QList<StatusMenuRow> &rows)
+{
+    // The group submenus of the languages go with the rows that held them.
+    for (QAction *action : menu.actions()) {
+        if (QMenu *submenu = action->menu(); submenu && submenu->parent() == &menu)
+            submenu->deleteLater();
+    }
+    menu.clear();
+    for (const StatusMenuRow &row : rows) {
+        if (row.kind == StatusMenuRow::Kind::separator) {
+            menu.addSeparator();
+            continue;
+        }
+        QAction *action = nullptr;
+        if (row.command || row.submenu.isEmpty()) {
+            action = menu.addAction(QString());
+            connect(action, &QAction::triggered, this, [this, action] {
+                if (const auto command = action->data().value<std::optional<StatusMenuCommand>>())
+                    perform(*command);
+            });
+        } else {
+            QMenu *submenu = makeMenu(&menu);
+            action = menu.addMenu(submenu);
+            fill(*submenu, row.submenu);
+        }
+        write(*action, row);
+    }
+}
+
+void StatusMenuController::write(QAction &action, const StatusMenuRow &row)
+{
+    action.setObjectName(row.identifier);
+    action.setText(menuText(row));
+    action.setEnabled(row.enabled);
+    action.setCheckable(row.checked.has_value());
+    action.setChecked(row.checked.value_or(false));
+    action.setData(QVariant::fromValue(row.command));
+}
+
+void StatusMenuController::perform(const StatusMenuCommand &command)
+{
+    const auto call = [](const std::function<void()> &function) {
+        if (function)
+            function();
+    };
+    using Kind = StatusMenuCommand::Kind;
+    switch (command.kind) {
+    case Kind::openHome:
+        return call(navigation.home);
+    case Kind::openHistory:
+        return call(navigation.history);
+    case Kind::openStyles:
+        return call(navigation.writingStyles);
+    case Kind::openSettings:
+        return call(navigation.settings);
+    case Kind::quit:
+        return call(navigation.quit);
+    case Kind::recording:
+        if (!command.recordingAction)
+            return;
+        model.performStatusMenuAction(*command.recordingAction, navigation.prepareForDictation);
+        break;
+    case Kind::selectStyle:
+        if (!model.canChangeSettings() || !command.value)
+            return;
+        if (const auto error = model.selectWritingStyle(*command.value)) {
+            call(navigation.writingStyles);
+            if (navigation.showError)
+                navigation.showError(localizedDescription(*error));
+        }
+        break;
+    case Kind::selectLanguage: {
+        const auto language = command.value
+            ? fromRawValue<TranslationTargetLanguage>(*command.value)
+            : std::nullopt;
+        if (!language)
+            return;
+        model.setTranslationTargetLanguage(*language);
+        break;
+    }
+    case Kind::selectSystemAudio: {
+        const auto behavior
+            = command.value ? fromRawValue<SystemAudioBehavior>(*command.value) : std::nullopt;
+        if (!behavior)
+            return;
+        model.setSystemAudioBehavior(*behavior);
+        break;
+    }
+    case Kind::selectMicrophone:
+        if (!model.canChangeSettings())
+            return;
+        model.selectMicrophone(command.value);
+        break;
+    }
+    refresh();
+}
+
+} // namespace Quillo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "Panels/StatusMenuContent.h"
+
+#include <QMenu>
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace Quillo {
+
+class AppModel;
+
+// The status item's menu: open the main window, start, finish or cancel a dictation or a
+// translation, pick the writing style, translation target, system-audio behaviour and microphone,
+// open the settings, quit. Its rows are items made once and rewritten in place whenever the
+// model's snapshot (StatusMenuContent) differs from the one shown; the submenus are emptied and
+// refilled then. The menu is exported to the desktop as it is drawn: plain rows whose right-hand
+// text follows a tab.
+class StatusMenuController : public QObject
+{
+    Q_OBJECT
+
+public:
+    // What the application does for the menu; each may be empty.
+    struct Navigation
+    {
+        std::function<void()> home;
+        std::function<void()> history;
+        std::function<void()> writingStyles;
+        std::function<void()> settings;
+        std::function<void()> quit;
+        // Before a dictation started from the menu: the application's windows step aside, so
+        // that the text goes to the application the user was working in.
+        std::function<void()> prepareForDictation;
+        // A modal alert with this text.
+        std::function<void(const QString &message)> showError;
+    };
+
+    StatusMenuController(AppModel &model, Navigation navigation, QObject *parent = nullptr);
+    ~StatusMenuController() override;
+
+    QMenu *menu() const { return m_menu.get(); }
+    // The rows shown, as last rewritten.
+    const QList<StatusMenuRow> &rows() const { return shownRows; }
+
+    // What choosing a row does.
+    void perform(const StatusMenuCommand &command);
+
+public Q_SLOTS:
+    // Rewrites the menu when the model's snapshot changed; nothing otherwise.
+    void refresh();
+
+Q_SIGNALS:
+    // The menu was rewritten for a new snapshot.
+    void rewritten();
+
+private:
+    void reloadDevicesAndRefresh();
+    void apply(QMenu &menu, const QList<StatusMenuRow> &rows);
+    void fill(QMenu &menu, const QList<StatusMenuRow> &rows);
+    void write(QAction &action, const StatusMenuRow &row);
+    QMenu *makeMenu(QWidget *parent);
+
+    AppModel &model;
+    Navigation navigation;
+    std::unique_ptr<QMenu> m_menu;
+    std::optional<StatusMenuContent> lastContent;
+    QList<StatusMenuRow> shownRows;
+};
+
+} // namespace Quillo

@@ -1,0 +1,88 @@
+#include "Composition/ApplicationShell.h"
+
+#include "Fakes/AppModelFixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace Quillo;
+
+namespace {
+
+class ApplicationShellTest : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        model = makeModel();
+    }
+
+    ApplicationShell makeShell(ApplicationShell::FeedbackDraft feedback = {})
+    {
+        ApplicationShell::Windows windows;
+        windows.showMainWindow = [this] { ++mainWindowShown; };
+        // Takes exactly the URLs it is told to, and notes every one it was offered.
+        const auto takeCallback = [this](const QUrl &url) {
+            offered.append(url);
+            return accepted.contains(url);
+        };
+        return ApplicationShell(*model, windows, std::move(feedback), takeCallback);
+    }
+
+    std::unique_ptr<AppModel> model;
+    QList<QUrl> accepted;
+    QList<QUrl> offered;
+    int mainWindowShown = 0;
+};
+
+TEST_F(ApplicationShellTest, QuittingIsRefusedWhileFeedbackIsSentAndAsksBeforeLosingADraft)
+{
+    struct Case
+    {
+        const char *name;
+        bool submitting;
+        bool draft;
+        bool discardAnswer;
+        bool quits;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"nothing to lose", false, false, false, true, false},
+        {"feedback being sent", true, true, true, false, false},
+        {"draft, keep editing", false, true, false, false, true},
+        {"draft, discard", false, true, true, true, true},
+    };
+    for (const Case &c : cases) {
+        bool asked = false;
+        ApplicationShell shell = makeShell({
+            .isSubmitting = [&] { return c.submitting; },
+            .hasContent = [&] { return c.draft; },
+            .confirmDiscard =
+                [&] {
+                    asked = true;
+                    return c.discardAnswer;
+                },
+        });
+        EXPECT_EQ(shell.shouldTerminate(), c.quits) << c.name;
+        EXPECT_EQ(asked, c.asked) << c.name;
+    }
+}
+
+TEST_F(ApplicationShellTest, TheFirstURLTheSignInTakesEndsTheWalkAndBringsTheWindowForward)
+{
+    const QUrl other(u"quillo://elsewhere"_s);
+    const QUrl callback(u"quillo://auth/callback?code=c&state=s"_s);
+    const QUrl later(u"quillo://auth/callback?code=d&state=s"_s);
+    accepted = {callback, later};
+    ApplicationShell shell = makeShell();
+
+    shell.openURLs({other});
+    EXPECT_EQ(mainWindowShown, 0);
+
+    shell.openURLs({other, callback, later});
+    EXPECT_EQ(offered, (QList<QUrl> {other, other, callback}));
+    EXPECT_EQ(mainWindowShown, 1);
+}
+
+} // namespace

@@ -1,0 +1,193 @@
+#include "Panels/StatusMenuController.h"
+
+#include "Fakes/AppModelFixture.h"
+#include "Localization/L10n.h"
+#include "Panels/ScreenshotComparison.h"
+#include "Panels/StatusMenuTexts.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace Quillo;
+
+namespace {
+
+// The status menu over a model of fakes, signed in, with a microphone listed.
+class StatusMenuDesktopTest : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        keychain->token = u"stored-token"_s;
+        model = makeModel();
+        inputDevices->refresh();
+        StatusMenuController::Navigation navigation;
+        navigation.quit = [this] { calls.append(u"quit"_s); };
+        navigation.settings = [this] { calls.append(u"settings"_s); };
+        navigation.writingStyles = [this] { calls.append(u"writingStyles"_s); };
+        navigation.prepareForDictation = [this] { calls.append(u"prepareForDictation"_s); };
+        navigation.showError = [this](const QString &message) { calls.append(message); };
+        controller = std::make_unique<StatusMenuController>(*model, navigation);
+        processPendingEvents();
+    }
+
+    QAction *row(const QString &identifier) const
+    {
+        return controller->menu()->findChild<QAction *>(identifier);
+    }
+
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<StatusMenuController> controller;
+    QStringList calls;
+};
+
+TEST_F(StatusMenuDesktopTest, ShowsTheRowsInOrderWithTheirHints)
+{
+    QStringList texts;
+    for (const QAction *action : controller->menu()->actions())
+        texts.append(action->isSeparator() ? u"-"_s : action->text());
+    EXPECT_EQ(texts.join(u'|').toStdString(),
+        (QStringList {L10n::string(u"menu.status.open_home"), u"-"_s,
+             L10n::string(u"menu.status.start_dictation") + u"\tFn"_s,
+             L10n::string(u"menu.status.start_translation") + u"\t"_s
+                 + menuHint(model->shortcuts().translation),
+             u"-"_s,
+             L10n::string(u"writing_style.title") + u"\t"_s
+                 + L10n::string(u"writing_style.correction.title") + u"\u2003"_s,
+             L10n::string(u"menu.status.translate_to") + u"\t"_s
+                 + localizedName(model->translationTargetLanguage()) + u"\u2003"_s,
+             L10n::string(u"menu.status.show_history"), u"-"_s,
+             L10n::string(u"menu.system_audio.title") + u"\t"_s
+                 + L10n::string(u"menu.system_audio.summary.mute") + u"\u2003"_s,
+             L10n::string(u"menu.microphone.title") + u"\t"_s
+                 + L10n::string(u"common.system_default") + u"\u2003"_s,
+             L10n::string(u"menu.settings") + u"\tCtrl+,"_s,
+             L10n::string(u"menu.quit") + u"\tCtrl+Q"_s})
+            .join(u'|')
+            .toStdString());
+}
+
+TEST_F(StatusMenuDesktopTest, AModelChangeOutsideTheSnapshotLeavesTheMenuAlone)
+{
+    int rewrites = 0;
+    QObject::connect(controller.get(), &StatusMenuController::rewritten, [&] { ++rewrites; });
+
+    model->dictation().state().setAudioLevel(0.7);
+    processPendingEvents();
+    EXPECT_EQ(rewrites, 0);
+
+    model->setSystemAudioBehavior(SystemAudioBehavior::duck);
+    processPendingEvents();
+    EXPECT_EQ(rewrites, 1);
+    EXPECT_TRUE(
+        row(u"systemAudio"_s)->text().contains(L10n::string(u"menu.system_audio.summary.duck")));
+}
+
+TEST_F(StatusMenuDesktopTest, ChoosingARowActsOnTheModel)
+{
+    row(u"systemAudio"_s)->menu()->findChild<QAction *>(u"unchanged"_s)->trigger();
+    EXPECT_EQ(model->systemAudioBehavior(), SystemAudioBehavior::unchanged);
+
+    row(u"style"_s)->menu()->findChild<QAction *>(u"deep"_s)->trigger();
+    EXPECT_EQ(model->writingStyles().selectedID, u"deep"_s);
+
+    row(u"dictation"_s)->trigger();
+    EXPECT_EQ(calls, QStringList {u"prepareForDictation"_s});
+    // After the windows stepped aside the session connects; its row offers to cancel it, and
+    // settings are locked.
+    ASSERT_TRUE(processEventsUntil([&] {
+        clock.advance(std::chrono::milliseconds(20));
+        return model->phase().kind() == DictationPhase::Kind::connecting;
+    }));
+    processPendingEvents();
+    EXPECT_TRUE(row(u"dictation"_s)->text().startsWith(L10n::string(u"menu.status.cancel_start")));
+    EXPECT_FALSE(row(u"style"_s)->menu()->findChild<QAction *>(u"light"_s)->isEnabled());
+    EXPECT_TRUE(row(u"style"_s)->menu()->findChild<QAction *>(u"manageStyles"_s)->isEnabled());
+    EXPECT_FALSE(row(u"translation"_s)->isEnabled());
+
+    // A stale finish matches no row of the fresh state: nothing happens.
+    controller->perform(
+        {StatusMenuCommand::Kind::recording, StatusMenuAction::finish(QUuid::createUuid()), {}});
+    EXPECT_TRUE(row(u"dictation"_s)->text().startsWith(L10n::string(u"menu.status.cancel_start")));
+
+    // The row cancels the start it was offered for.
+    row(u"dictation"_s)->trigger();
+    EXPECT_TRUE(processEventsUntil([&] {
+        return row(u"dictation"_s)->text().startsWith(L10n::string(u"menu.status.start_dictation"));
+    }));
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+}
+
+TEST_F(StatusMenuDesktopTest, CtrlCommaAndCtrlQPerformTheirRowsWhileTheMenuIsOpen)
+{
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList calls;
+    };
+    const Case cases[] = {
+        {Qt::Key_Q, Qt::ControlModifier, {u"quit"_s}},
+        {Qt::Key_Comma, Qt::ControlModifier, {u"settings"_s}},
+        // Caps lock changes neither the key nor the chord.
+        {Qt::Key_Q, Qt::ControlModifier | Qt::KeypadModifier, {u"quit"_s}},
+        {Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier, {}},
+        {Qt::Key_Comma, Qt::ControlModifier | Qt::AltModifier, {}},
+        {Qt::Key_Q, Qt::NoModifier, {}},
+    };
+    for (const Case &c : cases) {
+        calls.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers);
+        QApplication::sendEvent(controller->menu(), &press);
+        EXPECT_EQ(calls, c.calls) << c.key << " " << int(c.modifiers);
+    }
+}
+
+TEST_F(StatusMenuDesktopTest, LooksAsItShouldIdleAndListening)
+{
+    QMenu *menu = controller->menu();
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
+    processPendingEvents();
+    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"status-menu-idle"_s));
+
+    driveSession(*model, DictationPhase::Kind::listening);
+    processPendingEvents();
+    EXPECT_TRUE(row(u"dictation"_s)->text().startsWith(L10n::string(u"menu.status.end_dictation")));
+    menu->adjustSize();
+    processPendingEvents();
+    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"status-menu-listening"_s));
+    menu->close();
+}
+
+TEST_F(StatusMenuDesktopTest, FollowsTheDirectionOfTheInterfaceLanguage)
+{
+    const auto directions = [this] {
+        QList<Qt::LayoutDirection> list {controller->menu()->layoutDirection()};
+        for (const QMenu *submenu : controller->menu()->findChildren<QMenu *>())
+            list.append(submenu->layoutDirection());
+        return list;
+    };
+    model->setInterfaceLanguage(InterfaceLanguage::arabic);
+    processPendingEvents();
+    EXPECT_FALSE(directions().contains(Qt::LeftToRight));
+
+    QMenu *menu = controller->menu();
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
+    processPendingEvents();
+    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"status-menu-right-to-left"_s));
+    menu->close();
+
+    model->setInterfaceLanguage(InterfaceLanguage::system);
+    processPendingEvents();
+    EXPECT_FALSE(directions().contains(Qt::RightToLeft));
+}
+
+} // namespace
