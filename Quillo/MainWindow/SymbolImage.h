@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFont>
+#include <QSizeF>
+#include <QStringView>
+
+class QColor;
+class QPainter;
+class QRectF;
+
+namespace Quillo {
+
+// Our own icons, drawn from paths, under the symbol names that the windows ask for ("xmark",
+// "checkmark", "mic.fill", "info.circle", …). A symbol is sized and weighted by a font like a
+// glyph of text: a square as wide as the font's pixel size, its lines as heavy as its weight.
+class SymbolImage
+{
+public:
+    SymbolImage() = delete;
+
+    static bool isKnown(QStringView name);
+    static QSizeF size(const QFont &font);
+    // Draws `name` centred in `box` in `colour`; an unknown name draws nothing.
+    static void draw(QPainter &painter, QStringView name, const QRectF &box, const QColor &colour,
+        const QFont &font);
+};
+
+} // namespace Quillo
