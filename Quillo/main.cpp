@@ -42,5 +42,6 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
         [&delegate] { delegate.model().prepareForTermination(); });
     delegate.model().start();
+    delegate.showMainWindow(Quillo::MainSection::home);
     return app.exec();
 }

@@ -20,6 +20,9 @@
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
 #include "History/HistoryStore.h"
+#include "MainWindow/MainNavigationModel.h"
+#include "MainWindow/MainView.h"
+#include "MainWindow/MainWindow.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
@@ -45,6 +48,7 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
     : userDefaults(std::move(preferences))
     , secrets(std::make_unique<SecretServiceStore>())
     , workspace(std::make_unique<DesktopServicesURLOpener>())
+    , m_navigation(std::make_unique<MainNavigationModel>())
 {
     // Each object reads the runtime configuration afresh, as it would on its own.
     const auto configuration = [] { return QuilloBackendRuntimeConfiguration::current(); };
@@ -108,5 +112,18 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
 }
 
 AppDelegate::~AppDelegate() = default;
+
+void AppDelegate::showMainWindow(std::optional<MainSection> section)
+{
+    if (section)
+        m_navigation->setSelection(*section);
+    if (!mainWindow) {
+        auto *content = new MainView(*m_model, *m_navigation, *workspace,
+            QuilloBackendRuntimeConfiguration::current().authWebOrigin);
+        mainWindow = std::make_unique<MainWindow>(content, *userDefaults);
+    }
+    m_model->refreshPermissions();
+    mainWindow->present();
+}
 
 } // namespace Quillo
