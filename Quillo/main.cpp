@@ -2,14 +2,18 @@
 #include "App/DictationPreferencesStore.h"
 #include "App/LaunchEnvironment.h"
 #include "App/StatusItem.h"
+#include "Audio/RecordingArchive.h"
 #include "Composition/AppDelegate.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/JournalLogSink.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
+#include "Platform/Linux/LocalInstanceChannel.h"
 #include "Platform/Linux/TerminationSignalWatcher.h"
 #include "Support/Log.h"
 
 #include <QApplication>
+
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -32,6 +36,16 @@ int main(int argc, char **argv)
     if (Quillo::isTestHost(QProcessEnvironment::systemEnvironment()))
         return app.exec();
 
+    // One instance per user: a later start (a "quillo://" link the browser opens, or the launcher
+    // again) hands its URLs to the running one and ends.
+    const auto launchRequest = Quillo::LaunchRequest::fromArguments(QCoreApplication::arguments());
+    std::unique_ptr<Quillo::LocalInstanceChannel> instanceChannel;
+    if (const auto folder = Quillo::RecordingArchive::userTemporaryFolder()) {
+        instanceChannel = std::make_unique<Quillo::LocalInstanceChannel>(*folder, ::geteuid());
+        if (instanceChannel->claim(launchRequest) == Quillo::LocalInstanceChannel::Claim::forwarded)
+            return 0;
+    }
+
     // Before any localized text exists, so the first menus already speak the chosen language.
     auto userDefaults = std::make_unique<Quillo::JsonPreferenceFile>();
     Quillo::L10n::setInterfaceLanguage(
@@ -42,6 +56,12 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
         [&delegate] { delegate.model().prepareForTermination(); });
     delegate.model().start();
+    if (instanceChannel) {
+        QObject::connect(instanceChannel.get(), &Quillo::LocalInstanceChannel::requestReceived,
+            [&delegate](
+                const Quillo::LaunchRequest &request) { delegate.handleLaunchRequest(request); });
+    }
     delegate.showMainWindow(Quillo::MainSection::home);
+    delegate.openURLs(launchRequest.urls);
     return app.exec();
 }

@@ -23,6 +23,7 @@
 #include "MainWindow/MainNavigationModel.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
+#include "Platform/LaunchRequest.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
@@ -44,10 +45,11 @@
 
 namespace Quillo {
 
-AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
+AppDelegate::AppDelegate(
+    std::unique_ptr<PreferenceDatabase> preferences, std::unique_ptr<URLOpening> browser)
     : userDefaults(std::move(preferences))
     , secrets(std::make_unique<SecretServiceStore>())
-    , workspace(std::make_unique<DesktopServicesURLOpener>())
+    , workspace(browser ? std::move(browser) : std::make_unique<DesktopServicesURLOpener>())
     , m_navigation(std::make_unique<MainNavigationModel>())
 {
     // Each object reads the runtime configuration afresh, as it would on its own.
@@ -124,6 +126,24 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
     }
     m_model->refreshPermissions();
     mainWindow->present();
+}
+
+void AppDelegate::handleLaunchRequest(const LaunchRequest &request)
+{
+    if (request.isReopen())
+        showMainWindow();
+    else
+        openURLs(request.urls);
+}
+
+void AppDelegate::openURLs(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (m_model->handleAuthenticationCallback(url.toString(QUrl::FullyEncoded))) {
+            showMainWindow();
+            return;
+        }
+    }
 }
 
 } // namespace Quillo

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "MainWindow/MainSection.h"
+#include "Platform/URLOpening.h"
+
+#include <QList>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
@@ -8,12 +12,12 @@
 namespace Quillo {
 
 class AppModel;
+struct LaunchRequest;
 class HistoryStore;
 class MainNavigationModel;
 class MainWindow;
 class PreferenceDatabase;
 class SecretStoring;
-class URLOpening;
 
 // Builds every long-lived object of the application once, in a fixed order, and hands them to
 // the model. Building opens no connection and shows nothing; the launch starts the model.
@@ -21,7 +25,9 @@ class AppDelegate final
 {
 public:
     // `preferences`: the ones the entry point already read the interface language from.
-    explicit AppDelegate(std::unique_ptr<PreferenceDatabase> preferences);
+    // `browser` opens web pages (the sign-in website); the desktop's default browser without one.
+    explicit AppDelegate(std::unique_ptr<PreferenceDatabase> preferences,
+        std::unique_ptr<URLOpening> browser = nullptr);
     ~AppDelegate();
 
     AppModel &model() const { return *m_model; }
@@ -30,6 +36,12 @@ public:
 
     // Brings the main window forward, at `section` when given; made on first use and kept.
     void showMainWindow(std::optional<MainSection> section = std::nullopt);
+
+    // A later start of the program handed over its URLs, or asked to come forward.
+    void handleLaunchRequest(const LaunchRequest &request);
+    // The URLs the desktop opened with the program, in order: the first one that is a sign-in
+    // callback ends the walk and brings the main window forward; the others are ignored.
+    void openURLs(const QList<QUrl> &urls);
 
 private:
     // Platform objects the services borrow; they outlive the model.
