@@ -12,6 +12,9 @@ struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
+// Clang 14 does not deduce an aggregate's template arguments by itself.
+template<typename... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 std::optional<qint64> integerText(const QString &text)
 {
