@@ -5,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/MainPageTypography.h"
+#include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SymbolImage.h"
 
 #include <QAbstractButton>
@@ -76,25 +77,6 @@ constexpr int panelWidth = 190;
 constexpr int leadingInset = 18;
 constexpr int bottomInset = 76;
 
-// The panel's rounded background with its outline.
-class MenuPanel final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor outline = palette().color(QPalette::WindowText);
-        outline.setAlphaF(0.13f);
-        painter.setPen(QPen(outline, 1));
-        painter.setBrush(palette().color(QPalette::Window));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
-    }
-};
-
 // A text on one line that ends in an ellipsis when it does not fit.
 class ElidedText final : public QWidget
 {
@@ -137,7 +119,7 @@ QWidget *divider(QWidget *parent)
 } // namespace
 
 AccountMenu::AccountMenu(AppModel &model, QWidget *parent)
-    : QWidget(parent), model(model), panel(new MenuPanel(this))
+    : QWidget(parent), model(model), panel(new RoundedPanel({.cornerRadius = 18, .outlineOpacity = 0.13f}, this))
 {
     setObjectName(u"sidebar.account.menu.layer"_s);
     panel->setObjectName(u"sidebar.account.menu"_s);

@@ -8,6 +8,7 @@
 #include "MainWindow/AuthenticationScreenState.h"
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/QuilloWordmark.h"
+#include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SymbolView.h"
 #include "Panels/BrandColors.h"
 #include "Platform/URLOpening.h"
@@ -59,27 +60,6 @@ QPalette tertiary(QPalette palette)
     return palette;
 }
 
-// The card: a rounded panel of the window colour with a faint outline.
-class Card final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor outline = palette().color(QPalette::WindowText);
-        outline.setAlphaF(0.08f);
-        painter.setPen(QPen(outline, 1));
-        QColor fill = palette().color(QPalette::Window);
-        fill.setAlphaF(0.92f);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 28, 28);
-    }
-};
-
 } // namespace
 
 MacAuthenticationView::MacAuthenticationView(
@@ -88,7 +68,8 @@ MacAuthenticationView::MacAuthenticationView(
 {
     setObjectName(u"authentication.required"_s);
 
-    card = new Card(this);
+    card = new RoundedPanel(
+        {.cornerRadius = 28, .fillOpacity = 0.92f, .outlineOpacity = 0.08f}, this);
     card->setFixedWidth(500);
     // As tall as its content: Qt's height-for-width pass would squeeze the buttons.
     card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);

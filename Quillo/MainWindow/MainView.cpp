@@ -13,6 +13,7 @@
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/MainWindowPresentation.h"
 #include "MainWindow/QuilloWordmark.h"
+#include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SidebarToolButton.h"
 
 #include <QAbstractButton>
@@ -42,25 +43,6 @@ constexpr std::array sectionLooks {
     SectionLook {MainSection::translation, u"translate"},
     SectionLook {MainSection::vocabulary, u"text.book.closed"},
     SectionLook {MainSection::history, u"clock.arrow.circlepath"},
-};
-
-// The sidebar's tinted panel.
-class SidebarPanel final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor tint = palette().color(QPalette::WindowText);
-        tint.setAlphaF(0.055f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawRoundedRect(QRectF(rect()), 18, 18);
-    }
 };
 
 // A page whose content a later part of the program provides: its title alone.
@@ -210,7 +192,8 @@ QWidget *MainView::makeSidebar()
     auto *column = new QWidget(this);
     auto *margins = new QVBoxLayout(column);
     margins->setContentsMargins(8, 8, 8, 8);
-    auto *panel = new SidebarPanel(column);
+    auto *panel = new RoundedPanel(
+        {.cornerRadius = 18, .fill = QPalette::WindowText, .fillOpacity = 0.055f}, column);
     panel->setObjectName(u"sidebar"_s);
     panel->setFixedWidth(210);
     margins->addWidget(panel);
