@@ -24,6 +24,8 @@
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
 #include "Platform/LaunchRequest.h"
+#include "Settings/SettingsPresentation.h"
+#include "Settings/SettingsWindow.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
@@ -51,7 +53,14 @@ AppDelegate::AppDelegate(
     , secrets(std::make_unique<SecretServiceStore>())
     , workspace(browser ? std::move(browser) : std::make_unique<DesktopServicesURLOpener>())
     , m_navigation(std::make_unique<MainNavigationModel>())
+    , settingsPresentation(std::make_unique<SettingsPresentation>())
 {
+    // Help and feedback open the settings window too: it is the one utility window there is.
+    m_navigation->openSettings
+        = [this](std::optional<SettingsDestination> destination) { showSettings(destination); };
+    m_navigation->openHelp = [this] { showSettings(std::nullopt); };
+    m_navigation->openFeedback = [this] { showSettings(std::nullopt); };
+
     // Each object reads the runtime configuration afresh, as it would on its own.
     const auto configuration = [] { return QuilloBackendRuntimeConfiguration::current(); };
     // One TLS trust for every connection of the program: the backend's clients and the speech
@@ -126,6 +135,16 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
     }
     m_model->refreshPermissions();
     mainWindow->present();
+}
+
+void AppDelegate::showSettings(std::optional<SettingsDestination> destination)
+{
+    if (destination)
+        settingsPresentation->navigate(*destination);
+    if (!settingsWindow)
+        settingsWindow = std::make_unique<SettingsWindow>(*settingsPresentation);
+    m_model->refreshPermissions();
+    settingsWindow->present();
 }
 
 void AppDelegate::handleLaunchRequest(const LaunchRequest &request)

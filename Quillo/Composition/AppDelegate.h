@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow/MainSection.h"
+#include "Settings/SettingsDestination.h"
 #include "Platform/URLOpening.h"
 
 #include <QList>
@@ -16,6 +17,8 @@ struct LaunchRequest;
 class HistoryStore;
 class MainNavigationModel;
 class MainWindow;
+class SettingsPresentation;
+class SettingsWindow;
 class PreferenceDatabase;
 class SecretStoring;
 
@@ -37,6 +40,10 @@ public:
     // Brings the main window forward, at `section` when given; made on first use and kept.
     void showMainWindow(std::optional<MainSection> section = std::nullopt);
 
+    // Shows the settings window at `destination`, or as it was left without one; made on first
+    // use and kept.
+    void showSettings(std::optional<SettingsDestination> destination);
+
     // A later start of the program handed over its URLs, or asked to come forward.
     void handleLaunchRequest(const LaunchRequest &request);
     // The URLs the desktop opened with the program, in order: the first one that is a sign-in
@@ -53,6 +60,8 @@ private:
     std::shared_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<AppModel> m_model;
     std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<SettingsPresentation> settingsPresentation;
+    std::unique_ptr<SettingsWindow> settingsWindow;
 };
 
 } // namespace Quillo

@@ -304,6 +304,30 @@ void drawRectanglePortraitArrowRight(const UnitCanvas &canvas)
     canvas.stroke(door);
 }
 
+void drawKeyboard(const UnitCanvas &canvas)
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0.06, 0.24, 0.88, 0.52), 0.08, 0.08);
+    canvas.stroke(body);
+    QPainterPath keys;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 5; ++column)
+            keys.addPath(dot({0.2 + column * 0.15, 0.38 + row * 0.12}, canvas.line * 0.55));
+    }
+    keys.addRoundedRect(QRectF(0.3, 0.6, 0.4, canvas.line), canvas.line / 2, canvas.line / 2);
+    canvas.fill(keys);
+}
+
+void drawPersonCropCircle(const UnitCanvas &canvas)
+{
+    canvas.stroke(dot({0.5, 0.5}, 0.44));
+    canvas.stroke(dot({0.5, 0.4}, 0.14));
+    QPainterPath shoulders;
+    shoulders.arcMoveTo(QRectF(0.24, 0.6, 0.52, 0.4), 160);
+    shoulders.arcTo(QRectF(0.24, 0.6, 0.52, 0.4), 160, -140);
+    canvas.stroke(shoulders);
+}
+
 using Drawing = void (*)(const UnitCanvas &);
 
 constexpr std::array symbols {
@@ -327,6 +351,8 @@ constexpr std::array symbols {
     std::pair {u"gearshape", &drawGearshape},
     std::pair {u"questionmark.circle", &drawQuestionmarkCircle},
     std::pair {u"rectangle.portrait.and.arrow.right", &drawRectanglePortraitArrowRight},
+    std::pair {u"keyboard", &drawKeyboard},
+    std::pair {u"person.crop.circle", &drawPersonCropCircle},
 };
 
 Drawing drawingOf(QStringView name)
