@@ -154,6 +154,8 @@ MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening 
     connect(&model, &AppModel::accountStatusChanged, this, [this] {
         if (accountMenu && closesAccountMenu(this->model.accountStatus()))
             closeAccountMenu(false);
+        else if (accountMenu)
+            accountMenu->refresh();
         chooseRoot();
     });
     connect(&model, &AppModel::accountEmailChanged, this, &MainView::chooseRoot);
