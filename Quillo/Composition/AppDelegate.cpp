@@ -25,7 +25,7 @@
 #include "MainWindow/MainWindow.h"
 #include "Platform/LaunchRequest.h"
 #include "Settings/SettingsPresentation.h"
-#include "Settings/SettingsWindow.h"
+#include "MainWindow/SettingsWindow.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"

@@ -1,4 +1,4 @@
-#include "Settings/SettingsWindow.h"
+#include "MainWindow/SettingsWindow.h"
 
 #include "Fakes/EventLoop.h"
 #include "MainWindow/MainPageHeader.h"

@@ -1,4 +1,4 @@
-#include "Settings/SettingsWindow.h"
+#include "MainWindow/SettingsWindow.h"
 
 #include "App/AppFocusScope.h"
 #include "Localization/InterfaceLanguageNotifier.h"
