@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <QUuid>
 
 #include <functional>
@@ -19,13 +20,15 @@ namespace Quillo {
 
 class AsyncTokenStore;
 class AuthTokenStoring;
+class BrowserAuthenticationPresenting;
 class HistorySessionUpdating;
 class QuilloAccountAuthenticating;
 class SpeechSessionLeaseManaging;
 class VocabularySessionUpdating;
 
-// The signed-in account as the model publishes it, and the flows that change it: the restore at
-// launch, sign-out and the local sign-out after the backend refused the token. Every change of
+// The signed-in account as the model publishes it, and the flows that change it: the browser
+// sign-in with its callback, the restore at launch, sign-out and the local sign-out after the
+// backend refused the token. Every change of
 // the account goes through applySession(). The Keychain is reached through a worker thread, made
 // on first use. Main thread only.
 class AccountSessionFlow final : public QObject
@@ -40,6 +43,7 @@ public:
         // program keeps its order.
         std::shared_ptr<AsyncTokenStore> asyncKeychain;
         std::shared_ptr<QuilloAccountAuthenticating> accountClient;
+        std::shared_ptr<BrowserAuthenticationPresenting> browserAuthentication;
         std::shared_ptr<HistorySessionUpdating> historyStore;
         std::shared_ptr<VocabularySessionUpdating> vocabularyStore;
         std::shared_ptr<SpeechSessionLeaseManaging> speechLeaseManager;
@@ -51,8 +55,8 @@ public:
         std::function<bool()> isDictationBusy;
         // Called whenever the dependents lose the session.
         std::function<void()> onSignedOut;
-        // The settings message and whether it reports a success.
-        std::function<void(const QString &message, bool isSuccess)> reportMessage;
+        // The settings message (none clears it) and whether it reports a success.
+        std::function<void(const std::optional<QString> &message, bool isSuccess)> reportMessage;
     };
 
     // Counts the account as signed in when the Keychain holds a non-empty token; the read is
@@ -80,6 +84,12 @@ public:
     // False while a dictation, a recording start-up or another account operation is in flight,
     // and once termination has begun.
     bool canChange() const;
+    // Opens a sign-in transaction on the backend and its website in the browser, then waits for
+    // the callback with no task running. Silently refused while busy.
+    void signIn(QuilloAuthenticationMethod method);
+    // Whether `url` has the callback's form, acted upon or not. Completes the pending sign-in
+    // when its state matches; a callback with another state leaves the sign-in pending.
+    bool handleAuthenticationCallback(QStringView url);
     // Verifies the stored session with the backend.
     void restore();
     // Deletes the stored token, then signs out. When the keyring refuses, the account stays
@@ -101,6 +111,16 @@ Q_SIGNALS:
     void deletionInputResetRevisionChanged();
 
 private:
+    // The browser sign-in's two network steps, each run as `task`.
+    static QCoro::Task<> runBrowserSignIn(TaskTarget<AccountSessionFlow> self,
+        QuilloAuthenticationProof proof, QString languageCode, QuilloAuthenticationMethod method,
+        QUuid id);
+    static QCoro::Task<> completeBrowserSignIn(TaskTarget<AccountSessionFlow> self,
+        PendingAccountAuthentication pending, QString code, QUuid id);
+    void presentAuthorizeURL(
+        const QuilloAuthenticationTransaction &transaction, QuilloAuthenticationMethod method);
+    // Drops the pending sign-in, signs out and shows `message` as a failure.
+    void failSignIn(const QString &message);
     // The restore's network step, run as `task`.
     static QCoro::Task<> refresh(TaskTarget<AccountSessionFlow> self, QString storedToken);
     // Ends `task` from inside the task `id` without cancelling it; a newer task is left.

@@ -34,7 +34,7 @@ AppModel::AppModel(Services services, QObject *parent)
     , notices(this->services.audioCapture, this->services.inputDevices, noticeHooks(),
           *this->services.clock)
     , account({this->services.keychain, asyncKeychain, this->services.accountClient,
-                  this->services.historyStore, this->services.vocabularyStore,
+                  this->services.browserAuthentication, this->services.historyStore, this->services.vocabularyStore,
                   this->services.speechLeaseManager},
           accountHooks())
     , m_dictation(dictationEnvironment(), dictationServices(),
@@ -129,7 +129,7 @@ AccountSessionFlow::Hooks AppModel::accountHooks()
     return {
         .isDictationBusy = [this] { return m_dictation.recording().startup() || phase().isBusy(); },
         .onSignedOut = [this] { m_dictation.cancelProvisionalRecording(); },
-        .reportMessage = [this](const QString &message,
+        .reportMessage = [this](const std::optional<QString> &message,
                              bool isSuccess) { setSettingsMessage(message, isSuccess); },
     };
 }

@@ -140,6 +140,12 @@ public:
         account.applySession(session, status, keepAccountTexts);
     }
     bool canChangeAccount() const { return account.canChange(); }
+    void signIn(QuilloAuthenticationMethod method) { account.signIn(method); }
+    // Whether `url` (an opened URL's text) is a sign-in callback, acted upon or not.
+    bool handleAuthenticationCallback(QStringView url)
+    {
+        return account.handleAuthenticationCallback(url);
+    }
     void signOut() { account.signOut(); }
 
     // Dictation commands of the shortcuts, the status menu and the voice bar; see
@@ -284,8 +290,8 @@ private:
     bool applyShortcuts(const ActionShortcuts &shortcuts);
     // Publishes the value only once it is stored.
     std::optional<WritingStyleError> storeWritingStyles(const WritingStylePreferences &styles);
-    // Publishes a settings message and its success flag together.
-    void setSettingsMessage(const QString &message, bool isSuccess);
+    // Publishes a settings message (none clears it) and its success flag together.
+    void setSettingsMessage(const std::optional<QString> &message, bool isSuccess);
 
     Services services;
     std::shared_ptr<AsyncTokenStore> asyncKeychain;

@@ -19,10 +19,9 @@ bool AppModel::canChangeSettings() const
     return !isTerminating && !m_dictation.hasActivity() && !askConsentPresented();
 }
 
-void AppModel::setSettingsMessage(const QString &message, bool isSuccess)
+void AppModel::setSettingsMessage(const std::optional<QString> &message, bool isSuccess)
 {
-    publish(*this, m_settingsMessage, std::optional<QString>(message),
-        &AppModel::settingsMessageChanged);
+    publish(*this, m_settingsMessage, message, &AppModel::settingsMessageChanged);
     publish(
         *this, m_settingsMessageIsSuccess, isSuccess, &AppModel::settingsMessageIsSuccessChanged);
 }

@@ -23,7 +23,12 @@
 #include "History/HistoryStore.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
+#include "MainWindow/MainNavigationModel.h"
+#include "MainWindow/MainView.h"
+#include "MainWindow/MainWindow.h"
 #include "Platform/LaunchRequest.h"
+#include "Settings/SettingsPresentation.h"
+#include "MainWindow/SettingsWindow.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
@@ -51,11 +56,20 @@ using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
-AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
+AppDelegate::AppDelegate(
+    std::unique_ptr<PreferenceDatabase> preferences, std::unique_ptr<URLOpening> browser)
     : userDefaults(std::move(preferences))
     , secrets(std::make_unique<SecretServiceStore>())
-    , workspace(std::make_unique<DesktopServicesURLOpener>())
+    , workspace(browser ? std::move(browser) : std::make_unique<DesktopServicesURLOpener>())
+    , m_navigation(std::make_unique<MainNavigationModel>())
+    , settingsPresentation(std::make_unique<SettingsPresentation>())
 {
+    // Help and feedback open the settings window too: it is the one utility window there is.
+    m_navigation->openSettings
+        = [this](std::optional<SettingsDestination> destination) { showSettings(destination); };
+    m_navigation->openHelp = [this] { showSettings(std::nullopt); };
+    m_navigation->openFeedback = [this] { showSettings(std::nullopt); };
+
     // Each object reads the runtime configuration afresh, as it would on its own.
     const auto configuration = [] { return QuilloBackendRuntimeConfiguration::current(); };
     // One TLS trust for every connection of the program: the backend's clients and the speech
@@ -171,11 +185,43 @@ void AppDelegate::applicationDidFinishLaunching()
     windows.closeForTermination = [this] { hidePanels(); };
     // Each time the application becomes active the terms are brought up to date.
     windows.refreshVocabulary = [store = m_vocabularyStore] { store->refresh(); };
+    windows.showMainWindow = [this] { showMainWindow(); };
+    windows.showHome = [this] { showMainWindow(MainSection::home); };
+    windows.showHistory = [this] { showMainWindow(MainSection::history); };
+    windows.showWritingStyles = [this] { showMainWindow(MainSection::writingStyle); };
+    windows.showSettings
+        = [this](std::optional<SettingsDestination> destination) { showSettings(destination); };
     windows.showError
         = [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); };
     m_shell = std::make_unique<ApplicationShell>(
-        *m_model, std::move(windows), ApplicationShell::FeedbackDraft {}, nullptr);
+        *m_model, std::move(windows), ApplicationShell::FeedbackDraft {},
+        [this](const QUrl &url) {
+            return m_model->handleAuthenticationCallback(url.toString(QUrl::FullyEncoded));
+        });
     m_shell->launch();
+}
+
+void AppDelegate::showMainWindow(std::optional<MainSection> section)
+{
+    if (section)
+        m_navigation->setSelection(*section);
+    if (!mainWindow) {
+        auto *content = new MainView(*m_model, *m_navigation, *workspace,
+            QuilloBackendRuntimeConfiguration::current().authWebOrigin);
+        mainWindow = std::make_unique<MainWindow>(content, *userDefaults);
+    }
+    m_model->refreshPermissions();
+    mainWindow->present();
+}
+
+void AppDelegate::showSettings(std::optional<SettingsDestination> destination)
+{
+    if (destination)
+        settingsPresentation->navigate(*destination);
+    if (!settingsWindow)
+        settingsWindow = std::make_unique<SettingsWindow>(*settingsPresentation);
+    m_model->refreshPermissions();
+    settingsWindow->present();
 }
 
 void AppDelegate::handleLaunchRequest(const LaunchRequest &request)

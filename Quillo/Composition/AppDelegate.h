@@ -1,9 +1,14 @@
 #pragma once
 
+#include "MainWindow/MainSection.h"
+#include "Settings/SettingsDestination.h"
+#include "Platform/URLOpening.h"
+
 #include <QList>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 namespace Quillo {
 
@@ -11,12 +16,15 @@ class AppModel;
 class ApplicationShell;
 struct LaunchRequest;
 class HistoryStore;
+class MainNavigationModel;
+class MainWindow;
 class PanelDesktop;
 class PersonalVocabularyStore;
 class PreferenceDatabase;
 class SecretStoring;
+class SettingsPresentation;
+class SettingsWindow;
 class TranscriptResultWindowController;
-class URLOpening;
 class VoiceBarWindowController;
 
 // Builds every long-lived object of the application once, in a fixed order, and hands them to
@@ -25,11 +33,21 @@ class AppDelegate final
 {
 public:
     // `preferences`: the ones the entry point already read the interface language from.
-    explicit AppDelegate(std::unique_ptr<PreferenceDatabase> preferences);
+    // `browser` opens web pages (the sign-in website); the desktop's default browser without one.
+    explicit AppDelegate(std::unique_ptr<PreferenceDatabase> preferences,
+        std::unique_ptr<URLOpening> browser = nullptr);
     ~AppDelegate();
 
     AppModel &model() const { return *m_model; }
     HistoryStore &historyStore() const { return *m_historyStore; }
+    MainNavigationModel &navigation() const { return *m_navigation; }
+
+    // Brings the main window forward, at `section` when given; made on first use and kept.
+    void showMainWindow(std::optional<MainSection> section = std::nullopt);
+
+    // Shows the settings window at `destination`, or as it was left without one; made on first
+    // use and kept.
+    void showSettings(std::optional<SettingsDestination> destination);
 
     // The voice bar and the copy panel, shown and hidden by the model. The launch makes them and
     // termination hides them; tests make them without a launch.
@@ -45,8 +63,8 @@ public:
 
     // A later start of the program handed over its URLs, or asked to come forward.
     void handleLaunchRequest(const LaunchRequest &request);
-    // The URLs the desktop opened with the program, in order: the first one the sign-in takes
-    // ends the walk; the others are ignored.
+    // The URLs the desktop opened with the program, in order: the first one that is a sign-in
+    // callback ends the walk and brings the main window forward; the others are ignored.
     void openURLs(const QList<QUrl> &urls);
 
 private:
@@ -55,6 +73,7 @@ private:
     std::unique_ptr<SecretStoring> secrets;
     std::unique_ptr<URLOpening> workspace;
 
+    std::unique_ptr<MainNavigationModel> m_navigation;
     std::shared_ptr<HistoryStore> m_historyStore;
     std::unique_ptr<AppModel> m_model;
     std::shared_ptr<PersonalVocabularyStore> m_vocabularyStore;
@@ -64,6 +83,9 @@ private:
     std::unique_ptr<VoiceBarWindowController> m_voiceBar;
     std::unique_ptr<TranscriptResultWindowController> m_transcriptResult;
     std::unique_ptr<ApplicationShell> m_shell;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<SettingsPresentation> settingsPresentation;
+    std::unique_ptr<SettingsWindow> settingsWindow;
 };
 
 } // namespace Quillo

@@ -2,9 +2,11 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -107,6 +109,225 @@ void drawInfoCircle(const UnitCanvas &canvas)
     canvas.fill(dot({0.5, 0.3}, canvas.line * 0.7));
 }
 
+void drawHouse(const UnitCanvas &canvas)
+{
+    QPainterPath roof({0.1, 0.48});
+    roof.lineTo(0.5, 0.12);
+    roof.lineTo(0.9, 0.48);
+    QPainterPath body({0.22, 0.4});
+    body.lineTo(0.22, 0.88);
+    body.lineTo(0.78, 0.88);
+    body.lineTo(0.78, 0.4);
+    body.addPath(segment({0.42, 0.88}, {0.42, 0.64}));
+    body.lineTo(0.58, 0.64);
+    body.lineTo(0.58, 0.88);
+    roof.addPath(body);
+    canvas.stroke(roof);
+}
+
+// Text lines beside a pulse: the writing-style page.
+void drawWaveformPathText(const UnitCanvas &canvas)
+{
+    QPainterPath pulse({0.08, 0.3});
+    pulse.lineTo(0.2, 0.3);
+    pulse.lineTo(0.28, 0.12);
+    pulse.lineTo(0.38, 0.48);
+    pulse.lineTo(0.46, 0.3);
+    pulse.lineTo(0.6, 0.3);
+    pulse.addPath(segment({0.08, 0.62}, {0.92, 0.62}));
+    pulse.addPath(segment({0.08, 0.84}, {0.7, 0.84}));
+    pulse.addPath(segment({0.72, 0.3}, {0.92, 0.3}));
+    canvas.stroke(pulse);
+}
+
+// Two script signs: the translation page.
+void drawTranslate(const UnitCanvas &canvas)
+{
+    QPainterPath first = segment({0.08, 0.2}, {0.5, 0.2});
+    first.addPath(segment({0.29, 0.1}, {0.29, 0.2}));
+    first.moveTo(0.4, 0.2);
+    first.cubicTo(0.36, 0.42, 0.24, 0.56, 0.1, 0.62);
+    first.moveTo(0.18, 0.32);
+    first.cubicTo(0.24, 0.46, 0.34, 0.54, 0.46, 0.58);
+    QPainterPath second({0.5, 0.92});
+    second.lineTo(0.7, 0.42);
+    second.lineTo(0.9, 0.92);
+    second.addPath(segment({0.57, 0.76}, {0.83, 0.76}));
+    first.addPath(second);
+    canvas.stroke(first);
+}
+
+void drawBookClosed(const UnitCanvas &canvas)
+{
+    QPainterPath cover;
+    cover.addRoundedRect(QRectF(0.18, 0.08, 0.64, 0.84), 0.08, 0.08);
+    cover.addPath(segment({0.32, 0.08}, {0.32, 0.92}));
+    cover.addPath(segment({0.44, 0.3}, {0.7, 0.3}));
+    cover.addPath(segment({0.44, 0.44}, {0.7, 0.44}));
+    canvas.stroke(cover);
+}
+
+// A clock with an arrow running back around it: the history page.
+void drawClockArrowCirclepath(const UnitCanvas &canvas)
+{
+    QPainterPath path;
+    path.arcMoveTo(QRectF(0.1, 0.1, 0.8, 0.8), 150);
+    path.arcTo(QRectF(0.1, 0.1, 0.8, 0.8), 150, -300);
+    path.addPath(segment({0.5, 0.3}, {0.5, 0.52}));
+    path.lineTo(0.64, 0.62);
+    QPainterPath head({0.08, 0.24});
+    head.lineTo(0.15, 0.32);
+    head.lineTo(0.25, 0.25);
+    path.addPath(head);
+    canvas.stroke(path);
+}
+
+void drawGCircleFill(const UnitCanvas &canvas)
+{
+    QPainterPath g;
+    g.arcMoveTo(QRectF(0.28, 0.28, 0.44, 0.44), 40);
+    g.arcTo(QRectF(0.28, 0.28, 0.44, 0.44), 40, 280);
+    g.lineTo(0.72, 0.5);
+    g.lineTo(0.52, 0.5);
+    const QPainterPath letter = QPainterPathStroker(QPen(Qt::black, canvas.line * 1.2,
+        Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin)).createStroke(g);
+    canvas.fill(dot({0.5, 0.5}, 0.46).subtracted(letter));
+}
+
+void drawAppleLogo(const UnitCanvas &canvas)
+{
+    QPainterPath apple({0.5, 0.3});
+    apple.cubicTo(0.38, 0.22, 0.14, 0.24, 0.14, 0.52);
+    apple.cubicTo(0.14, 0.74, 0.3, 0.94, 0.4, 0.92);
+    apple.cubicTo(0.46, 0.91, 0.54, 0.91, 0.6, 0.92);
+    apple.cubicTo(0.7, 0.94, 0.86, 0.74, 0.86, 0.52);
+    apple.cubicTo(0.86, 0.24, 0.62, 0.22, 0.5, 0.3);
+    apple.closeSubpath();
+    QPainterPath leaf({0.5, 0.24});
+    leaf.cubicTo(0.5, 0.12, 0.58, 0.06, 0.66, 0.06);
+    leaf.cubicTo(0.66, 0.16, 0.6, 0.24, 0.5, 0.24);
+    apple.addPath(leaf);
+    canvas.fill(apple);
+}
+
+QPainterPath envelopeOutline()
+{
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0.08, 0.2, 0.84, 0.6), 0.08, 0.08);
+    return path;
+}
+
+QPainterPath envelopeFlap()
+{
+    QPainterPath flap({0.1, 0.24});
+    flap.lineTo(0.5, 0.54);
+    flap.lineTo(0.9, 0.24);
+    return flap;
+}
+
+void drawEnvelope(const UnitCanvas &canvas)
+{
+    canvas.stroke(envelopeOutline());
+    canvas.stroke(envelopeFlap());
+}
+
+void drawEnvelopeFill(const UnitCanvas &canvas)
+{
+    const QPainterPath flap = QPainterPathStroker(QPen(Qt::black, canvas.line * 0.8))
+                                  .createStroke(envelopeFlap());
+    canvas.fill(envelopeOutline().subtracted(flap));
+}
+
+void drawArrowUpRight(const UnitCanvas &canvas)
+{
+    QPainterPath arrow = segment({0.22, 0.78}, {0.78, 0.22});
+    arrow.moveTo(0.34, 0.22);
+    arrow.lineTo(0.78, 0.22);
+    arrow.lineTo(0.78, 0.66);
+    canvas.stroke(arrow);
+}
+
+// A compass: the browser.
+void drawSafari(const UnitCanvas &canvas)
+{
+    canvas.stroke(dot({0.5, 0.5}, 0.44));
+    QPainterPath needle({0.68, 0.32});
+    needle.lineTo(0.55, 0.55);
+    needle.lineTo(0.32, 0.68);
+    needle.lineTo(0.45, 0.45);
+    needle.closeSubpath();
+    canvas.fill(needle);
+}
+
+void drawGearshape(const UnitCanvas &canvas)
+{
+    QPainterPath gear;
+    constexpr int teeth = 8;
+    for (int index = 0; index < 2 * teeth; ++index) {
+        const qreal angle = index * M_PI / teeth;
+        const qreal radius = index % 2 == 0 ? 0.44 : 0.34;
+        const QPointF point(0.5 + radius * std::cos(angle), 0.5 + radius * std::sin(angle));
+        if (index == 0)
+            gear.moveTo(point);
+        else
+            gear.lineTo(point);
+    }
+    gear.closeSubpath();
+    canvas.stroke(gear);
+    canvas.stroke(dot({0.5, 0.5}, 0.13));
+}
+
+void drawQuestionmarkCircle(const UnitCanvas &canvas)
+{
+    canvas.stroke(dot({0.5, 0.5}, 0.44));
+    QPainterPath hook;
+    hook.arcMoveTo(QRectF(0.36, 0.24, 0.28, 0.26), 160);
+    hook.arcTo(QRectF(0.36, 0.24, 0.28, 0.26), 160, -230);
+    hook.lineTo(0.5, 0.58);
+    canvas.stroke(hook);
+    canvas.fill(dot({0.5, 0.72}, canvas.line * 0.7));
+}
+
+// A door with an arrow leaving it: signing out.
+void drawRectanglePortraitArrowRight(const UnitCanvas &canvas)
+{
+    QPainterPath door({0.56, 0.32});
+    door.lineTo(0.56, 0.12);
+    door.lineTo(0.14, 0.12);
+    door.lineTo(0.14, 0.88);
+    door.lineTo(0.56, 0.88);
+    door.lineTo(0.56, 0.68);
+    door.addPath(segment({0.4, 0.5}, {0.92, 0.5}));
+    door.moveTo(0.76, 0.34);
+    door.lineTo(0.92, 0.5);
+    door.lineTo(0.76, 0.66);
+    canvas.stroke(door);
+}
+
+void drawKeyboard(const UnitCanvas &canvas)
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0.06, 0.24, 0.88, 0.52), 0.08, 0.08);
+    canvas.stroke(body);
+    QPainterPath keys;
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 5; ++column)
+            keys.addPath(dot({0.2 + column * 0.15, 0.38 + row * 0.12}, canvas.line * 0.55));
+    }
+    keys.addRoundedRect(QRectF(0.3, 0.6, 0.4, canvas.line), canvas.line / 2, canvas.line / 2);
+    canvas.fill(keys);
+}
+
+void drawPersonCropCircle(const UnitCanvas &canvas)
+{
+    canvas.stroke(dot({0.5, 0.5}, 0.44));
+    canvas.stroke(dot({0.5, 0.4}, 0.14));
+    QPainterPath shoulders;
+    shoulders.arcMoveTo(QRectF(0.24, 0.6, 0.52, 0.4), 160);
+    shoulders.arcTo(QRectF(0.24, 0.6, 0.52, 0.4), 160, -140);
+    canvas.stroke(shoulders);
+}
+
 using Drawing = void (*)(const UnitCanvas &);
 
 constexpr std::array symbols {
@@ -116,6 +337,22 @@ constexpr std::array symbols {
     std::pair {u"exclamationmark.circle.fill", &drawExclamationCircleFill},
     std::pair {u"exclamationmark.triangle", &drawExclamationTriangle},
     std::pair {u"info.circle", &drawInfoCircle},
+    std::pair {u"house", &drawHouse},
+    std::pair {u"waveform.path.ecg.text", &drawWaveformPathText},
+    std::pair {u"translate", &drawTranslate},
+    std::pair {u"text.book.closed", &drawBookClosed},
+    std::pair {u"clock.arrow.circlepath", &drawClockArrowCirclepath},
+    std::pair {u"g.circle.fill", &drawGCircleFill},
+    std::pair {u"apple.logo", &drawAppleLogo},
+    std::pair {u"envelope", &drawEnvelope},
+    std::pair {u"envelope.fill", &drawEnvelopeFill},
+    std::pair {u"arrow.up.right", &drawArrowUpRight},
+    std::pair {u"safari", &drawSafari},
+    std::pair {u"gearshape", &drawGearshape},
+    std::pair {u"questionmark.circle", &drawQuestionmarkCircle},
+    std::pair {u"rectangle.portrait.and.arrow.right", &drawRectanglePortraitArrowRight},
+    std::pair {u"keyboard", &drawKeyboard},
+    std::pair {u"person.crop.circle", &drawPersonCropCircle},
 };
 
 Drawing drawingOf(QStringView name)

@@ -324,11 +324,14 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
             EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
             continue;
         }
+        model->signIn(QuilloAuthenticationMethod::google);
         settle();
-        // Refused silently: nothing deleted, nothing shown, nothing changed.
+        // Refused silently: nothing deleted or asked, nothing shown, nothing changed.
         EXPECT_EQ(keychain->deletes, 0);
+        EXPECT_TRUE(accountClient->transactionRequests.empty());
         EXPECT_FALSE(model->settingsMessage());
         EXPECT_EQ(model->accountStatus(), status);
+        EXPECT_FALSE(model->accountAuthenticationMethod());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/DictationPreferencesStore.h"
+#include "Backend/BrowserAuthenticationPresenter.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeAccessibilityPermission.h"
@@ -20,6 +21,7 @@
 #include "Fakes/FakeSystemAudioController.h"
 #include "Fakes/FakeTextInserter.h"
 #include "Fakes/FakeTextProcessingClient.h"
+#include "Fakes/FakeURLOpener.h"
 #include "Fakes/FakeVocabularyStore.h"
 #include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/LocalizationFixture.h"
@@ -58,6 +60,7 @@ protected:
         services.privacySettings = privacySettings;
         services.keychain = keychain;
         services.accountClient = accountClient;
+        services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(browser);
         services.historyStore = historyStore;
         services.vocabularyStore = vocabularyStore;
         services.dictationHistory = historyStore;
@@ -89,6 +92,8 @@ protected:
         = std::make_shared<FakePrivacySettingsOpener>();
     std::shared_ptr<FakeAuthTokenStore> keychain = std::make_shared<FakeAuthTokenStore>();
     std::shared_ptr<FakeAccountClient> accountClient = std::make_shared<FakeAccountClient>();
+    // The desktop that opens the sign-in website.
+    FakeURLOpener browser;
     std::shared_ptr<FakeHistoryStore> historyStore = std::make_shared<FakeHistoryStore>();
     std::shared_ptr<FakeVocabularyStore> vocabularyStore = std::make_shared<FakeVocabularyStore>();
     std::shared_ptr<FakeSpeechSessionLeaseManager> leaseManager

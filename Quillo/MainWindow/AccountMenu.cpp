@@ -1,0 +1,205 @@
+#include "MainWindow/AccountMenu.h"
+
+#include "App/AppModel.h"
+#include "App/SidebarFocusAppearance.h"
+#include "Localization/L10n.h"
+#include "MainWindow/AccountInitialsAvatar.h"
+#include "MainWindow/MainPageTypography.h"
+#include "MainWindow/RoundedPanel.h"
+#include "MainWindow/SymbolImage.h"
+
+#include <QAbstractButton>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+// One command row: its symbol and title, a quiet background while hovered.
+class SidebarAccountMenuAction final : public QAbstractButton
+{
+public:
+    SidebarAccountMenuAction(SidebarAccountMenuItem item, QWidget *parent)
+        : QAbstractButton(parent), item(item)
+    {
+        setText(L10n::string(titleKey(item)));
+        setAccessibleName(text());
+        setObjectName(accessibilityIdentifier(item));
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setMinimumHeight(34);
+    }
+
+    QSize sizeHint() const override { return {174, 34}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor primary = palette().color(QPalette::WindowText);
+        if (!isEnabled())
+            primary = palette().color(QPalette::Disabled, QPalette::WindowText);
+        if (underMouse() && isEnabled()) {
+            QColor hover = primary;
+            hover.setAlphaF(0.075f);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(hover);
+            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        }
+        const QRect content = rect().adjusted(8, 0, -8, 0);
+        const auto visual = [this](const QRect &box) {
+            return QStyle::visualRect(layoutDirection(), rect(), box);
+        };
+        SymbolImage::draw(painter, symbolName(item),
+            QRectF(visual({content.left(), 0, 18, height()})), primary,
+            MainPageTypography::systemFont(14));
+        painter.setFont(MainPageTypography::regular14());
+        painter.setPen(primary);
+        const QRect title = visual({content.left() + 28, 0, content.width() - 28, height()});
+        painter.drawText(title, int(Qt::AlignVCenter | Qt::AlignLeading),
+            painter.fontMetrics().elidedText(text(), Qt::ElideRight, title.width()));
+        SidebarFocusAppearance::draw(painter, *this);
+    }
+
+private:
+    SidebarAccountMenuItem item;
+};
+
+namespace {
+
+constexpr int panelWidth = 190;
+constexpr int leadingInset = 18;
+constexpr int bottomInset = 76;
+
+// A text on one line that ends in an ellipsis when it does not fit.
+class ElidedText final : public QWidget
+{
+public:
+    ElidedText(const QString &text, const QFont &font, QPalette::ColorRole role, QWidget *parent)
+        : QWidget(parent), text(text)
+    {
+        setFont(font);
+        setForegroundRole(role);
+        setFixedHeight(QFontMetrics(font).height());
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(rect(), int(Qt::AlignVCenter | Qt::AlignLeading),
+            fontMetrics().elidedText(text, Qt::ElideRight, width()));
+    }
+
+private:
+    QString text;
+};
+
+QWidget *divider(QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    QPalette palette = line->palette();
+    QColor colour = palette.color(QPalette::WindowText);
+    colour.setAlphaF(0.1f);
+    palette.setColor(QPalette::Window, colour);
+    line->setPalette(palette);
+    return line;
+}
+
+} // namespace
+
+AccountMenu::AccountMenu(AppModel &model, QWidget *parent)
+    : QWidget(parent), model(model), panel(new RoundedPanel({.cornerRadius = 18, .outlineOpacity = 0.13f}, this))
+{
+    setObjectName(u"sidebar.account.menu.layer"_s);
+    panel->setObjectName(u"sidebar.account.menu"_s);
+    panel->setFixedWidth(panelWidth);
+    auto *shadow = new QGraphicsDropShadowEffect(panel);
+    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.18f));
+    shadow->setBlurRadius(18);
+    shadow->setOffset(0, 8);
+    panel->setGraphicsEffect(shadow);
+
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(0);
+
+    auto *header = new QWidget(panel);
+    header->setObjectName(u"sidebar.account.menu.user"_s);
+    header->setFixedHeight(60);
+    header->setAccessibleName(L10n::format(
+        u"account.menu.accessibility", {model.accountName(), model.accountEmail()}));
+    auto *headerLayout = new QHBoxLayout(header);
+    headerLayout->setContentsMargins(12, 0, 12, 0);
+    headerLayout->setSpacing(10);
+    auto *avatar = new AccountInitialsAvatar(38, 14, header);
+    avatar->setInitials(model.accountInitials());
+    headerLayout->addWidget(avatar);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addStretch();
+    texts->addWidget(new ElidedText(
+        model.accountName(), MainPageTypography::semibold14(), QPalette::WindowText, header));
+    texts->addWidget(new ElidedText(model.accountEmail(), MainPageTypography::regular12(),
+        QPalette::PlaceholderText, header));
+    texts->addStretch();
+    headerLayout->addLayout(texts, 1);
+    layout->addWidget(header);
+
+    for (const QList<SidebarAccountMenuItem> &section : accountMenuSections()) {
+        auto *dividerRow = new QHBoxLayout;
+        dividerRow->setContentsMargins(10, 0, 10, 0);
+        dividerRow->addWidget(divider(panel));
+        layout->addLayout(dividerRow);
+        auto *group = new QVBoxLayout;
+        group->setContentsMargins(6, 6, 6, 6);
+        group->setSpacing(2);
+        for (const SidebarAccountMenuItem item : section) {
+            auto *row = new SidebarAccountMenuAction(item, panel);
+            connect(row, &QAbstractButton::clicked, this, [this, item] { Q_EMIT itemChosen(item); });
+            group->addWidget(row);
+            if (item == SidebarAccountMenuItem::signOut)
+                signOutRow = row;
+        }
+        layout->addLayout(group);
+    }
+    refresh();
+}
+
+void AccountMenu::refresh()
+{
+    signOutRow->setEnabled(model.canChangeAccount());
+}
+
+void AccountMenu::mousePressEvent(QMouseEvent *event)
+{
+    // Only clicks outside the panel reach the layer itself.
+    event->accept();
+    Q_EMIT dismissed();
+}
+
+void AccountMenu::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placePanel();
+}
+
+void AccountMenu::placePanel()
+{
+    panel->adjustSize();
+    const QRect place(leadingInset, height() - bottomInset - panel->height(), panelWidth,
+        panel->height());
+    panel->setGeometry(QStyle::visualRect(layoutDirection(), rect(), place));
+}
+
+} // namespace Quillo

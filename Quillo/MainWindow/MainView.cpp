@@ -1,0 +1,359 @@
+#include "MainWindow/MainView.h"
+
+#include "App/AppFocusScope.h"
+#include "App/AppModel.h"
+#include "App/SidebarFocusAppearance.h"
+#include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/L10n.h"
+#include "MainWindow/AccountInitialsAvatar.h"
+#include "MainWindow/AccountMenu.h"
+#include "MainWindow/MacAuthenticationView.h"
+#include "MainWindow/MainNavigationModel.h"
+#include "MainWindow/MainPageHeader.h"
+#include "MainWindow/MainPageTypography.h"
+#include "MainWindow/MainWindowPresentation.h"
+#include "MainWindow/QuilloWordmark.h"
+#include "MainWindow/RoundedPanel.h"
+#include "MainWindow/SidebarToolButton.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+struct SectionLook
+{
+    MainSection section;
+    const char16_t *symbol;
+};
+
+constexpr std::array sectionLooks {
+    SectionLook {MainSection::home, u"house"},
+    SectionLook {MainSection::writingStyle, u"waveform.path.ecg.text"},
+    SectionLook {MainSection::translation, u"translate"},
+    SectionLook {MainSection::vocabulary, u"text.book.closed"},
+    SectionLook {MainSection::history, u"clock.arrow.circlepath"},
+};
+
+// A page whose content a later part of the program provides: its title alone.
+QWidget *placeholderPage(MainSection section, QWidget *parent)
+{
+    auto *page = new QWidget(parent);
+    page->setObjectName(u"page."_s + rawValue(section));
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(32, 32, 32, 32);
+    auto *header = new MainPageHeader(title(section), QString(), page);
+    header->setMaximumWidth(1100);
+    column->addWidget(header);
+    column->addStretch();
+    return page;
+}
+
+} // namespace
+
+// The account row at the bottom of the sidebar: who is signed in; it opens the account menu.
+class SidebarAccountRow final : public QAbstractButton
+{
+public:
+    explicit SidebarAccountRow(QWidget *parent)
+        : QAbstractButton(parent), avatar(new AccountInitialsAvatar(32, 13, this))
+    {
+        setObjectName(u"sidebar.account"_s);
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_Hover);
+        setFixedHeight(48);
+    }
+
+    void setAccount(const QString &accountName, const QString &accountEmail,
+        const QString &initials)
+    {
+        name = accountName;
+        email = accountEmail;
+        avatar->setInitials(initials);
+        setAccessibleName(L10n::format(u"account.menu.accessibility", {name, email}));
+        update();
+    }
+    void setMenuPresented(bool presented)
+    {
+        menuPresented = presented;
+        update();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        avatar->move(QStyle::visualPos(layoutDirection(), rect(), QPoint(10, 8))
+            - (layoutDirection() == Qt::RightToLeft ? QPoint(avatar->width() - 1, 0) : QPoint()));
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor tint = palette().color(QPalette::WindowText);
+        tint.setAlphaF(menuPresented ? 0.085f : underMouse() ? 0.065f : 0.045f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(tint);
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+
+        const int textStart = 10 + 32 + 10;
+        const int textWidth = width() - textStart - 10;
+        const QFontMetrics nameMetrics(MainPageTypography::semibold13());
+        const QFontMetrics emailMetrics(MainPageTypography::regular12());
+        const int top = (height() - nameMetrics.height() - 2 - emailMetrics.height()) / 2;
+        const auto visual = [this](const QRect &box) {
+            return QStyle::visualRect(layoutDirection(), rect(), box);
+        };
+        const QRect nameBox = visual({textStart, top, textWidth, nameMetrics.height()});
+        const QRect emailBox = visual(
+            {textStart, top + nameMetrics.height() + 2, textWidth, emailMetrics.height()});
+        painter.setFont(MainPageTypography::semibold13());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(nameBox, int(Qt::AlignVCenter | Qt::AlignLeading),
+            nameMetrics.elidedText(name, Qt::ElideRight, textWidth));
+        painter.setFont(MainPageTypography::regular12());
+        painter.setPen(palette().color(QPalette::PlaceholderText));
+        painter.drawText(emailBox, int(Qt::AlignVCenter | Qt::AlignLeading),
+            emailMetrics.elidedText(email, Qt::ElideRight, textWidth));
+        SidebarFocusAppearance::draw(painter, *this);
+    }
+
+private:
+    AccountInitialsAvatar *avatar;
+    QString name;
+    QString email;
+    bool menuPresented = false;
+};
+
+MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser,
+    QUrl website, QWidget *parent)
+    : QWidget(parent)
+    , model(model)
+    , navigation(navigation)
+    , root(new QStackedLayout(this))
+    , signIn(new MacAuthenticationView(model, browser, std::move(website), this))
+{
+    sidebarLayout = makeSidebarLayout();
+    setMinimumSize(920, 620);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    new AppFocusScope(this);
+    root->addWidget(signIn);
+    root->addWidget(sidebarLayout);
+
+    connect(&model, &AppModel::accountStatusChanged, this, [this] {
+        if (accountMenu && closesAccountMenu(this->model.accountStatus()))
+            closeAccountMenu(false);
+        else if (accountMenu)
+            accountMenu->refresh();
+        chooseRoot();
+    });
+    connect(&model, &AppModel::accountEmailChanged, this, &MainView::chooseRoot);
+    connect(&model, &AppModel::accountNameChanged, this, &MainView::refreshAccountRow);
+    connect(&model, &AppModel::accountEmailChanged, this, &MainView::refreshAccountRow);
+    connect(&model, &AppModel::accountInitialsChanged, this, &MainView::refreshAccountRow);
+    connect(&model, &AppModel::phaseChanged, this, [this] {
+        if (accountMenu)
+            accountMenu->refresh();
+    });
+    connect(&navigation, &MainNavigationModel::selectionChanged, this, &MainView::showSelectedPage);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &MainView::localize);
+    refreshAccountRow();
+    localize();
+    showSelectedPage();
+    chooseRoot();
+}
+
+QWidget *MainView::makeSidebarLayout()
+{
+    auto *layout = new QWidget(this);
+    auto *row = new QHBoxLayout(layout);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(makeSidebar());
+    auto *pageHolder = new QWidget(layout);
+    pageArea = new QVBoxLayout(pageHolder);
+    pageArea->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(pageHolder, 1);
+    return layout;
+}
+
+QWidget *MainView::makeSidebar()
+{
+    auto *column = new QWidget(this);
+    auto *margins = new QVBoxLayout(column);
+    margins->setContentsMargins(8, 8, 8, 8);
+    auto *panel = new RoundedPanel(
+        {.cornerRadius = 18, .fill = QPalette::WindowText, .fillOpacity = 0.055f}, column);
+    panel->setObjectName(u"sidebar"_s);
+    panel->setFixedWidth(210);
+    margins->addWidget(panel);
+
+    auto *stack = new QVBoxLayout(panel);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto *brand = new QHBoxLayout;
+    brand->setContentsMargins(14, 18, 14, 18);
+    brand->setSpacing(8);
+    auto *brandTexts = new QVBoxLayout;
+    brandTexts->setSpacing(2);
+    auto *wordmarkLine = new QHBoxLayout;
+    wordmarkLine->setSpacing(7);
+    wordmarkLine->addWidget(makeQuilloWordmark(18, -0.3, panel));
+    wordmarkLine->addStretch();
+    brandTexts->addLayout(wordmarkLine);
+    slogan = new QLabel(panel);
+    slogan->setObjectName(u"sidebar.slogan"_s);
+    slogan->setFont(MainPageTypography::medium12());
+    slogan->setForegroundRole(QPalette::PlaceholderText);
+    slogan->setTextFormat(Qt::PlainText);
+    slogan->setWordWrap(true);
+    // At most two lines.
+    slogan->setMaximumHeight(2 * QFontMetrics(slogan->font()).lineSpacing());
+    brandTexts->addWidget(slogan);
+    brand->addLayout(brandTexts, 1);
+    stack->addLayout(brand);
+
+    auto *sections = new QVBoxLayout;
+    sections->setContentsMargins(10, 0, 10, 0);
+    sections->setSpacing(4);
+    for (const SectionLook &look : sectionLooks) {
+        auto *button = new SidebarToolButton(
+            title(look.section), QString::fromUtf16(look.symbol), 16, panel);
+        button->setObjectName(u"sidebar."_s + rawValue(look.section));
+        connect(button, &QAbstractButton::clicked, this,
+            [this, section = look.section] { navigation.setSelection(section); });
+        sections->addWidget(button);
+        sectionButtons[look.section] = button;
+    }
+    stack->addLayout(sections);
+    stack->addStretch();
+
+    auto *accountPlace = new QVBoxLayout;
+    accountPlace->setContentsMargins(10, 0, 10, 12);
+    accountRow = new SidebarAccountRow(panel);
+    connect(accountRow, &QAbstractButton::clicked, this, &MainView::toggleAccountMenu);
+    accountPlace->addWidget(accountRow);
+    stack->addLayout(accountPlace);
+    return column;
+}
+
+void MainView::chooseRoot()
+{
+    root->setCurrentWidget(showsSidebarLayout(model.accountStatus(), model.accountEmail())
+            ? sidebarLayout
+            : static_cast<QWidget *>(signIn));
+}
+
+void MainView::showSelectedPage()
+{
+    for (const auto &[section, button] : sectionButtons)
+        button->setSelected(section == navigation.selection());
+    if (page)
+        page->deleteLater();
+    page = placeholderPage(navigation.selection(), pageArea->parentWidget());
+    pageArea->addWidget(page);
+}
+
+void MainView::localize()
+{
+    slogan->setText(L10n::string(u"brand.slogan"));
+    for (const auto &[section, button] : sectionButtons)
+        button->setTitle(title(section));
+    refreshAccountRow();
+    showSelectedPage();
+}
+
+void MainView::refreshAccountRow()
+{
+    accountRow->setAccount(model.accountName(), model.accountEmail(), model.accountInitials());
+}
+
+bool MainView::isAccountMenuPresented() const
+{
+    return !accountMenu.isNull();
+}
+
+void MainView::toggleAccountMenu()
+{
+    if (accountMenu)
+        closeAccountMenu(false);
+    else
+        openAccountMenu();
+}
+
+void MainView::openAccountMenu()
+{
+    accountMenu = new AccountMenu(model, sidebarLayout);
+    accountMenu->setGeometry(sidebarLayout->rect());
+    connect(accountMenu, &AccountMenu::itemChosen, this, &MainView::performAccountMenuItem);
+    connect(accountMenu, &AccountMenu::dismissed, this, [this] { closeAccountMenu(true); });
+    accountMenu->show();
+    accountMenu->raise();
+    accountRow->setMenuPresented(true);
+}
+
+void MainView::closeAccountMenu(bool returnFocus)
+{
+    if (!accountMenu)
+        return;
+    accountMenu->hide();
+    accountMenu->deleteLater();
+    accountMenu = nullptr;
+    accountRow->setMenuPresented(false);
+    if (returnFocus) {
+        // After the layer is gone, so the focus does not land on one of its rows.
+        QTimer::singleShot(0, accountRow, [row = accountRow] {
+            row->setFocus(Qt::OtherFocusReason);
+        });
+    }
+}
+
+void MainView::performAccountMenuItem(SidebarAccountMenuItem item)
+{
+    closeAccountMenu(false);
+    switch (item) {
+    case SidebarAccountMenuItem::preferences:
+        navigation.openSettings(std::nullopt);
+        break;
+    case SidebarAccountMenuItem::feedback:
+        navigation.openFeedback();
+        break;
+    case SidebarAccountMenuItem::help:
+        navigation.openHelp();
+        break;
+    case SidebarAccountMenuItem::signOut:
+        model.signOut();
+        break;
+    }
+}
+
+void MainView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (accountMenu)
+        accountMenu->setGeometry(sidebarLayout->rect());
+}
+
+void MainView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && accountMenu) {
+        closeAccountMenu(true);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace Quillo

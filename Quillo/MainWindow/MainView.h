@@ -1,0 +1,70 @@
+#pragma once
+
+#include "MainWindow/MainSection.h"
+#include "MainWindow/SidebarAccountMenuItem.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <map>
+
+class QLabel;
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace Quillo {
+
+class AccountMenu;
+class AppModel;
+class MacAuthenticationView;
+class MainNavigationModel;
+class SidebarAccountRow;
+class SidebarToolButton;
+class URLOpening;
+
+// The main window's content: the sign-in screen while nobody counts as signed in, otherwise a
+// sidebar (brand, one button per page, the account row) beside the selected page, with the
+// account menu over both while it is open. Pages are made anew each time their section is
+// entered. The window's locale and layout direction follow the interface language.
+class MainView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser,
+        QUrl website, QWidget *parent = nullptr);
+
+    bool isAccountMenuPresented() const;
+    void toggleAccountMenu();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *makeSidebarLayout();
+    QWidget *makeSidebar();
+    void chooseRoot();
+    void showSelectedPage();
+    void localize();
+    void openAccountMenu();
+    // `returnFocus`: puts the keyboard focus on the account row once the menu is gone.
+    void closeAccountMenu(bool returnFocus);
+    void performAccountMenuItem(SidebarAccountMenuItem item);
+    void refreshAccountRow();
+
+    AppModel &model;
+    MainNavigationModel &navigation;
+    QStackedLayout *root;
+    MacAuthenticationView *signIn;
+    QWidget *sidebarLayout = nullptr;
+    QLabel *slogan = nullptr;
+    std::map<MainSection, SidebarToolButton *> sectionButtons;
+    SidebarAccountRow *accountRow = nullptr;
+    QVBoxLayout *pageArea = nullptr;
+    QWidget *page = nullptr;
+    QPointer<AccountMenu> accountMenu;
+};
+
+} // namespace Quillo

@@ -1,0 +1,114 @@
+#include "MainWindow/SidebarToolButton.h"
+
+#include "App/SidebarFocusAppearance.h"
+#include "MainWindow/MainPageTypography.h"
+#include "MainWindow/SymbolImage.h"
+
+#include <QStyle>
+#include <QPainter>
+
+namespace Quillo {
+
+namespace {
+
+constexpr int rowHeight = 36;
+constexpr int horizontalPadding = 12;
+constexpr int spacing = 10;
+constexpr qreal cornerRadius = 7;
+
+QFont titleFont(bool selected)
+{
+    return MainPageTypography::systemFont(14, selected ? QFont::Medium : QFont::Normal);
+}
+
+} // namespace
+
+SidebarToolButton::SidebarToolButton(
+    const QString &title, const QString &icon, std::optional<int> iconSize, QWidget *parent)
+    : QAbstractButton(parent), icon(icon), iconSize(iconSize)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::ArrowCursor);
+    setAttribute(Qt::WA_Hover);
+    setTitle(title);
+}
+
+void SidebarToolButton::setSelected(bool isSelected)
+{
+    if (selected == isSelected)
+        return;
+    selected = isSelected;
+    // Read out as the selected row.
+    setCheckable(selected);
+    setChecked(selected);
+    updateGeometry();
+    update();
+}
+
+void SidebarToolButton::setTitle(const QString &title)
+{
+    setText(title);
+    setAccessibleName(title);
+    updateGeometry();
+    update();
+}
+
+QSize SidebarToolButton::sizeHint() const
+{
+    const int frame = iconSize.value_or(18);
+    const int textWidth = QFontMetrics(titleFont(selected)).horizontalAdvance(text());
+    return {2 * horizontalPadding + frame + spacing + textWidth, rowHeight};
+}
+
+QSize SidebarToolButton::minimumSizeHint() const
+{
+    return {2 * horizontalPadding + iconSize.value_or(18), rowHeight};
+}
+
+void SidebarToolButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor primary = palette().color(QPalette::WindowText);
+    const qreal backgroundOpacity = selected ? 0.08 : hovered ? 0.045 : 0;
+    if (backgroundOpacity > 0) {
+        QColor fill = primary;
+        fill.setAlphaF(float(backgroundOpacity));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    }
+
+    const QColor foreground = selected ? primary : palette().color(QPalette::PlaceholderText);
+    const int frame = iconSize.value_or(18);
+    const QFont symbolFont = MainPageTypography::systemFont(iconSize.value_or(13));
+    // Laid out leading to trailing; mirrored in a right-to-left window.
+    const QRect content = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QRect symbolBox(content.left(), 0, frame, rowHeight);
+    const QRect titleBox(content.left() + frame + spacing, 0,
+        content.width() - frame - spacing, rowHeight);
+    SymbolImage::draw(painter, icon, QRectF(QStyle::visualRect(layoutDirection(), rect(), symbolBox)),
+        foreground, symbolFont);
+    painter.setFont(titleFont(selected));
+    painter.setPen(foreground);
+    const QRect visualTitle = QStyle::visualRect(layoutDirection(), rect(), titleBox);
+    painter.drawText(visualTitle, int(Qt::AlignVCenter | Qt::AlignLeading),
+        painter.fontMetrics().elidedText(text(), Qt::ElideRight, visualTitle.width()));
+    SidebarFocusAppearance::draw(painter, *this);
+}
+
+void SidebarToolButton::enterEvent(QEnterEvent *event)
+{
+    hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SidebarToolButton::leaveEvent(QEvent *event)
+{
+    hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+} // namespace Quillo

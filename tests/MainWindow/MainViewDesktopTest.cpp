@@ -1,0 +1,204 @@
+#include "MainWindow/MainView.h"
+
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/FakeURLOpener.h"
+#include "Localization/L10n.h"
+#include "MainWindow/MainNavigationModel.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStackedLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+class MainViewDesktopTest : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        AppModelFixture::SetUp();
+        model = makeModel();
+    }
+
+    std::unique_ptr<MainView> makeView()
+    {
+        auto view = std::make_unique<MainView>(
+            *model, navigation, website, QUrl(u"https://quillo.test"_s));
+        view->resize(1080, 700);
+        view->show();
+        view->activateWindow();
+        EXPECT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+        processPendingEvents();
+        return view;
+    }
+
+    void signIn(const QString &name = u"Ada Lovelace"_s)
+    {
+        model->applyAccountSession(
+            QuilloAccountSession {.token = u"token"_s,
+                .userID = u"user12345678901"_s,
+                .email = u"ada@example.com"_s,
+                .verified = true,
+                .name = name,
+                .initials = u"AL"_s},
+            QuilloAccountStatus::signedIn, false);
+        processPendingEvents();
+    }
+
+    static bool shows(const MainView &view, const char16_t *name)
+    {
+        const auto *widget = view.findChild<QWidget *>(QString::fromUtf16(name));
+        return widget && widget->isVisible();
+    }
+
+    // Compares the view's picture with the reference kept beside the tests: at most 1 % of the
+    // pixels may differ by more than a faint shade. A missing or differing picture is written to
+    // the build folder to look at, and with QUILLO_UPDATE_REFERENCES=1 becomes the reference.
+    static void expectLooksLike(QWidget &view, const QString &name)
+    {
+        processPendingEvents();
+        const QImage actual = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString reference = QStringLiteral(QUILLO_REFERENCE_DIR) + u'/' + name + u".png"_s;
+        if (qEnvironmentVariable("QUILLO_UPDATE_REFERENCES") == u"1") {
+            ASSERT_TRUE(actual.save(reference));
+        }
+        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
+        const QString written = QDir::currentPath() + u'/' + name + u".actual.png"_s;
+        ASSERT_FALSE(expected.isNull()) << "no reference; see " << written.toStdString()
+                                        << (actual.save(written) ? "" : " (not written)");
+        ASSERT_EQ(actual.size(), expected.size());
+        qsizetype differing = 0;
+        for (int y = 0; y < actual.height(); ++y) {
+            const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
+            const auto *e = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
+            for (int x = 0; x < actual.width(); ++x) {
+                const int distance = std::max({std::abs(qRed(a[x]) - qRed(e[x])),
+                    std::abs(qGreen(a[x]) - qGreen(e[x])), std::abs(qBlue(a[x]) - qBlue(e[x]))});
+                differing += distance > 40;
+            }
+        }
+        const qsizetype allowed = qsizetype(actual.width()) * actual.height() / 100;
+        if (differing > allowed)
+            static_cast<void>(actual.save(written));
+        EXPECT_LE(differing, allowed) << "see " << written.toStdString();
+    }
+
+    MainNavigationModel navigation;
+    FakeURLOpener website;
+    std::unique_ptr<AppModel> model;
+};
+
+} // namespace Quillo
+
+namespace {
+
+TEST_F(MainViewDesktopTest, RootShowsTheSignInScreenUntilSignedInAndKeepsTheSelectedPage)
+{
+    const auto view = makeView();
+    EXPECT_TRUE(shows(*view, u"authentication.required"));
+    EXPECT_FALSE(shows(*view, u"sidebar"));
+
+    signIn();
+    EXPECT_TRUE(shows(*view, u"sidebar"));
+    EXPECT_TRUE(shows(*view, u"page.home"));
+    view->findChild<QAbstractButton *>(u"sidebar.history"_s)->click();
+    processPendingEvents();
+    EXPECT_EQ(navigation.selection(), MainSection::history);
+    EXPECT_TRUE(shows(*view, u"page.history"));
+
+    model->applyAccountSession(std::nullopt, QuilloAccountStatus::expired, true);
+    processPendingEvents();
+    EXPECT_TRUE(shows(*view, u"authentication.required"));
+    signIn();
+    EXPECT_TRUE(shows(*view, u"page.history"));
+}
+
+TEST_F(MainViewDesktopTest, AccountMenuClosesOnEscapeAClickOutsideOrASignOutElsewhere)
+{
+    signIn();
+    const auto view = makeView();
+    auto *row = view->findChild<QAbstractButton *>(u"sidebar.account"_s);
+    ASSERT_TRUE(row);
+
+    row->click();
+    ASSERT_TRUE(view->isAccountMenuPresented());
+    EXPECT_TRUE(shows(*view, u"sidebar.account.menu"));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(view->findChild<QWidget *>(u"sidebar.account.preferences"_s), &escape);
+    processPendingEvents();
+    EXPECT_FALSE(view->isAccountMenuPresented());
+    EXPECT_TRUE(row->hasFocus());
+
+    row->click();
+    auto *layer = view->findChild<QWidget *>(u"sidebar.account.menu.layer"_s);
+    ASSERT_TRUE(layer);
+    const QPointF outside(layer->width() - 20, 20);
+    QMouseEvent press(QEvent::MouseButtonPress, outside, layer->mapToGlobal(outside),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(layer, &press);
+    processPendingEvents();
+    EXPECT_FALSE(view->isAccountMenuPresented());
+    EXPECT_TRUE(row->hasFocus());
+
+    int settingsOpened = 0;
+    navigation.openSettings = [&](std::optional<SettingsDestination> destination) {
+        EXPECT_FALSE(destination);
+        ++settingsOpened;
+    };
+    row->click();
+    view->findChild<QAbstractButton *>(u"sidebar.account.preferences"_s)->click();
+    processPendingEvents();
+    EXPECT_FALSE(view->isAccountMenuPresented());
+    EXPECT_EQ(settingsOpened, 1);
+
+    row->click();
+    model->applyAccountSession(std::nullopt, QuilloAccountStatus::expired, false);
+    processPendingEvents();
+    EXPECT_FALSE(view->isAccountMenuPresented());
+}
+
+TEST_F(MainViewDesktopTest, SignInScreenLooksRightLeftToRightAndRightToLeft)
+{
+    const auto view = makeView();
+    expectLooksLike(*view, u"sign-in"_s);
+
+    TemporaryResourceFolder resources;
+    resources.writeTable(u"en"_s, {{u"account.welcome.title"_s, u"Welcome to Quillo"_s}});
+    resources.writeTable(u"ar"_s,
+        {{u"account.welcome.title"_s, u"مرحبًا بك في Quillo"_s},
+            {u"account.welcome.detail"_s,
+                u"سجّل الدخول لتُملي في أي تطبيق وتحتفظ بسجلك ومفرداتك الشخصية."_s},
+            {u"account.method.google"_s, u"المتابعة باستخدام Google"_s},
+            {u"account.method.apple"_s, u"المتابعة باستخدام Apple"_s},
+            {u"account.method.email"_s, u"المتابعة بالبريد الإلكتروني"_s},
+            {u"account.browser.privacy"_s,
+                u"يفتح Quillo تسجيل الدخول في متصفحك. لا تمر كلمة مرورك عبر Quillo."_s},
+            {u"legal.terms"_s, u"الشروط"_s}, {u"legal.privacy"_s, u"الخصوصية"_s}});
+    L10n::setResourceDirectory(resources.path());
+    model->setInterfaceLanguage(InterfaceLanguage::arabic);
+    processPendingEvents();
+    EXPECT_EQ(view->layoutDirection(), Qt::RightToLeft);
+    expectLooksLike(*view, u"sign-in-arabic"_s);
+}
+
+TEST_F(MainViewDesktopTest, MainWindowLooksRight)
+{
+    signIn();
+    const auto view = makeView();
+    expectLooksLike(*view, u"main-window"_s);
+    view->findChild<QAbstractButton *>(u"sidebar.account"_s)->click();
+    expectLooksLike(*view, u"account-menu"_s);
+}
+
+} // namespace
