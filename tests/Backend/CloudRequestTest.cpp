@@ -225,6 +225,37 @@ TEST_F(CloudRequestTest, TransportFailuresAreUnavailable)
     EXPECT_EQ(backend.requests().size(), 1);
 }
 
+// Qt's HTTP layer would send the request again on a new connection, up to three more times.
+TEST_F(CloudRequestTest, AConnectionEndedWithoutAReplyDeliversTheRequestOnceAndIsUnavailable)
+{
+    using HangUp = BackendReply::HangUp;
+    struct Case
+    {
+        const char *name;
+        HangUp hangUp;
+        std::chrono::milliseconds delay;
+    };
+    const Case cases[] = {
+        {"reset", HangUp::reset, 0ms},
+        {"dropped", HangUp::drop, 0ms},
+        {"closed at once", HangUp::close, 0ms},
+        {"closed after 1.5 s", HangUp::close, 1500ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BackendReply reply;
+        reply.hangUp = c.hangUp;
+        reply.delay = c.delay;
+        backend.script("POST", u"hang-up"_s, reply);
+        backend.clearRequests();
+        CloudRequest request = post(u"hang-up");
+        request.body = QByteArray(100000, 'b');
+
+        EXPECT_EQ(cloudError(send(request)), QuilloCloudError::unavailable);
+        EXPECT_EQ(backend.requests().size(), 1);
+    }
+}
+
 TEST_F(CloudRequestTest, ASilentServerTimesOutOnTheSessionClock)
 {
     backend.script("POST", u"silent"_s, {200, {}, {}, 0ms, true});

@@ -667,6 +667,43 @@ TEST_F(PocketBaseAccountClientTest, TransportFailuresAreNetworkErrors)
         QuilloAccountDeletionError::network);
 }
 
+// Qt's HTTP layer would send the request again on a new connection: one deletion request
+// mailed four codes.
+TEST_F(PocketBaseAccountClientTest, ACallWhoseConnectionEndsWithoutAReplyIsSentOnce)
+{
+    using A = QuilloAccountError;
+    using D = QuilloAccountDeletionError;
+    using HangUp = BackendReply::HangUp;
+    struct Case
+    {
+        const char *name;
+        HangUp hangUp;
+        std::chrono::milliseconds delay;
+    };
+    const Case cases[] = {
+        {"reset", HangUp::reset, 0ms},
+        {"dropped", HangUp::drop, 0ms},
+        {"closed after 1.5 s", HangUp::close, 1500ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        BackendReply reply;
+        reply.hangUp = c.hangUp;
+        reply.delay = c.delay;
+        for (const QString &route :
+            {transactionsRoute, exchangeRoute, refreshRoute, challengesRoute, deleteRoute})
+            backend.script("POST", route, reply);
+        backend.clearRequests();
+
+        EXPECT_EQ(errorOf(openTransaction()), A::network);
+        EXPECT_EQ(errorOf(exchange()), A::network);
+        EXPECT_EQ(errorOf(refresh()), A::network);
+        EXPECT_EQ(errorOf(requestChallenge()), D::network);
+        EXPECT_EQ(errorOf(deleteAccount()), D::network);
+        EXPECT_EQ(backend.requests().size(), 5);
+    }
+}
+
 TEST_F(PocketBaseAccountClientTest, RequestsTimeOutAfterThirtySecondsOnTheSessionClock)
 {
     ManualClock clock;

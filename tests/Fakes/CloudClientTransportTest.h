@@ -48,6 +48,8 @@ enum class CloudTransportCase {
     untrusted,
     // The connection closes in the middle of the reply.
     cutOff,
+    // The connection ends before any reply: reset, dropped, or closed after a while.
+    hungUp,
     // The backend did not issue the session token.
     rejectedToken,
     // An accepted reply one byte longer than the client reads.
@@ -68,6 +70,7 @@ Failure passedOnTransportFailure(
     case CloudTransportCase::refused:
     case CloudTransportCase::untrusted:
     case CloudTransportCase::cutOff:
+    case CloudTransportCase::hungUp:
         return QuilloCloudError::unavailable;
     case CloudTransportCase::rejectedToken:
         return rejectedToken;
@@ -171,6 +174,36 @@ TYPED_TEST_P(CloudClientTransportTest, TransportFailuresPassOnAsTheClientsErrors
     EXPECT_EQ(this->backend.requests().size(), 1);
 }
 
+// Qt's HTTP layer would send the request again on a new connection, up to three more times:
+// a speech session answered "duplicate", a feedback form stored twice.
+TYPED_TEST_P(CloudClientTransportTest, AConnectionEndedWithoutAReplyReachesTheBackendOnce)
+{
+    using namespace std::chrono_literals;
+    using HangUp = BackendReply::HangUp;
+    struct Case
+    {
+        const char *name;
+        HangUp hangUp;
+        std::chrono::milliseconds delay;
+    };
+    const Case cases[] = {
+        {"reset", HangUp::reset, 0ms},
+        {"dropped", HangUp::drop, 0ms},
+        {"closed after 1.5 s", HangUp::close, 1500ms},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        this->answerWith([&c](BackendReply &reply) {
+            reply.hangUp = c.hangUp;
+            reply.delay = c.delay;
+        });
+        this->backend.clearRequests();
+        EXPECT_EQ(failure(this->call(this->client)),
+            TypeParam::expected(CloudTransportCase::hungUp));
+        EXPECT_EQ(this->backend.requests().size(), 1);
+    }
+}
+
 TYPED_TEST_P(CloudClientTransportTest, ATokenTheBackendDidNotIssueIsRejected)
 {
     const auto outcome
@@ -235,7 +268,7 @@ TYPED_TEST_P(CloudClientTransportTest, RepliesAreReadUpToTheLimitAndOnlyAsJson)
 
 REGISTER_TYPED_TEST_SUITE_P(CloudClientTransportTest,
     TimesOutOnItsOwnLimitAndEndsSilentlyWhenStopped, TransportFailuresPassOnAsTheClientsErrors,
-    ATokenTheBackendDidNotIssueIsRejected, StatusesDecideWhateverTheBodyAndRedirectsAreNotFollowed,
+    AConnectionEndedWithoutAReplyReachesTheBackendOnce, ATokenTheBackendDidNotIssueIsRejected, StatusesDecideWhateverTheBodyAndRedirectsAreNotFollowed,
     RepliesAreReadUpToTheLimitAndOnlyAsJson);
 
 } // namespace Quillo
