@@ -1,5 +1,6 @@
 #include "Backend/CloudRequest.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/BackendHangUps.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
@@ -228,24 +229,10 @@ TEST_F(CloudRequestTest, TransportFailuresAreUnavailable)
 // Qt's HTTP layer would send the request again on a new connection, up to three more times.
 TEST_F(CloudRequestTest, AConnectionEndedWithoutAReplyDeliversTheRequestOnceAndIsUnavailable)
 {
-    using HangUp = BackendReply::HangUp;
-    struct Case
-    {
-        const char *name;
-        HangUp hangUp;
-        std::chrono::milliseconds delay;
-    };
-    const Case cases[] = {
-        {"reset", HangUp::reset, 0ms},
-        {"dropped", HangUp::drop, 0ms},
-        {"closed at once", HangUp::close, 0ms},
-        {"closed after 1.5 s", HangUp::close, 1500ms},
-    };
-    for (const Case &c : cases) {
+    for (const BackendHangUp &c : backendHangUps) {
         SCOPED_TRACE(c.name);
         BackendReply reply;
-        reply.hangUp = c.hangUp;
-        reply.delay = c.delay;
+        c.applyTo(reply);
         backend.script("POST", u"hang-up"_s, reply);
         backend.clearRequests();
         CloudRequest request = post(u"hang-up");

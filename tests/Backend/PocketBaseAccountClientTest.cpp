@@ -5,6 +5,7 @@
 
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/BackendHangUps.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/ManualClock.h"
@@ -673,23 +674,10 @@ TEST_F(PocketBaseAccountClientTest, ACallWhoseConnectionEndsWithoutAReplyIsSentO
 {
     using A = QuilloAccountError;
     using D = QuilloAccountDeletionError;
-    using HangUp = BackendReply::HangUp;
-    struct Case
-    {
-        const char *name;
-        HangUp hangUp;
-        std::chrono::milliseconds delay;
-    };
-    const Case cases[] = {
-        {"reset", HangUp::reset, 0ms},
-        {"dropped", HangUp::drop, 0ms},
-        {"closed after 1.5 s", HangUp::close, 1500ms},
-    };
-    for (const Case &c : cases) {
+    for (const BackendHangUp &c : backendHangUps) {
         SCOPED_TRACE(c.name);
         BackendReply reply;
-        reply.hangUp = c.hangUp;
-        reply.delay = c.delay;
+        c.applyTo(reply);
         for (const QString &route :
             {transactionsRoute, exchangeRoute, refreshRoute, challengesRoute, deleteRoute})
             backend.script("POST", route, reply);

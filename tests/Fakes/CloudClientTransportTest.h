@@ -3,6 +3,7 @@
 #include "Backend/CloudRequest.h"
 #include "Backend/QuilloCloudError.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/BackendHangUps.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/OutcomeFailure.h"
@@ -178,25 +179,9 @@ TYPED_TEST_P(CloudClientTransportTest, TransportFailuresPassOnAsTheClientsErrors
 // a speech session answered "duplicate", a feedback form stored twice.
 TYPED_TEST_P(CloudClientTransportTest, AConnectionEndedWithoutAReplyReachesTheBackendOnce)
 {
-    using namespace std::chrono_literals;
-    using HangUp = BackendReply::HangUp;
-    struct Case
-    {
-        const char *name;
-        HangUp hangUp;
-        std::chrono::milliseconds delay;
-    };
-    const Case cases[] = {
-        {"reset", HangUp::reset, 0ms},
-        {"dropped", HangUp::drop, 0ms},
-        {"closed after 1.5 s", HangUp::close, 1500ms},
-    };
-    for (const Case &c : cases) {
+    for (const BackendHangUp &c : backendHangUps) {
         SCOPED_TRACE(c.name);
-        this->answerWith([&c](BackendReply &reply) {
-            reply.hangUp = c.hangUp;
-            reply.delay = c.delay;
-        });
+        this->answerWith([&c](BackendReply &reply) { c.applyTo(reply); });
         this->backend.clearRequests();
         EXPECT_EQ(failure(this->call(this->client)),
             TypeParam::expected(CloudTransportCase::hungUp));
