@@ -1,16 +1,13 @@
+#include "FuzzInput.h"
 #include "Support/Iso8601.h"
 
-#include <QString>
-
-#include <cstddef>
-#include <cstdint>
 #include <cstdlib>
 
 using namespace Quillo;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QString text = Fuzz::text(data, size);
     for (const auto fraction : {Iso8601::FractionalSeconds::excluded,
              Iso8601::FractionalSeconds::included}) {
         const std::optional<QDateTime> moment = Iso8601::parse(text, fraction);

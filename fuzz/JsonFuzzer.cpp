@@ -1,7 +1,5 @@
+#include "FuzzInput.h"
 #include "Support/Json.h"
-
-#include <cstddef>
-#include <cstdint>
 
 using namespace Quillo;
 
@@ -24,10 +22,10 @@ void readEveryMember(const nlohmann::json &object)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data),
-        qsizetype(size));
+    const QByteArray bytes = Fuzz::bytes(data, size);
     if (const std::optional<nlohmann::json> object = Json::parseObject(bytes))
         readEveryMember(*object);
+    (void)Json::parseObject(bytes, 16);
     if (const std::optional<nlohmann::json> array = Json::parseArray(bytes)) {
         for (const nlohmann::json &element : *array) {
             (void)Json::asString(element);

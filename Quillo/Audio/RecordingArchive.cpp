@@ -1,10 +1,13 @@
 #include "Audio/RecordingArchive.h"
 
 #include "Audio/RecordingArchiveEncoder.h"
+#include "Support/Log.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -14,6 +17,8 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -40,6 +45,47 @@ int openPrivateFolder(int parent, const QByteArray &name)
         ::close(folder);
         return -1;
     }
+    return folder;
+}
+
+// Logged once per folder: a refused folder stays refused, and every dictation would say so.
+void logRefusedFolder(const QString &path)
+{
+    static std::mutex guard;
+    static QSet<QString> logged;
+    {
+        const std::lock_guard lock(guard);
+        if (logged.contains(path))
+            return;
+        logged.insert(path);
+    }
+    Log::error(LogCategory::performance,
+        LogLine(u"recording_archive_folder_refused").field(u"path", path));
+}
+
+// The private folder made in the system's temporary folder `parent`, kept for the process;
+// a new one once it is gone or no longer this user's own. Its name cannot be guessed, so
+// another user cannot take it first.
+std::optional<QString> privateFolderIn(const QString &parent)
+{
+    static std::mutex guard;
+    static QHash<QString, QString> made;
+    const std::lock_guard lock(guard);
+    if (const auto found = made.constFind(parent); found != made.cend()) {
+        const int folder = openPrivateFolder(AT_FDCWD, QFile::encodeName(*found));
+        if (folder >= 0) {
+            ::close(folder);
+            return *found;
+        }
+    }
+    // Qt names no temporary folder (an empty path) when TMPDIR names none that exists.
+    QByteArray name = QFile::encodeName(parent + u"/quillo-XXXXXX"_s);
+    if (!QDir::isAbsolutePath(parent) || ::mkdtemp(name.data()) == nullptr) {
+        logRefusedFolder(parent);
+        return std::nullopt;
+    }
+    const QString folder = QFile::decodeName(name);
+    made.insert(parent, folder);
     return folder;
 }
 
@@ -189,14 +235,7 @@ std::optional<QString> RecordingArchive::userTemporaryFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return runtime;
-    // The system's temporary folder is shared by every user: the folder is ours only if we
-    // made it, or made it before.
-    const QString own = QDir::tempPath() + u"/quillo-"_s + QString::number(::geteuid());
-    const int folder = openPrivateFolder(AT_FDCWD, QFile::encodeName(own));
-    if (folder < 0)
-        return std::nullopt;
-    ::close(folder);
-    return own;
+    return privateFolderIn(QDir::tempPath());
 }
 
 // Created exclusively and without following a link, readable by this user only before a byte is
@@ -213,8 +252,10 @@ bool RecordingArchive::openFile()
         return false;
     const int folder = openPrivateFolder(parent, QFile::encodeName(archiveFolderName));
     ::close(parent);
-    if (folder < 0)
+    if (folder < 0) {
+        logRefusedFolder(*base + u'/' + archiveFolderName);
         return false;
+    }
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".m4a"_s;
     fileDescriptor = ::openat(folder, QFile::encodeName(name).constData(),
         O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);

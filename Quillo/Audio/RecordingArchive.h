@@ -46,8 +46,9 @@ public:
 
     State state() const;
 
-    // $XDG_RUNTIME_DIR; without it, a private folder of this user's in the system's temporary
-    // folder, made on first use. None when that folder is not this user's own.
+    // $XDG_RUNTIME_DIR; without it, a private folder with an unpredictable name in the system's
+    // temporary folder, made on first use and kept for the process. None when it cannot be made
+    // (logged once).
     static std::optional<QString> userTemporaryFolder();
 
 private:

@@ -13,7 +13,10 @@
 #include <QProcessEnvironment>
 #include <QSslCertificate>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +39,40 @@ public:
     bool updateCookie(const QNetworkCookie &) override { return false; }
 };
 
+// A request body that can be read once only. When a connection ends before the reply, Qt's HTTP
+// layer sends the request again on a new connection, unasked and up to three times, if it can
+// rewind the body: a POST would reach the server several times. With this device the rewind
+// fails and the reply ends with ContentReSendError instead.
+class OnceReadBody final : public QIODevice
+{
+public:
+    explicit OnceReadBody(QByteArray body) : body(std::move(body))
+    {
+        open(QIODevice::ReadOnly);
+    }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override
+    {
+        return body.size() - position + QIODevice::bytesAvailable();
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, body.size() - position);
+        std::memcpy(data, body.constData() + position, size_t(count));
+        position += count;
+        return count;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const QByteArray body;
+    qint64 position = 0;
+};
+
 QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfiguration &ssl)
 {
     QNetworkRequest result(request.url);
@@ -49,6 +86,10 @@ QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfigurat
     result.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // The deadline is ours, on the session's clock; Qt's own transfer time-out stays off.
     result.setTransferTimeout(0);
+    // The body is streamed from the device that cannot be rewound, not buffered by Qt (which
+    // could rewind its copy); Qt streams only a body whose length is given.
+    result.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    result.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
     for (const auto &[name, value] : request.headers)
         result.setRawHeader(name, value);
     return result;
@@ -59,6 +100,7 @@ QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfigurat
 bool isTransportError(QNetworkReply::NetworkError error)
 {
     return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
+        || error == QNetworkReply::ContentReSendError
         || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
@@ -171,8 +213,10 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     manager.setStrictTransportSecurityEnabled(false);
     manager.setAutoDeleteReplies(false);
 
+    // Outlives the reply that reads it.
+    OnceReadBody body(request.body);
     const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(
-        networkRequest(request, configuration.ssl), request.method, request.body));
+        networkRequest(request, configuration.ssl), request.method, &body));
 
     if (!reply->isFinished()) {
         const auto wait = co_await waitForSignal(

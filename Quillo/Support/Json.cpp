@@ -53,6 +53,26 @@ std::optional<nlohmann::json> parseObject(const QByteArray &bytes)
     return parseTopLevel(bytes, nlohmann::json::value_t::object);
 }
 
+std::optional<nlohmann::json> parseObject(const QByteArray &bytes, int maximumDepth)
+{
+    // The callback's depth counts the containers open around the event; a container refused
+    // here is parsed but never built, so even a very deep document costs no more than its size.
+    bool tooDeep = false;
+    const auto limitDepth = [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json &) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start
+            || event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= maximumDepth)
+            tooDeep = true;
+        return !tooDeep;
+    };
+    nlohmann::json document = nlohmann::json::parse(bytes.cbegin(), bytes.cend(), limitDepth,
+        /*allow_exceptions=*/false,
+        /*ignore_comments=*/false);
+    if (tooDeep || document.is_discarded() || !document.is_object())
+        return std::nullopt;
+    return document;
+}
+
 std::optional<nlohmann::json> parseArray(const QByteArray &bytes)
 {
     return parseTopLevel(bytes, nlohmann::json::value_t::array);

@@ -18,6 +18,10 @@ namespace Quillo::Json {
 // (UTF-8, no comments, nothing after it).
 std::optional<nlohmann::json> parseObject(const QByteArray &bytes);
 std::optional<nlohmann::json> parseArray(const QByteArray &bytes);
+// The same, refusing a document whose containers nest more than `maximumDepth` levels (the
+// top-level object is level 1): such a document would cost time and memory out of proportion,
+// and a recursive copy or write of it could overflow the stack.
+std::optional<nlohmann::json> parseObject(const QByteArray &bytes, int maximumDepth);
 
 // Value readers, for array elements and for members fetched by hand. An integer must be a
 // JSON integer that fits a signed 64-bit value; a number may be an integer or a float.

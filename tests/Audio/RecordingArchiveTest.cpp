@@ -1,4 +1,5 @@
 #include "Audio/RecordingArchive.h"
+#include "Fakes/CapturingLogSink.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -321,7 +322,9 @@ private:
     bool wasSet;
 };
 
-TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneInTheTemporaryFolder)
+// A folder of a name known beforehand ("quillo-<uid>") could be made first by another user, who
+// would switch archiving off for good.
+TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneOfAnUnpredictableName)
 {
     {
         const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
@@ -330,9 +333,12 @@ TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneInTheTemporaryFo
 
     const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
     const ScopedEnvironment temporary("TMPDIR", QFile::encodeName(base.path()));
-    const QString own = base.path() + u"/quillo-"_s + QString::number(::geteuid());
-    EXPECT_EQ(RecordingArchive::userTemporaryFolder(), own);
-    EXPECT_EQ(permissions(own), 0700u);
+    const std::optional<QString> own = RecordingArchive::userTemporaryFolder();
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(QRegularExpression(u"\\A"_s + QRegularExpression::escape(base.path())
+        + u"/quillo-[A-Za-z0-9]{6}\\z"_s).match(*own).hasMatch()) << own->toStdString();
+    EXPECT_EQ(permissions(*own), 0700u);
+    EXPECT_EQ(RecordingArchive::userTemporaryFolder(), own) << "kept for the process";
 
     RecordingArchive archive;
     archive.setEnabled(true);
@@ -340,14 +346,44 @@ TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneInTheTemporaryFo
     const auto result = archive.finish(40);
     ASSERT_TRUE(result);
     EXPECT_EQ(
-        QFileInfo(result->url.toLocalFile()).absolutePath(), own + u"/Quillo-RecordingArchive"_s);
+        QFileInfo(result->url.toLocalFile()).absolutePath(), *own + u"/Quillo-RecordingArchive"_s);
 
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "handing a folder to another user needs root";
-    ASSERT_TRUE(QDir(own).removeRecursively());
-    ASSERT_TRUE(QDir().mkdir(own));
-    ASSERT_EQ(::chown(QFile::encodeName(own).constData(), 65534, 65534), 0);
-    EXPECT_EQ(RecordingArchive::userTemporaryFolder(), std::nullopt);
+    // Gone, or replaced by a link: a new one is made.
+    ASSERT_TRUE(QDir(*own).removeRecursively());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), *own));
+    const std::optional<QString> renewed = RecordingArchive::userTemporaryFolder();
+    ASSERT_TRUE(renewed);
+    EXPECT_NE(renewed, own);
+    EXPECT_EQ(permissions(*renewed), 0700u);
+}
+
+TEST_F(RecordingArchiveTest, AFolderThatCannotBeUsedIsLoggedOnce)
+{
+    const auto log = std::make_shared<CapturingLogSink>();
+    const ScopedLogSink installed(log);
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), archiveFolder()));
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
+    // A file, where a folder was expected: nothing can be made in it.
+    const QString notAFolder = base.path() + u"/file"_s;
+    ASSERT_TRUE(QFile(notAFolder).open(QIODevice::WriteOnly));
+    const ScopedEnvironment temporary("TMPDIR", QFile::encodeName(notAFolder));
+
+    for (int recording = 0; recording < 2; ++recording) {
+        EXPECT_EQ(RecordingArchive::userTemporaryFolder(), std::nullopt);
+        RecordingArchive linked(base.path());
+        linked.setEnabled(true);
+        linked.append(tone(chunkBytes));
+        EXPECT_EQ(linked.state(), RecordingArchive::State::failed);
+    }
+
+    QStringList lines;
+    for (const auto &entry : log->entries())
+        lines.append(entry.line);
+    EXPECT_EQ(lines,
+        QStringList({u"recording_archive_folder_refused path="_s + notAFolder,
+            u"recording_archive_folder_refused path="_s + archiveFolder()}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Backend/CloudRequest.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/BackendHangUps.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
@@ -223,6 +224,23 @@ TEST_F(CloudRequestTest, TransportFailuresAreUnavailable)
     }
     // The untrusted handshake never let a request through.
     EXPECT_EQ(backend.requests().size(), 1);
+}
+
+// Qt's HTTP layer would send the request again on a new connection, up to three more times.
+TEST_F(CloudRequestTest, AConnectionEndedWithoutAReplyDeliversTheRequestOnceAndIsUnavailable)
+{
+    for (const BackendHangUp &c : backendHangUps) {
+        SCOPED_TRACE(c.name);
+        BackendReply reply;
+        c.applyTo(reply);
+        backend.script("POST", u"hang-up"_s, reply);
+        backend.clearRequests();
+        CloudRequest request = post(u"hang-up");
+        request.body = QByteArray(100000, 'b');
+
+        EXPECT_EQ(cloudError(send(request)), QuilloCloudError::unavailable);
+        EXPECT_EQ(backend.requests().size(), 1);
+    }
 }
 
 TEST_F(CloudRequestTest, ASilentServerTimesOutOnTheSessionClock)

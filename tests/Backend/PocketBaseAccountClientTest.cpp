@@ -5,6 +5,7 @@
 
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/BackendHangUps.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/ManualClock.h"
@@ -665,6 +666,30 @@ TEST_F(PocketBaseAccountClientTest, TransportFailuresAreNetworkErrors)
         errorOf(runTask(unreachable.refreshSession(testToken, {}))), QuilloAccountError::network);
     EXPECT_EQ(errorOf(runTask(unreachable.requestDeletionChallenge(testToken, u"en"_s, {}))),
         QuilloAccountDeletionError::network);
+}
+
+// Qt's HTTP layer would send the request again on a new connection: one deletion request
+// mailed four codes.
+TEST_F(PocketBaseAccountClientTest, ACallWhoseConnectionEndsWithoutAReplyIsSentOnce)
+{
+    using A = QuilloAccountError;
+    using D = QuilloAccountDeletionError;
+    for (const BackendHangUp &c : backendHangUps) {
+        SCOPED_TRACE(c.name);
+        BackendReply reply;
+        c.applyTo(reply);
+        for (const QString &route :
+            {transactionsRoute, exchangeRoute, refreshRoute, challengesRoute, deleteRoute})
+            backend.script("POST", route, reply);
+        backend.clearRequests();
+
+        EXPECT_EQ(errorOf(openTransaction()), A::network);
+        EXPECT_EQ(errorOf(exchange()), A::network);
+        EXPECT_EQ(errorOf(refresh()), A::network);
+        EXPECT_EQ(errorOf(requestChallenge()), D::network);
+        EXPECT_EQ(errorOf(deleteAccount()), D::network);
+        EXPECT_EQ(backend.requests().size(), 5);
+    }
 }
 
 TEST_F(PocketBaseAccountClientTest, RequestsTimeOutAfterThirtySecondsOnTheSessionClock)

@@ -301,6 +301,7 @@ struct FeedbackClientTraits
         case CloudTransportCase::refused:
         case CloudTransportCase::untrusted:
         case CloudTransportCase::cutOff:
+        case CloudTransportCase::hungUp:
             return E::network;
         case CloudTransportCase::rejectedToken:
             return E::unauthorized;

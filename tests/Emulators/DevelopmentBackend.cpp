@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+#include <sys/socket.h>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -135,6 +137,28 @@ void send(QSslSocket *socket, const BackendReply &reply)
     socket->disconnectFromHost();
 }
 
+void hangUp(QSslSocket *socket, BackendReply::HangUp how)
+{
+    switch (how) {
+    case BackendReply::HangUp::no:
+        return;
+    case BackendReply::HangUp::reset: {
+        // Closing a socket that lingers for no time sends a reset instead of a FIN.
+        const linger immediately {1, 0};
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &immediately,
+            sizeof immediately);
+        socket->abort();
+        return;
+    }
+    case BackendReply::HangUp::drop:
+        socket->abort();
+        return;
+    case BackendReply::HangUp::close:
+        socket->disconnectFromHost();
+        return;
+    }
+}
+
 // In PocketBase's shape.
 BackendReply plainError(int status)
 {
@@ -242,7 +266,10 @@ public:
             return;
         incoming.received = true;
         incoming.answered = true;
-        send(socket, reply);
+        if (reply.hangUp != BackendReply::HangUp::no)
+            hangUp(socket, reply.hangUp);
+        else
+            send(socket, reply);
     }
 
     // The handler is called on a copy: it may install or replace routes, its own included.

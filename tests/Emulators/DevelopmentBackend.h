@@ -45,6 +45,10 @@ struct BackendReply
     std::chrono::milliseconds delay {0};
     // Never answer; the connection stays open until the client closes it.
     bool hang = false;
+    // End the connection without an answer (after `delay`): `reset` sends a TCP reset, `drop`
+    // closes the socket without ending TLS, `close` ends TLS and closes the connection cleanly.
+    enum class HangUp { no, reset, drop, close };
+    HangUp hangUp = HangUp::no;
 
     // With "Content-Type: application/json".
     static BackendReply json(int status, const nlohmann::json &body);
@@ -82,7 +86,8 @@ public:
     // Every request received, in order.
     QList<BackendRequest> requests() const;
     void clearRequests();
-    // Connections the client closed before they were answered (a hanging or delayed reply).
+    // Connections the client closed before they were answered (a hanging or delayed reply);
+    // a scripted hang-up is not counted.
     int abandonedConnections() const;
 
 Q_SIGNALS:

@@ -3,6 +3,7 @@
 #include "Backend/CloudRequest.h"
 #include "Backend/QuilloCloudError.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Fakes/BackendHangUps.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/OutcomeFailure.h"
@@ -48,6 +49,8 @@ enum class CloudTransportCase {
     untrusted,
     // The connection closes in the middle of the reply.
     cutOff,
+    // The connection ends before any reply: reset, dropped, or closed after a while.
+    hungUp,
     // The backend did not issue the session token.
     rejectedToken,
     // An accepted reply one byte longer than the client reads.
@@ -68,6 +71,7 @@ Failure passedOnTransportFailure(
     case CloudTransportCase::refused:
     case CloudTransportCase::untrusted:
     case CloudTransportCase::cutOff:
+    case CloudTransportCase::hungUp:
         return QuilloCloudError::unavailable;
     case CloudTransportCase::rejectedToken:
         return rejectedToken;
@@ -171,6 +175,20 @@ TYPED_TEST_P(CloudClientTransportTest, TransportFailuresPassOnAsTheClientsErrors
     EXPECT_EQ(this->backend.requests().size(), 1);
 }
 
+// Qt's HTTP layer would send the request again on a new connection, up to three more times:
+// a speech session answered "duplicate", a feedback form stored twice.
+TYPED_TEST_P(CloudClientTransportTest, AConnectionEndedWithoutAReplyReachesTheBackendOnce)
+{
+    for (const BackendHangUp &c : backendHangUps) {
+        SCOPED_TRACE(c.name);
+        this->answerWith([&c](BackendReply &reply) { c.applyTo(reply); });
+        this->backend.clearRequests();
+        EXPECT_EQ(failure(this->call(this->client)),
+            TypeParam::expected(CloudTransportCase::hungUp));
+        EXPECT_EQ(this->backend.requests().size(), 1);
+    }
+}
+
 TYPED_TEST_P(CloudClientTransportTest, ATokenTheBackendDidNotIssueIsRejected)
 {
     const auto outcome
@@ -235,7 +253,7 @@ TYPED_TEST_P(CloudClientTransportTest, RepliesAreReadUpToTheLimitAndOnlyAsJson)
 
 REGISTER_TYPED_TEST_SUITE_P(CloudClientTransportTest,
     TimesOutOnItsOwnLimitAndEndsSilentlyWhenStopped, TransportFailuresPassOnAsTheClientsErrors,
-    ATokenTheBackendDidNotIssueIsRejected, StatusesDecideWhateverTheBodyAndRedirectsAreNotFollowed,
+    AConnectionEndedWithoutAReplyReachesTheBackendOnce, ATokenTheBackendDidNotIssueIsRejected, StatusesDecideWhateverTheBodyAndRedirectsAreNotFollowed,
     RepliesAreReadUpToTheLimitAndOnlyAsJson);
 
 } // namespace Quillo

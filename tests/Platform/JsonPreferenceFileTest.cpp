@@ -187,4 +187,69 @@ TEST_F(JsonPreferenceFileTest, AFileThatDoesNotParseIsKeptAsideBeforeItIsReplace
     EXPECT_EQ(fileContents(path() + u".corrupt.2"_s), QByteArray("[1, 2]"));
 }
 
+// A document nested a million levels deep crashed every launch in the copy made for a write;
+// nested a little deeper than ours, a member grew with every rewrite through its indentation.
+TEST_F(JsonPreferenceFileTest, ADocumentNestedTooDeeplyIsKeptAsideAndDeepMembersNeverGrow)
+{
+    // A member `levels` containers deep below the top-level object.
+    const auto nested = [](int levels) {
+        return "{\"other\": " + QByteArray("[").repeated(levels) + "1"
+            + QByteArray("]").repeated(levels) + "}";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray contents;
+        bool keptAside;
+    };
+    const Case cases[] = {
+        {"at the limit", nested(15), false},
+        {"one level deeper", nested(16), true},
+        {"a million levels", nested(1000000), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        writeFile(c.contents);
+        {
+            JsonPreferenceFile file(path());
+            EXPECT_EQ(file.object(u"other"), std::nullopt);
+            ASSERT_TRUE(file.set(u"k", true));
+            ASSERT_TRUE(file.set(u"k", false));
+        }
+        EXPECT_EQ(JsonPreferenceFile(path()).object(u"k"), PreferenceValue(false));
+        const QByteArray written = fileContents(path());
+        EXPECT_EQ(written.contains("\"other\""), !c.keptAside);
+        EXPECT_EQ(fileContents(path() + u".corrupt"_s), c.keptAside ? c.contents : QByteArray());
+        if (!c.keptAside) {
+            EXPECT_LT(written.size(), c.contents.size() + 40) << written.toStdString();
+        }
+    }
+}
+
+TEST_F(JsonPreferenceFileTest, TemporariesLeftByAnInterruptedWriteGoAtStart)
+{
+    writeFile(R"({"k": {"integer": 1}})");
+    QTemporaryDir elsewhere;
+    const QString outside = elsewhere.filePath(u"target"_s);
+    QFile(outside).open(QIODevice::WriteOnly);
+    const QString stale = path() + u".aBcDeF"_s;
+    const QStringList kept = {path() + u".corrupt"_s, path() + u".aBcDeFg"_s,
+        folder() + u"/other.json.aBcDeF"_s, path() + u".a-cDeF"_s};
+    for (const QString &file : kept + QStringList {stale})
+        QFile(file).open(QIODevice::WriteOnly);
+    // A link of that name is no file of ours.
+    const QString link = path() + u".LiNkEd"_s;
+    ASSERT_TRUE(QFile::link(outside, link));
+
+    JsonPreferenceFile file(path());
+
+    EXPECT_FALSE(QFileInfo::exists(stale));
+    for (const QString &name : kept)
+        EXPECT_TRUE(QFileInfo::exists(name)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_EQ(file.object(u"k"), PreferenceValue(qint64(1)));
+}
+
 } // namespace

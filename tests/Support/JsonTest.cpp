@@ -50,6 +50,37 @@ TEST(JsonTest, ParsesOnlyCompleteDocumentsOfTheRequiredTopLevelType)
     }
 }
 
+TEST(JsonTest, ADepthLimitRefusesDeeperContainersHoweverDeep)
+{
+    // `levels` containers around a number, the top-level object first.
+    const auto nested = [](int levels, const QByteArray &open, const QByteArray &close) {
+        return "{\"a\":" + open.repeated(levels - 1) + "1" + close.repeated(levels - 1) + "}";
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"objects at the limit", nested(4, "{\"a\":", "}"), true},
+        {"arrays at the limit", nested(4, "[", "]"), true},
+        {"objects one deeper", nested(5, "{\"a\":", "}"), false},
+        {"arrays one deeper", nested(5, "[", "]"), false},
+        {"a deep member after a shallow one", R"({"s":1,"d":[[[[1]]]]})", false},
+        {"a million levels", nested(1000000, "[", "]"), false},
+        {"flat but malformed", R"({"a":1,})", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto document = Json::parseObject(c.text, 4);
+        EXPECT_EQ(document.has_value(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(document, Json::parseObject(c.text));
+        }
+    }
+}
+
 TEST(JsonTest, RequiredMembersDemandTheExactJsonType)
 {
     const auto document = Json::parseObject(R"({

@@ -68,6 +68,9 @@ public:
         thread.join();
         if (proxy)
             g_object_unref(proxy);
+        // The proxy's signal subscriptions are released by callbacks queued on its context,
+        // which no thread iterates any more: run them here, or they leak.
+        while (g_main_context_iteration(context, FALSE)) { }
         g_main_context_unref(context);
     }
 

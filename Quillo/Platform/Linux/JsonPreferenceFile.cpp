@@ -5,8 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -18,6 +21,10 @@ namespace {
 
 constexpr auto privateFile = QFile::ReadOwner | QFile::WriteOwner;
 constexpr auto privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// Our members nest two levels ({"key": {"bool": true}}); a member of another version may nest a
+// little deeper. Anything beyond is no preferences file of ours.
+constexpr int maximumDepth = 16;
 
 std::string jsonKey(QStringView key)
 {
@@ -86,6 +93,40 @@ QString asideName(const QString &path)
     return candidate;
 }
 
+// A write killed between linking its temporary file and renaming it over the preferences
+// leaves the complete temporary beside them, named "<file>.XXXXXX" by QSaveFile.
+void removeStaleTemporaries(const QString &path)
+{
+    const QFileInfo file(path);
+    const QRegularExpression temporaryName(
+        u"\\A"_s + QRegularExpression::escape(file.fileName()) + u"\\.[A-Za-z0-9]{6}\\z"_s);
+    const QFileInfoList candidates = file.absoluteDir().entryInfoList(
+        {file.fileName() + u".??????"_s}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &candidate : candidates) {
+        if (temporaryName.match(candidate.fileName()).hasMatch()
+            && candidate.ownerId() == ::geteuid())
+            QFile::remove(candidate.absoluteFilePath());
+    }
+}
+
+// One member a line, each written compactly as it is: a rewrite keeps every member's size,
+// however deep a member the program never reads.
+std::string text(const nlohmann::json &document)
+{
+    const auto compact = [](const nlohmann::json &value) {
+        return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    std::string result = "{";
+    const char *separator = "\n  ";
+    for (const auto &member : document.items()) {
+        result += separator;
+        result += compact(member.key()) + ": " + compact(member.value());
+        separator = ",\n  ";
+    }
+    result += document.empty() ? "}\n" : "\n}\n";
+    return result;
+}
+
 } // namespace
 
 QString JsonPreferenceFile::defaultPath()
@@ -96,12 +137,13 @@ QString JsonPreferenceFile::defaultPath()
 
 JsonPreferenceFile::JsonPreferenceFile(QString path) : path(std::move(path))
 {
+    removeStaleTemporaries(this->path);
     QFile file(this->path);
     if (!file.exists())
         return;
     std::optional<nlohmann::json> parsed;
     if (file.open(QIODevice::ReadOnly))
-        parsed = Json::parseObject(file.readAll());
+        parsed = Json::parseObject(file.readAll(), maximumDepth);
     if (parsed)
         document = std::move(*parsed);
     else
@@ -160,8 +202,8 @@ bool JsonPreferenceFile::write(const nlohmann::json &changed)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFile))
         return false;
-    const std::string text = changed.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()))
+    const std::string contents = text(changed);
+    if (file.write(contents.data(), qint64(contents.size())) != qint64(contents.size()))
         return false;
     return file.commit();
 }
