@@ -37,8 +37,10 @@ int main(int argc, char **argv)
     Quillo::L10n::setInterfaceLanguage(
         Quillo::DictationPreferencesStore(*userDefaults).loadInterfaceLanguage());
 
-    Quillo::AppDelegate delegate(std::move(userDefaults));
+    // The icon first, so the desktop shows the program running while the object graph is built
+    // (keyring, accessibility bus, sound server, TLS); nothing can be clicked before the loop runs.
     Quillo::StatusItem statusItem;
+    Quillo::AppDelegate delegate(std::move(userDefaults));
     QObject::connect(&app, &QCoreApplication::aboutToQuit,
         [&delegate] { delegate.model().prepareForTermination(); });
     delegate.model().start();

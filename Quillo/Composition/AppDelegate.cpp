@@ -25,6 +25,7 @@
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
 #include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
@@ -72,8 +73,10 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
         std::make_shared<QuilloBackendSpeechAuthorizer>(configuration().baseURL, session));
     services.sessions = std::make_shared<DictationSessionCoordinator>();
     const auto accessibility = std::make_shared<AtspiAccessibilityPermission>();
+    // One sound-server client for microphone, devices, outputs and cues.
+    const auto soundServer = std::make_shared<PulseAudioConnection>();
     services.permissionAccess = DictationPermissionAccess::probing(
-        accessibility, std::make_shared<PulseAudioMicrophoneAccess>());
+        accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
     services.privacySettings = std::make_shared<DesktopSettingsLauncher>();
     services.textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
         .accessibility = accessibility,
@@ -84,14 +87,13 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
         .ownProcessId = QCoreApplication::applicationPid(),
     });
     services.inputDevices = std::make_shared<AudioInputDeviceManager>(
-        *userDefaults, std::make_shared<PulseAudioSourceDirectory>());
+        *userDefaults, std::make_shared<PulseAudioSourceDirectory>(soundServer));
     services.audioCapture
-        = std::make_shared<AudioCaptureService>(std::make_unique<PulseAudioMicrophoneStream>());
-    // Made now, so that its sound server connection is ready by the first cue.
+        = std::make_shared<AudioCaptureService>(std::make_unique<PulseAudioMicrophoneStream>(soundServer));
     services.audioCuePlayer
-        = std::make_shared<AudioCuePlayer>(std::make_shared<PulseAudioSoundClipLoader>());
-    services.systemAudioMuteController
-        = std::make_shared<SystemAudioMuteController>(std::make_shared<PulseAudioSinkControl>());
+        = std::make_shared<AudioCuePlayer>(std::make_shared<PulseAudioSoundClipLoader>(soundServer));
+    services.systemAudioMuteController = std::make_shared<SystemAudioMuteController>(
+        std::make_shared<PulseAudioSinkControl>(soundServer));
     services.makeRecordingArchive = makeRecordingArchiveFactory();
     services.makeRealtimeClient
         = SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session);

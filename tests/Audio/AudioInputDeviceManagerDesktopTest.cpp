@@ -50,7 +50,7 @@ protected:
 TEST_F(AudioInputDeviceManagerDesktopTest, ListsTheSessionMicrophoneWithoutMonitors)
 {
     AudioInputDeviceManager manager(
-        userDefaults, std::make_shared<PulseAudioSourceDirectory>(), clock);
+        userDefaults, std::make_shared<PulseAudioSourceDirectory>(std::make_shared<PulseAudioConnection>()), clock);
     const auto microphone = listed(manager, u"test_mic"_s);
     ASSERT_TRUE(microphone);
     EXPECT_EQ(microphone->name, u"TestMic"_s);
@@ -68,7 +68,7 @@ TEST_F(AudioInputDeviceManagerDesktopTest,
     ASSERT_TRUE(usb.isLoaded());
 
     AudioInputDeviceManager manager(
-        userDefaults, std::make_shared<PulseAudioSourceDirectory>(), clock);
+        userDefaults, std::make_shared<PulseAudioSourceDirectory>(std::make_shared<PulseAudioConnection>()), clock);
     manager.setOnRouteChange(
         [this](const AudioInputRouteChange &change) { changes.push_back(change); });
     ASSERT_TRUE(manager.startMonitoring());
