@@ -177,8 +177,8 @@ def main():
         print(f"over 10 s of idle: {ticks} CPU ticks, {woken} wake-ups")
         print(f"threads: {threads}, sockets: {sockets(process.pid)}, "
               f"sound-server clients: {pulse_clients(process.pid)}")
-        print(f"shared libraries mapped: {len(libraries)}"
-              f" (FFmpeg codec/format: {sum('libavcodec' in l or 'libavformat' in l for l in libraries)})")
+        encoder = sum("libavcodec" in path or "libavformat" in path for path in libraries)
+        print(f"shared libraries mapped: {len(libraries)} (FFmpeg codec/format: {encoder})")
     finally:
         stop(process)
 

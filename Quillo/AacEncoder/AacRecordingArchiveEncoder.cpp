@@ -34,7 +34,8 @@ void quietenLibraryLog()
 std::unique_ptr<AacRecordingArchiveEncoder> AacRecordingArchiveEncoder::open(int fileDescriptor)
 {
     quietenLibraryLog();
-    std::unique_ptr<AacRecordingArchiveEncoder> encoder(new AacRecordingArchiveEncoder(fileDescriptor));
+    std::unique_ptr<AacRecordingArchiveEncoder> encoder(
+        new AacRecordingArchiveEncoder(fileDescriptor));
     if (!encoder->setUp())
         return nullptr;
     return encoder;

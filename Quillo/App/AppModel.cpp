@@ -326,8 +326,8 @@ std::optional<SettingsDestination> AppModel::firstMissingRequirement() const
 // all this program does while it waits, and the probes answer from state they keep.
 void AppModel::startPermissionMonitor()
 {
-    permissionMonitor = services.clock->wakeEvery(
-        permissionPollInterval, [this] { refreshPermissions(); });
+    permissionMonitor
+        = services.clock->wakeEvery(permissionPollInterval, [this] { refreshPermissions(); });
 }
 
 QCoro::Task<> AppModel::requestMicrophoneAccess()

@@ -23,8 +23,8 @@ RecordingArchiveEncoderModule &RecordingArchiveEncoderModule::installed()
         const QString name = QStringLiteral(QUILLO_ENCODER_MODULE_NAME);
         return QStringList {
             programFolder.filePath(name),
-            QDir::cleanPath(
-                programFolder.filePath(QStringLiteral(QUILLO_INSTALLED_MODULE_FOLDER) + u'/' + name)),
+            QDir::cleanPath(programFolder.filePath(
+                QStringLiteral(QUILLO_INSTALLED_MODULE_FOLDER) + u'/' + name)),
         };
     }());
     return module;
@@ -52,8 +52,8 @@ void RecordingArchiveEncoderModule::load()
             ::dlsym(module, openRecordingArchiveEncoderSymbol));
         if (openEncoder)
             return;
-        failures.append(path + u": no entry point "_s
-            + QLatin1StringView(openRecordingArchiveEncoderSymbol));
+        failures.append(
+            path + u": no entry point "_s + QLatin1StringView(openRecordingArchiveEncoderSymbol));
     }
     Log::error(LogCategory::performance,
         LogLine(u"recording_archive_encoder_missing")

@@ -88,10 +88,10 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
     });
     services.inputDevices = std::make_shared<AudioInputDeviceManager>(
         *userDefaults, std::make_shared<PulseAudioSourceDirectory>(soundServer));
-    services.audioCapture
-        = std::make_shared<AudioCaptureService>(std::make_unique<PulseAudioMicrophoneStream>(soundServer));
-    services.audioCuePlayer
-        = std::make_shared<AudioCuePlayer>(std::make_shared<PulseAudioSoundClipLoader>(soundServer));
+    services.audioCapture = std::make_shared<AudioCaptureService>(
+        std::make_unique<PulseAudioMicrophoneStream>(soundServer));
+    services.audioCuePlayer = std::make_shared<AudioCuePlayer>(
+        std::make_shared<PulseAudioSoundClipLoader>(soundServer));
     services.systemAudioMuteController = std::make_shared<SystemAudioMuteController>(
         std::make_shared<PulseAudioSinkControl>(soundServer));
     services.makeRecordingArchive = makeRecordingArchiveFactory();

@@ -36,8 +36,8 @@ timespec timespecOf(std::chrono::nanoseconds duration)
 class SystemAlarm final : public ClockAlarm
 {
 public:
-    SystemAlarm(std::chrono::nanoseconds delay, std::chrono::nanoseconds period,
-        std::function<void()> wake)
+    SystemAlarm(
+        std::chrono::nanoseconds delay, std::chrono::nanoseconds period, std::function<void()> wake)
         : repeating(period > std::chrono::nanoseconds::zero())
         , wake(std::make_shared<std::function<void()>>(std::move(wake)))
     {

@@ -66,7 +66,9 @@ TEST(ApplicationProcess, StartsOnTheDesktopWaitsLightlyAndQuitsCleanlyOnSigterm)
     quillo.start();
     ASSERT_TRUE(quillo.waitForStarted(10'000));
     ASSERT_TRUE(waitUntilCatching(quillo, SIGTERM)) << "quillo exited or never handled SIGTERM";
-    for (int attempt = 0; attempt < 200 && PulseAudioTestModule::clientsOfProcess(quillo.processId()) == 0; ++attempt)
+    for (int attempt = 0;
+         attempt < 200 && PulseAudioTestModule::clientsOfProcess(quillo.processId()) == 0;
+         ++attempt)
         QThread::msleep(50);
     EXPECT_EQ(PulseAudioTestModule::clientsOfProcess(quillo.processId()), 1);
     EXPECT_EQ(mappedLibraries(quillo.processId(), u"libavcodec"_s), QStringList {});

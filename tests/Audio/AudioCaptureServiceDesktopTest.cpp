@@ -118,7 +118,8 @@ TEST_F(
 {
     const QByteArray input = speech(16000);
     ASSERT_GT(input.size(), 16000 * 2);
-    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
+    AudioCaptureService service(
+        std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
     ASSERT_FALSE(service.prepare());
     ASSERT_TRUE(service.isPrepared());
 
@@ -157,7 +158,8 @@ TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKiloher
     }
     ASSERT_TRUE(deviceID);
 
-    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
+    AudioCaptureService service(
+        std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
     ASSERT_FALSE(service.setPreferredInputDevice(*deviceID));
     const QByteArray input = speech(44100);
     const qsizetype blocks = input.size() / (2048 * 2);
@@ -182,7 +184,8 @@ TEST_F(AudioCaptureServiceDesktopTest, TheStreamRecordsFromTheChosenSourceAndRef
     const auto defaultID = directory.defaultSourceID();
     ASSERT_TRUE(defaultID);
 
-    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
+    AudioCaptureService service(
+        std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
     EXPECT_EQ(service.currentInputDeviceID(), std::nullopt);
     ASSERT_FALSE(service.start([](const AudioChunk &) {}));
     EXPECT_EQ(service.currentInputDeviceID(), defaultID);

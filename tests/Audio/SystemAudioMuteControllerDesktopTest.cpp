@@ -117,8 +117,8 @@ TEST(PulseAudioSinkControlDesktopTest, WithoutASoundServerEveryCallFails)
     EXPECT_EQ(sinks.volume(testSink), std::nullopt);
     EXPECT_FALSE(sinks.setMuted(testSink, true));
 
-    SystemAudioMuteController controller(
-        std::make_shared<PulseAudioSinkControl>(std::make_shared<PulseAudioConnection>(absentServer)));
+    SystemAudioMuteController controller(std::make_shared<PulseAudioSinkControl>(
+        std::make_shared<PulseAudioConnection>(absentServer)));
     EXPECT_FALSE(controller.applySystemAudioBehavior(SystemAudioBehavior::duck));
 }
 

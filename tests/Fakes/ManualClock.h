@@ -60,8 +60,8 @@ private:
 
     class Alarm;
 
-    std::unique_ptr<Quillo::ClockAlarm> schedule(
-        std::chrono::nanoseconds delay, std::chrono::nanoseconds period, std::function<void()> wake);
+    std::unique_ptr<Quillo::ClockAlarm> schedule(std::chrono::nanoseconds delay,
+        std::chrono::nanoseconds period, std::function<void()> wake);
 
     // Shared with the alarms, which may outlive the clock.
     std::shared_ptr<State> state;

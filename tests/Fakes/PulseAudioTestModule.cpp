@@ -45,8 +45,7 @@ QString PulseAudioTestModule::pactl(const QStringList &arguments)
 
 qsizetype PulseAudioTestModule::clientsOfProcess(qint64 pid)
 {
-    return pactl({u"list"_s, u"clients"_s})
-        .count(u"application.process.id = \"%1\""_s.arg(pid));
+    return pactl({u"list"_s, u"clients"_s}).count(u"application.process.id = \"%1\""_s.arg(pid));
 }
 
 } // namespace Quillo

@@ -38,8 +38,7 @@ void successArrived(pa_context *, int success, void *userdata)
 } // namespace
 
 PulseAudioConnection::PulseAudioConnection(QByteArray server)
-    : server(std::move(server))
-    , mainloop(pa_threaded_mainloop_new())
+    : server(std::move(server)), mainloop(pa_threaded_mainloop_new())
 {
     pa_threaded_mainloop_start(mainloop);
     // The first attempt counts as in flight from the start.

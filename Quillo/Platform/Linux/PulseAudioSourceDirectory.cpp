@@ -71,7 +71,8 @@ bool changesTheList(pa_subscription_event_type_t event)
 PulseAudioSourceDirectory::PulseAudioSourceDirectory(
     std::shared_ptr<PulseAudioConnection> connection)
     : connection(std::move(connection))
-    , watch(*this->connection, [this](PulseAudioConnection::State state) { connectionChanged(state); })
+    , watch(*this->connection,
+          [this](PulseAudioConnection::State state) { connectionChanged(state); })
 { }
 
 // The subscription's callback goes with the watching: the connection outlives this object.
