@@ -5,6 +5,7 @@
 #include "Composition/AppDelegate.h"
 #include "Composition/ApplicationShell.h"
 #include "Localization/L10n.h"
+#include "Panels/StatusItem.h"
 #include "Platform/Linux/JournalLogSink.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/LocalInstanceChannel.h"
@@ -53,8 +54,11 @@ int main(int argc, char **argv)
     Quillo::L10n::setInterfaceLanguage(
         Quillo::DictationPreferencesStore(*userDefaults).loadInterfaceLanguage());
 
+    // The icon first, so the desktop shows the program running while the object graph is built
+    // (keyring, accessibility bus, sound server, TLS); nothing can be clicked before the loop runs.
+    auto statusItem = std::make_unique<Quillo::StatusItem>();
     Quillo::AppDelegate delegate(std::move(userDefaults));
-    delegate.applicationDidFinishLaunching();
+    delegate.applicationDidFinishLaunching(std::move(statusItem));
     // The desktop session ending asks the same questions as quitting from the menu.
     QObject::connect(&app, &QGuiApplication::commitDataRequest,
         [&delegate](QSessionManager &manager) { delegate.shell().commitSessionData(manager); });

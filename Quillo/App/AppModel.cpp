@@ -9,7 +9,6 @@
 #include "Platform/PrivacySettingsOpening.h"
 #include "Support/Log.h"
 #include "Support/Publish.h"
-#include "Support/Sleep.h"
 #include "Vocabulary/VocabularySessionUpdating.h"
 
 #include <QPointer>
@@ -259,7 +258,7 @@ void AppModel::prepareForTermination()
     if (onAskResultVisibilityChange)
         onAskResultVisibilityChange(false);
     hasStarted = false;
-    permissionMonitorTask = {};
+    permissionMonitor.reset();
     account.terminate();
     // The delegate hides the panels itself, so the voice bar is not asked to.
     notices.reset();
@@ -323,17 +322,12 @@ std::optional<SettingsDestination> AppModel::firstMissingRequirement() const
     return std::nullopt;
 }
 
+// One repeating alarm for the whole poll, rather than a new timer for every period: the poll is
+// all this program does while it waits, and the probes answer from state they keep.
 void AppModel::startPermissionMonitor()
 {
-    permissionMonitorTask = TaskHandle::start(this, [](TaskTarget<AppModel> self) -> QCoro::Task<> {
-        Clock &clock = *self->services.clock;
-        while (self) {
-            const auto outcome = co_await sleep(clock, permissionPollInterval, self.stopToken());
-            if (outcome == SleepOutcome::cancelled || !self)
-                co_return;
-            self->refreshPermissions();
-        }
-    });
+    permissionMonitor
+        = services.clock->wakeEvery(permissionPollInterval, [this] { refreshPermissions(); });
 }
 
 QCoro::Task<> AppModel::requestMicrophoneAccess()

@@ -11,7 +11,6 @@
 #include "Dictation/TranscriptResultPresentation.h"
 #include "Settings/SettingsDestination.h"
 #include "Support/Clock.h"
-#include "Support/TaskHandle.h"
 #include "TextProcessing/TextProcessingConfiguration.h"
 
 #include <QObject>
@@ -312,7 +311,8 @@ private:
     bool isTerminating = false;
     bool hasStarted = false;
     bool shortcutRecording = false;
-    TaskHandle permissionMonitorTask;
+    // Owned by the model, so it never calls a model that is gone.
+    std::unique_ptr<ClockAlarm> permissionMonitor;
 
     AudioNotices notices;
     AccountSessionFlow account;

@@ -1,6 +1,6 @@
 #include "Audio/RecordingArchive.h"
 
-#include "Audio/RecordingArchiveEncoder.h"
+#include "Audio/RecordingArchiveEncoderModule.h"
 #include "Support/Log.h"
 
 #include <QCryptographicHash>
@@ -133,8 +133,9 @@ void deleteFile(const std::optional<QString> &path)
 
 } // namespace
 
-RecordingArchive::RecordingArchive(QString temporaryFolder)
+RecordingArchive::RecordingArchive(QString temporaryFolder, RecordingArchiveEncoderModule *encoders)
     : temporaryFolder(std::move(temporaryFolder))
+    , encoders(encoders ? *encoders : RecordingArchiveEncoderModule::installed())
 { }
 
 RecordingArchive::~RecordingArchive()
@@ -182,7 +183,7 @@ void RecordingArchive::setEnabled(bool enabled)
 
 std::optional<RecordingArchiveResult> RecordingArchive::finish(qint64 durationMS)
 {
-    std::unique_ptr<RecordingArchiveEncoder> writer;
+    std::unique_ptr<RecordingArchiveEncoding> writer;
     int descriptor = -1;
     QString path;
     {
@@ -265,7 +266,7 @@ bool RecordingArchive::openFile()
     filePath = *base + u'/' + archiveFolderName + u'/' + name;
     if (::fchmod(fileDescriptor, 0600) != 0)
         return false;
-    file = RecordingArchiveEncoder::open(fileDescriptor);
+    file = encoders.open(fileDescriptor);
     if (!file)
         return false;
     const bool written = writePiece(bufferedPCM);

@@ -11,7 +11,8 @@
 
 namespace Quillo {
 
-class RecordingArchiveEncoder;
+class RecordingArchiveEncoderModule;
+class RecordingArchiveEncoding;
 
 // The recording of one dictation as an AAC file in "Quillo-RecordingArchive", a private folder in
 // the per-user temporary folder. Held in memory until the session decides; once enabled, audio is
@@ -32,8 +33,10 @@ public:
     static constexpr qsizetype pendingLimit = 640000;
 
     // `temporaryFolder` holds the archive folder; empty for the user's own temporary folder
-    // (`userTemporaryFolder`). It must exist.
-    explicit RecordingArchive(QString temporaryFolder = {});
+    // (`userTemporaryFolder`). It must exist. `encoders` makes the file's encoder; without it,
+    // the installed module does.
+    explicit RecordingArchive(
+        QString temporaryFolder = {}, RecordingArchiveEncoderModule *encoders = nullptr);
     ~RecordingArchive() override;
 
     void append(const QByteArray &pcm) override;
@@ -61,9 +64,10 @@ private:
 
     mutable std::mutex lock;
     const QString temporaryFolder;
+    RecordingArchiveEncoderModule &encoders;
     State current = State::pending;
     QByteArray bufferedPCM;
-    std::unique_ptr<RecordingArchiveEncoder> file;
+    std::unique_ptr<RecordingArchiveEncoding> file;
     // Open, for reading and writing, from the file's creation until it is finished or dropped.
     int fileDescriptor = -1;
     std::optional<QString> filePath;

@@ -21,6 +21,7 @@
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
 #include "History/HistoryStore.h"
+#include "Panels/StatusItem.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
 #include "MainWindow/MainNavigationModel.h"
@@ -34,6 +35,7 @@
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
 #include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
@@ -98,8 +100,10 @@ AppDelegate::AppDelegate(
         std::make_shared<QuilloBackendSpeechAuthorizer>(configuration().baseURL, session));
     services.sessions = std::make_shared<DictationSessionCoordinator>();
     const auto accessibility = std::make_shared<AtspiAccessibilityPermission>();
+    // One sound-server client for microphone, devices, outputs and cues.
+    const auto soundServer = std::make_shared<PulseAudioConnection>();
     services.permissionAccess = DictationPermissionAccess::probing(
-        accessibility, std::make_shared<PulseAudioMicrophoneAccess>());
+        accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
     services.privacySettings = std::make_shared<DesktopSettingsLauncher>();
     services.textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
         .accessibility = accessibility,
@@ -110,14 +114,13 @@ AppDelegate::AppDelegate(
         .ownProcessId = QCoreApplication::applicationPid(),
     });
     services.inputDevices = std::make_shared<AudioInputDeviceManager>(
-        *userDefaults, std::make_shared<PulseAudioSourceDirectory>());
-    services.audioCapture
-        = std::make_shared<AudioCaptureService>(std::make_unique<PulseAudioMicrophoneStream>());
-    // Made now, so that its sound server connection is ready by the first cue.
-    services.audioCuePlayer
-        = std::make_shared<AudioCuePlayer>(std::make_shared<PulseAudioSoundClipLoader>());
-    services.systemAudioMuteController
-        = std::make_shared<SystemAudioMuteController>(std::make_shared<PulseAudioSinkControl>());
+        *userDefaults, std::make_shared<PulseAudioSourceDirectory>(soundServer));
+    services.audioCapture = std::make_shared<AudioCaptureService>(
+        std::make_unique<PulseAudioMicrophoneStream>(soundServer));
+    services.audioCuePlayer = std::make_shared<AudioCuePlayer>(
+        std::make_shared<PulseAudioSoundClipLoader>(soundServer));
+    services.systemAudioMuteController = std::make_shared<SystemAudioMuteController>(
+        std::make_shared<PulseAudioSinkControl>(soundServer));
     services.makeRecordingArchive = makeRecordingArchiveFactory();
     services.makeRealtimeClient
         = SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session);
@@ -178,7 +181,7 @@ void AppDelegate::hidePanels()
         m_transcriptResult->hideResultPanel();
 }
 
-void AppDelegate::applicationDidFinishLaunching()
+void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
     ApplicationShell::Windows windows;
@@ -198,7 +201,7 @@ void AppDelegate::applicationDidFinishLaunching()
         [this](const QUrl &url) {
             return m_model->handleAuthenticationCallback(url.toString(QUrl::FullyEncoded));
         });
-    m_shell->launch();
+    m_shell->launch(std::move(statusItem));
 }
 
 void AppDelegate::showMainWindow(std::optional<MainSection> section)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow/MainSection.h"
+#include "Panels/StatusItem.h"
 #include "Settings/SettingsDestination.h"
 #include "Platform/URLOpening.h"
 
@@ -57,7 +58,8 @@ public:
     TranscriptResultWindowController *transcriptResult() const { return m_transcriptResult.get(); }
 
     // Once the event loop is about to run: the status item, the model's start, the main window.
-    void applicationDidFinishLaunching();
+    // `statusItem`: the one shown before the object graph was built, as ApplicationShell::launch.
+    void applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem = nullptr);
     // Made by the launch.
     ApplicationShell &shell() const { return *m_shell; }
 

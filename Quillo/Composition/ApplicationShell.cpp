@@ -35,9 +35,9 @@ ApplicationShell::ApplicationShell(AppModel &model, Windows windows, FeedbackDra
 
 ApplicationShell::~ApplicationShell() = default;
 
-void ApplicationShell::launch()
+void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
 {
-    m_statusItem = std::make_unique<StatusItem>();
+    m_statusItem = statusItem ? std::move(statusItem) : std::make_unique<StatusItem>();
     StatusMenuController::Navigation navigation;
     navigation.home = [this] { showMainWindow(windows.showHome); };
     navigation.history = [this] { showMainWindow(windows.showHistory); };

@@ -66,8 +66,9 @@ public:
     ~ApplicationShell() override;
 
     // The launch: the status item with its menu, the model's callbacks and subscriptions, the
-    // model's start, and the main window at its home page.
-    void launch();
+    // model's start, and the main window at its home page. `statusItem`: the one shown before the
+    // object graph was built; a new one without it.
+    void launch(std::unique_ptr<StatusItem> statusItem = nullptr);
 
     // Whether the application may quit now: refused while feedback is being sent, asked when
     // an unsent draft would be lost.

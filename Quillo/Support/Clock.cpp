@@ -23,22 +23,31 @@ std::chrono::nanoseconds readClock(clockid_t id)
     return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
 }
 
+timespec timespecOf(std::chrono::nanoseconds duration)
+{
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+    return {time_t(seconds.count()), long((duration - seconds).count())};
+}
+
 // A timerfd on CLOCK_BOOTTIME, so that a sleep spanning a suspend ends when its time has passed
 // in the world rather than in CPU uptime. Falls back to a QTimer (CLOCK_MONOTONIC) when no timer
-// descriptor can be made.
+// descriptor can be made. A repeating alarm (a non-zero `period`) keeps its one descriptor and
+// lets the kernel re-arm it.
 class SystemAlarm final : public ClockAlarm
 {
 public:
-    SystemAlarm(std::chrono::nanoseconds delay, std::function<void()> wake) : wake(std::move(wake))
+    SystemAlarm(
+        std::chrono::nanoseconds delay, std::chrono::nanoseconds period, std::function<void()> wake)
+        : repeating(period > std::chrono::nanoseconds::zero())
+        , wake(std::make_shared<std::function<void()>>(std::move(wake)))
     {
         // A zero it_value would disarm the timer instead of firing it.
         delay = std::max(delay, std::chrono::nanoseconds(1));
         descriptor = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
         if (descriptor >= 0) {
-            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(delay);
             itimerspec spec {};
-            spec.it_value.tv_sec = time_t(seconds.count());
-            spec.it_value.tv_nsec = long((delay - seconds).count());
+            spec.it_value = timespecOf(delay);
+            spec.it_interval = timespecOf(std::max(period, std::chrono::nanoseconds::zero()));
             if (timerfd_settime(descriptor, 0, &spec, nullptr) == 0) {
                 notifier = std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read);
                 QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
@@ -51,7 +60,7 @@ public:
             qWarning("timerfd_create failed: %s", std::strerror(errno));
         }
         fallback = std::make_unique<QTimer>();
-        fallback->setSingleShot(true);
+        fallback->setSingleShot(!repeating);
         fallback->setTimerType(Qt::PreciseTimer);
         QObject::connect(fallback.get(), &QTimer::timeout, fallback.get(), [this] { fire(); });
         fallback->start(std::chrono::ceil<std::chrono::milliseconds>(delay));
@@ -68,17 +77,20 @@ private:
     void fire()
     {
         if (notifier) {
-            notifier->setEnabled(false);
+            notifier->setEnabled(repeating);
             quint64 expirations = 0;
             [[maybe_unused]] const auto ignored
                 = ::read(descriptor, &expirations, sizeof expirations);
         }
-        // The wake function may destroy this alarm.
-        if (auto call = std::exchange(wake, nullptr))
-            call();
+        // The wake function may destroy this alarm, and with it the function itself.
+        const std::shared_ptr<std::function<void()>> call
+            = repeating ? wake : std::exchange(wake, nullptr);
+        if (call && *call)
+            (*call)();
     }
 
-    std::function<void()> wake;
+    const bool repeating;
+    std::shared_ptr<std::function<void()>> wake;
     int descriptor = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> fallback;
@@ -110,7 +122,15 @@ QDateTime SystemClock::now() const
 std::unique_ptr<ClockAlarm> SystemClock::wakeAfter(
     std::chrono::nanoseconds delay, std::function<void()> wake)
 {
-    return std::make_unique<SystemAlarm>(delay, std::move(wake));
+    return std::make_unique<SystemAlarm>(delay, std::chrono::nanoseconds::zero(), std::move(wake));
+}
+
+std::unique_ptr<ClockAlarm> SystemClock::wakeEvery(
+    std::chrono::nanoseconds period, std::function<void()> wake)
+{
+    // A period of nothing would be a single alarm; the shortest period is a nanosecond.
+    period = std::max(period, std::chrono::nanoseconds(1));
+    return std::make_unique<SystemAlarm>(period, period, std::move(wake));
 }
 
 qint64 wholeMilliseconds(std::chrono::nanoseconds duration)

@@ -36,6 +36,13 @@ public:
     [[nodiscard]] virtual std::unique_ptr<ClockAlarm> wakeAfter(
         std::chrono::nanoseconds delay, std::function<void()> wake)
         = 0;
+    // Calls `wake` on the calling thread's event loop every `period` on the continuous clock,
+    // first one period from now, until the alarm is destroyed: one timer for all the periods.
+    // Periods that pass while the loop is busy give one call, not one each. The calling thread
+    // must run a Qt event loop.
+    [[nodiscard]] virtual std::unique_ptr<ClockAlarm> wakeEvery(
+        std::chrono::nanoseconds period, std::function<void()> wake)
+        = 0;
 };
 
 // The machine's clocks: CLOCK_MONOTONIC, CLOCK_BOOTTIME and the system time.
@@ -50,6 +57,8 @@ public:
     QDateTime now() const override;
     std::unique_ptr<ClockAlarm> wakeAfter(
         std::chrono::nanoseconds delay, std::function<void()> wake) override;
+    std::unique_ptr<ClockAlarm> wakeEvery(
+        std::chrono::nanoseconds period, std::function<void()> wake) override;
 };
 
 // A duration in whole milliseconds, halves rounded away from zero, as log lines and recording

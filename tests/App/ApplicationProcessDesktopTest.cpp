@@ -1,3 +1,5 @@
+#include "Fakes/PulseAudioTestModule.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -7,6 +9,7 @@
 
 #include <csignal>
 
+using namespace Quillo;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -36,9 +39,26 @@ bool waitUntilCatching(const QProcess &process, int signalNumber)
     return false;
 }
 
+// The shared libraries the process `pid` has mapped whose file names contain `part`.
+QStringList mappedLibraries(qint64 pid, const QString &part)
+{
+    QFile maps(u"/proc/%1/maps"_s.arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
+        return {};
+    QStringList found;
+    for (const QString &line : QString::fromUtf8(maps.readAll()).split(u'\n')) {
+        const QString path = line.section(u' ', -1);
+        if (path.contains(part) && !found.contains(path))
+            found.append(path);
+    }
+    return found;
+}
+
 } // namespace
 
-TEST(ApplicationProcess, StartsOnTheDesktopAndQuitsCleanlyOnSigterm)
+// Waiting for its shortcut, the program holds one sound-server client and none of the recording
+// encoder's libraries, which it loads only to archive a recording.
+TEST(ApplicationProcess, StartsOnTheDesktopWaitsLightlyAndQuitsCleanlyOnSigterm)
 {
     QProcess quillo;
     quillo.setProgram(QCoreApplication::applicationDirPath() + u"/quillo"_s);
@@ -46,6 +66,13 @@ TEST(ApplicationProcess, StartsOnTheDesktopAndQuitsCleanlyOnSigterm)
     quillo.start();
     ASSERT_TRUE(quillo.waitForStarted(10'000));
     ASSERT_TRUE(waitUntilCatching(quillo, SIGTERM)) << "quillo exited or never handled SIGTERM";
+    for (int attempt = 0;
+         attempt < 200 && PulseAudioTestModule::clientsOfProcess(quillo.processId()) == 0;
+         ++attempt)
+        QThread::msleep(50);
+    EXPECT_EQ(PulseAudioTestModule::clientsOfProcess(quillo.processId()), 1);
+    EXPECT_EQ(mappedLibraries(quillo.processId(), u"libavcodec"_s), QStringList {});
+    EXPECT_EQ(mappedLibraries(quillo.processId(), u"libavformat"_s), QStringList {});
 
     ::kill(pid_t(quillo.processId()), SIGTERM);
 

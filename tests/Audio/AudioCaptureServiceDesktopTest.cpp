@@ -118,7 +118,8 @@ TEST_F(
 {
     const QByteArray input = speech(16000);
     ASSERT_GT(input.size(), 16000 * 2);
-    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>());
+    AudioCaptureService service(
+        std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
     ASSERT_FALSE(service.prepare());
     ASSERT_TRUE(service.isPrepared());
 
@@ -149,7 +150,7 @@ TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKiloher
             u"rate=44100"_s, u"channels=1"_s});
     ASSERT_TRUE(microphone.isLoaded());
 
-    PulseAudioSourceDirectory directory;
+    PulseAudioSourceDirectory directory(std::make_shared<PulseAudioConnection>());
     std::optional<AudioDeviceID> deviceID;
     for (const AudioSource &source : directory.sources().value_or(QList<AudioSource> {})) {
         if (source.uid == u"quillo_test_mic_44k"_s)
@@ -157,7 +158,8 @@ TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKiloher
     }
     ASSERT_TRUE(deviceID);
 
-    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>());
+    AudioCaptureService service(
+        std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
     ASSERT_FALSE(service.setPreferredInputDevice(*deviceID));
     const QByteArray input = speech(44100);
     const qsizetype blocks = input.size() / (2048 * 2);
@@ -178,11 +180,12 @@ TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKiloher
 
 TEST_F(AudioCaptureServiceDesktopTest, TheStreamRecordsFromTheChosenSourceAndRefusesUnknownOnes)
 {
-    PulseAudioSourceDirectory directory;
+    PulseAudioSourceDirectory directory(std::make_shared<PulseAudioConnection>());
     const auto defaultID = directory.defaultSourceID();
     ASSERT_TRUE(defaultID);
 
-    AudioCaptureService service(std::make_unique<PulseAudioMicrophoneStream>());
+    AudioCaptureService service(
+        std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
     EXPECT_EQ(service.currentInputDeviceID(), std::nullopt);
     ASSERT_FALSE(service.start([](const AudioChunk &) {}));
     EXPECT_EQ(service.currentInputDeviceID(), defaultID);

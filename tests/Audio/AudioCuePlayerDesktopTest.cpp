@@ -30,7 +30,8 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
 {
     const QString chime = ResourceBundle::directory() + u"/begin_record.wav"_s;
     ASSERT_TRUE(QFile::exists(chime)) << "the chime is installed with the resources";
-    auto loader = std::make_shared<PulseAudioSoundClipLoader>();
+    auto loader
+        = std::make_shared<PulseAudioSoundClipLoader>(std::make_shared<PulseAudioConnection>());
     const std::unique_ptr<SoundClip> clip = loader->loadSoundClip(chime);
     ASSERT_TRUE(clip);
     // A 200 ms chime, plus the output's latency.
@@ -58,7 +59,7 @@ TEST(AudioCuePlayerDesktopTest, LoadsOnlyPcmWaveFiles)
         file.write(content);
         return file.fileName();
     };
-    PulseAudioSoundClipLoader loader;
+    PulseAudioSoundClipLoader loader(std::make_shared<PulseAudioConnection>());
     EXPECT_EQ(loader.loadSoundClip(folder.filePath(u"missing.wav"_s)), nullptr);
     EXPECT_EQ(loader.loadSoundClip(write(u"text.wav"_s, "not a sound at all")), nullptr);
 
@@ -74,7 +75,9 @@ TEST(AudioCuePlayerDesktopTest, WithoutASoundServerTheCueEndsAtOnce)
 {
     ManualClock clock;
     AudioCuePlayer player(
-        std::make_shared<PulseAudioSoundClipLoader>("unix:/nonexistent/pulse/native"), clock);
+        std::make_shared<PulseAudioSoundClipLoader>(
+            std::make_shared<PulseAudioConnection>("unix:/nonexistent/pulse/native")),
+        clock);
     RunningTask<void> playing(player.play(player.startSound()));
     playing.wait(5s);
     EXPECT_EQ(clock.pendingAlarms(), 0u) << "nothing waits for a cue that never started";

@@ -49,8 +49,9 @@ protected:
 
 TEST_F(AudioInputDeviceManagerDesktopTest, ListsTheSessionMicrophoneWithoutMonitors)
 {
-    AudioInputDeviceManager manager(
-        userDefaults, std::make_shared<PulseAudioSourceDirectory>(), clock);
+    AudioInputDeviceManager manager(userDefaults,
+        std::make_shared<PulseAudioSourceDirectory>(std::make_shared<PulseAudioConnection>()),
+        clock);
     const auto microphone = listed(manager, u"test_mic"_s);
     ASSERT_TRUE(microphone);
     EXPECT_EQ(microphone->name, u"TestMic"_s);
@@ -67,8 +68,9 @@ TEST_F(AudioInputDeviceManagerDesktopTest,
         u"module-null-source"_s, {u"source_name="_s + usbMicrophone, u"description=UsbMic"_s});
     ASSERT_TRUE(usb.isLoaded());
 
-    AudioInputDeviceManager manager(
-        userDefaults, std::make_shared<PulseAudioSourceDirectory>(), clock);
+    AudioInputDeviceManager manager(userDefaults,
+        std::make_shared<PulseAudioSourceDirectory>(std::make_shared<PulseAudioConnection>()),
+        clock);
     manager.setOnRouteChange(
         [this](const AudioInputRouteChange &change) { changes.push_back(change); });
     ASSERT_TRUE(manager.startMonitoring());

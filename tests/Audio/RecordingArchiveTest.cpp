@@ -1,4 +1,6 @@
 #include "Audio/RecordingArchive.h"
+#include "Audio/RecordingArchiveEncoderModule.h"
+
 #include "Fakes/CapturingLogSink.h"
 
 #include <QCryptographicHash>
@@ -155,6 +157,27 @@ TEST_F(RecordingArchiveTest, KeepsTheHeldAudioAndWhatFollowsInAPrivateAacFile)
     EXPECT_EQ(stream.at(u"sample_rate"_s), u"16000"_s);
     EXPECT_EQ(stream.at(u"channels"_s), u"1"_s);
     EXPECT_EQ(stream.at(u"duration_ts"_s), QString::number(4 * samplesPerSecond));
+}
+
+TEST_F(RecordingArchiveTest, WithoutTheEncoderModuleTheRecordingFailsAndSaysWhy)
+{
+    const auto sink = std::make_shared<CapturingLogSink>();
+    const ScopedLogSink scopedSink(sink);
+    const QString missing = base.filePath(u"libquillo-aac-encoder.so"_s);
+    RecordingArchiveEncoderModule encoders({missing});
+    RecordingArchive archive(base.path(), &encoders);
+    appendInChunks(archive, tone(bytesPerSecond));
+    archive.setEnabled(true);
+    appendInChunks(archive, tone(bytesPerSecond));
+
+    EXPECT_EQ(archive.state(), RecordingArchive::State::failed);
+    EXPECT_FALSE(archive.finish(2000));
+    EXPECT_TRUE(archivedFiles().isEmpty());
+    const auto entries = sink->entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front().level, LogLevel::error);
+    EXPECT_TRUE(entries.front().line.startsWith(
+        u"recording_archive_encoder_missing looked_in="_s + missing + u' '));
 }
 
 TEST_F(RecordingArchiveTest, WritesWholeSamplesOnly)

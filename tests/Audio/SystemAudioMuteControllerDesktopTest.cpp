@@ -16,6 +16,8 @@ namespace {
 
 // The null sink the headless session makes its default.
 const QString testSink = u"test_sink"_s;
+// A socket where no sound server ever answers.
+const QByteArray absentServer = "unix:/nonexistent/pulse/native";
 
 // Every channel's raw volume, as the sound server reports it to other clients.
 QList<quint32> channelVolumes()
@@ -53,7 +55,8 @@ class SystemAudioMuteControllerDesktopTest : public ::testing::Test
 protected:
     void TearDown() override { setSink(u"100%"_s, false); }
 
-    std::shared_ptr<PulseAudioSinkControl> sinks = std::make_shared<PulseAudioSinkControl>();
+    std::shared_ptr<PulseAudioSinkControl> sinks
+        = std::make_shared<PulseAudioSinkControl>(std::make_shared<PulseAudioConnection>());
     SystemAudioMuteController controller {sinks};
 };
 
@@ -109,13 +112,13 @@ TEST_F(SystemAudioMuteControllerDesktopTest, MuteRestoresTheSwitchAsItWas)
 
 TEST(PulseAudioSinkControlDesktopTest, WithoutASoundServerEveryCallFails)
 {
-    PulseAudioSinkControl sinks("unix:/nonexistent/pulse/native");
+    PulseAudioSinkControl sinks(std::make_shared<PulseAudioConnection>(absentServer));
     EXPECT_EQ(sinks.defaultOutput(), std::nullopt);
     EXPECT_EQ(sinks.volume(testSink), std::nullopt);
     EXPECT_FALSE(sinks.setMuted(testSink, true));
 
-    SystemAudioMuteController controller(
-        std::make_shared<PulseAudioSinkControl>("unix:/nonexistent/pulse/native"));
+    SystemAudioMuteController controller(std::make_shared<PulseAudioSinkControl>(
+        std::make_shared<PulseAudioConnection>(absentServer)));
     EXPECT_FALSE(controller.applySystemAudioBehavior(SystemAudioBehavior::duck));
 }
 

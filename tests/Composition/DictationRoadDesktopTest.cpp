@@ -2,7 +2,10 @@
 
 #include "Fakes/EventLoop.h"
 #include "Fakes/LocalizationFixture.h"
+#include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RealTimeFeeder.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,8 @@ TEST_F(DictationRoadDesktopTest, TheShortcutDictatesIntoTheFieldInTheWritingStyl
         }
         // The emulator heard the captured audio: its first words are shown while listening.
         ASSERT_TRUE(processEventsUntil([&] { return model->transcript().startsWith(u"hello"_s); }));
+        // Capture, the start cue, the device watch and the output control share one client.
+        EXPECT_EQ(PulseAudioTestModule::clientsOfProcess(QCoreApplication::applicationPid()), 1);
         // The recording lasted long enough, as the model's clock counts it.
         road.clock.advance(1s);
 

@@ -117,17 +117,18 @@ public:
                 m_backend->baseURL(), m_backend->sessionConfiguration()));
         services.sessions = std::make_shared<DictationSessionCoordinator>();
         const auto accessibility = std::make_shared<AtspiAccessibilityPermission>();
+        const auto soundServer = std::make_shared<PulseAudioConnection>();
         services.permissionAccess = DictationPermissionAccess::probing(
-            accessibility, std::make_shared<PulseAudioMicrophoneAccess>());
+            accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
         services.privacySettings = privacySettings;
         services.inputDevices = std::make_shared<AudioInputDeviceManager>(
-            preferences, std::make_shared<PulseAudioSourceDirectory>());
-        services.audioCapture
-            = std::make_shared<AudioCaptureService>(std::make_unique<PulseAudioMicrophoneStream>());
-        services.audioCuePlayer
-            = std::make_shared<AudioCuePlayer>(std::make_shared<PulseAudioSoundClipLoader>());
+            preferences, std::make_shared<PulseAudioSourceDirectory>(soundServer));
+        services.audioCapture = std::make_shared<AudioCaptureService>(
+            std::make_unique<PulseAudioMicrophoneStream>(soundServer));
+        services.audioCuePlayer = std::make_shared<AudioCuePlayer>(
+            std::make_shared<PulseAudioSoundClipLoader>(soundServer));
         services.systemAudioMuteController = std::make_shared<SystemAudioMuteController>(
-            std::make_shared<PulseAudioSinkControl>());
+            std::make_shared<PulseAudioSinkControl>(soundServer));
         services.makeRecordingArchive = archives.factory();
         services.makeRealtimeClient = SonioxRealtimeClient::factory(m_speechService->url(),
             CloudSessionConfiguration {SpeechServiceEmulator::clientConfiguration()});

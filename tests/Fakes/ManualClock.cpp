@@ -13,17 +13,19 @@ constexpr std::chrono::nanoseconds startTime = 1000s;
 class ManualClock::Alarm final : public Quillo::ClockAlarm
 {
 public:
-    Alarm(std::weak_ptr<State> state, Key key) : state(std::move(state)), key(key) { }
+    Alarm(std::weak_ptr<State> state, std::shared_ptr<Key> key)
+        : state(std::move(state)), key(std::move(key))
+    { }
 
     ~Alarm() override
     {
         if (const auto clock = state.lock())
-            clock->alarms.erase(key);
+            clock->alarms.erase(*key);
     }
 
 private:
     std::weak_ptr<State> state;
-    Key key;
+    std::shared_ptr<Key> key;
 };
 
 ManualClock::ManualClock()
@@ -49,9 +51,22 @@ QDateTime ManualClock::now() const
 std::unique_ptr<Quillo::ClockAlarm> ManualClock::wakeAfter(
     std::chrono::nanoseconds delay, std::function<void()> wake)
 {
-    const Key key {state->elapsed + std::max(delay, 0ns), state->nextSequence++};
-    state->alarms.emplace(key, std::move(wake));
-    return std::make_unique<Alarm>(state, key);
+    return schedule(std::max(delay, 0ns), 0ns, std::move(wake));
+}
+
+std::unique_ptr<Quillo::ClockAlarm> ManualClock::wakeEvery(
+    std::chrono::nanoseconds period, std::function<void()> wake)
+{
+    period = std::max(period, 1ns);
+    return schedule(period, period, std::move(wake));
+}
+
+std::unique_ptr<Quillo::ClockAlarm> ManualClock::schedule(
+    std::chrono::nanoseconds delay, std::chrono::nanoseconds period, std::function<void()> wake)
+{
+    auto key = std::make_shared<Key>(state->elapsed + delay, state->nextSequence++);
+    state->alarms.emplace(*key, Pending {std::move(wake), period, key});
+    return std::make_unique<Alarm>(state, std::move(key));
 }
 
 void ManualClock::advance(std::chrono::nanoseconds by)
@@ -60,7 +75,17 @@ void ManualClock::advance(std::chrono::nanoseconds by)
     while (!state->alarms.empty() && state->alarms.begin()->first.first <= end) {
         auto due = state->alarms.extract(state->alarms.begin());
         state->elapsed = due.key().first;
-        due.mapped()();
+        Pending &pending = due.mapped();
+        if (pending.period > 0ns) {
+            // Due again before it runs, so that the call may disarm it; the call runs on a copy,
+            // which disarming leaves alive.
+            *pending.key = {state->elapsed + pending.period, state->nextSequence++};
+            const auto wake = pending.wake;
+            state->alarms.emplace(*pending.key, std::move(pending));
+            wake();
+        } else {
+            pending.wake();
+        }
     }
     state->elapsed = end;
 }

@@ -15,7 +15,8 @@
 //
 // advance() fires the due alarms synchronously, inside the call, one at a time in deadline order
 // (ties in the order they were set), with the clock standing at each alarm's deadline while it
-// fires; an alarm set while advancing fires in the same call when it falls due before its end.
+// fires; an alarm set while advancing fires in the same call when it falls due before its end. A
+// repeating alarm is due again one period after each call, and fires once for every period.
 // So a coroutine sleeping on this clock has resumed and run to its next suspension when advance()
 // returns. What the awaitables resume on the next event-loop turn (after a stop request or a
 // signal) needs processPendingEvents() of EventLoop.h as well.
@@ -30,6 +31,8 @@ public:
     QDateTime now() const override;
     std::unique_ptr<Quillo::ClockAlarm> wakeAfter(
         std::chrono::nanoseconds delay, std::function<void()> wake) override;
+    std::unique_ptr<Quillo::ClockAlarm> wakeEvery(
+        std::chrono::nanoseconds period, std::function<void()> wake) override;
 
     void advance(std::chrono::nanoseconds by);
     // Alarms set and neither fired nor disarmed.
@@ -39,14 +42,26 @@ private:
     // Deadline (elapsed time) and sequence number.
     using Key = std::pair<std::chrono::nanoseconds, std::uint64_t>;
 
+    struct Pending
+    {
+        std::function<void()> wake;
+        // Zero for a single alarm.
+        std::chrono::nanoseconds period;
+        // Where the alarm's handle finds it; moved on with each repetition.
+        std::shared_ptr<Key> key;
+    };
+
     struct State
     {
         std::chrono::nanoseconds elapsed {0};
         std::uint64_t nextSequence = 0;
-        std::map<Key, std::function<void()>> alarms;
+        std::map<Key, Pending> alarms;
     };
 
     class Alarm;
+
+    std::unique_ptr<Quillo::ClockAlarm> schedule(std::chrono::nanoseconds delay,
+        std::chrono::nanoseconds period, std::function<void()> wake);
 
     // Shared with the alarms, which may outlive the clock.
     std::shared_ptr<State> state;

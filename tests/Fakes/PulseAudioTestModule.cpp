@@ -43,4 +43,9 @@ QString PulseAudioTestModule::pactl(const QStringList &arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+qsizetype PulseAudioTestModule::clientsOfProcess(qint64 pid)
+{
+    return pactl({u"list"_s, u"clients"_s}).count(u"application.process.id = \"%1\""_s.arg(pid));
+}
+
 } // namespace Quillo

@@ -25,6 +25,8 @@ public:
 
     // Runs `pactl` with `arguments` and gives its standard output.
     static QString pactl(const QStringList &arguments);
+    // How many clients of the session's server the process `pid` has open.
+    static qsizetype clientsOfProcess(qint64 pid);
 
 private:
     const QString name;

@@ -23,7 +23,7 @@ MicrophoneAuthorization settledAuthorization(const PulseAudioMicrophoneAccess &a
 TEST(PulseAudioMicrophoneAccessDesktopTest, AuthorizedWhileTheSoundServerAnswers)
 {
     ManualClock clock;
-    PulseAudioMicrophoneAccess access(clock);
+    PulseAudioMicrophoneAccess access(std::make_shared<PulseAudioConnection>(), clock);
     EXPECT_EQ(settledAuthorization(access), MicrophoneAuthorization::authorized);
     EXPECT_TRUE(runTask(access.requestAccess()));
     EXPECT_EQ(access.authorization(), MicrophoneAuthorization::authorized);
@@ -32,7 +32,8 @@ TEST(PulseAudioMicrophoneAccessDesktopTest, AuthorizedWhileTheSoundServerAnswers
 TEST(PulseAudioMicrophoneAccessDesktopTest, DeniedWithoutASoundServer)
 {
     ManualClock clock;
-    PulseAudioMicrophoneAccess access(clock, "unix:/nonexistent/pulse/native");
+    PulseAudioMicrophoneAccess access(
+        std::make_shared<PulseAudioConnection>("unix:/nonexistent/pulse/native"), clock);
     EXPECT_EQ(settledAuthorization(access), MicrophoneAuthorization::denied);
     // The request looks again, and finds nothing again.
     EXPECT_FALSE(runTask(access.requestAccess()));

@@ -1,6 +1,8 @@
+#include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 
 #include <QDir>
@@ -66,28 +68,38 @@ private:
     QProcess process;
 };
 
-TEST(PulseAudioSourceDirectoryDesktopTest, AWatcherNoticesTheServerComingBack)
+// The program's users share one connection: each still follows the server going and coming back.
+TEST(PulseAudioSourceDirectoryDesktopTest, AWatcherNoticesTheServerComingBackForEveryUser)
 {
     PrivateSoundServer server;
     ASSERT_TRUE(server.start());
-    PulseAudioSourceDirectory directory(server.address());
+    const auto connection = std::make_shared<PulseAudioConnection>(server.address());
+    PulseAudioSourceDirectory directory(connection);
     ASSERT_TRUE(directory.sources().has_value());
     int changes = 0;
     ASSERT_TRUE(directory.startWatching([&changes] { ++changes; }));
+    // Made on a connection that has already settled.
+    ManualClock clock;
+    PulseAudioMicrophoneAccess microphone(connection, clock);
+    EXPECT_EQ(microphone.authorization(), MicrophoneAuthorization::authorized);
 
     server.stop();
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return microphone.authorization() == MicrophoneAuthorization::denied; }, 10s));
     ASSERT_TRUE(server.start());
 
     // Nobody asks the directory anything meanwhile: it looks for the server on its own.
     EXPECT_TRUE(processEventsUntil([&changes] { return changes > 0; }, 10s));
     EXPECT_TRUE(directory.sources().has_value());
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return microphone.authorization() == MicrophoneAuthorization::authorized; }, 10s));
     directory.stopWatching();
 }
 
 TEST(PulseAudioSourceDirectoryDesktopTest, NoAnswerIsNotAnEmptyList)
 {
     PrivateSoundServer server;
-    PulseAudioSourceDirectory directory(server.address());
+    PulseAudioSourceDirectory directory(std::make_shared<PulseAudioConnection>(server.address()));
     EXPECT_EQ(directory.sources(), std::nullopt);
 
     ASSERT_TRUE(server.start());

@@ -3,6 +3,7 @@
 #include "Fakes/ManualClock.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,14 @@
 
 using namespace Quillo;
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace {
+
+int openDescriptors()
+{
+    return int(QDir(u"/proc/self/fd"_s).entryList(QDir::Files | QDir::System).size());
+}
 
 TEST(ClockTest, SystemClockReadingsNeverGoBack)
 {
@@ -58,6 +65,33 @@ TEST(ClockTest, SystemClockAlarmsFireOnTheEventLoopUnlessDisarmed)
     EXPECT_TRUE(selfDestroyingFired);
     EXPECT_EQ(selfDestroying, nullptr);
     EXPECT_FALSE(disarmedFired);
+}
+
+// The poll's alarm: one descriptor, re-armed by the kernel, however many periods pass.
+TEST(ClockTest, SystemClockRepeatingAlarmsKeepFiringOnOneTimerUntilDisarmed)
+{
+    auto &clock = SystemClock::shared();
+    int repeats = 0;
+    int selfDestroyingRepeats = 0;
+    std::unique_ptr<ClockAlarm> repeating = clock.wakeEvery(2ms, [&] { ++repeats; });
+    const int descriptorsWhileArmed = openDescriptors();
+    std::unique_ptr<ClockAlarm> selfDestroying;
+    selfDestroying = clock.wakeEvery(1ms, [&] {
+        if (++selfDestroyingRepeats == 3)
+            selfDestroying.reset();
+    });
+    EXPECT_EQ(repeats, 0) << "fired before wakeEvery returned";
+
+    ASSERT_TRUE(processEventsUntil([&] { return repeats >= 5 && !selfDestroying; }));
+    EXPECT_EQ(selfDestroyingRepeats, 3);
+    EXPECT_EQ(openDescriptors(), descriptorsWhileArmed);
+
+    repeating.reset();
+    const int repeatsWhenDisarmed = repeats;
+    bool later = false;
+    const auto last = clock.wakeAfter(20ms, [&] { later = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return later; }));
+    EXPECT_EQ(repeats, repeatsWhenDisarmed);
 }
 
 TEST(ClockTest, ManualClockMovesOnlyWhenAdvanced)
@@ -122,6 +156,28 @@ TEST(ClockTest, ManualClockFiresAlarmsSetWhileAdvancingWithinTheSameAdvance)
     clock.advance(2200ms);
     EXPECT_EQ(polls, (std::vector<std::chrono::nanoseconds> {500ms, 1000ms, 1500ms, 2000ms}));
     poll.reset();
+    EXPECT_EQ(clock.pendingAlarms(), 0u);
+}
+
+TEST(ClockTest, ManualClockRepeatsAnAlarmEveryPeriodUntilItIsDisarmed)
+{
+    ManualClock clock;
+    const auto start = clock.uptime();
+    std::vector<std::chrono::nanoseconds> fired;
+    int polls = 0;
+    std::unique_ptr<ClockAlarm> poll = clock.wakeEvery(500ms, [&] {
+        fired.push_back(clock.uptime() - start);
+        if (++polls == 3)
+            poll.reset();
+    });
+    const auto other = clock.wakeAfter(700ms, [&] { fired.push_back(-1ns); });
+
+    clock.advance(1200ms);
+    EXPECT_EQ(fired, (std::vector<std::chrono::nanoseconds> {500ms, -1ns, 1000ms}));
+    EXPECT_EQ(clock.pendingAlarms(), 1u);
+    clock.advance(5s);
+    EXPECT_EQ(fired, (std::vector<std::chrono::nanoseconds> {500ms, -1ns, 1000ms, 1500ms}));
+    EXPECT_EQ(poll, nullptr);
     EXPECT_EQ(clock.pendingAlarms(), 0u);
 }
 

@@ -37,10 +37,8 @@ void successArrived(pa_context *, int success, void *userdata)
 
 } // namespace
 
-PulseAudioConnection::PulseAudioConnection(QByteArray server, StateHandler onStateChange)
-    : server(std::move(server))
-    , onStateChange(std::move(onStateChange))
-    , mainloop(pa_threaded_mainloop_new())
+PulseAudioConnection::PulseAudioConnection(QByteArray server)
+    : server(std::move(server)), mainloop(pa_threaded_mainloop_new())
 {
     pa_threaded_mainloop_start(mainloop);
     // The first attempt counts as in flight from the start.
@@ -96,6 +94,23 @@ PulseAudioConnection::ReadyLock::ReadyLock(
     , lock(connection)
     , connected(ready ? connection.readyContext() : nullptr)
 { }
+
+PulseAudioConnection::StateWatch::StateWatch(PulseAudioConnection &connection, StateHandler handler)
+    : connection(connection)
+{
+    const Lock lock(connection);
+    key = connection.nextHandlerKey++;
+    // A connection made before this watch has already announced how its attempt ended.
+    if (const State current = connection.state(); current != State::connecting)
+        handler(current);
+    connection.stateHandlers.emplace(key, std::move(handler));
+}
+
+PulseAudioConnection::StateWatch::~StateWatch()
+{
+    const Lock lock(connection);
+    connection.stateHandlers.erase(key);
+}
 
 pa_context *PulseAudioConnection::readyContext() const
 {
@@ -184,8 +199,8 @@ void PulseAudioConnection::contextStateChanged(pa_context *context, void *self)
 void PulseAudioConnection::settle(State state)
 {
     currentState = state;
-    if (onStateChange)
-        onStateChange(state);
+    for (const auto &[key, handler] : stateHandlers)
+        handler(state);
     signal();
 }
 

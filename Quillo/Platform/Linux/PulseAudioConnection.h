@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <map>
 
 struct pa_context;
 struct pa_mainloop_api;
@@ -16,7 +18,9 @@ namespace Quillo {
 // One client connection to a PulseAudio server (PulseAudio itself or PipeWire's), made and kept
 // on libpulse's own thread. Callers on other threads use the context only while holding the
 // loop's lock (`Lock`), and wait for answers only with a time-out, so that a hung server can
-// never hold them up for long.
+// never hold them up for long. The program makes one and shares it among every user of the sound
+// server (microphone, devices, outputs, cues): one client and one libpulse thread in all, each
+// user watching the connection's state through its own `StateWatch`.
 class PulseAudioConnection final
 {
 public:
@@ -26,16 +30,16 @@ public:
         // The attempt failed or the connection was lost; `reconnect` tries again.
         failed,
     };
-    // Called on libpulse's thread, with the loop locked, whenever an attempt has ended or the
-    // connection was lost.
+    // Called with the loop locked whenever an attempt has ended or the connection was lost (on
+    // libpulse's thread), and once when watching starts on a connection that has settled.
     using StateHandler = std::function<void(State state)>;
     // libpulse's `pa_context_success_cb_t`.
     using SuccessCallback = void (*)(pa_context *context, int success, void *userdata);
 
     // Starts libpulse's thread and a first attempt (never starting a server of its own).
     // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
-    explicit PulseAudioConnection(QByteArray server = {}, StateHandler onStateChange = {});
-    // Disconnects and stops libpulse's thread: no handler runs once this returns.
+    explicit PulseAudioConnection(QByteArray server = {});
+    // Disconnects and stops libpulse's thread. Not on libpulse's thread.
     ~PulseAudioConnection();
 
     PulseAudioConnection(const PulseAudioConnection &) = delete;
@@ -79,6 +83,22 @@ public:
         pa_context *const connected;
     };
 
+    // Runs a handler for the connection's state changes while it lives. Made and destroyed on
+    // any thread but libpulse's, without the loop locked; once it is destroyed, its handler no
+    // longer runs.
+    class StateWatch
+    {
+    public:
+        StateWatch(PulseAudioConnection &connection, StateHandler handler);
+        ~StateWatch();
+        StateWatch(const StateWatch &) = delete;
+        StateWatch &operator=(const StateWatch &) = delete;
+
+    private:
+        PulseAudioConnection &connection;
+        std::uint64_t key;
+    };
+
     // With the loop locked: the context when it is connected, else null.
     pa_context *readyContext() const;
     // With the loop locked: waits until `done()` holds, at most `timeout`; false on time-out.
@@ -102,11 +122,12 @@ private:
     void dropContext();
 
     const QByteArray server;
-    const StateHandler onStateChange;
     pa_threaded_mainloop *const mainloop;
     // Touched only with the loop locked.
     pa_context *context = nullptr;
     bool shuttingDown = false;
+    std::map<std::uint64_t, StateHandler> stateHandlers;
+    std::uint64_t nextHandlerKey = 0;
     std::atomic<State> currentState = State::connecting;
 };
 

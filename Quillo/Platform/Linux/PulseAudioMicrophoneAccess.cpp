@@ -14,10 +14,12 @@ constexpr auto requestTimeout = 5s;
 
 } // namespace
 
-PulseAudioMicrophoneAccess::PulseAudioMicrophoneAccess(Clock &clock, const QByteArray &server)
+PulseAudioMicrophoneAccess::PulseAudioMicrophoneAccess(
+    std::shared_ptr<PulseAudioConnection> connection, Clock &clock)
     : clock(clock)
-    , connection(std::make_unique<PulseAudioConnection>(
-          server, [this](PulseAudioConnection::State connectionState) { settle(connectionState); }))
+    , connection(std::move(connection))
+    , watch(*this->connection,
+          [this](PulseAudioConnection::State connectionState) { settle(connectionState); })
 { }
 
 PulseAudioMicrophoneAccess::~PulseAudioMicrophoneAccess()
@@ -53,8 +55,8 @@ void PulseAudioMicrophoneAccess::settle(PulseAudioConnection::State connectionSt
     state = connectionState == PulseAudioConnection::State::ready
         ? MicrophoneAuthorization::authorized
         : MicrophoneAuthorization::denied;
-    // Queued to this object: the destructor stops libpulse's thread before the object goes,
-    // and the object's pending events go with it.
+    // Queued to this object: the destructor ends the watch before the object goes, and the
+    // object's pending events go with it.
     QMetaObject::invokeMethod(
         this, [this] { Q_EMIT connectionSettled(); }, Qt::QueuedConnection);
 }

@@ -4,7 +4,6 @@
 #include "Platform/MicrophoneAccess.h"
 #include "Support/Clock.h"
 
-#include <QByteArray>
 #include <QObject>
 
 #include <atomic>
@@ -14,8 +13,8 @@
 namespace Quillo {
 
 // The microphone on a desktop without per-application permissions: granted while a PulseAudio
-// server (PulseAudio itself or PipeWire's) accepts a connection, denied while none does. A client
-// connection on libpulse's own thread is kept open; its state changes keep the answer current, so
+// server (PulseAudio itself or PipeWire's) accepts a connection, denied while none does. The
+// program's sound-server connection is kept open; its state changes keep the answer current, so
 // answering costs nothing. While the answer is "denied", each question also starts a fresh
 // connection attempt in the background (never a server of its own), so a server that comes up
 // later is noticed at the next question.
@@ -26,9 +25,8 @@ class PulseAudioMicrophoneAccess final
     Q_OBJECT
 
 public:
-    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
     explicit PulseAudioMicrophoneAccess(
-        Clock &clock = SystemClock::shared(), const QByteArray &server = {});
+        std::shared_ptr<PulseAudioConnection> connection, Clock &clock = SystemClock::shared());
     ~PulseAudioMicrophoneAccess() override;
 
     MicrophoneAuthorization authorization() const override;
@@ -46,8 +44,9 @@ private:
     Clock &clock;
     std::atomic<MicrophoneAuthorization> state = MicrophoneAuthorization::notDetermined;
     std::stop_source lifetime;
-    // Last: its handler uses the members above, and it stops libpulse's thread first.
-    const std::unique_ptr<PulseAudioConnection> connection;
+    const std::shared_ptr<PulseAudioConnection> connection;
+    // Last: its handler uses the members above, and it ends before they go.
+    const PulseAudioConnection::StateWatch watch;
 };
 
 } // namespace Quillo

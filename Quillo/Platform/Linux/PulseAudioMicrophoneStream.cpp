@@ -50,10 +50,13 @@ AudioEngineError engineError(int code)
 
 } // namespace
 
-PulseAudioMicrophoneStream::PulseAudioMicrophoneStream(const QByteArray &server)
-    : connection(std::make_unique<PulseAudioConnection>(server))
+PulseAudioMicrophoneStream::PulseAudioMicrophoneStream(
+    std::shared_ptr<PulseAudioConnection> connection)
+    : connection(std::move(connection))
 { }
 
+// The stream goes first: libpulse's thread, which the connection's other users keep running, can
+// no longer reach this object.
 PulseAudioMicrophoneStream::~PulseAudioMicrophoneStream()
 {
     stop();

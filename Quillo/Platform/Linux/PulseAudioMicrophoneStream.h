@@ -3,8 +3,6 @@
 #include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/MicrophoneStream.h"
 
-#include <QByteArray>
-
 #include <memory>
 
 #include <pulse/channelmap.h>
@@ -19,8 +17,7 @@ namespace Quillo {
 class PulseAudioMicrophoneStream final : public MicrophoneStream
 {
 public:
-    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
-    explicit PulseAudioMicrophoneStream(const QByteArray &server = {});
+    explicit PulseAudioMicrophoneStream(std::shared_ptr<PulseAudioConnection> connection);
     ~PulseAudioMicrophoneStream() override;
 
     // Device ids are source indexes; none records from the default source.
@@ -45,8 +42,7 @@ private:
     MicrophoneFormat deliveredFormat;
     // Touched only with the loop locked.
     pa_stream *stream = nullptr;
-    // Last: it stops libpulse's thread before the members above go.
-    const std::unique_ptr<PulseAudioConnection> connection;
+    const std::shared_ptr<PulseAudioConnection> connection;
 };
 
 } // namespace Quillo

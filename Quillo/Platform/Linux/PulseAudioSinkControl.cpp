@@ -41,8 +41,8 @@ void serverInfoArrived(pa_context *, const pa_server_info *info, void *userdata)
 
 } // namespace
 
-PulseAudioSinkControl::PulseAudioSinkControl(const QByteArray &server)
-    : connection(std::make_unique<PulseAudioConnection>(server))
+PulseAudioSinkControl::PulseAudioSinkControl(std::shared_ptr<PulseAudioConnection> connection)
+    : connection(std::move(connection))
 { }
 
 PulseAudioSinkControl::~PulseAudioSinkControl() = default;

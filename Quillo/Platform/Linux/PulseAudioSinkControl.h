@@ -3,8 +3,6 @@
 #include "Platform/AudioOutputControl.h"
 #include "Platform/Linux/PulseAudioConnection.h"
 
-#include <QByteArray>
-
 #include <functional>
 #include <memory>
 
@@ -15,8 +13,7 @@ namespace Quillo {
 class PulseAudioSinkControl final : public AudioOutputControl
 {
 public:
-    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
-    explicit PulseAudioSinkControl(const QByteArray &server = {});
+    explicit PulseAudioSinkControl(std::shared_ptr<PulseAudioConnection> connection);
     ~PulseAudioSinkControl() override;
 
     std::optional<QString> defaultOutput() override;
@@ -34,7 +31,7 @@ private:
     // True when the server made the change in time.
     bool changeSink(const QString &output, const SinkChange &change);
 
-    const std::unique_ptr<PulseAudioConnection> connection;
+    const std::shared_ptr<PulseAudioConnection> connection;
 };
 
 } // namespace Quillo

@@ -171,8 +171,9 @@ private:
 
 } // namespace
 
-PulseAudioSoundClipLoader::PulseAudioSoundClipLoader(const QByteArray &server)
-    : connection(std::make_shared<PulseAudioConnection>(server))
+PulseAudioSoundClipLoader::PulseAudioSoundClipLoader(
+    std::shared_ptr<PulseAudioConnection> connection)
+    : connection(std::move(connection))
 { }
 
 PulseAudioSoundClipLoader::~PulseAudioSoundClipLoader() = default;

@@ -3,8 +3,6 @@
 #include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/SoundClip.h"
 
-#include <QByteArray>
-
 #include <memory>
 
 namespace Quillo {
@@ -14,9 +12,8 @@ namespace Quillo {
 class PulseAudioSoundClipLoader final : public SoundClipLoading
 {
 public:
-    // Connects in the background at once, so that the first cue finds the server ready.
-    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
-    explicit PulseAudioSoundClipLoader(const QByteArray &server = {});
+    // The connection is made at start-up, so the first cue finds the server ready.
+    explicit PulseAudioSoundClipLoader(std::shared_ptr<PulseAudioConnection> connection);
     ~PulseAudioSoundClipLoader() override;
 
     std::unique_ptr<SoundClip> loadSoundClip(const QString &path) override;

@@ -68,12 +68,18 @@ bool changesTheList(pa_subscription_event_type_t event)
 
 } // namespace
 
-PulseAudioSourceDirectory::PulseAudioSourceDirectory(const QByteArray &server)
-    : connection(std::make_unique<PulseAudioConnection>(
-        server, [this](PulseAudioConnection::State state) { connectionChanged(state); }))
+PulseAudioSourceDirectory::PulseAudioSourceDirectory(
+    std::shared_ptr<PulseAudioConnection> connection)
+    : connection(std::move(connection))
+    , watch(*this->connection,
+          [this](PulseAudioConnection::State state) { connectionChanged(state); })
 { }
 
-PulseAudioSourceDirectory::~PulseAudioSourceDirectory() = default;
+// The subscription's callback goes with the watching: the connection outlives this object.
+PulseAudioSourceDirectory::~PulseAudioSourceDirectory()
+{
+    stopWatching();
+}
 
 std::optional<QList<AudioSource>> PulseAudioSourceDirectory::sources()
 {

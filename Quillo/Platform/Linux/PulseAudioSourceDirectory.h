@@ -3,7 +3,6 @@
 #include "Platform/AudioSourceDirectory.h"
 #include "Platform/Linux/PulseAudioConnection.h"
 
-#include <QByteArray>
 #include <QObject>
 
 #include <memory>
@@ -21,8 +20,7 @@ class PulseAudioSourceDirectory final
     Q_OBJECT
 
 public:
-    // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
-    explicit PulseAudioSourceDirectory(const QByteArray &server = {});
+    explicit PulseAudioSourceDirectory(std::shared_ptr<PulseAudioConnection> connection);
     ~PulseAudioSourceDirectory() override;
 
     std::optional<QList<AudioSource>> sources() override;
@@ -44,8 +42,9 @@ private:
     bool watching = false;
     // Bumped by every start and stop, so that a notice queued before them is dropped.
     quint64 watchGeneration = 0;
-    // Last: its handler uses the members above, and it stops libpulse's thread first.
-    const std::unique_ptr<PulseAudioConnection> connection;
+    const std::shared_ptr<PulseAudioConnection> connection;
+    // Last: its handler uses the members above, and it ends before they go.
+    const PulseAudioConnection::StateWatch watch;
 };
 
 } // namespace Quillo

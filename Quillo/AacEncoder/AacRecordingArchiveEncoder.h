@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QByteArrayView>
+#include "Audio/RecordingArchiveEncoding.h"
 
 #include <memory>
 #include <vector>
@@ -14,31 +14,28 @@ struct AVStream;
 
 namespace Quillo {
 
-// Encodes 16 kHz mono signed 16-bit PCM as AAC-LC at 48 kbit/s into an MPEG-4 audio file (.m4a).
-// The file is a descriptor the caller has opened for reading and writing and keeps owning: the
-// encoder never opens anything by name, so it writes exactly the file the caller made.
-class RecordingArchiveEncoder
+// Encodes 16 kHz mono signed 16-bit PCM as AAC-LC at 48 kbit/s into an MPEG-4 audio file (.m4a),
+// with FFmpeg's native encoder and its "ipod" muxer. The file is a descriptor the caller has
+// opened for reading and writing and keeps owning: the encoder never opens anything by name, so
+// it writes exactly the file the caller made. Built into the encoder module only.
+class AacRecordingArchiveEncoder final : public RecordingArchiveEncoding
 {
 public:
     static constexpr int sampleRate = 16000;
     static constexpr int bitRate = 48000;
 
     // Writes the container header. None when the encoder or the container cannot be set up.
-    static std::unique_ptr<RecordingArchiveEncoder> open(int fileDescriptor);
-    // Without `finish`, the file is left incomplete.
-    ~RecordingArchiveEncoder();
+    static std::unique_ptr<AacRecordingArchiveEncoder> open(int fileDescriptor);
+    ~AacRecordingArchiveEncoder() override;
 
-    RecordingArchiveEncoder(const RecordingArchiveEncoder &) = delete;
-    RecordingArchiveEncoder &operator=(const RecordingArchiveEncoder &) = delete;
+    AacRecordingArchiveEncoder(const AacRecordingArchiveEncoder &) = delete;
+    AacRecordingArchiveEncoder &operator=(const AacRecordingArchiveEncoder &) = delete;
 
-    // Whole little-endian samples (an even number of bytes). False when encoding or writing fails.
-    bool write(QByteArrayView pcm);
-    // Encodes the rest, drains the encoder and writes the container's index. Called once; false
-    // when the file could not be completed.
-    bool finish();
+    bool write(QByteArrayView pcm) override;
+    bool finish() override;
 
 private:
-    explicit RecordingArchiveEncoder(int fileDescriptor);
+    explicit AacRecordingArchiveEncoder(int fileDescriptor);
     bool setUp();
     bool encodeFrame(int sampleCount);
     bool drain(const AVFrame *frame);

@@ -1,4 +1,4 @@
-#include "Audio/RecordingArchiveEncoder.h"
+#include "AacRecordingArchiveEncoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,6 +14,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <type_traits>
 
 namespace Quillo {
 namespace {
@@ -30,20 +31,21 @@ void quietenLibraryLog()
 
 } // namespace
 
-std::unique_ptr<RecordingArchiveEncoder> RecordingArchiveEncoder::open(int fileDescriptor)
+std::unique_ptr<AacRecordingArchiveEncoder> AacRecordingArchiveEncoder::open(int fileDescriptor)
 {
     quietenLibraryLog();
-    std::unique_ptr<RecordingArchiveEncoder> encoder(new RecordingArchiveEncoder(fileDescriptor));
+    std::unique_ptr<AacRecordingArchiveEncoder> encoder(
+        new AacRecordingArchiveEncoder(fileDescriptor));
     if (!encoder->setUp())
         return nullptr;
     return encoder;
 }
 
-RecordingArchiveEncoder::RecordingArchiveEncoder(int fileDescriptor)
+AacRecordingArchiveEncoder::AacRecordingArchiveEncoder(int fileDescriptor)
     : fileDescriptor(fileDescriptor)
 { }
 
-RecordingArchiveEncoder::~RecordingArchiveEncoder()
+AacRecordingArchiveEncoder::~AacRecordingArchiveEncoder()
 {
     av_packet_free(&packet);
     av_frame_free(&frame);
@@ -56,7 +58,7 @@ RecordingArchiveEncoder::~RecordingArchiveEncoder()
     }
 }
 
-bool RecordingArchiveEncoder::setUp()
+bool AacRecordingArchiveEncoder::setUp()
 {
     // The native encoder; it takes planar float only.
     const AVCodec *aac = avcodec_find_encoder_by_name("aac");
@@ -101,7 +103,7 @@ bool RecordingArchiveEncoder::setUp()
     return true;
 }
 
-bool RecordingArchiveEncoder::write(QByteArrayView pcm)
+bool AacRecordingArchiveEncoder::write(QByteArrayView pcm)
 {
     const qsizetype samples = pcm.size() / 2;
     const auto *bytes = reinterpret_cast<const unsigned char *>(pcm.data());
@@ -115,7 +117,7 @@ bool RecordingArchiveEncoder::write(QByteArrayView pcm)
     return true;
 }
 
-bool RecordingArchiveEncoder::finish()
+bool AacRecordingArchiveEncoder::finish()
 {
     if (!headerWritten)
         return false;
@@ -130,7 +132,7 @@ bool RecordingArchiveEncoder::finish()
     return io->error >= 0;
 }
 
-bool RecordingArchiveEncoder::encodeFrame(int sampleCount)
+bool AacRecordingArchiveEncoder::encodeFrame(int sampleCount)
 {
     av_frame_unref(frame);
     frame->nb_samples = sampleCount;
@@ -148,7 +150,7 @@ bool RecordingArchiveEncoder::encodeFrame(int sampleCount)
 }
 
 // Hands one frame (none: the end) to the encoder and writes every packet it gives back.
-bool RecordingArchiveEncoder::drain(const AVFrame *input)
+bool AacRecordingArchiveEncoder::drain(const AVFrame *input)
 {
     if (avcodec_send_frame(codec, input) < 0)
         return false;
@@ -165,9 +167,9 @@ bool RecordingArchiveEncoder::drain(const AVFrame *input)
     }
 }
 
-int RecordingArchiveEncoder::writeToFile(void *self, uint8_t *buffer, int size)
+int AacRecordingArchiveEncoder::writeToFile(void *self, uint8_t *buffer, int size)
 {
-    const int fd = static_cast<RecordingArchiveEncoder *>(self)->fileDescriptor;
+    const int fd = static_cast<AacRecordingArchiveEncoder *>(self)->fileDescriptor;
     int written = 0;
     while (written < size) {
         const ssize_t result = ::write(fd, buffer + written, size_t(size - written));
@@ -182,9 +184,9 @@ int RecordingArchiveEncoder::writeToFile(void *self, uint8_t *buffer, int size)
 }
 
 // The MPEG-4 muxer seeks back to complete the sizes in the header once the data is written.
-int64_t RecordingArchiveEncoder::seekInFile(void *self, int64_t offset, int whence)
+int64_t AacRecordingArchiveEncoder::seekInFile(void *self, int64_t offset, int whence)
 {
-    const int fd = static_cast<RecordingArchiveEncoder *>(self)->fileDescriptor;
+    const int fd = static_cast<AacRecordingArchiveEncoder *>(self)->fileDescriptor;
     if (whence == AVSEEK_SIZE) {
         struct stat status
         { };
@@ -197,3 +199,12 @@ int64_t RecordingArchiveEncoder::seekInFile(void *self, int64_t offset, int when
 }
 
 } // namespace Quillo
+
+// The module's entry point (RecordingArchiveEncoding.h names it).
+extern "C" __attribute__((visibility("default"))) Quillo::RecordingArchiveEncoding *
+quillo_open_recording_archive_encoder(int fileDescriptor)
+{
+    return Quillo::AacRecordingArchiveEncoder::open(fileDescriptor).release();
+}
+static_assert(std::is_same_v<decltype(&quillo_open_recording_archive_encoder),
+    Quillo::OpenRecordingArchiveEncoder>);
