@@ -371,6 +371,11 @@ TEST_F(AppModelDictationTest, AHeldShortcutLetGoWhileConnectingFinishesOnceListe
     hotKeys->callbacks.onShortcutPressed(ShortcutAction::dictation, 10.0);
     ASSERT_TRUE(processEventsUntil(
         [&] { return model->phase().kind() == DictationPhase::Kind::connecting; }));
+    // The recording starts on turns after the phase changed; were the clock moved before it
+    // runs, the recording would be too short. Settled, it runs and the start waits for its key.
+    processPendingEvents();
+    ASSERT_TRUE(capture->isRunning());
+    ASSERT_TRUE(leaseManager->lease.isWaiting());
     hotKeys->callbacks.onShortcutReleased(ShortcutAction::dictation, 10.6);
     clock.advance(1s);
     leaseManager->lease.resolve(lease());
