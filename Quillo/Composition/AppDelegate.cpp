@@ -19,18 +19,23 @@
 #include "Backend/QuilloBackendTextProcessingClient.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
+#include "History/CloudHistoryOutbox.h"
+#include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryStore.h"
+#include "History/PocketBaseHistoryClient.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
 #include "Platform/Linux/EwmhWorkspace.h"
+#include "Platform/Linux/HostnamedComputerName.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 #include "Platform/Linux/QClipboardPasteboard.h"
+#include "Platform/Linux/QMediaPlayerStreamPlayer.h"
 #include "Platform/Linux/SecretServiceStore.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
@@ -38,6 +43,8 @@
 #include "Vocabulary/PersonalVocabularyStore.h"
 
 #include <QCoreApplication>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
@@ -52,7 +59,17 @@ AppDelegate::AppDelegate(std::unique_ptr<PreferenceDatabase> preferences)
     // service's socket.
     const CloudSessionConfiguration session = CloudSessionConfiguration::current();
 
-    m_historyStore = std::make_shared<HistoryStore>();
+    const QuilloBackendRuntimeConfiguration backend = configuration();
+    m_historyStore = std::make_shared<HistoryStore>(HistoryStore::Options {},
+        HistoryStore::Collaborators {
+            .cloudClient = std::make_shared<PocketBaseHistoryClient>(backend.baseURL, session),
+            .outbox = std::make_shared<CloudHistoryOutbox>(),
+            .identityStore = std::make_shared<HistoryInstallationIdentityStore>(
+                *secrets, backend.authKeychainService + u".history-installation"_s),
+            .environment = backend.environment,
+            .computerName = std::make_shared<HostnamedComputerName>(),
+            .makePlayer = [] { return std::make_unique<QMediaPlayerStreamPlayer>(); },
+        });
 
     AppModel::Services services;
     services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);
