@@ -118,7 +118,9 @@ QByteArray PocketBaseHistoryClient::multipartBody(const QByteArray &boundary,
 QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::send(
     Send request, QString sessionToken, std::stop_token stop) const
 {
-    const auto url = request.route ? routeURL(baseURL, *request.route) : std::nullopt;
+    std::optional<QUrl> url;
+    if (request.route)
+        url = routeURL(baseURL, *request.route);
     if (!url)
         co_return CloudHistoryClientError::invalidResponse;
     const std::chrono::seconds limit = timeout(request.body.size());
@@ -148,7 +150,8 @@ QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::send(
 QCoro::Task<CloudHistoryResult<CloudHistoryPreferences>> PocketBaseHistoryClient::fetchPreferences(
     QString sessionToken, std::stop_token stop)
 {
-    const auto reply = co_await send({preferencesRoute, "GET", {}, {}}, sessionToken, stop);
+    Send request {preferencesRoute, "GET", {}, {}};
+    const auto reply = co_await send(std::move(request), sessionToken, stop);
     if (!reply)
         co_return reply.error();
     co_return decoded(CloudHistoryCoding::decodePreferences(reply.value()));
@@ -159,7 +162,8 @@ PocketBaseHistoryClient::updatePreferences(
     HistoryRetention retention, QString sessionToken, std::stop_token stop)
 {
     const QByteArray body = Json::serialize(CloudHistoryCoding::retentionBody(days(retention)));
-    const auto reply = co_await send({preferencesRoute, "PUT", body, jsonType}, sessionToken, stop);
+    Send request {preferencesRoute, "PUT", body, jsonType};
+    const auto reply = co_await send(std::move(request), sessionToken, stop);
     if (!reply)
         co_return reply.error();
     co_return decoded(CloudHistoryCoding::decodePreferences(reply.value()));
@@ -171,7 +175,8 @@ QCoro::Task<CloudHistoryResult<QList<CloudHistoryRecord>>> PocketBaseHistoryClie
     QList<CloudHistoryRecord> records;
     for (int page = 1; page <= maximumPageCount; ++page) {
         const QString route = recordsRoute + u"?page="_s + QString::number(page);
-        const auto reply = co_await send({route, "GET", {}, {}}, sessionToken, stop);
+        Send request {route, "GET", {}, {}};
+    const auto reply = co_await send(std::move(request), sessionToken, stop);
         if (!reply)
             co_return reply.error();
         auto decodedPage = CloudHistoryCoding::decodePage(reply.value());
@@ -190,9 +195,9 @@ QCoro::Task<CloudHistoryResult<CloudHistoryRecord>> PocketBaseHistoryClient::upl
 {
     const QByteArray boundary
         = "Quillo-" + makeBoundaryUUID().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-    const auto reply = co_await send({recordsRoute, "POST", multipartBody(boundary, upload, audio),
-                                         "multipart/form-data; boundary=" + boundary},
-        sessionToken, stop);
+    Send request {recordsRoute, "POST", multipartBody(boundary, upload, audio),
+                                         "multipart/form-data; boundary=" + boundary};
+    const auto reply = co_await send(std::move(request), sessionToken, stop);
     if (!reply)
         co_return reply.error();
     co_return decoded(CloudHistoryCoding::decodeRecord(reply.value()));
@@ -201,7 +206,8 @@ QCoro::Task<CloudHistoryResult<CloudHistoryRecord>> PocketBaseHistoryClient::upl
 QCoro::Task<CloudHistoryResult<CloudHistoryDone>> PocketBaseHistoryClient::deleteRecord(
     QString recordID, QString sessionToken, std::stop_token stop)
 {
-    const auto reply = co_await send({recordRoute(recordID), "DELETE", {}, {}}, sessionToken, stop);
+    Send request {recordRoute(recordID), "DELETE", {}, {}};
+    const auto reply = co_await send(std::move(request), sessionToken, stop);
     if (!reply)
         co_return reply.error();
     co_return CloudHistoryDone {};
@@ -210,7 +216,8 @@ QCoro::Task<CloudHistoryResult<CloudHistoryDone>> PocketBaseHistoryClient::delet
 QCoro::Task<CloudHistoryResult<CloudHistoryDone>> PocketBaseHistoryClient::deleteAllRecords(
     QString sessionToken, std::stop_token stop)
 {
-    const auto reply = co_await send({recordsRoute, "DELETE", {}, {}}, sessionToken, stop);
+    Send request {recordsRoute, "DELETE", {}, {}};
+    const auto reply = co_await send(std::move(request), sessionToken, stop);
     if (!reply)
         co_return reply.error();
     co_return CloudHistoryDone {};
@@ -219,8 +226,8 @@ QCoro::Task<CloudHistoryResult<CloudHistoryDone>> PocketBaseHistoryClient::delet
 QCoro::Task<CloudHistoryResult<CloudHistoryDone>> PocketBaseHistoryClient::retryRecord(
     QString recordID, QString sessionToken, std::stop_token stop)
 {
-    const auto reply = co_await send(
-        {recordRoute(recordID, u"/retry"), "POST", "{}", jsonType}, sessionToken, stop);
+    Send request {recordRoute(recordID, u"/retry"), "POST", "{}", jsonType};
+    const auto reply = co_await send(std::move(request), sessionToken, stop);
     if (!reply)
         co_return reply.error();
     // The id of the reply is not used, but a reply without one is not the route's.
@@ -232,8 +239,8 @@ QCoro::Task<CloudHistoryResult<CloudHistoryDone>> PocketBaseHistoryClient::retry
 QCoro::Task<CloudHistoryResult<QUrl>> PocketBaseHistoryClient::audioURL(
     QString recordID, QString audioFilename, QString sessionToken, std::stop_token stop)
 {
-    const auto reply
-        = co_await send({u"api/files/token"_s, "POST", "{}", jsonType}, sessionToken, stop);
+    Send request {u"api/files/token"_s, "POST", "{}", jsonType};
+    const auto reply = co_await send(std::move(request), sessionToken, stop);
     if (!reply)
         co_return reply.error();
     const auto fileToken = CloudHistoryCoding::decodeFileToken(reply.value());

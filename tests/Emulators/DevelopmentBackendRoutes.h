@@ -11,5 +11,6 @@ void installTextRoutes(DevelopmentBackend &backend);
 void installAskRoutes(DevelopmentBackend &backend);
 void installFeedbackRoutes(DevelopmentBackend &backend);
 void installSpeechRoutes(DevelopmentBackend &backend);
+void installHistoryRoutes(DevelopmentBackend &backend);
 
 } // namespace Quillo
