@@ -13,8 +13,7 @@ class StrictReader
 {
 public:
     explicit StrictReader(const nlohmann::json &object)
-        : object(object)
-        , readable(object.is_object())
+        : object(object), readable(object.is_object())
     { }
 
     bool isReadable() const { return readable; }
@@ -25,8 +24,8 @@ public:
     QDateTime date(const char *key)
     {
         const auto text = Json::requiredString(object, key);
-        return check(text ? Iso8601::parse(*text, Iso8601::FractionalSeconds::excluded)
-                          : std::nullopt);
+        return check(
+            text ? Iso8601::parse(*text, Iso8601::FractionalSeconds::excluded) : std::nullopt);
     }
     QUuid uuid(const char *key)
     {

@@ -125,8 +125,7 @@ void removeFile(const QString &path)
 } // namespace
 
 CloudHistoryOutbox::CloudHistoryOutbox(std::optional<QString> rootPath)
-    : root(rootPath.value_or(
-        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+    : root(rootPath.value_or(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + u"/Quillo/CloudHistory"_s))
 { }
 
@@ -197,7 +196,8 @@ Result<PendingHistoryUpload, CloudHistoryOutbox::Error> CloudHistoryOutbox::enqu
             return fail(systemError(errno));
         upload.audioFilename = stem(payload.clientRecordID) + u".m4a"_s;
     }
-    if (const auto error = writeMetadata(jsonPath, Json::serialize(CloudHistoryCoding::encode(upload))))
+    if (const auto error
+        = writeMetadata(jsonPath, Json::serialize(CloudHistoryCoding::encode(upload))))
         return fail(*error);
     return upload;
 }
@@ -239,7 +239,8 @@ bool CloudHistoryOutbox::removeUpload(
     const auto folder = directoryPath(environment, userID);
     if (!folder)
         return false;
-    const QString metadata = folder.value() + u'/' + stem(upload.payload.clientRecordID) + u".json"_s;
+    const QString metadata
+        = folder.value() + u'/' + stem(upload.payload.clientRecordID) + u".json"_s;
     removeFile(metadata);
     if (const auto audio = audioFilename(upload))
         removeFile(folder.value() + u'/' + *audio);
@@ -250,10 +251,10 @@ void CloudHistoryOutbox::removeUploadForRecord(
     const QUuid &recordID, const QString &environment, const QString &userID) const
 {
     const QList<PendingHistoryUpload> uploads = pendingUploads(environment, userID);
-    const auto match = std::find_if(uploads.begin(), uploads.end(),
-        [&](const PendingHistoryUpload &upload) {
-            return upload.payload.clientRecordID == recordID;
-        });
+    const auto match
+        = std::find_if(uploads.begin(), uploads.end(), [&](const PendingHistoryUpload &upload) {
+              return upload.payload.clientRecordID == recordID;
+          });
     if (match != uploads.end())
         removeUpload(*match, environment, userID);
 }

@@ -13,8 +13,7 @@ namespace Quillo {
 
 HistoryInstallationIdentityStore::HistoryInstallationIdentityStore(
     SecretStoring &secrets, QString service)
-    : service(std::move(service))
-    , secrets(secrets)
+    : service(std::move(service)), secrets(secrets)
 { }
 
 Result<QString, KeychainStoreError> HistoryInstallationIdentityStore::installationID(

@@ -69,8 +69,8 @@ StoreSetup resolveSetup(const HistoryStore::Options &options)
 {
     const bool testHost = isTestHost(options.process);
     StoreSetup setup;
-    setup.cloudBacked = options.isCloudBacked.value_or(
-        !options.inMemory && !options.storePath && !testHost);
+    setup.cloudBacked
+        = options.isCloudBacked.value_or(!options.inMemory && !options.storePath && !testHost);
     setup.inMemory = setup.cloudBacked || options.inMemory.value_or(testHost);
     return setup;
 }
@@ -93,19 +93,18 @@ Result<QString, TranscriptionRecordDatabase::Error> defaultStorePath(
 HistoryStore::HistoryStore(Options options, Collaborators collaborators, QObject *parent)
     : QObject(parent)
     , collaborators(std::move(collaborators))
-    , saveContext(options.saveContext ? std::move(options.saveContext)
-                                      : [](TranscriptionRecordDatabase &database) {
-                                            return database.save();
-                                        })
+    , saveContext(options.saveContext
+              ? std::move(options.saveContext)
+              : [](TranscriptionRecordDatabase &database) { return database.save(); })
     , appVersion(appVersionString(InformationDictionary::load()))
 {
     const StoreSetup setup = resolveSetup(options);
     std::optional<QString> path;
     std::optional<TranscriptionRecordDatabase::Error> failure;
     if (!setup.inMemory) {
-        auto resolved = options.storePath ? Result<QString, TranscriptionRecordDatabase::Error>(
-                            *options.storePath)
-                                          : defaultStorePath(options.applicationSupportPath);
+        auto resolved = options.storePath
+            ? Result<QString, TranscriptionRecordDatabase::Error>(*options.storePath)
+            : defaultStorePath(options.applicationSupportPath);
         if (resolved)
             path = resolved.value();
         else
@@ -314,7 +313,8 @@ HistorySaveResult HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &r
         return HistorySaveResult::failed;
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto installationID = collaborators.identityStore->installationID(m_currentSession->userID);
+    const auto installationID
+        = collaborators.identityStore->installationID(m_currentSession->userID);
     if (!installationID)
         return failSave(record, localizedDescription(installationID.error()));
     const CloudHistoryUpload upload = makeUpload(record, now, installationID.value());
@@ -369,24 +369,31 @@ void HistoryStore::deleteRecord(const TranscriptionRecord &record)
         return;
     }
     TaskHandle::start(this,
-        [session = *m_currentSession, revision = sessionRevision, client = collaborators.cloudClient,
-            remoteID = *record.remoteID, id](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
-            const auto deleted = co_await client->deleteRecord(remoteID, session.token, {});
-            if (self.get() == nullptr)
-                co_return;
-            if (!deleted) {
-                if (!isCancellation(deleted.error()))
-                    self->presentSyncError(std::get<CloudHistoryClientError>(deleted.error()));
-                co_return;
-            }
-            if (!self->isSessionCurrent(session, revision))
-                co_return;
-            QList<Record> records = self->m_records;
-            records.removeIf([&](const Record &shown) { return shown->id == id; });
-            self->setRecords(std::move(records));
-            self->showError(std::nullopt);
+        [session = *m_currentSession, revision = sessionRevision, remoteID = *record.remoteID, id](
+            TaskTarget<HistoryStore> self) {
+            return deleteRemoteRecord(self, session, revision, remoteID, id);
         })
         .detach();
+}
+
+QCoro::Task<> HistoryStore::deleteRemoteRecord(TaskTarget<HistoryStore> self,
+    QuilloAccountSession session, QUuid revision, QString remoteID, QUuid id)
+{
+    const auto client = self->collaborators.cloudClient;
+    const auto deleted = co_await client->deleteRecord(remoteID, session.token, self.stopToken());
+    if (self.get() == nullptr)
+        co_return;
+    if (!deleted) {
+        if (!isCancellation(deleted.error()))
+            self->presentSyncError(std::get<CloudHistoryClientError>(deleted.error()));
+        co_return;
+    }
+    if (!self->isSessionCurrent(session, revision))
+        co_return;
+    QList<Record> records = self->m_records;
+    records.removeIf([&id](const Record &shown) { return shown->id == id; });
+    self->setRecords(std::move(records));
+    self->showError(std::nullopt);
 }
 
 void HistoryStore::clearAll()
@@ -411,9 +418,10 @@ void HistoryStore::clearAll()
     const QList<PendingHistoryUpload> cleared
         = collaborators.outbox->pendingUploads(collaborators.environment, m_currentSession->userID);
     TaskHandle::start(this,
-        [session = *m_currentSession, revision = sessionRevision, client = collaborators.cloudClient,
+        [session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient,
             cleared](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
-            const auto deleted = co_await client->deleteAllRecords(session.token, {});
+            const auto deleted = co_await client->deleteAllRecords(session.token, self.stopToken());
             if (self.get() == nullptr)
                 co_return;
             if (!deleted) {
@@ -479,6 +487,8 @@ void HistoryStore::refresh()
     syncTask = TaskHandle::start(this,
         [session = *m_currentSession, revision, generation](
             TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            if (!self)
+                co_return;
             co_await self->syncRecords(session, revision, self.stopToken());
             // A newer sync or a session change owns the flags now.
             if (self.get() == nullptr || !self->isSessionCurrent(session, revision)
@@ -608,7 +618,8 @@ void HistoryStore::mergeRemoteRecords(
     QSet<QUuid> ids;
     ids.reserve(items.size());
     for (const CloudHistoryRecord &item : items) {
-        merged.append(std::make_shared<TranscriptionRecord>(TranscriptionRecord::fromCloudItem(item)));
+        merged.append(
+            std::make_shared<TranscriptionRecord>(TranscriptionRecord::fromCloudItem(item)));
         ids.insert(item.clientRecordID);
     }
     for (Record &pending : pendingRecords(session)) {
@@ -677,9 +688,11 @@ void HistoryStore::updateRetention(HistoryRetention retention)
         return;
     setUpdatingRetention(true);
     TaskHandle::start(this,
-        [session = *m_currentSession, revision = sessionRevision, client = collaborators.cloudClient,
+        [session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient,
             retention](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
-            const auto reply = co_await client->updatePreferences(retention, session.token, {});
+            const auto reply
+                = co_await client->updatePreferences(retention, session.token, self.stopToken());
             if (self.get() == nullptr)
                 co_return;
             if (!reply) {
@@ -717,10 +730,11 @@ void HistoryStore::retryRecord(const Record &record)
         || record->cloudHistoryStatus() != CloudHistoryStatus::failed || !record->hasRemoteAudio())
         return;
     TaskHandle::start(this,
-        [session = *m_currentSession, revision = sessionRevision, client = collaborators.cloudClient,
-            clock = collaborators.clock, remoteID = *record->remoteID,
-            record](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
-            const auto retried = co_await client->retryRecord(remoteID, session.token, {});
+        [session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient, clock = collaborators.clock,
+            remoteID = *record->remoteID, record](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            const auto retried
+                = co_await client->retryRecord(remoteID, session.token, self.stopToken());
             if (self.get() == nullptr)
                 co_return;
             if (!retried) {
@@ -737,7 +751,7 @@ void HistoryStore::retryRecord(const Record &record)
                 co_await sleep(*clock, retryPollInterval, self.stopToken());
                 if (self.get() == nullptr || !self->isSessionCurrent(session, revision))
                     co_return;
-                const auto fetched = co_await client->fetchRecords(session.token, {});
+                const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
                 if (self.get() == nullptr)
                     co_return;
                 if (!fetched) {
@@ -770,11 +784,12 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
         return;
     stopPlayback();
     TaskHandle::start(this,
-        [session = *m_currentSession, revision = sessionRevision, client = collaborators.cloudClient,
-            remoteID = *record.remoteID, audioFilename = *record.audioFilename,
+        [session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient, remoteID = *record.remoteID,
+            audioFilename = *record.audioFilename,
             id = record.id](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
-            const auto address
-                = co_await client->audioURL(remoteID, audioFilename, session.token, {});
+            const auto address = co_await client->audioURL(
+                remoteID, audioFilename, session.token, self.stopToken());
             if (self.get() == nullptr)
                 co_return;
             if (!address) {

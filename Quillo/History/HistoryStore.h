@@ -143,6 +143,8 @@ Q_SIGNALS:
     void recordChanged(const QUuid &id);
 
 private:
+    static QCoro::Task<> deleteRemoteRecord(TaskTarget<HistoryStore> self,
+        QuilloAccountSession session, QUuid revision, QString remoteID, QUuid id);
     QCoro::Task<> syncRecords(QuilloAccountSession session, QUuid revision, std::stop_token stop);
     void mergeRemoteRecords(
         const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session);

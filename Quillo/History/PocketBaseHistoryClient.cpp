@@ -83,8 +83,8 @@ std::optional<QUrl> PocketBaseHistoryClient::audioFileURL(const QString &baseURL
         path += QString::fromLatin1(QUrl::toPercentEncoding(component));
     }
     url.setPath(path, QUrl::TolerantMode);
-    url.setQuery(u"token="_s + QString::fromLatin1(QUrl::toPercentEncoding(fileToken)),
-        QUrl::TolerantMode);
+    url.setQuery(
+        u"token="_s + QString::fromLatin1(QUrl::toPercentEncoding(fileToken)), QUrl::TolerantMode);
     if (!url.isValid() || url.isRelative())
         return std::nullopt;
     return url;
@@ -157,8 +157,7 @@ QCoro::Task<CloudHistoryResult<CloudHistoryPreferences>> PocketBaseHistoryClient
     co_return decoded(CloudHistoryCoding::decodePreferences(reply.value()));
 }
 
-QCoro::Task<CloudHistoryResult<CloudHistoryPreferences>>
-PocketBaseHistoryClient::updatePreferences(
+QCoro::Task<CloudHistoryResult<CloudHistoryPreferences>> PocketBaseHistoryClient::updatePreferences(
     HistoryRetention retention, QString sessionToken, std::stop_token stop)
 {
     const QByteArray body = Json::serialize(CloudHistoryCoding::retentionBody(days(retention)));
@@ -176,7 +175,7 @@ QCoro::Task<CloudHistoryResult<QList<CloudHistoryRecord>>> PocketBaseHistoryClie
     for (int page = 1; page <= maximumPageCount; ++page) {
         const QString route = recordsRoute + u"?page="_s + QString::number(page);
         Send request {route, "GET", {}, {}};
-    const auto reply = co_await send(std::move(request), sessionToken, stop);
+        const auto reply = co_await send(std::move(request), sessionToken, stop);
         if (!reply)
             co_return reply.error();
         auto decodedPage = CloudHistoryCoding::decodePage(reply.value());
@@ -196,7 +195,7 @@ QCoro::Task<CloudHistoryResult<CloudHistoryRecord>> PocketBaseHistoryClient::upl
     const QByteArray boundary
         = "Quillo-" + makeBoundaryUUID().toString(QUuid::WithoutBraces).toUpper().toLatin1();
     Send request {recordsRoute, "POST", multipartBody(boundary, upload, audio),
-                                         "multipart/form-data; boundary=" + boundary};
+        "multipart/form-data; boundary=" + boundary};
     const auto reply = co_await send(std::move(request), sessionToken, stop);
     if (!reply)
         co_return reply.error();

@@ -48,18 +48,19 @@ public:
     void install() const
     {
         backend->handle("GET", u"api/quillo/v1/history/preferences"_s,
-            signedIn([](DevelopmentHistory &history, const QString &userID, const BackendRequest &) {
-                return preferencesReply(history, userID);
-            }));
+            signedIn([](DevelopmentHistory &history, const QString &userID,
+                         const BackendRequest &) { return preferencesReply(history, userID); }));
         backend->handle("PUT", u"api/quillo/v1/history/preferences"_s,
             signedIn(&HistoryRoutes::updatePreferences));
         backend->handle("GET", u"api/quillo/v1/history/records"_s, signedIn(&HistoryRoutes::list));
-        backend->handle("POST", u"api/quillo/v1/history/records"_s, signedIn(&HistoryRoutes::upload));
+        backend->handle(
+            "POST", u"api/quillo/v1/history/records"_s, signedIn(&HistoryRoutes::upload));
         backend->handle("DELETE", u"api/quillo/v1/history/records"_s,
-            signedIn([](DevelopmentHistory &history, const QString &userID, const BackendRequest &) {
-                history.removeAll(userID);
-                return BackendReply {204, {}, {}};
-            }));
+            signedIn(
+                [](DevelopmentHistory &history, const QString &userID, const BackendRequest &) {
+                    history.removeAll(userID);
+                    return BackendReply {204, {}, {}};
+                }));
         backend->handle("DELETE", u"api/quillo/v1/history/records/*"_s,
             signedIn([](DevelopmentHistory &history, const QString &userID,
                          const BackendRequest &request) {
@@ -152,21 +153,19 @@ private:
             || parts->first().contentType != "application/json")
             return errorReply(400, "invalid_request", "The request is not valid.");
         const auto metadata = Json::parseObject(parts->first().content);
-        const auto upload
-            = metadata ? CloudHistoryCoding::decodeUpload(*metadata) : std::nullopt;
+        const auto upload = metadata ? CloudHistoryCoding::decodeUpload(*metadata) : std::nullopt;
         if (!upload)
             return errorReply(400, "invalid_metadata", "The metadata is not valid.");
         QByteArray audio;
         if (parts->size() == 2) {
-            if (parts->at(1).disposition
-                    != "form-data; name=\"audio\"; filename=\"recording.m4a\""
+            if (parts->at(1).disposition != "form-data; name=\"audio\"; filename=\"recording.m4a\""
                 || parts->at(1).contentType != "audio/mp4")
                 return errorReply(400, "invalid_request", "The request is not valid.");
             audio = parts->at(1).content;
         }
         const QList<DevelopmentHistory::StoredRecord> existing = history.records(userID);
-        const auto repeated = std::find_if(existing.begin(), existing.end(),
-            [&](const DevelopmentHistory::StoredRecord &stored) {
+        const auto repeated = std::find_if(
+            existing.begin(), existing.end(), [&](const DevelopmentHistory::StoredRecord &stored) {
                 return stored.record.clientRecordID == upload->clientRecordID;
             });
         if (repeated != existing.end()) {
@@ -215,9 +214,10 @@ QList<DevelopmentHistory::StoredRecord> DevelopmentHistory::records(const QStrin
         if (entry.userID == userID)
             mine.append(entry);
     }
-    std::stable_sort(mine.begin(), mine.end(), [](const StoredRecord &left, const StoredRecord &right) {
-        return left.record.occurredAt > right.record.occurredAt;
-    });
+    std::stable_sort(
+        mine.begin(), mine.end(), [](const StoredRecord &left, const StoredRecord &right) {
+            return left.record.occurredAt > right.record.occurredAt;
+        });
     return mine;
 }
 

@@ -13,16 +13,16 @@ nlohmann::json recordJson()
 {
     return {{"id", "abc123def456ghi"}, {"client_record_id", "6ba7b810-9dad-11d1-80b4-00c04fd430c8"},
         {"occurred_at", "2025-03-01T08:09:10Z"}, {"source_application", "Mail"},
-        {"source_text", "raw"}, {"text", "Text"}, {"operation", "cleanup"},
-        {"target_language", ""}, {"processing_outcome", "succeeded"}, {"status", "completed"},
-        {"safe_error", ""}, {"device_name", "Desk"}, {"audio_filename", "a.m4a"},
-        {"audio_duration_ms", 1200}, {"audio_bytes", 3400}, {"updated_at", "2025-03-01T08:09:12Z"},
-        {"extra", true}};
+        {"source_text", "raw"}, {"text", "Text"}, {"operation", "cleanup"}, {"target_language", ""},
+        {"processing_outcome", "succeeded"}, {"status", "completed"}, {"safe_error", ""},
+        {"device_name", "Desk"}, {"audio_filename", "a.m4a"}, {"audio_duration_ms", 1200},
+        {"audio_bytes", 3400}, {"updated_at", "2025-03-01T08:09:12Z"}, {"extra", true}};
 }
 
 QByteArray page(const nlohmann::json &items, bool hasMore)
 {
-    return QByteArray::fromStdString(nlohmann::json {{"items", items}, {"has_more", hasMore}}.dump());
+    return QByteArray::fromStdString(
+        nlohmann::json {{"items", items}, {"has_more", hasMore}}.dump());
 }
 
 QByteArray bytes(const nlohmann::json &json)

@@ -15,7 +15,8 @@ namespace {
 
 mode_t permissions(const QString &path)
 {
-    struct stat status {};
+    struct stat status
+    { };
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
 }
 
@@ -40,8 +41,8 @@ class CloudHistoryOutboxTest : public testing::Test
 protected:
     QString recording(const QString &folder, const QByteArray &bytes = "audio")
     {
-        const QString path = folder + u"/"_s + QUuid::createUuid().toString(QUuid::WithoutBraces)
-            + u".m4a"_s;
+        const QString path
+            = folder + u"/"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".m4a"_s;
         writeFile(path, bytes);
         return path;
     }
@@ -80,10 +81,12 @@ TEST_F(CloudHistoryOutboxTest, QueuesTheRecordingAndItsMetadataPrivately)
 TEST_F(CloudHistoryOutboxTest, ASecondEnqueueReplacesBothFiles)
 {
     const CloudHistoryUpload first = upload();
-    ASSERT_TRUE(outbox.enqueue(first, recording(source.path(), "one"), u"production"_s, u"abc123"_s));
+    ASSERT_TRUE(
+        outbox.enqueue(first, recording(source.path(), "one"), u"production"_s, u"abc123"_s));
     CloudHistoryUpload second = first;
     second.text = u"Second"_s;
-    ASSERT_TRUE(outbox.enqueue(second, recording(source.path(), "two"), u"production"_s, u"abc123"_s));
+    ASSERT_TRUE(
+        outbox.enqueue(second, recording(source.path(), "two"), u"production"_s, u"abc123"_s));
     const auto pending = outbox.pendingUploads(u"production"_s, u"abc123"_s);
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0].payload.text, u"Second"_s);
@@ -120,7 +123,8 @@ TEST_F(CloudHistoryOutboxTest, RefusesUnsafeFolderNames)
         EXPECT_EQ(bool(queued), example.accepted) << example.userID.toStdString();
     }
     EXPECT_FALSE(QFile::exists(root.path() + u"/production/a"_s));
-    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList {u"production"_s});
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList {u"production"_s});
 }
 
 TEST_F(CloudHistoryOutboxTest, ListsOnlyJsonFilesAndDropsUndecodableOnes)
@@ -200,8 +204,8 @@ TEST_F(CloudHistoryOutboxTest, AFailedEnqueueLeavesNeitherFile)
     ASSERT_TRUE(QDir().mkpath(account() + u'/' + stem + u".json"_s + u"/blocked"_s));
     EXPECT_FALSE(outbox.enqueue(payload, recording(source.path()), u"production"_s, u"abc123"_s));
     EXPECT_FALSE(QFile::exists(account() + u'/' + stem + u".m4a"_s));
-    EXPECT_FALSE(outbox.enqueue(payload, source.path() + u"/missing.m4a"_s, u"production"_s,
-        u"abc123"_s));
+    EXPECT_FALSE(
+        outbox.enqueue(payload, source.path() + u"/missing.m4a"_s, u"production"_s, u"abc123"_s));
 }
 
 } // namespace

@@ -30,9 +30,11 @@ TEST(TranscriptionRecordTest, RebuildsOnlyValidMetadata)
         std::optional<TextProcessingMetadata> expected;
     } cases[] = {
         {u"translation"_s, u"zh-Hans"_s, u"success"_s,
-            TextProcessingMetadata {Op::translation, Language::simplifiedChinese, Outcome::success}},
+            TextProcessingMetadata {
+                Op::translation, Language::simplifiedChinese, Outcome::success}},
         {u"translation"_s, u"zh"_s, u"success"_s,
-            TextProcessingMetadata {Op::translation, Language::simplifiedChinese, Outcome::success}},
+            TextProcessingMetadata {
+                Op::translation, Language::simplifiedChinese, Outcome::success}},
         {u"correction"_s, u"de"_s, u"success"_s, std::nullopt},
         {u"cleanup"_s, std::nullopt, u"cleanupFallback"_s,
             TextProcessingMetadata {Op::cleanup, std::nullopt, Outcome::cleanupFallback}},
@@ -110,7 +112,8 @@ TEST(TranscriptionRecordTest, DirectionFollowsTheTranslationOrTheText)
         {std::nullopt, std::nullopt, std::nullopt, u"12, 34!"_s, false},
     };
     for (const auto &example : cases)
-        EXPECT_EQ(stored(example.mode, example.target, example.outcome, example.text).isRightToLeft(),
+        EXPECT_EQ(
+            stored(example.mode, example.target, example.outcome, example.text).isRightToLeft(),
             example.rightToLeft)
             << example.text.toStdString();
 }
@@ -121,8 +124,8 @@ TEST(TranscriptionRecordTest, ADictationStoresItsMetadataAsText)
     EXPECT_EQ(none.processingMode, std::nullopt);
     EXPECT_EQ(none.processingOutcome, std::nullopt);
     const TranscriptionRecord translated(QUuid::createUuid(), u"x"_s, {}, u"Mail"_s,
-        TextProcessingMetadata {Op::cleanupAndTranslation, Language::simplifiedChinese,
-            Outcome::translationFailed});
+        TextProcessingMetadata {
+            Op::cleanupAndTranslation, Language::simplifiedChinese, Outcome::translationFailed});
     EXPECT_EQ(translated.processingMode, u"cleanupAndTranslation"_s);
     EXPECT_EQ(translated.targetLanguage, u"zh"_s);
     EXPECT_EQ(translated.processingOutcome, u"translationFailed"_s);

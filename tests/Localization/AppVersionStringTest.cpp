@@ -16,7 +16,8 @@ TEST(AppVersionStringTest, ShortVersionAndBuildWithFallbacks)
         QString expected;
     } cases[] = {
         {{{"CFBundleShortVersionString", "1.4.2"}, {"CFBundleVersion", "57"}}, u"1.4.2 (57)"_s},
-        {{{"CFBundleShortVersionString", "1.4.2"}, {"CFBundleVersion", 57}}, u"1.4.2 ("_s + unknown + u")"_s},
+        {{{"CFBundleShortVersionString", "1.4.2"}, {"CFBundleVersion", 57}},
+            u"1.4.2 ("_s + unknown + u")"_s},
         {nlohmann::json::object(), unknown + u" ("_s + unknown + u")"_s},
         {nlohmann::json::array(), unknown + u" ("_s + unknown + u")"_s},
     };

@@ -21,8 +21,8 @@ QString prettyHostName()
     std::unique_ptr<GDBusConnection, decltype(&g_object_unref)> connection(bus, &g_object_unref);
     GVariant *reply = g_dbus_connection_call_sync(bus, "org.freedesktop.hostname1",
         "/org/freedesktop/hostname1", "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.hostname1", "PrettyHostname"),
-        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, callTimeoutMilliseconds, nullptr, nullptr);
+        g_variant_new("(ss)", "org.freedesktop.hostname1", "PrettyHostname"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NONE, callTimeoutMilliseconds, nullptr, nullptr);
     if (!reply)
         return {};
     std::unique_ptr<GVariant, decltype(&g_variant_unref)> owned(reply, &g_variant_unref);

@@ -6,8 +6,7 @@
 namespace Quillo {
 
 QMediaPlayerStreamPlayer::QMediaPlayerStreamPlayer()
-    : output(new QAudioOutput(this))
-    , player(new QMediaPlayer(this))
+    : output(new QAudioOutput(this)), player(new QMediaPlayer(this))
 {
     player->setAudioOutput(output);
 }

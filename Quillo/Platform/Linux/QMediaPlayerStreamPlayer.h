@@ -10,7 +10,9 @@ class QMediaPlayer;
 namespace Quillo {
 
 // Streams through Qt Multimedia (GStreamer), on the default sound output.
-class QMediaPlayerStreamPlayer final : public QObject, public AudioStreamPlayer
+class QMediaPlayerStreamPlayer final
+    : public QObject
+    , public AudioStreamPlayer
 {
     Q_OBJECT
 
