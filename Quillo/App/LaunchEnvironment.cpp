@@ -4,11 +4,6 @@ using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
-bool isTestHost(const QProcessEnvironment &environment)
-{
-    return environment.contains(u"XCTestConfigurationFilePath"_s);
-}
-
 bool hotKeyMonitoringAllowed(const QProcessEnvironment &environment)
 {
     if (isTestHost(environment))

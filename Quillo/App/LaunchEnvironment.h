@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Support/TestHost.h"
+
 #include <QProcessEnvironment>
 
 namespace Quillo {
 
-// A test runner hosts the process: no model is built and no preference is read. The key counts
-// whatever its value, even empty.
-bool isTestHost(const QProcessEnvironment &environment);
+// In a test host (isTestHost) no model is built and no preference is read.
 
 // Whether global shortcuts may be monitored: not in a test host, and not when
 // QUILLO_DISABLE_GLOBAL_HOTKEYS is exactly "1".

@@ -20,7 +20,10 @@
 #include "Composition/ApplicationShell.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeyMonitor.h"
+#include "History/CloudHistoryOutbox.h"
+#include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryStore.h"
+#include "History/PocketBaseHistoryClient.h"
 #include "Panels/StatusItem.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
@@ -36,12 +39,14 @@
 #include "Platform/Linux/DesktopSettingsLauncher.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/PulseAudioConnection.h"
+#include "Platform/Linux/HostnamedComputerName.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 #include "Platform/Linux/QClipboardPasteboard.h"
+#include "Platform/Linux/QMediaPlayerStreamPlayer.h"
 #include "Platform/Linux/SecretServiceStore.h"
 #include "Platform/Linux/X11PanelDesktop.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
@@ -53,6 +58,8 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
+
+using namespace Qt::StringLiterals;
 
 using namespace Qt::StringLiterals;
 
@@ -78,7 +85,17 @@ AppDelegate::AppDelegate(
     // service's socket.
     const CloudSessionConfiguration session = CloudSessionConfiguration::current();
 
-    m_historyStore = std::make_shared<HistoryStore>();
+    const QuilloBackendRuntimeConfiguration backend = configuration();
+    m_historyStore = std::make_shared<HistoryStore>(HistoryStore::Options {},
+        HistoryStore::Collaborators {
+            .cloudClient = std::make_shared<PocketBaseHistoryClient>(backend.baseURL, session),
+            .outbox = std::make_shared<CloudHistoryOutbox>(),
+            .identityStore = std::make_shared<HistoryInstallationIdentityStore>(
+                *secrets, backend.authKeychainService + u".history-installation"_s),
+            .environment = backend.environment,
+            .computerName = std::make_shared<HostnamedComputerName>(),
+            .makePlayer = [] { return std::make_unique<QMediaPlayerStreamPlayer>(); },
+        });
 
     AppModel::Services services;
     services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);

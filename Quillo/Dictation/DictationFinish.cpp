@@ -122,7 +122,7 @@ QCoro::Task<> DictationController::processAndDeliver(
     self->client.reset();
 
     if (spoken.isEmpty()) {
-        self->historyRecorder.saveFailed(context.session, {}, {}, u"no_speech"_s);
+        self->historyRecorder.saveFailed(context.session, {}, {}, HistorySafeError::noSpeech);
         self->fail(L10n::string(u"dictation.error.no_speech"));
         co_return;
     }
@@ -237,7 +237,7 @@ void DictationController::handleFinishFailure(const FinishContext &context,
     }
     client.reset();
     historyRecorder.saveFailed(context.session, entryText, entryText,
-        speechStage ? u"speech_unavailable"_s : u"processing_failed"_s);
+        speechStage ? HistorySafeError::speechUnavailable : HistorySafeError::processingFailed);
     fail(*failure);
 }
 
@@ -261,7 +261,7 @@ void DictationController::recordSpeechFailure(const QUuid &sessionID)
         session.archive = startup->archive->finish(wholeMilliseconds(elapsed));
     pipeline.release();
     pipeline.forgetRecordingStart();
-    historyRecorder.saveFailed(session, {}, {}, u"speech_unavailable"_s);
+    historyRecorder.saveFailed(session, {}, {}, HistorySafeError::speechUnavailable);
 }
 
 void DictationController::presentForCopy(const TranscriptResultPresentation &presentation)

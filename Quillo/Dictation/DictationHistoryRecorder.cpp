@@ -11,10 +11,10 @@ namespace Quillo {
 
 namespace {
 
-std::optional<QString> safeErrorFor(
-    const std::optional<RecordingArchiveResult> &archive, std::optional<QString> safeError)
+std::optional<HistorySafeError> safeErrorFor(
+    const std::optional<RecordingArchiveResult> &archive, std::optional<HistorySafeError> safeError)
 {
-    return archive ? std::move(safeError) : std::optional(u"audio_unavailable"_s);
+    return archive ? safeError : std::optional(HistorySafeError::audioUnavailable);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ HistorySaveResult DictationHistoryRecorder::saveDelivered(
 }
 
 void DictationHistoryRecorder::saveFailed(const Session &session, const QString &text,
-    const QString &sourceText, const QString &safeError)
+    const QString &sourceText, HistorySafeError safeError)
 {
     if (session.kind != DictationSessionKind::dictation || !session.storageEnabled)
         return;

@@ -39,9 +39,9 @@ public:
     HistorySaveResult saveDelivered(
         const Session &session, const QString &sourceText, const TextProcessingResult &result);
     // Writes the failed entry of a session whose speech or processing failed, when the history
-    // keeps it with the account; `safeError` becomes "audio_unavailable" without a recording.
+    // keeps it with the account; `safeError` becomes audioUnavailable without a recording.
     void saveFailed(const Session &session, const QString &text, const QString &sourceText,
-        const QString &safeError);
+        HistorySafeError safeError);
     // Deletes the recording, if there is one.
     void discard(const std::optional<RecordingArchiveResult> &archive);
 

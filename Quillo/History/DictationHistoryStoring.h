@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/RecordingArchiveResult.h"
+#include "History/HistorySafeError.h"
 #include "History/HistorySaveResult.h"
 #include "TextProcessing/TextProcessingConfiguration.h"
 #include "TextProcessing/TextProcessingMetadata.h"
@@ -23,9 +24,8 @@ struct CloudHistoryRecordDraft
     TextProcessingMetadata metadata;
     TextProcessingConfiguration configuration;
     bool failed = false;
-    // "no_speech", "speech_unavailable", "processing_failed" or "audio_unavailable"; none for a
-    // delivered entry with its recording.
-    std::optional<QString> safeError;
+    // None for a delivered entry with its recording.
+    std::optional<HistorySafeError> safeError;
     // The recording; its file belongs to the history from then on.
     std::optional<RecordingArchiveResult> archive;
 };

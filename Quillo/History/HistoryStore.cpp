@@ -1,12 +1,241 @@
 #include "History/HistoryStore.h"
 
+#include "History/HistorySafeError.h"
+#include "Localization/AppVersionString.h"
+#include "Localization/InformationDictionary.h"
+#include "Localization/L10n.h"
+#include "Platform/ComputerNaming.h"
+#include "Support/Publish.h"
+#include "Support/Sleep.h"
+#include "Support/TestHost.h"
+#include "Support/Unicode.h"
+
+#include <QDir>
 #include <QFile>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <utility>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
-void HistoryStore::updateSession(const std::optional<QuilloAccountSession> &session)
+namespace {
+
+// What this client says it is on the wire: the backend knows its clients by these values.
+const QString uploadPlatform = u"macos"_s;
+const QString fallbackDeviceName = u"Mac"_s;
+constexpr int maximumDeviceNameLength = 255;
+
+QString formatted(QStringView key, const QString &description)
 {
-    m_currentSession = session;
+    return L10n::format(key, {description});
+}
+
+QString uploadStyle(const TextProcessingConfiguration &configuration)
+{
+    if (configuration.translationEnabled)
+        return u"direct"_s;
+    if (configuration.style.kind() == WritingStyle::Kind::custom)
+        return u"custom"_s;
+    return configuration.style.id();
+}
+
+QString uploadOutcome(bool failed, TextProcessingOutcome outcome)
+{
+    if (failed)
+        return u"failed"_s;
+    switch (outcome) {
+    case TextProcessingOutcome::success:
+        return u"succeeded"_s;
+    case TextProcessingOutcome::cleanupFallback:
+        return u"failed"_s;
+    case TextProcessingOutcome::translationFailed:
+        break;
+    }
+    return u"translation_failed"_s;
+}
+
+struct StoreSetup
+{
+    bool cloudBacked = false;
+    bool inMemory = false;
+};
+
+StoreSetup resolveSetup(const HistoryStore::Options &options)
+{
+    const bool testHost = isTestHost(options.process);
+    StoreSetup setup;
+    setup.cloudBacked
+        = options.isCloudBacked.value_or(!options.inMemory && !options.storePath && !testHost);
+    setup.inMemory = setup.cloudBacked || options.inMemory.value_or(testHost);
+    return setup;
+}
+
+Result<QString, TranscriptionRecordDatabase::Error> defaultStorePath(
+    const std::optional<QString> &applicationSupportPath)
+{
+    const QString support = applicationSupportPath.value_or(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    if (support.isEmpty())
+        return TranscriptionRecordDatabase::Error::described(qt_error_string(ENOENT));
+    const QString folder = support + u"/Quillo"_s;
+    if (!QDir().mkpath(folder))
+        return TranscriptionRecordDatabase::Error::described(qt_error_string(EACCES));
+    return folder + u"/History.store"_s;
+}
+
+} // namespace
+
+HistoryStore::HistoryStore(Options options, Collaborators collaborators, QObject *parent)
+    : QObject(parent)
+    , collaborators(std::move(collaborators))
+    , saveContext(options.saveContext
+              ? std::move(options.saveContext)
+              : [](TranscriptionRecordDatabase &database) { return database.save(); })
+    , appVersion(appVersionString(InformationDictionary::load()))
+{
+    const StoreSetup setup = resolveSetup(options);
+    std::optional<QString> path;
+    std::optional<TranscriptionRecordDatabase::Error> failure;
+    if (!setup.inMemory) {
+        auto resolved = options.storePath
+            ? Result<QString, TranscriptionRecordDatabase::Error>(*options.storePath)
+            : defaultStorePath(options.applicationSupportPath);
+        if (resolved)
+            path = resolved.value();
+        else
+            failure = resolved.error();
+    }
+    if (!failure) {
+        auto opened = TranscriptionRecordDatabase::open(path);
+        if (opened)
+            database = std::move(opened).value();
+        else
+            failure = opened.error();
+    }
+    if (failure) {
+        // The history still works, in memory, and says why it could not open its file.
+        auto fallback = TranscriptionRecordDatabase::open(std::nullopt);
+        Q_ASSERT(fallback);
+        database = std::move(fallback).value();
+        path.reset();
+        initializationError = formatted(u"error.history.open", failure->description);
+    }
+    m_storePath = path;
+    m_errorMessage = initializationError;
+    m_isCloudBacked = setup.cloudBacked;
+    m_hasLoadedRetention = !m_isCloudBacked;
+    if (!m_isCloudBacked)
+        reload();
+}
+
+HistoryStore::~HistoryStore()
+{
+    syncTask.cancel();
+}
+
+void HistoryStore::showError(const std::optional<QString> &message)
+{
+    publish(*this, m_errorMessage, message, &HistoryStore::errorMessageChanged);
+}
+
+void HistoryStore::setRecords(QList<Record> records)
+{
+    m_records = std::move(records);
+    Q_EMIT recordsChanged();
+}
+
+void HistoryStore::setRefreshing(bool refreshing)
+{
+    publish(*this, m_isRefreshing, refreshing, &HistoryStore::refreshingChanged);
+}
+
+void HistoryStore::setUpdatingRetention(bool updating)
+{
+    publish(*this, m_isUpdatingRetention, updating, &HistoryStore::updatingRetentionChanged);
+}
+
+void HistoryStore::setLoadedRetention(bool loaded)
+{
+    publish(*this, m_hasLoadedRetention, loaded, &HistoryStore::loadedRetentionChanged);
+}
+
+void HistoryStore::setPlayingRecordID(const std::optional<QUuid> &id)
+{
+    publish(*this, m_playingRecordID, id, &HistoryStore::playingRecordIDChanged);
+}
+
+void HistoryStore::setRetention(HistoryRetention retention)
+{
+    publish(*this, m_retention, retention, &HistoryStore::retentionChanged);
+}
+
+// Local persistence.
+
+void HistoryStore::reload()
+{
+    auto fetched = database->fetchAll();
+    if (!fetched) {
+        showError(formatted(u"error.history.read", fetched.error().description));
+        return;
+    }
+    QList<Record> records;
+    records.reserve(fetched.value().size());
+    for (TranscriptionRecord &record : fetched.value())
+        records.append(std::make_shared<TranscriptionRecord>(std::move(record)));
+    setRecords(std::move(records));
+    showError(initializationError);
+}
+
+HistorySaveResult HistoryStore::saveChanges()
+{
+    if (const auto failure = saveContext(*database)) {
+        database->rollback();
+        showError(formatted(u"error.history.save", failure->description));
+        return HistorySaveResult::failed;
+    }
+    showError(std::nullopt);
+    reload();
+    return m_storePath ? HistorySaveResult::persisted : HistorySaveResult::memoryOnly;
+}
+
+HistorySaveResult HistoryStore::saveLocalRecord(const QString &text,
+    const std::optional<QString> &sourceApplication, const QUuid &sessionID,
+    const TextProcessingMetadata &metadata)
+{
+    const auto exists = database->contains(sessionID);
+    if (!exists) {
+        showError(formatted(u"error.history.read", exists.error().description));
+        return HistorySaveResult::failed;
+    }
+    if (exists.value())
+        return HistorySaveResult::ignored;
+    const TranscriptionRecord record(
+        sessionID, text, QDateTime::currentDateTimeUtc(), sourceApplication, metadata);
+    if (const auto failure = database->insert(record)) {
+        database->rollback();
+        showError(formatted(u"error.history.save", failure->description));
+        return HistorySaveResult::failed;
+    }
+    return saveChanges();
+}
+
+void HistoryStore::stopPlayback()
+{
+    if (player)
+        player->pause();
+    player.reset();
+    setPlayingRecordID(std::nullopt);
+}
+
+void HistoryStore::discardRecording(const QUrl &file)
+{
+    if (file.isLocalFile())
+        QFile::remove(file.toLocalFile());
 }
 
 bool HistoryStore::markSessionAttempted(const QUuid &sessionID)
@@ -17,28 +246,575 @@ bool HistoryStore::markSessionAttempted(const QUuid &sessionID)
     return true;
 }
 
-HistorySaveResult HistoryStore::saveLocalRecord(
-    const QString &, const std::optional<QString> &, const QUuid &, const TextProcessingMetadata &)
+void HistoryStore::showErrorMessage(const QString &message)
 {
-    return HistorySaveResult::ignored;
+    showError(message);
+}
+
+// Saving, deleting and clearing.
+
+QString HistoryStore::uploadDeviceName(const QString &computerName)
+{
+    const QStringList characters = Unicode::graphemes(Unicode::trimmed(computerName));
+    const QString name = characters.mid(0, maximumDeviceNameLength).join(QString());
+    return name.isEmpty() ? fallbackDeviceName : name;
+}
+
+CloudHistoryUpload HistoryStore::makeUpload(const CloudHistoryRecordDraft &record,
+    const QDateTime &now, const QString &installationID) const
+{
+    const TextProcessingConfiguration &configuration = record.configuration;
+    CloudHistoryUpload upload;
+    upload.clientRecordID = record.sessionID;
+    upload.occurredAt = now;
+    upload.sourceApplication = record.sourceApplication.value_or(QString());
+    upload.sourceText = Unicode::trimmed(record.sourceText);
+    upload.text = record.text;
+    upload.operation = rawValue(record.metadata.operation);
+    upload.style = uploadStyle(configuration);
+    if (upload.style == u"custom"_s && configuration.style.customStyle())
+        upload.customInstruction = configuration.style.customStyle()->instructions;
+    if (configuration.translationEnabled)
+        upload.targetLanguage = rawValue(configuration.targetLanguage);
+    upload.processingOutcome = uploadOutcome(record.failed, record.metadata.outcome);
+    upload.status = record.failed ? CloudHistoryStatus::failed : CloudHistoryStatus::completed;
+    if (record.safeError)
+        upload.safeError = rawValue(*record.safeError);
+    upload.removeTrailingPeriod = configuration.removeTrailingPeriod;
+    if (record.archive) {
+        upload.audioDurationMS = record.archive->durationMS;
+        upload.audioBytes = record.archive->bytes;
+        upload.audioSHA256 = record.archive->sha256;
+    }
+    upload.installationID = installationID;
+    upload.deviceName = uploadDeviceName(
+        collaborators.computerName ? collaborators.computerName->computerName() : QString());
+    upload.platform = uploadPlatform;
+    upload.appVersion = appVersion;
+    upload.osVersion = QSysInfo::prettyProductName();
+    return upload;
+}
+
+HistorySaveResult HistoryStore::failSave(
+    const CloudHistoryRecordDraft &record, const QString &description)
+{
+    if (record.archive)
+        discardRecording(record.archive->url);
+    showError(formatted(u"error.history.save", description));
+    return HistorySaveResult::failed;
 }
 
 HistorySaveResult HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record)
 {
+    if (!m_currentSession) {
+        if (record.archive)
+            discardRecording(record.archive->url);
+        showError(L10n::string(u"history.cloud.requires_account"));
+        return HistorySaveResult::failed;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto installationID
+        = collaborators.identityStore->installationID(m_currentSession->userID);
+    if (!installationID)
+        return failSave(record, localizedDescription(installationID.error()));
+    const CloudHistoryUpload upload = makeUpload(record, now, installationID.value());
+    std::optional<QString> recordingPath;
     if (record.archive)
-        discardFile(record.archive->url);
-    return HistorySaveResult::ignored;
+        recordingPath = record.archive->url.toLocalFile();
+    const auto queued = collaborators.outbox->enqueue(
+        upload, recordingPath, collaborators.environment, m_currentSession->userID);
+    if (!queued)
+        return failSave(record, queued.error().description);
+
+    auto entry = std::make_shared<TranscriptionRecord>(
+        record.sessionID, record.text, now, record.sourceApplication, record.metadata);
+    entry->cloudStatus = rawValue(upload.status);
+    if (!upload.safeError.isEmpty())
+        entry->safeError = upload.safeError;
+    entry->deviceName = upload.deviceName;
+    entry->audioDurationMS = upload.audioDurationMS;
+    entry->audioBytes = upload.audioBytes;
+    entry->isPendingUpload = true;
+    QList<Record> records = m_records;
+    records.removeIf([&](const Record &shown) { return shown->id == record.sessionID; });
+    records.prepend(std::move(entry));
+    setRecords(std::move(records));
+    showError(std::nullopt);
+    refresh();
+    return HistorySaveResult::persisted;
 }
 
-void HistoryStore::discardFile(const QUrl &file)
+void HistoryStore::deleteRecord(const TranscriptionRecord &record)
 {
-    if (file.isLocalFile())
-        QFile::remove(file.toLocalFile());
+    if (!m_isCloudBacked) {
+        if (const auto failure = database->remove(record.id)) {
+            database->rollback();
+            showError(formatted(u"error.history.save", failure->description));
+            return;
+        }
+        saveChanges();
+        return;
+    }
+    if (!m_currentSession)
+        return;
+    const QUuid id = record.id;
+    if (!record.remoteID) {
+        if (!record.isPendingUpload)
+            return;
+        collaborators.outbox->removeUploadForRecord(
+            id, collaborators.environment, m_currentSession->userID);
+        QList<Record> records = m_records;
+        records.removeIf([&](const Record &shown) { return shown->id == id; });
+        setRecords(std::move(records));
+        return;
+    }
+    TaskHandle::start(this,
+        [session = *m_currentSession, revision = sessionRevision, remoteID = *record.remoteID, id](
+            TaskTarget<HistoryStore> self) {
+            return deleteRemoteRecord(self, session, revision, remoteID, id);
+        })
+        .detach();
 }
 
-void HistoryStore::showErrorMessage(const QString &message)
+QCoro::Task<> HistoryStore::deleteRemoteRecord(TaskTarget<HistoryStore> self,
+    QuilloAccountSession session, QUuid revision, QString remoteID, QUuid id)
 {
-    m_errorMessage = message;
+    const auto client = self->collaborators.cloudClient;
+    const auto deleted = co_await client->deleteRecord(remoteID, session.token, self.stopToken());
+    if (self.get() == nullptr)
+        co_return;
+    if (!deleted) {
+        if (!isCancellation(deleted.error()))
+            self->presentSyncError(std::get<CloudHistoryClientError>(deleted.error()));
+        co_return;
+    }
+    if (!self->isSessionCurrent(session, revision))
+        co_return;
+    QList<Record> records = self->m_records;
+    records.removeIf([&id](const Record &shown) { return shown->id == id; });
+    self->setRecords(std::move(records));
+    self->showError(std::nullopt);
+}
+
+void HistoryStore::clearAll()
+{
+    if (!m_isCloudBacked) {
+        std::optional<TranscriptionRecordDatabase::Error> failure = database->removeAll();
+        if (!failure)
+            failure = database->save();
+        if (failure) {
+            database->rollback();
+            showError(formatted(u"error.history.clear", failure->description));
+            return;
+        }
+        showError(std::nullopt);
+        reload();
+        return;
+    }
+    if (!m_currentSession)
+        return;
+    // Only what is queued now goes with the server's records: a dictation saved while the
+    // request travels is uploaded by a later sync.
+    const QList<PendingHistoryUpload> cleared
+        = collaborators.outbox->pendingUploads(collaborators.environment, m_currentSession->userID);
+    TaskHandle::start(this,
+        [session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient,
+            cleared](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            const auto deleted = co_await client->deleteAllRecords(session.token, self.stopToken());
+            if (self.get() == nullptr)
+                co_return;
+            if (!deleted) {
+                if (!isCancellation(deleted.error()))
+                    self->presentSyncError(std::get<CloudHistoryClientError>(deleted.error()));
+                co_return;
+            }
+            if (!self->isSessionCurrent(session, revision))
+                co_return;
+            for (const PendingHistoryUpload &upload : cleared)
+                self->collaborators.outbox->removeUpload(
+                    upload, self->collaborators.environment, session.userID);
+            self->stopPlayback();
+            self->setRecords(self->pendingRecords(session));
+            self->showError(std::nullopt);
+        })
+        .detach();
+}
+
+// The account session and the cloud sync.
+
+void HistoryStore::updateSession(const std::optional<QuilloAccountSession> &session)
+{
+    if (!m_isCloudBacked)
+        return;
+    syncTask.cancel();
+    syncTask = {};
+    stopPlayback();
+    sessionRevision = QUuid::createUuid();
+    syncGeneration = QUuid::createUuid();
+    m_currentSession = session;
+    setRecords({});
+    showError(std::nullopt);
+    setRetention(HistoryRetention::thirtyDays);
+    setLoadedRetention(false);
+    setRefreshing(false);
+    setUpdatingRetention(false);
+    if (session)
+        refresh();
+}
+
+bool HistoryStore::isStorageEnabled() const
+{
+    if (!m_isCloudBacked)
+        return true;
+    return m_currentSession && keepsCloudRecords();
+}
+
+bool HistoryStore::keepsCloudRecords() const
+{
+    return m_hasLoadedRetention && m_retention != HistoryRetention::disabled;
+}
+
+void HistoryStore::refresh()
+{
+    if (!m_isCloudBacked || !m_currentSession)
+        return;
+    syncTask.cancel();
+    const QUuid revision = sessionRevision;
+    syncGeneration = QUuid::createUuid();
+    const QUuid generation = syncGeneration;
+    setRefreshing(true);
+    syncTask = TaskHandle::start(this,
+        [session = *m_currentSession, revision, generation](
+            TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            if (!self)
+                co_return;
+            co_await self->syncRecords(session, revision, self.stopToken());
+            // A newer sync or a session change owns the flags now.
+            if (self.get() == nullptr || !self->isSessionCurrent(session, revision)
+                || self->syncGeneration != generation)
+                co_return;
+            self->setRefreshing(false);
+            self->syncTask = {};
+        });
+}
+
+bool HistoryStore::isSessionCurrent(
+    const QuilloAccountSession &session, const QUuid &revision) const
+{
+    return sessionRevision == revision && m_currentSession
+        && m_currentSession->userID == session.userID && m_currentSession->token == session.token;
+}
+
+void HistoryStore::presentSyncError(CloudHistoryClientError error)
+{
+    showError(L10n::string(error == CloudHistoryClientError::unauthorized
+            ? u"account.error.unauthorized"
+            : u"history.cloud.sync_failed"));
+}
+
+void HistoryStore::failSync(const QuilloAccountSession &session, const QUuid &revision,
+    const std::optional<CloudHistoryClientError> &error)
+{
+    if (!isSessionCurrent(session, revision))
+        return;
+    showLocalRecords(session);
+    presentSyncError(error.value_or(CloudHistoryClientError::invalidResponse));
+}
+
+void HistoryStore::applyRetention(HistoryRetention retention, const QuilloAccountSession &session)
+{
+    setRetention(retention);
+    setLoadedRetention(true);
+    if (retention == HistoryRetention::disabled)
+        collaborators.outbox->removeAll(collaborators.environment, session.userID);
+}
+
+QCoro::Task<> HistoryStore::syncRecords(
+    QuilloAccountSession session, QUuid revision, std::stop_token stop)
+{
+    // Every member is read again after each co_await: the store may be gone by then.
+    const QPointer<HistoryStore> self(this);
+    const auto client = collaborators.cloudClient;
+    const auto preferences = co_await client->fetchPreferences(session.token, stop);
+    if (!self || stop.stop_requested())
+        co_return;
+    if (!preferences) {
+        if (!isCancellation(preferences.error()))
+            failSync(session, revision, std::get<CloudHistoryClientError>(preferences.error()));
+        co_return;
+    }
+    const auto retention = historyRetention(preferences.value().retentionDays);
+    if (!isSessionCurrent(session, revision) || !retention) {
+        failSync(session, revision, CloudHistoryClientError::invalidResponse);
+        co_return;
+    }
+    applyRetention(*retention, session);
+    if (*retention == HistoryRetention::disabled) {
+        setRecords({});
+        showError(std::nullopt);
+        co_return;
+    }
+
+    // One listing, taken now: an entry whose files could not be removed after its upload is
+    // not sent twice in one sync.
+    bool everyUploadRemoved = true;
+    const QList<PendingHistoryUpload> uploads
+        = collaborators.outbox->pendingUploads(collaborators.environment, session.userID);
+    for (const PendingHistoryUpload &upload : uploads) {
+        if (stop.stop_requested())
+            co_return;
+        std::optional<QByteArray> audio;
+        const auto folder
+            = collaborators.outbox->directoryPath(collaborators.environment, session.userID);
+        const auto audioName = CloudHistoryOutbox::audioFilename(upload);
+        if (folder && audioName && QFile::exists(folder.value() + u'/' + *audioName)) {
+            QFile file(folder.value() + u'/' + *audioName);
+            // A recording that is there but cannot be read stays queued for a later sync
+            // rather than reaching the server without its audio.
+            if (!file.open(QIODevice::ReadOnly)) {
+                failSync(session, revision, std::nullopt);
+                co_return;
+            }
+            audio = file.readAll();
+        }
+        const auto uploaded
+            = co_await client->uploadRecord(upload.payload, std::move(audio), session.token, stop);
+        if (!self || stop.stop_requested())
+            co_return;
+        // The server already holding the client record id means it has this upload.
+        if (!uploaded
+            && (isCancellation(uploaded.error())
+                || std::get<CloudHistoryClientError>(uploaded.error())
+                    != CloudHistoryClientError::conflict)) {
+            if (!isCancellation(uploaded.error()))
+                failSync(session, revision, std::get<CloudHistoryClientError>(uploaded.error()));
+            co_return;
+        }
+        if (!collaborators.outbox->removeUpload(upload, collaborators.environment, session.userID))
+            everyUploadRemoved = false;
+    }
+
+    const auto fetched = co_await client->fetchRecords(session.token, stop);
+    if (!self || stop.stop_requested())
+        co_return;
+    if (!fetched) {
+        if (!isCancellation(fetched.error()))
+            failSync(session, revision, std::get<CloudHistoryClientError>(fetched.error()));
+        co_return;
+    }
+    if (!isSessionCurrent(session, revision))
+        co_return;
+    mergeRemoteRecords(fetched.value(), session);
+    if (!everyUploadRemoved)
+        presentSyncError(CloudHistoryClientError::invalidResponse);
+}
+
+void HistoryStore::mergeRemoteRecords(
+    const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session)
+{
+    QList<Record> merged;
+    merged.reserve(items.size());
+    QSet<QUuid> ids;
+    ids.reserve(items.size());
+    for (const CloudHistoryRecord &item : items) {
+        merged.append(
+            std::make_shared<TranscriptionRecord>(TranscriptionRecord::fromCloudItem(item)));
+        ids.insert(item.clientRecordID);
+    }
+    for (Record &pending : pendingRecords(session)) {
+        if (!ids.contains(pending->id))
+            merged.append(std::move(pending));
+    }
+    publishSorted(std::move(merged));
+    showError(std::nullopt);
+}
+
+void HistoryStore::showLocalRecords(const QuilloAccountSession &session)
+{
+    const QList<Record> pending = pendingRecords(session);
+    QSet<QUuid> ids;
+    for (const Record &record : pending)
+        ids.insert(record->id);
+    QList<Record> local;
+    for (const Record &shown : m_records) {
+        if (!ids.contains(shown->id))
+            local.append(shown);
+    }
+    local.append(pending);
+    publishSorted(std::move(local));
+}
+
+QList<HistoryStore::Record> HistoryStore::pendingRecords(const QuilloAccountSession &session) const
+{
+    QList<Record> records;
+    for (const PendingHistoryUpload &upload :
+        collaborators.outbox->pendingUploads(collaborators.environment, session.userID))
+        records.append(std::make_shared<TranscriptionRecord>(recordFromPendingUpload(upload)));
+    return records;
+}
+
+void HistoryStore::publishSorted(QList<Record> records)
+{
+    std::stable_sort(records.begin(), records.end(),
+        [](const Record &left, const Record &right) { return left->createdAt > right->createdAt; });
+    setRecords(std::move(records));
+}
+
+TranscriptionRecord HistoryStore::recordFromPendingUpload(const PendingHistoryUpload &upload)
+{
+    const CloudHistoryUpload &payload = upload.payload;
+    TranscriptionRecord record(payload.clientRecordID, payload.text, payload.occurredAt,
+        payload.sourceApplication.isEmpty() ? std::nullopt
+                                            : std::optional(payload.sourceApplication),
+        TranscriptionRecord::cloudMetadata(
+            payload.operation, payload.processingOutcome, payload.targetLanguage));
+    record.cloudStatus = rawValue(payload.status);
+    if (!payload.safeError.isEmpty())
+        record.safeError = payload.safeError;
+    record.deviceName = payload.deviceName;
+    record.audioDurationMS = payload.audioDurationMS;
+    record.audioBytes = payload.audioBytes;
+    record.isPendingUpload = true;
+    return record;
+}
+
+// Retention.
+
+void HistoryStore::updateRetention(HistoryRetention retention)
+{
+    if (!m_isCloudBacked || !m_hasLoadedRetention || retention == m_retention
+        || m_isUpdatingRetention || !m_currentSession)
+        return;
+    setUpdatingRetention(true);
+    TaskHandle::start(this,
+        [session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient,
+            retention](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            const auto reply
+                = co_await client->updatePreferences(retention, session.token, self.stopToken());
+            if (self.get() == nullptr)
+                co_return;
+            if (!reply) {
+                self->setUpdatingRetention(false);
+                if (!isCancellation(reply.error()))
+                    self->presentSyncError(std::get<CloudHistoryClientError>(reply.error()));
+                co_return;
+            }
+            if (!self->isSessionCurrent(session, revision))
+                co_return;
+            const auto applied = historyRetention(reply.value().retentionDays);
+            if (!applied) {
+                self->setUpdatingRetention(false);
+                self->presentSyncError(CloudHistoryClientError::invalidResponse);
+                co_return;
+            }
+            self->applyRetention(*applied, session);
+            if (*applied == HistoryRetention::disabled) {
+                self->stopPlayback();
+                self->setRecords({});
+            }
+            self->showError(std::nullopt);
+            self->setUpdatingRetention(false);
+            if (*applied != HistoryRetention::disabled)
+                self->refresh();
+        })
+        .detach();
+}
+
+// Retry and playback.
+
+void HistoryStore::retryRecord(const Record &record)
+{
+    if (!m_currentSession || !record->remoteID
+        || record->cloudHistoryStatus() != CloudHistoryStatus::failed || !record->hasRemoteAudio())
+        return;
+    TaskHandle::start(this,
+        [session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient, clock = collaborators.clock,
+            remoteID = *record->remoteID, record](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            const auto retried
+                = co_await client->retryRecord(remoteID, session.token, self.stopToken());
+            if (self.get() == nullptr)
+                co_return;
+            if (!retried) {
+                if (!isCancellation(retried.error()))
+                    self->presentSyncError(std::get<CloudHistoryClientError>(retried.error()));
+                co_return;
+            }
+            if (!self->isSessionCurrent(session, revision))
+                co_return;
+            record->cloudStatus = rawValue(CloudHistoryStatus::queued);
+            Q_EMIT self->recordChanged(record->id);
+
+            for (int polls = 0; polls < retryPollLimit;) {
+                co_await sleep(*clock, retryPollInterval, self.stopToken());
+                if (self.get() == nullptr || !self->isSessionCurrent(session, revision))
+                    co_return;
+                const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
+                if (self.get() == nullptr)
+                    co_return;
+                if (!fetched) {
+                    if (!isCancellation(fetched.error()))
+                        self->presentSyncError(std::get<CloudHistoryClientError>(fetched.error()));
+                    co_return;
+                }
+                if (!self->isSessionCurrent(session, revision))
+                    co_return;
+                self->mergeRemoteRecords(fetched.value(), session);
+                const auto found = std::find_if(fetched.value().begin(), fetched.value().end(),
+                    [&](const CloudHistoryRecord &item) { return item.id == remoteID; });
+                if (found == fetched.value().end()
+                    || (found->status != CloudHistoryStatus::queued
+                        && found->status != CloudHistoryStatus::processing))
+                    co_return;
+                ++polls;
+            }
+        })
+        .detach();
+}
+
+void HistoryStore::togglePlayback(const TranscriptionRecord &record)
+{
+    if (m_playingRecordID == record.id) {
+        stopPlayback();
+        return;
+    }
+    if (!m_currentSession || !record.hasRemoteAudio())
+        return;
+    stopPlayback();
+    TaskHandle::start(this,
+        [session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient, remoteID = *record.remoteID,
+            audioFilename = *record.audioFilename,
+            id = record.id](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            const auto address = co_await client->audioURL(
+                remoteID, audioFilename, session.token, self.stopToken());
+            if (self.get() == nullptr)
+                co_return;
+            if (!address) {
+                if (!isCancellation(address.error()))
+                    self->presentSyncError(std::get<CloudHistoryClientError>(address.error()));
+                co_return;
+            }
+            if (!self->isSessionCurrent(session, revision) || !self->collaborators.makePlayer)
+                co_return;
+            self->player = self->collaborators.makePlayer();
+            self->setPlayingRecordID(id);
+            const QPointer<HistoryStore> store(self.get());
+            const AudioStreamPlayer *started = self->player.get();
+            // Stopping destroys the player: never from inside its own call.
+            self->player->play(address.value(), [store, started] {
+                QMetaObject::invokeMethod(
+                    store,
+                    [store, started] {
+                        if (store && store->player.get() == started)
+                            store->stopPlayback();
+                    },
+                    Qt::QueuedConnection);
+            });
+        })
+        .detach();
 }
 
 } // namespace Quillo

@@ -1,42 +1,192 @@
 #pragma once
 
 #include "Backend/QuilloAccountSession.h"
+#include "History/CloudHistoryOutbox.h"
+#include "History/CloudHistoryServing.h"
 #include "History/DictationHistoryStoring.h"
+#include "History/HistoryInstallationIdentifying.h"
+#include "History/HistoryRetention.h"
 #include "History/HistorySessionUpdating.h"
+#include "History/TranscriptionRecord.h"
+#include "History/TranscriptionRecordDatabase.h"
+#include "Platform/AudioStreamPlayer.h"
+#include "Support/Clock.h"
+#include "Support/TaskHandle.h"
 
+#include <QList>
+#include <QObject>
+#include <QProcessEnvironment>
 #include <QSet>
+#include <QUuid>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace Quillo {
 
-// The dictation history of the signed-in account. It follows every account change and keeps the
-// session last handed in. It keeps no entries: storage is off, so no recording is archived for
-// it and every save is ignored.
+class ComputerNaming;
+
+// The one dictation history of the running program. Built local, it is the content of its own
+// record database (on disk, or in memory in a test host); built cloud-backed, as the program
+// builds it, it is the signed-in account's server history together with the uploads still
+// waiting in the outbox, and its database stays in memory and unused. Cloud work runs in tasks
+// that hold the store weakly and apply a result only while the session it began with is still
+// current (`sessionRevision`), a sync only while it is the latest (`syncGeneration`). Each
+// published value has its own change signal. Main thread only.
 class HistoryStore final
-    : public HistorySessionUpdating
+    : public QObject
+    , public HistorySessionUpdating
     , public DictationHistoryStoring
 {
+    Q_OBJECT
+
 public:
-    void updateSession(const std::optional<QuilloAccountSession> &session) override;
+    using Record = std::shared_ptr<TranscriptionRecord>;
+    using SaveStep = std::function<std::optional<TranscriptionRecordDatabase::Error>(
+        TranscriptionRecordDatabase &)>;
+
+    // How the store is built; unset options take their defaults.
+    struct Options
+    {
+        std::optional<bool> inMemory;
+        std::optional<QString> storePath;
+        // Commits the database's changes by default.
+        SaveStep saveContext;
+        std::optional<bool> isCloudBacked;
+        // Decides the defaults: a test host keeps a local history in memory.
+        QProcessEnvironment process = QProcessEnvironment::systemEnvironment();
+        // Where the default database file lives: "$XDG_DATA_HOME/Quillo/History.store" when none.
+        std::optional<QString> applicationSupportPath;
+    };
+
+    struct Collaborators
+    {
+        std::shared_ptr<CloudHistoryServing> cloudClient;
+        std::shared_ptr<CloudHistoryOutbox> outbox;
+        std::shared_ptr<HistoryInstallationIdentifying> identityStore;
+        // The backend environment's name: the first folder of the account's outbox.
+        QString environment;
+        std::shared_ptr<ComputerNaming> computerName;
+        AudioStreamPlayerFactory makePlayer;
+        // The retry's polls wait on its continuous time.
+        Clock *clock = &SystemClock::shared();
+    };
+
+    static constexpr std::chrono::seconds retryPollInterval {2};
+    static constexpr int retryPollLimit = 60;
+
+    HistoryStore(Options options, Collaborators collaborators, QObject *parent = nullptr);
+    ~HistoryStore() override;
+
+    // Published state.
+    const QList<Record> &records() const { return m_records; }
+    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+    HistoryRetention retention() const { return m_retention; }
+    bool isRefreshing() const { return m_isRefreshing; }
+    bool isUpdatingRetention() const { return m_isUpdatingRetention; }
+    bool hasLoadedRetention() const { return m_hasLoadedRetention; }
+    const std::optional<QUuid> &playingRecordID() const { return m_playingRecordID; }
+
+    const std::optional<QString> &storePath() const { return m_storePath; }
+    const QString &environment() const { return collaborators.environment; }
     const std::optional<QuilloAccountSession> &currentSession() const { return m_currentSession; }
 
-    bool isStorageEnabled() const override { return false; }
-    bool isCloudBacked() const override { return false; }
-    bool keepsCloudRecords() const override { return false; }
+    // The local history: records from the database, newest first.
+    void reload();
+    HistorySaveResult saveChanges();
+    void stopPlayback();
+    // Deletes a recording the history does not keep; a failure is ignored.
+    static void discardRecording(const QUrl &file);
+
+    // Saving, deleting and clearing.
+    void deleteRecord(const TranscriptionRecord &record);
+    void clearAll();
+
+    // The account session and the cloud sync.
+    void refresh();
+    bool isSessionCurrent(const QuilloAccountSession &session, const QUuid &revision) const;
+    void presentSyncError(CloudHistoryClientError error);
+    void updateRetention(HistoryRetention retention);
+    void retryRecord(const Record &record);
+    void togglePlayback(const TranscriptionRecord &record);
+
+    static TranscriptionRecord recordFromPendingUpload(const PendingHistoryUpload &upload);
+    // The computer's name as uploads carry it: trimmed, at most 255 characters, "Mac" when
+    // empty.
+    static QString uploadDeviceName(const QString &computerName);
+
+    // HistorySessionUpdating
+    void updateSession(const std::optional<QuilloAccountSession> &session) override;
+
+    // DictationHistoryStoring
+    bool isStorageEnabled() const override;
+    bool isCloudBacked() const override { return m_isCloudBacked; }
+    bool keepsCloudRecords() const override;
     bool markSessionAttempted(const QUuid &sessionID) override;
     HistorySaveResult saveLocalRecord(const QString &text,
         const std::optional<QString> &sourceApplication, const QUuid &sessionID,
         const TextProcessingMetadata &metadata) override;
     HistorySaveResult saveCloudRecord(const CloudHistoryRecordDraft &record) override;
-    void discardFile(const QUrl &file) override;
+    void discardFile(const QUrl &file) override { discardRecording(file); }
     void showErrorMessage(const QString &message) override;
-    const std::optional<QString> &errorMessage() const { return m_errorMessage; }
+
+Q_SIGNALS:
+    void recordsChanged();
+    void errorMessageChanged();
+    void retentionChanged();
+    void refreshingChanged();
+    void updatingRetentionChanged();
+    void loadedRetentionChanged();
+    void playingRecordIDChanged();
+    // A record of the list changed in place (a retried record became "queued").
+    void recordChanged(const QUuid &id);
 
 private:
-    std::optional<QuilloAccountSession> m_currentSession;
-    QSet<QUuid> attemptedSessionIDs;
+    static QCoro::Task<> deleteRemoteRecord(TaskTarget<HistoryStore> self,
+        QuilloAccountSession session, QUuid revision, QString remoteID, QUuid id);
+    QCoro::Task<> syncRecords(QuilloAccountSession session, QUuid revision, std::stop_token stop);
+    void mergeRemoteRecords(
+        const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session);
+    void showLocalRecords(const QuilloAccountSession &session);
+    QList<Record> pendingRecords(const QuilloAccountSession &session) const;
+    void publishSorted(QList<Record> records);
+    void failSync(const QuilloAccountSession &session, const QUuid &revision,
+        const std::optional<CloudHistoryClientError> &error);
+    void applyRetention(HistoryRetention retention, const QuilloAccountSession &session);
+    CloudHistoryUpload makeUpload(const CloudHistoryRecordDraft &record, const QDateTime &now,
+        const QString &installationID) const;
+    HistorySaveResult failSave(const CloudHistoryRecordDraft &record, const QString &description);
+    void showError(const std::optional<QString> &message);
+    void setRecords(QList<Record> records);
+    void setRefreshing(bool refreshing);
+    void setUpdatingRetention(bool updating);
+    void setLoadedRetention(bool loaded);
+    void setPlayingRecordID(const std::optional<QUuid> &id);
+    void setRetention(HistoryRetention retention);
+
+    Collaborators collaborators;
+    SaveStep saveContext;
+    std::unique_ptr<TranscriptionRecordDatabase> database;
+    std::optional<QString> m_storePath;
+    std::optional<QString> initializationError;
+    bool m_isCloudBacked = false;
+    QString appVersion;
+
+    QList<Record> m_records;
     std::optional<QString> m_errorMessage;
+    HistoryRetention m_retention = HistoryRetention::thirtyDays;
+    bool m_isRefreshing = false;
+    bool m_isUpdatingRetention = false;
+    bool m_hasLoadedRetention = false;
+    std::optional<QUuid> m_playingRecordID;
+
+    QSet<QUuid> attemptedSessionIDs;
+    std::optional<QuilloAccountSession> m_currentSession;
+    TaskHandle syncTask;
+    QUuid sessionRevision = QUuid::createUuid();
+    QUuid syncGeneration = QUuid::createUuid();
+    std::unique_ptr<AudioStreamPlayer> player;
 };
 
 } // namespace Quillo

@@ -437,7 +437,7 @@ TEST_F(AppModelDictationTest, ASpeechErrorWhileListeningFailsTheSessionAndKeepsI
     EXPECT_EQ(model->phase(), DictationPhase::failed(message));
     ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
     EXPECT_EQ(historyStore->cloudRecords[0].sessionID, id);
-    EXPECT_EQ(historyStore->cloudRecords[0].safeError, u"speech_unavailable"_s);
+    EXPECT_EQ(historyStore->cloudRecords[0].safeError, HistorySafeError::speechUnavailable);
 }
 
 TEST_F(AppModelDictationTest, ANewerSessionOutlivesTheResetOfAnEarlierOne)

@@ -91,7 +91,7 @@ TEST_F(DictationHistoryRecorderTest, OneSessionNeverLeavesTwoEntriesAndBadMetada
         HistorySaveResult::persisted);
     EXPECT_EQ(recorder.saveDelivered(delivered, u"hi"_s, {u"Hi"_s, cleanedUp, std::nullopt}),
         HistorySaveResult::ignored);
-    recorder.saveFailed(delivered, {}, {}, u"speech_unavailable"_s);
+    recorder.saveFailed(delivered, {}, {}, HistorySafeError::speechUnavailable);
     EXPECT_EQ(history->localRecords.size() + history->cloudRecords.size(), 1u);
 
     const TextProcessingMetadata invalid {
@@ -104,22 +104,22 @@ TEST_F(DictationHistoryRecorderTest, OneSessionNeverLeavesTwoEntriesAndBadMetada
 TEST_F(DictationHistoryRecorderTest, AFailedEntryGoesOnlyToACloudHistoryThatKeepsIt)
 {
     history->cloudBacked = true;
-    recorder.saveFailed(session(), u" said "_s, u" said "_s, u"processing_failed"_s);
-    recorder.saveFailed(session(false), {}, {}, u"speech_unavailable"_s);
+    recorder.saveFailed(session(), u" said "_s, u" said "_s, HistorySafeError::processingFailed);
+    recorder.saveFailed(session(false), {}, {}, HistorySafeError::speechUnavailable);
     ASSERT_EQ(history->cloudRecords.size(), 2u);
     EXPECT_TRUE(history->cloudRecords[0].failed);
     EXPECT_EQ(history->cloudRecords[0].text, u"said"_s);
-    EXPECT_EQ(history->cloudRecords[0].safeError, u"processing_failed"_s);
+    EXPECT_EQ(history->cloudRecords[0].safeError, HistorySafeError::processingFailed);
     // Without a recording the reason is that the audio is missing.
-    EXPECT_EQ(history->cloudRecords[1].safeError, u"audio_unavailable"_s);
+    EXPECT_EQ(history->cloudRecords[1].safeError, HistorySafeError::audioUnavailable);
 
     auto ask = session();
     ask.kind = DictationSessionKind::askAnything;
-    recorder.saveFailed(ask, {}, {}, u"no_speech"_s);
+    recorder.saveFailed(ask, {}, {}, HistorySafeError::noSpeech);
     EXPECT_TRUE(history->discardedFiles.empty());
 
     history->cloudBacked = false;
-    recorder.saveFailed(session(), {}, {}, u"no_speech"_s);
+    recorder.saveFailed(session(), {}, {}, HistorySafeError::noSpeech);
     EXPECT_EQ(history->cloudRecords.size(), 2u);
     EXPECT_EQ(history->discardedFiles, std::vector {recording});
 }

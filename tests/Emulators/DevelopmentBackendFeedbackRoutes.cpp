@@ -18,43 +18,6 @@ namespace {
 
 using namespace DevelopmentBackendChecks;
 
-struct FormPart
-{
-    QByteArray disposition;
-    QByteArray contentType;
-    QByteArray content;
-};
-
-// The parts of a multipart/form-data body, read strictly: every part has exactly a
-// Content-Disposition and a Content-Type line; nothing before the first delimiter or after the
-// closing one.
-std::optional<QList<FormPart>> formParts(const QByteArray &body, const QByteArray &boundary)
-{
-    const QByteArray delimiter = "--" + boundary;
-    const QByteArray closing = "\r\n" + delimiter + "--\r\n";
-    if (!body.startsWith(delimiter + "\r\n") || !body.endsWith(closing))
-        return std::nullopt;
-    const QByteArray inner
-        = body.mid(delimiter.size() + 2, body.size() - delimiter.size() - 2 - closing.size());
-    QList<FormPart> parts;
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype next = inner.indexOf("\r\n" + delimiter + "\r\n", from);
-        const QByteArray part = inner.mid(from, next < 0 ? -1 : next - from);
-        const qsizetype headersEnd = part.indexOf("\r\n\r\n");
-        if (headersEnd < 0)
-            return std::nullopt;
-        const QList<QByteArray> lines = part.left(headersEnd).split('\n');
-        if (lines.size() != 2 || !lines[0].startsWith("Content-Disposition: ")
-            || !lines[1].startsWith("Content-Type: ") || !lines[0].endsWith('\r'))
-            return std::nullopt;
-        parts.append({lines[0].mid(21).chopped(1), lines[1].mid(14), part.mid(headersEnd + 4)});
-        if (next < 0)
-            return parts;
-        from = next + delimiter.size() + 4;
-    }
-}
-
 // Stores feedback after the checks the real route makes, answering with the new record's id.
 class FeedbackRoute
 {
@@ -65,12 +28,9 @@ public:
     {
         if (!isAuthorized(*backend, request))
             return unauthorizedReply();
-        const QByteArray contentType = request.header("Content-Type");
-        const QByteArray prefix = "multipart/form-data; boundary=";
-        const QByteArray boundary = contentType.mid(prefix.size());
-        const auto parts = contentType.startsWith(prefix) && !boundary.isEmpty()
-            ? formParts(request.body, boundary)
-            : std::nullopt;
+        const QByteArray boundary = formBoundary(request);
+        const auto parts
+            = !boundary.isEmpty() ? formParts(request.body, boundary) : std::nullopt;
         if (!parts || parts->first().disposition != "form-data; name=\"description\""
             || parts->first().contentType != "text/plain; charset=utf-8")
             return invalidRequest();

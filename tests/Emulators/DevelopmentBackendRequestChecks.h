@@ -31,4 +31,18 @@ QString stringMember(const nlohmann::json &object, const char *key);
 BackendReply errorReply(int status, const std::string &code, const std::string &message);
 BackendReply unauthorizedReply();
 
+struct FormPart
+{
+    QByteArray disposition;
+    QByteArray contentType;
+    QByteArray content;
+};
+
+// The parts of a multipart/form-data body, read strictly: every part has exactly a
+// Content-Disposition and a Content-Type line; nothing before the first delimiter or after the
+// closing one.
+std::optional<QList<FormPart>> formParts(const QByteArray &body, const QByteArray &boundary);
+// The boundary of a "multipart/form-data; boundary=..." request; empty when there is none.
+QByteArray formBoundary(const BackendRequest &request);
+
 } // namespace Quillo::DevelopmentBackendChecks

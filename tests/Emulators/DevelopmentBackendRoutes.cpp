@@ -11,6 +11,7 @@ void installProductRoutes(DevelopmentBackend &backend)
     installAskRoutes(backend);
     installFeedbackRoutes(backend);
     installSpeechRoutes(backend);
+    installHistoryRoutes(backend);
     installVocabularyRoutes(backend);
 }
 

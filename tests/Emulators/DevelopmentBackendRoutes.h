@@ -11,6 +11,7 @@ void installTextRoutes(DevelopmentBackend &backend);
 void installAskRoutes(DevelopmentBackend &backend);
 void installFeedbackRoutes(DevelopmentBackend &backend);
 void installSpeechRoutes(DevelopmentBackend &backend);
+void installHistoryRoutes(DevelopmentBackend &backend);
 void installVocabularyRoutes(DevelopmentBackend &backend);
 
 } // namespace Quillo

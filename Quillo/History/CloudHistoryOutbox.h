@@ -1,0 +1,80 @@
+#pragma once
+
+#include "History/CloudHistoryWireTypes.h"
+#include "Support/Result.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+
+namespace Quillo {
+
+// The uploads the server has not accepted yet, on disk: per backend environment and account a
+// folder (0700) holding, for each queued record, "<id>.json" with the upload metadata and
+// "<id>.m4a" with its recording (both 0600), the id in lower case. No index and no cache: every
+// operation works on the folder. A quit, a crash or a failed upload loses nothing, because the
+// recording is moved in first and the JSON file is written last, atomically. Main thread only.
+class CloudHistoryOutbox final
+{
+public:
+    // Why a file operation failed, as the user's error text shows it.
+    struct Error
+    {
+        // Not made from a bare text, so that a Result of a path and an Error stays unambiguous.
+        Error() = default;
+        static Error described(QString text)
+        {
+            Error error;
+            error.description = std::move(text);
+            return error;
+        }
+
+        QString description;
+
+        bool operator==(const Error &) const = default;
+    };
+
+    // `rootPath`: the folder of all outboxes; "$XDG_DATA_HOME/Quillo/CloudHistory" when none.
+    // Nothing is touched on disk.
+    explicit CloudHistoryOutbox(std::optional<QString> rootPath = std::nullopt);
+
+    const QString &rootPath() const { return root; }
+
+    // The account folder, created 0700 (and set back to 0700) on every call. Refuses an
+    // environment or account id that is empty, longer than 64 characters, "." or "..", or holds
+    // anything but letters, marks, numbers, ".", "_" and "-".
+    Result<QString, Error> directoryPath(const QString &environment, const QString &userID) const;
+    // Moves the recording into the account folder (copying it when it lies on another file
+    // system) and writes the metadata beside it; a second upload of the same id replaces both
+    // files. On failure neither file of the id is left.
+    Result<PendingHistoryUpload, Error> enqueue(const CloudHistoryUpload &payload,
+        const std::optional<QString> &recordingPath, const QString &environment,
+        const QString &userID) const;
+    // The queued uploads in file-name order. A JSON file whose bytes do not decode is deleted
+    // with its recording; one that cannot be read is skipped and kept.
+    QList<PendingHistoryUpload> pendingUploads(
+        const QString &environment, const QString &userID) const;
+    // False when the metadata file is still there afterwards.
+    bool removeUpload(const PendingHistoryUpload &upload, const QString &environment,
+        const QString &userID) const;
+    // The first queued upload of that record, if any.
+    void removeUploadForRecord(
+        const QUuid &recordID, const QString &environment, const QString &userID) const;
+    // The account folder with everything in it; other accounts stay.
+    void removeAll(const QString &environment, const QString &userID) const;
+
+    // The file name stem of a record's files: its id in lower case.
+    static QString stem(const QUuid &recordID);
+    // The queued recording of an upload when it is named as enqueue names it; a stored name of
+    // any other form never reaches the file system.
+    static std::optional<QString> audioFilename(const PendingHistoryUpload &upload);
+    static bool isValidPathComponent(const QString &component);
+
+private:
+    QString root;
+};
+
+} // namespace Quillo

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Platform/AudioStreamPlayer.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace Quillo {
+
+// Players that only remember what they were asked; the test ends a playback with finish().
+class FakeAudioStreamPlayers
+{
+public:
+    struct Played
+    {
+        QUrl url;
+        std::function<void()> finished;
+        bool paused = false;
+        bool alive = true;
+    };
+
+    AudioStreamPlayerFactory factory()
+    {
+        return [this] { return std::make_unique<Player>(*this); };
+    }
+    // The latest playback reaches its end.
+    void finish() { played.last()->finished(); }
+
+    QList<std::shared_ptr<Played>> played;
+
+private:
+    class Player final : public AudioStreamPlayer
+    {
+    public:
+        explicit Player(FakeAudioStreamPlayers &owner) : owner(owner) { }
+        ~Player() override
+        {
+            if (current)
+                current->alive = false;
+        }
+        void play(const QUrl &url, std::function<void()> finished) override
+        {
+            current = std::make_shared<Played>(Played {url, std::move(finished)});
+            owner.played.append(current);
+        }
+        void pause() override
+        {
+            if (current)
+                current->paused = true;
+        }
+
+    private:
+        FakeAudioStreamPlayers &owner;
+        std::shared_ptr<Played> current;
+    };
+};
+
+} // namespace Quillo

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "Fakes/PendingReply.h"
+#include "History/CloudHistoryServing.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <optional>
+
+namespace Quillo {
+
+// The history routes in memory: a server list of records that uploads add to (409 for a client
+// record id it already holds), deletions remove and retries step through `retrySteps`, one step
+// per listing; a stored retention. Each operation can be made to fail, and every call can be
+// held until the test releases it.
+class FakeCloudHistoryClient final : public CloudHistoryServing
+{
+public:
+    QCoro::Task<CloudHistoryResult<CloudHistoryPreferences>> fetchPreferences(
+        QString sessionToken, std::stop_token stop) override;
+    QCoro::Task<CloudHistoryResult<CloudHistoryPreferences>> updatePreferences(
+        HistoryRetention retention, QString sessionToken, std::stop_token stop) override;
+    QCoro::Task<CloudHistoryResult<QList<CloudHistoryRecord>>> fetchRecords(
+        QString sessionToken, std::stop_token stop) override;
+    QCoro::Task<CloudHistoryResult<CloudHistoryRecord>> uploadRecord(CloudHistoryUpload upload,
+        std::optional<QByteArray> audio, QString sessionToken, std::stop_token stop) override;
+    QCoro::Task<CloudHistoryResult<CloudHistoryDone>> deleteRecord(
+        QString recordID, QString sessionToken, std::stop_token stop) override;
+    QCoro::Task<CloudHistoryResult<CloudHistoryDone>> deleteAllRecords(
+        QString sessionToken, std::stop_token stop) override;
+    QCoro::Task<CloudHistoryResult<CloudHistoryDone>> retryRecord(
+        QString recordID, QString sessionToken, std::stop_token stop) override;
+    QCoro::Task<CloudHistoryResult<QUrl>> audioURL(QString recordID, QString audioFilename,
+        QString sessionToken, std::stop_token stop) override;
+
+    // Calls by operation name ("fetchPreferences", ...), in order.
+    QStringList calls;
+    qint64 retentionDays = 30;
+    // What a retention change stores; the requested value when none.
+    std::optional<qint64> answeredRetentionDays;
+    QList<CloudHistoryRecord> server;
+    QList<CloudHistoryUpload> uploads;
+    QList<std::optional<QByteArray>> uploadedAudio;
+    // Failures by operation name; each fails every call of its operation.
+    QMap<QString, CloudHistoryClientError> failures;
+    // Statuses a retried record takes at the following listings; the last one stays.
+    QList<CloudHistoryStatus> retrySteps;
+    // When set, every call waits for it to be resolved (or stopped) before it answers.
+    std::optional<PendingReply<bool>> hold;
+    // Answers the calls that wait and lets later ones answer at once.
+    void release()
+    {
+        if (!hold)
+            return;
+        PendingReply<bool> waiting = std::move(*hold);
+        hold.reset();
+        waiting.resolve(true);
+    }
+
+private:
+    // Records the call; the failure to answer with, if any. The name is a plain pointer: a
+    // temporary argument of a co_awaited call is not safe with GCC 12.
+    QCoro::Task<std::optional<Failure<CloudHistoryClientError>>> begin(
+        const char *name, std::stop_token stop);
+
+    QString retriedID;
+};
+
+} // namespace Quillo

@@ -1,0 +1,211 @@
+#include "History/CloudHistoryOutbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+mode_t permissions(const QString &path)
+{
+    struct stat status
+    { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+CloudHistoryUpload upload(const QUuid &id = QUuid::createUuid())
+{
+    CloudHistoryUpload payload;
+    payload.clientRecordID = id;
+    payload.occurredAt = QDateTime(QDate(2025, 3, 1), QTime(8, 9, 10), Qt::UTC);
+    payload.text = u"Hello"_s;
+    return payload;
+}
+
+class CloudHistoryOutboxTest : public testing::Test
+{
+protected:
+    QString recording(const QString &folder, const QByteArray &bytes = "audio")
+    {
+        const QString path
+            = folder + u"/"_s + QUuid::createUuid().toString(QUuid::WithoutBraces) + u".m4a"_s;
+        writeFile(path, bytes);
+        return path;
+    }
+
+    QString account() const { return root.path() + u"/production/abc123"_s; }
+
+    QTemporaryDir root;
+    QTemporaryDir source;
+    CloudHistoryOutbox outbox {root.path()};
+};
+
+TEST_F(CloudHistoryOutboxTest, QueuesTheRecordingAndItsMetadataPrivately)
+{
+    // The runtime folder is often another file system: the move falls back to a copy there.
+    QStringList folders {source.path()};
+    if (QDir(u"/dev/shm"_s).exists())
+        folders.append(u"/dev/shm"_s);
+    for (const QString &folder : folders) {
+        const QString from = recording(folder);
+        const CloudHistoryUpload payload = upload();
+        const auto queued = outbox.enqueue(payload, from, u"production"_s, u"abc123"_s);
+        ASSERT_TRUE(queued) << folder.toStdString();
+        const QString stem = CloudHistoryOutbox::stem(payload.clientRecordID);
+        EXPECT_EQ(queued.value().audioFilename, stem + u".m4a"_s);
+        EXPECT_FALSE(QFile::exists(from)) << folder.toStdString();
+        EXPECT_EQ(permissions(root.path() + u"/production"_s), 0700u);
+        EXPECT_EQ(permissions(account()), 0700u);
+        EXPECT_EQ(permissions(account() + u'/' + stem + u".json"_s), 0600u);
+        EXPECT_EQ(permissions(account() + u'/' + stem + u".m4a"_s), 0600u);
+        QFile audio(account() + u'/' + stem + u".m4a"_s);
+        ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+        EXPECT_EQ(audio.readAll(), "audio");
+    }
+}
+
+TEST_F(CloudHistoryOutboxTest, ASecondEnqueueReplacesBothFiles)
+{
+    const CloudHistoryUpload first = upload();
+    ASSERT_TRUE(
+        outbox.enqueue(first, recording(source.path(), "one"), u"production"_s, u"abc123"_s));
+    CloudHistoryUpload second = first;
+    second.text = u"Second"_s;
+    ASSERT_TRUE(
+        outbox.enqueue(second, recording(source.path(), "two"), u"production"_s, u"abc123"_s));
+    const auto pending = outbox.pendingUploads(u"production"_s, u"abc123"_s);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].payload.text, u"Second"_s);
+    QFile audio(account() + u'/' + CloudHistoryOutbox::stem(first.clientRecordID) + u".m4a"_s);
+    ASSERT_TRUE(audio.open(QIODevice::ReadOnly));
+    EXPECT_EQ(audio.readAll(), "two");
+
+    const auto withoutAudio = outbox.enqueue(upload(), std::nullopt, u"production"_s, u"abc123"_s);
+    ASSERT_TRUE(withoutAudio);
+    EXPECT_EQ(withoutAudio.value().audioFilename, std::nullopt);
+}
+
+TEST_F(CloudHistoryOutboxTest, RefusesUnsafeFolderNames)
+{
+    const QString letters64(64, u'a');
+    const struct
+    {
+        QString environment;
+        QString userID;
+        bool accepted;
+    } cases[] = {
+        {u"production"_s, letters64 + u"a"_s, false},
+        {u"production"_s, u"a/b"_s, false},
+        {u"production"_s, u"a b"_s, false},
+        {u""_s, u"abc"_s, false},
+        {u"."_s, u"abc"_s, false},
+        {u"production"_s, u".."_s, false},
+        {u"production"_s, letters64, true},
+        {u"production"_s, u"j\u00F6rg_\u00E9-1.x"_s, true},
+    };
+    for (const auto &example : cases) {
+        const auto queued
+            = outbox.enqueue(upload(), std::nullopt, example.environment, example.userID);
+        EXPECT_EQ(bool(queued), example.accepted) << example.userID.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(root.path() + u"/production/a"_s));
+    EXPECT_EQ(QDir(root.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList {u"production"_s});
+}
+
+TEST_F(CloudHistoryOutboxTest, ListsOnlyJsonFilesAndDropsUndecodableOnes)
+{
+    const CloudHistoryUpload kept = upload();
+    ASSERT_TRUE(outbox.enqueue(kept, recording(source.path()), u"production"_s, u"abc123"_s));
+    writeFile(account() + u"/X.JSON"_s, "{}");
+    writeFile(account() + u"/notes.txt"_s, "{}");
+    writeFile(account() + u"/broken.json"_s, "{\"payload\": {}}");
+    writeFile(account() + u"/broken.m4a"_s, "audio");
+
+    const auto pending = outbox.pendingUploads(u"production"_s, u"abc123"_s);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].payload, kept);
+    EXPECT_TRUE(QFile::exists(account() + u"/X.JSON"_s));
+    EXPECT_TRUE(QFile::exists(account() + u"/notes.txt"_s));
+    EXPECT_FALSE(QFile::exists(account() + u"/broken.json"_s));
+    EXPECT_FALSE(QFile::exists(account() + u"/broken.m4a"_s));
+}
+
+TEST_F(CloudHistoryOutboxTest, AnUnreadableEntryIsSkippedAndKept)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads every file";
+    ASSERT_TRUE(outbox.enqueue(upload(), std::nullopt, u"production"_s, u"abc123"_s));
+    const QString locked = account() + u"/locked.json"_s;
+    writeFile(locked, "{}");
+    ::chmod(QFile::encodeName(locked).constData(), 0);
+    EXPECT_EQ(outbox.pendingUploads(u"production"_s, u"abc123"_s).size(), 1);
+    EXPECT_TRUE(QFile::exists(locked));
+}
+
+TEST_F(CloudHistoryOutboxTest, RepairsTheAccountFolderPermissions)
+{
+    ASSERT_TRUE(QDir().mkpath(account()));
+    ::chmod(QFile::encodeName(account()).constData(), 0755);
+    EXPECT_TRUE(outbox.pendingUploads(u"production"_s, u"abc123"_s).isEmpty());
+    EXPECT_EQ(permissions(account()), 0700u);
+}
+
+TEST_F(CloudHistoryOutboxTest, RemovesOnlyWhatItNames)
+{
+    const CloudHistoryUpload first = upload();
+    const CloudHistoryUpload second = upload();
+    ASSERT_TRUE(outbox.enqueue(first, recording(source.path()), u"production"_s, u"abc123"_s));
+    ASSERT_TRUE(outbox.enqueue(second, recording(source.path()), u"production"_s, u"abc123"_s));
+    ASSERT_TRUE(outbox.enqueue(upload(), std::nullopt, u"production"_s, u"other"_s));
+
+    outbox.removeUploadForRecord(QUuid::createUuid(), u"production"_s, u"abc123"_s);
+    EXPECT_EQ(outbox.pendingUploads(u"production"_s, u"abc123"_s).size(), 2);
+    outbox.removeUploadForRecord(first.clientRecordID, u"production"_s, u"abc123"_s);
+    const auto left = outbox.pendingUploads(u"production"_s, u"abc123"_s);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(left[0].payload, second);
+    EXPECT_FALSE(QFile::exists(
+        account() + u'/' + CloudHistoryOutbox::stem(first.clientRecordID) + u".m4a"_s));
+
+    // A stored audio name of another form never reaches the file system.
+    const QString outside = source.path() + u"/keep.m4a"_s;
+    writeFile(outside, "x");
+    PendingHistoryUpload forged = left[0];
+    forged.audioFilename = u"../../"_s + QDir(source.path()).dirName() + u"/keep.m4a"_s;
+    EXPECT_TRUE(outbox.removeUpload(forged, u"production"_s, u"abc123"_s));
+    EXPECT_TRUE(QFile::exists(outside));
+
+    outbox.removeAll(u"production"_s, u"abc123"_s);
+    EXPECT_FALSE(QFile::exists(account()));
+    EXPECT_EQ(outbox.pendingUploads(u"production"_s, u"other"_s).size(), 1);
+    outbox.removeAll(u"production"_s, u"never"_s);
+    EXPECT_FALSE(QFile::exists(root.path() + u"/production/never"_s));
+}
+
+TEST_F(CloudHistoryOutboxTest, AFailedEnqueueLeavesNeitherFile)
+{
+    const CloudHistoryUpload payload = upload();
+    const QString stem = CloudHistoryOutbox::stem(payload.clientRecordID);
+    ASSERT_TRUE(QDir().mkpath(account() + u'/' + stem + u".json"_s + u"/blocked"_s));
+    EXPECT_FALSE(outbox.enqueue(payload, recording(source.path()), u"production"_s, u"abc123"_s));
+    EXPECT_FALSE(QFile::exists(account() + u'/' + stem + u".m4a"_s));
+    EXPECT_FALSE(
+        outbox.enqueue(payload, source.path() + u"/missing.m4a"_s, u"production"_s, u"abc123"_s));
+}
+
+} // namespace
