@@ -215,9 +215,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
         = [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); };
     m_shell = std::make_unique<ApplicationShell>(
         *m_model, std::move(windows), ApplicationShell::FeedbackDraft {},
-        [this](const QUrl &url) {
-            return m_model->handleAuthenticationCallback(url.toString(QUrl::FullyEncoded));
-        });
+        [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     m_shell->launch(std::move(statusItem));
 }
 
@@ -252,7 +250,7 @@ void AppDelegate::handleLaunchRequest(const LaunchRequest &request)
         m_shell->openURLs(request.urls);
 }
 
-void AppDelegate::openURLs(const QList<QUrl> &urls)
+void AppDelegate::openURLs(const QStringList &urls)
 {
     m_shell->openURLs(urls);
 }

@@ -5,8 +5,7 @@
 #include "Settings/SettingsDestination.h"
 #include "Platform/URLOpening.h"
 
-#include <QList>
-#include <QUrl>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -67,7 +66,7 @@ public:
     void handleLaunchRequest(const LaunchRequest &request);
     // The URLs the desktop opened with the program, in order: the first one that is a sign-in
     // callback ends the walk and brings the main window forward; the others are ignored.
-    void openURLs(const QList<QUrl> &urls);
+    void openURLs(const QStringList &urls);
 
 private:
     // Platform objects the services borrow; they outlive the model.

@@ -127,11 +127,11 @@ void ApplicationShell::applicationBecameActive()
     call(windows.refreshVocabulary);
 }
 
-void ApplicationShell::openURLs(const QList<QUrl> &urls)
+void ApplicationShell::openURLs(const QStringList &urls)
 {
     if (!handleAuthenticationCallback)
         return;
-    for (const QUrl &url : urls) {
+    for (const QString &url : urls) {
         if (handleAuthenticationCallback(url)) {
             showMainWindow({});
             return;

@@ -4,7 +4,7 @@
 
 #include <QList>
 #include <QObject>
-#include <QUrl>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -59,7 +59,7 @@ public:
 
     // Takes a URL the browser handed back while a sign-in waits for it: true when it was the
     // pending sign-in's valid callback; any other URL is ignored without a message.
-    using AuthenticationCallbackHandler = std::function<bool(const QUrl &url)>;
+    using AuthenticationCallbackHandler = std::function<bool(const QString &url)>;
 
     ApplicationShell(AppModel &model, Windows windows, FeedbackDraft feedback,
         AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
@@ -81,7 +81,7 @@ public:
 
     // A later start of the program: its URLs are opened, a plain start brings the main window
     // forward.
-    void openURLs(const QList<QUrl> &urls);
+    void openURLs(const QStringList &urls);
     void reopen();
 
     StatusItem *statusItem() const { return m_statusItem.get(); }

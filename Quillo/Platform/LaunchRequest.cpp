@@ -2,18 +2,18 @@
 
 #include "Support/Json.h"
 
+#include <QUrl>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
 namespace {
 
-std::optional<QUrl> parsedURL(const QString &text)
+bool isURL(const QString &text)
 {
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
-        return std::nullopt;
-    return url;
+    return url.isValid() && !url.scheme().isEmpty();
 }
 
 } // namespace
@@ -25,8 +25,8 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments)
     if (separator < 0)
         return request;
     for (const QString &argument : arguments.sliced(separator + 1)) {
-        if (const auto url = parsedURL(argument))
-            request.urls.append(*url);
+        if (isURL(argument))
+            request.urls.append(argument);
     }
     return request;
 }
@@ -34,8 +34,8 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments)
 QByteArray LaunchRequest::encoded() const
 {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const QUrl &url : urls)
-        list.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+    for (const QString &url : urls)
+        list.push_back(url.toStdString());
     return Json::serialize({{"urls", list}});
 }
 
@@ -50,10 +50,9 @@ std::optional<LaunchRequest> LaunchRequest::decoded(const QByteArray &bytes)
     LaunchRequest request;
     for (const nlohmann::json &item : *list) {
         const auto text = Json::asString(item);
-        const auto url = text ? parsedURL(*text) : std::nullopt;
-        if (!url)
+        if (!text || !isURL(*text))
             return std::nullopt;
-        request.urls.append(*url);
+        request.urls.append(*text);
     }
     return request;
 }

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QStringList>
-#include <QUrl>
 
 #include <optional>
 
 namespace Quillo {
 
 // What one start of the program asks of the instance that already runs: open these URLs (the
-// browser's sign-in callback arrives this way), or, with none, come forward again.
+// browser's sign-in callback arrives this way), or, with none, come forward again. The URLs are
+// kept as the text given, never normalised (QUrl would lower-case the scheme and host), so that
+// their readers can compare them exactly.
 struct LaunchRequest
 {
-    QList<QUrl> urls;
+    QStringList urls;
 
     bool isReopen() const { return urls.isEmpty(); }
 

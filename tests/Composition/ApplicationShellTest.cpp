@@ -23,7 +23,7 @@ protected:
         ApplicationShell::Windows windows;
         windows.showMainWindow = [this] { ++mainWindowShown; };
         // Takes exactly the URLs it is told to, and notes every one it was offered.
-        const auto takeCallback = [this](const QUrl &url) {
+        const auto takeCallback = [this](const QString &url) {
             offered.append(url);
             return accepted.contains(url);
         };
@@ -31,8 +31,8 @@ protected:
     }
 
     std::unique_ptr<AppModel> model;
-    QList<QUrl> accepted;
-    QList<QUrl> offered;
+    QStringList accepted;
+    QStringList offered;
     int mainWindowShown = 0;
 };
 
@@ -71,9 +71,9 @@ TEST_F(ApplicationShellTest, QuittingIsRefusedWhileFeedbackIsSentAndAsksBeforeLo
 
 TEST_F(ApplicationShellTest, TheFirstURLTheSignInTakesEndsTheWalkAndBringsTheWindowForward)
 {
-    const QUrl other(u"quillo://elsewhere"_s);
-    const QUrl callback(u"quillo://auth/callback?code=c&state=s"_s);
-    const QUrl later(u"quillo://auth/callback?code=d&state=s"_s);
+    const QString other = u"quillo://elsewhere"_s;
+    const QString callback = u"quillo://auth/callback?code=c&state=s"_s;
+    const QString later = u"quillo://auth/callback?code=d&state=s"_s;
     accepted = {callback, later};
     ApplicationShell shell = makeShell();
 
@@ -81,7 +81,7 @@ TEST_F(ApplicationShellTest, TheFirstURLTheSignInTakesEndsTheWalkAndBringsTheWin
     EXPECT_EQ(mainWindowShown, 0);
 
     shell.openURLs({other, callback, later});
-    EXPECT_EQ(offered, (QList<QUrl> {other, other, callback}));
+    EXPECT_EQ(offered, (QStringList {other, other, callback}));
     EXPECT_EQ(mainWindowShown, 1);
 }
 

@@ -65,7 +65,7 @@ TEST_F(SingleInstanceDesktopTest, ALaterStartHandsItsURLToTheRunningInstanceAndE
     ASSERT_TRUE(finishes(later));
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0);
-    EXPECT_EQ(received, (QList<LaunchRequest> {{{QUrl(callbackURL)}}}));
+    EXPECT_EQ(received, (QList<LaunchRequest> {{{callbackURL}}}));
 }
 
 TEST_F(SingleInstanceDesktopTest, AStartWhileQuilloRunsLeavesOneInstance)

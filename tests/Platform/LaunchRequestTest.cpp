@@ -15,15 +15,17 @@ TEST(LaunchRequest, TakesTheURLsAfterTheSeparatorOnly)
     {
         const char *name;
         QStringList arguments;
-        QList<QUrl> urls;
+        QStringList urls;
     };
     const Case cases[] = {
         {"plain start", {u"quillo"_s}, {}},
         {"separator without URL", {u"quillo"_s, u"--"_s}, {}},
-        {"desktop entry form", {u"quillo"_s, u"--"_s, callback}, {QUrl(callback)}},
+        {"desktop entry form", {u"quillo"_s, u"--"_s, callback}, {callback}},
         {"before the separator", {u"quillo"_s, callback, u"--"_s}, {}},
         {"several, in order", {u"quillo"_s, u"--"_s, callback, u"https://example.org/a"_s},
-            {QUrl(callback), QUrl(u"https://example.org/a"_s)}},
+            {callback, u"https://example.org/a"_s}},
+        {"kept as given", {u"quillo"_s, u"--"_s, u"QUILLO://AUTH/callback?a=%62"_s},
+            {u"QUILLO://AUTH/callback?a=%62"_s}},
         {"not a URL", {u"quillo"_s, u"--"_s, u"no scheme"_s, u"http://exa mple"_s}, {}},
     };
     for (const Case &c : cases) {
@@ -35,7 +37,7 @@ TEST(LaunchRequest, TakesTheURLsAfterTheSeparatorOnly)
 
 TEST(LaunchRequest, ItsEncodedFormReadsBackAndNothingElseDoes)
 {
-    const LaunchRequest request {{QUrl(callback), QUrl(u"quillo://x?a=%20b"_s)}};
+    const LaunchRequest request {{callback, u"quillo://x?a=%20b"_s, u"QUILLO://AUTH/x"_s}};
     EXPECT_EQ(LaunchRequest::decoded(request.encoded()), request);
     EXPECT_EQ(LaunchRequest::decoded(LaunchRequest {}.encoded()), LaunchRequest {});
 

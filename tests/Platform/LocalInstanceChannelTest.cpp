@@ -16,7 +16,7 @@ using namespace Quillo;
 
 namespace {
 
-const LaunchRequest callbackRequest {{QUrl(u"quillo://auth/callback?code=abc&state=xyz"_s)}};
+const LaunchRequest callbackRequest {{u"quillo://auth/callback?code=abc&state=xyz"_s}};
 
 // The running instance lives on the test's thread; a later start claims from another thread,
 // as a second process would, while the test's event loop serves it.
