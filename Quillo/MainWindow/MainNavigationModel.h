@@ -23,7 +23,7 @@ public:
     MainSection selection() const { return m_selection; }
     void setSelection(MainSection section);
 
-    // Installed by the application at launch; until then they do nothing. Replacing one
+    // The application installs these at launch; each does nothing before. Replacing one
     // announces nothing. No destination shows the settings where they are.
     std::function<void(std::optional<SettingsDestination> destination)> openSettings
         = [](std::optional<SettingsDestination>) { };
