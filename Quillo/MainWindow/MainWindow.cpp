@@ -4,6 +4,7 @@
 #include "Platform/PreferenceDatabase.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -41,6 +42,12 @@ void MainWindow::present()
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
+}
+
+void MainWindow::setMenuBar(QMenuBar *menuBar)
+{
+    menuBar->setParent(this);
+    layout()->setMenuBar(menuBar);
 }
 
 void MainWindow::hideEvent(QHideEvent *event)
