@@ -67,9 +67,9 @@ public:
         AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
     ~ApplicationShell() override;
 
-    // The launch: the main menu, the status item with its menu, the model's callbacks and subscriptions, the
-    // model's start, and the main window at its home page. `statusItem`: the one shown before the
-    // object graph was built; a new one without it.
+    // The launch: the main menu, the status item with its menu, the model's callbacks and
+    // subscriptions, the model's start, and the main window at its home page. `statusItem`: the
+    // one shown before the object graph was built; a new one without it.
     void launch(std::unique_ptr<StatusItem> statusItem = nullptr);
 
     // Whether the application may quit now: refused while feedback is being sent, asked when

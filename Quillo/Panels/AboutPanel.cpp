@@ -15,8 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
-AboutPanel::AboutPanel(QWidget *parent)
-    : QDialog(parent), version(new QLabel(this))
+AboutPanel::AboutPanel(QWidget *parent) : QDialog(parent), version(new QLabel(this))
 {
     new AppFocusScope(this);
     auto *layout = new QVBoxLayout(this);

@@ -147,8 +147,8 @@ MainMenu::MainMenu(Commands commands, QObject *parent)
         actions.emplace(command, action);
     }
     connect(qApp, &QApplication::focusChanged, this, &MainMenu::refresh);
-    connect(&localization, &WindowLocalizationPresentation::snapshotChanged, this,
-        &MainMenu::localize);
+    connect(
+        &localization, &WindowLocalizationPresentation::snapshotChanged, this, &MainMenu::localize);
     refresh();
 }
 

@@ -62,8 +62,8 @@ bool isEnabled(MainMenuCommand command, const MainMenuState &state)
 }
 
 template<std::size_t size>
-MainMenuSection section(
-    const QString &title, const std::array<Definition, size> &definitions, const MainMenuState &state)
+MainMenuSection section(const QString &title, const std::array<Definition, size> &definitions,
+    const MainMenuState &state)
 {
     MainMenuSection section {title, {}};
     for (const Definition &definition : definitions) {

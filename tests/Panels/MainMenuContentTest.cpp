@@ -20,7 +20,7 @@ QStringList describe(const MainMenuSection &section)
         entries.append(entry.isSeparator()
                 ? u"-"_s
                 : (rawValue(*entry.command) + u' '
-                      + entry.shortcut.toString(QKeySequence::PortableText))
+                    + entry.shortcut.toString(QKeySequence::PortableText))
                       .trimmed());
     }
     return entries;

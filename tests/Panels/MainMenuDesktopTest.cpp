@@ -39,7 +39,8 @@ protected:
     {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs the headless desktop";
-        const auto note = [this](const QString &name) { return [this, name] { calls.append(name); }; };
+        const auto note
+            = [this](const QString &name) { return [this, name] { calls.append(name); }; };
         menu = std::make_unique<MainMenu>(MainMenu::Commands {
             .settings = note(u"settings"_s),
             .quit = note(u"quit"_s),
@@ -188,8 +189,8 @@ TEST_F(MainMenuDesktopTest, EditEntriesActOnTheFocusedField)
 
 TEST_F(MainMenuDesktopTest, TheApplicationsEntriesReachTheShellAndTheAboutPanelShowsTheVersion)
 {
-    for (const C command : {C::settings, C::quit, C::openHome, C::openHistory,
-             C::openWritingStyles, C::openTranslation})
+    for (const C command : {C::settings, C::quit, C::openHome, C::openHistory, C::openWritingStyles,
+             C::openTranslation})
         menu->action(command)->trigger();
     EXPECT_EQ(calls,
         (QStringList {u"settings"_s, u"quit"_s, u"home"_s, u"history"_s, u"writingStyles"_s,
@@ -284,13 +285,13 @@ QImage barWithOpenMenu(QMenuBar &bar, int index)
     const QImage barImage = bar.grab().toImage();
     const QImage menuImage = open->grab().toImage();
     const QPoint offset = open->pos() - bar.mapToGlobal(QPoint(0, 0));
-    QImage picture(QSize(bar.width(), barImage.height() + menuImage.height()),
-        QImage::Format_ARGB32);
+    QImage picture(
+        QSize(bar.width(), barImage.height() + menuImage.height()), QImage::Format_ARGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.drawImage(0, 0, barImage);
-    painter.drawImage(std::clamp(offset.x(), 0, bar.width() - menuImage.width()),
-        barImage.height(), menuImage);
+    painter.drawImage(
+        std::clamp(offset.x(), 0, bar.width() - menuImage.width()), barImage.height(), menuImage);
     painter.end();
     open->close();
     return picture;
