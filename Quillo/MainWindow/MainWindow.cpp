@@ -48,6 +48,8 @@ void MainWindow::setMenuBar(QMenuBar *menuBar)
 {
     menuBar->setParent(this);
     layout()->setMenuBar(menuBar);
+    // The content keeps its own minimum below the bar.
+    setMinimumHeight(minimumHeight() + menuBar->sizeHint().height());
 }
 
 void MainWindow::hideEvent(QHideEvent *event)

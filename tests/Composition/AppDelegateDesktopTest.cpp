@@ -2,6 +2,7 @@
 
 #include "Composition/ApplicationShell.h"
 #include "MainWindow/MainNavigationModel.h"
+#include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
 #include "MainWindow/SettingsWindow.h"
 #include "Panels/MainMenu.h"
@@ -9,12 +10,12 @@
 #include "App/AppModel.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
-#include "Platform/Linux/JsonPreferenceFile.h"
 #include "Dictation/DictationController.h"
 #include "Fakes/EventLoop.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
+#include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/SecretServiceStore.h"
 
 #include <QAction>
@@ -124,6 +125,13 @@ TEST_F(AppDelegateDesktopTest, TheMainWindowCarriesTheMainMenuWhoseChordsTheSett
     const auto *bar = mainWindow->findChild<QMenuBar *>();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->actions().size(), 3);
+    // At its smallest the window still gives the page its own minimum below the bar.
+    mainWindow->resize(mainWindow->minimumSize());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return mainWindow->size() == mainWindow->minimumSize(); }));
+    const QRect page = mainWindow->findChild<MainView *>()->geometry();
+    EXPECT_GE(page.height(), 620);
+    EXPECT_LE(page.bottom(), mainWindow->rect().bottom());
     MainMenu &menu = *delegate.shell().mainMenu();
 
     ASSERT_TRUE(processEventsUntil([&] { return mainWindow->isActiveWindow(); }));
