@@ -97,6 +97,13 @@ QWidget *editResponder(MainMenuCommand command)
     return nullptr;
 }
 
+// The widget that performs the edit `command` now, if any.
+QWidget *editPerformer(MainMenuCommand command)
+{
+    QWidget *responder = editResponder(command);
+    return responder && canPerform(*responder, command) ? responder : nullptr;
+}
+
 // The windows the user arranges: not the floating panels, menus and tooltips.
 bool isDocumentWindow(const QWidget &window)
 {
@@ -129,8 +136,7 @@ MainMenuState currentMainMenuState()
     for (const MainMenuCommand command : allCases<MainMenuCommand>()) {
         if (!isEditCommand(command))
             continue;
-        if (const QWidget *responder = editResponder(command);
-            responder && canPerform(*responder, command))
+        if (editPerformer(command))
             state.performableEdits.append(command);
     }
     state.hasActiveWindow = activeDocumentWindow() != nullptr;
@@ -261,9 +267,8 @@ void MainMenu::perform(MainMenuCommand command)
     case C::copy:
     case C::paste:
     case C::selectAll:
-        if (QWidget *responder = editResponder(command);
-            responder && canPerform(*responder, command))
-            QMetaObject::invokeMethod(responder, slotName(command).constData());
+        if (QWidget *performer = editPerformer(command))
+            QMetaObject::invokeMethod(performer, slotName(command).constData());
         return;
     }
 }
