@@ -209,6 +209,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
     windows.showHome = [this] { showMainWindow(MainSection::home); };
     windows.showHistory = [this] { showMainWindow(MainSection::history); };
     windows.showWritingStyles = [this] { showMainWindow(MainSection::writingStyle); };
+    windows.showTranslation = [this] { showMainWindow(MainSection::translation); };
     windows.showSettings
         = [this](std::optional<SettingsDestination> destination) { showSettings(destination); };
     windows.showError
@@ -227,6 +228,8 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
         auto *content = new MainView(*m_model, *m_navigation, *workspace,
             QuilloBackendRuntimeConfiguration::current().authWebOrigin);
         mainWindow = std::make_unique<MainWindow>(content, *userDefaults);
+        if (m_shell)
+            mainWindow->setMenuBar(m_shell->mainMenu()->makeMenuBar(mainWindow.get()));
     }
     m_model->refreshPermissions();
     mainWindow->present();
@@ -236,8 +239,11 @@ void AppDelegate::showSettings(std::optional<SettingsDestination> destination)
 {
     if (destination)
         settingsPresentation->navigate(*destination);
-    if (!settingsWindow)
+    if (!settingsWindow) {
         settingsWindow = std::make_unique<SettingsWindow>(*settingsPresentation);
+        if (m_shell)
+            m_shell->mainMenu()->addShortcutsTo(*settingsWindow);
+    }
     m_model->refreshPermissions();
     settingsWindow->present();
 }

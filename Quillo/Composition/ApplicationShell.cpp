@@ -37,13 +37,16 @@ ApplicationShell::~ApplicationShell() = default;
 
 void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
 {
+    // The status menu's rows do what the main menu's entries of the same name do.
+    const MainMenu::Commands commands = mainMenuCommands();
+    m_mainMenu = std::make_unique<MainMenu>(commands);
     m_statusItem = statusItem ? std::move(statusItem) : std::make_unique<StatusItem>();
     StatusMenuController::Navigation navigation;
-    navigation.home = [this] { showMainWindow(windows.showHome); };
-    navigation.history = [this] { showMainWindow(windows.showHistory); };
-    navigation.writingStyles = [this] { showMainWindow(windows.showWritingStyles); };
-    navigation.settings = [this] { openSettingsFromMenu(); };
-    navigation.quit = [this] { quit(); };
+    navigation.home = commands.openHome;
+    navigation.history = commands.openHistory;
+    navigation.writingStyles = commands.openWritingStyles;
+    navigation.settings = commands.settings;
+    navigation.quit = commands.quit;
     navigation.prepareForDictation = [this] { call(windows.stepAsideForDictation); };
     navigation.showError = windows.showError;
     m_statusMenu = std::make_unique<StatusMenuController>(model, std::move(navigation));
@@ -79,6 +82,18 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
 
     model.start();
     showMainWindow(windows.showHome);
+}
+
+MainMenu::Commands ApplicationShell::mainMenuCommands()
+{
+    return {
+        .settings = [this] { openSettingsFromMenu(); },
+        .quit = [this] { quit(); },
+        .openHome = [this] { showMainWindow(windows.showHome); },
+        .openHistory = [this] { showMainWindow(windows.showHistory); },
+        .openWritingStyles = [this] { showMainWindow(windows.showWritingStyles); },
+        .openTranslation = [this] { showMainWindow(windows.showTranslation); },
+    };
 }
 
 void ApplicationShell::showMainWindow(const std::function<void()> &atPage)

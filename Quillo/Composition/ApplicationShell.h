@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Panels/MainMenu.h"
 #include "Settings/SettingsDestination.h"
 
 #include <QList>
@@ -33,6 +34,7 @@ public:
         std::function<void()> showHome;
         std::function<void()> showHistory;
         std::function<void()> showWritingStyles;
+        std::function<void()> showTranslation;
         std::function<void(std::optional<SettingsDestination> destination)> showSettings;
         // After a sign-out: the settings, help and feedback windows close and forget their state.
         std::function<void()> resetSettingsForSignOut;
@@ -65,9 +67,9 @@ public:
         AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
     ~ApplicationShell() override;
 
-    // The launch: the status item with its menu, the model's callbacks and subscriptions, the
-    // model's start, and the main window at its home page. `statusItem`: the one shown before the
-    // object graph was built; a new one without it.
+    // The launch: the main menu, the status item with its menu, the model's callbacks and
+    // subscriptions, the model's start, and the main window at its home page. `statusItem`: the
+    // one shown before the object graph was built; a new one without it.
     void launch(std::unique_ptr<StatusItem> statusItem = nullptr);
 
     // Whether the application may quit now: refused while feedback is being sent, asked when
@@ -84,6 +86,12 @@ public:
     void openURLs(const QStringList &urls);
     void reopen();
 
+    // What the main menu's entries of the application do: the pages of the main window and the
+    // settings come forward, quitting asks as any quit does.
+    MainMenu::Commands mainMenuCommands();
+
+    // Made by the launch.
+    MainMenu *mainMenu() const { return m_mainMenu.get(); }
     StatusItem *statusItem() const { return m_statusItem.get(); }
     StatusMenuController *statusMenu() const { return m_statusMenu.get(); }
 
@@ -100,6 +108,7 @@ private:
     Windows windows;
     FeedbackDraft feedback;
     AuthenticationCallbackHandler handleAuthenticationCallback;
+    std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<StatusMenuController> m_statusMenu;
     std::unique_ptr<StatusItem> m_statusItem;
     bool terminated = false;

@@ -4,6 +4,7 @@
 #include "Platform/PreferenceDatabase.h"
 
 #include <QGuiApplication>
+#include <QMenuBar>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -41,6 +42,14 @@ void MainWindow::present()
     setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
+}
+
+void MainWindow::setMenuBar(QMenuBar *menuBar)
+{
+    menuBar->setParent(this);
+    layout()->setMenuBar(menuBar);
+    // The content keeps its own minimum below the bar.
+    setMinimumHeight(minimumHeight() + menuBar->sizeHint().height());
 }
 
 void MainWindow::hideEvent(QHideEvent *event)

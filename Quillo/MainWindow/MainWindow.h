@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QMenuBar;
+
 namespace Quillo {
 
 class MainView;
@@ -21,6 +23,8 @@ public:
 
     // Brings the window forward: shown, restored from a minimized state, active.
     void present();
+    // Shows `menuBar` above the content; the window takes it over.
+    void setMenuBar(QMenuBar *menuBar);
 
 protected:
     void hideEvent(QHideEvent *event) override;

@@ -1,18 +1,27 @@
 #include "Composition/AppDelegate.h"
 
+#include "Composition/ApplicationShell.h"
+#include "MainWindow/MainNavigationModel.h"
+#include "MainWindow/MainView.h"
+#include "MainWindow/MainWindow.h"
+#include "MainWindow/SettingsWindow.h"
+#include "Panels/MainMenu.h"
+
 #include "App/AppModel.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
-#include "Platform/Linux/JsonPreferenceFile.h"
 #include "Dictation/DictationController.h"
 #include "Fakes/EventLoop.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
+#include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/SecretServiceStore.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +102,51 @@ TEST_F(AppDelegateDesktopTest, TheModelShowsAndHidesTheVoiceBarAndTheCopyPanel)
     model.dictation().state().setPhase(DictationPhase::connecting());
     EXPECT_TRUE(processEventsUntil([&] { return !copyPanel.isVisible(); }));
     model.dictation().state().setPhase(DictationPhase::idle());
+}
+
+template<typename Window>
+Window *shownWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+TEST_F(AppDelegateDesktopTest, TheMainWindowCarriesTheMainMenuWhoseChordsTheSettingsWindowShares)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        GTEST_SKIP() << "needs the headless desktop";
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    delegate.applicationDidFinishLaunching();
+    MainWindow *mainWindow = shownWindow<MainWindow>();
+    ASSERT_NE(mainWindow, nullptr);
+    const auto *bar = mainWindow->findChild<QMenuBar *>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->actions().size(), 3);
+    // At its smallest the window still gives the page its own minimum below the bar.
+    mainWindow->resize(mainWindow->minimumSize());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return mainWindow->size() == mainWindow->minimumSize(); }));
+    const QRect page = mainWindow->findChild<MainView *>()->geometry();
+    EXPECT_GE(page.height(), 620);
+    EXPECT_LE(page.bottom(), mainWindow->rect().bottom());
+    MainMenu &menu = *delegate.shell().mainMenu();
+
+    ASSERT_TRUE(processEventsUntil([&] { return mainWindow->isActiveWindow(); }));
+    menu.action(MainMenuCommand::close)->trigger();
+    EXPECT_FALSE(mainWindow->isVisible());
+    menu.action(MainMenuCommand::openHistory)->trigger();
+    EXPECT_TRUE(mainWindow->isVisible());
+    EXPECT_EQ(delegate.navigation().selection(), MainSection::history);
+
+    delegate.showSettings(std::nullopt);
+    const SettingsWindow *settings = shownWindow<SettingsWindow>();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->actions().contains(menu.action(MainMenuCommand::quit)));
+    EXPECT_TRUE(settings->findChildren<QMenuBar *>().isEmpty());
+    delegate.model().prepareForTermination();
 }
 
 } // namespace
