@@ -14,8 +14,8 @@ namespace Quillo {
 // The lines a started program sent to the systemd journal, in the form its standard error would
 // have had them ("quillo[<category>] <message>"): for tests that read the program's log where it
 // logs to the journal. Entries are picked by the process id the journal itself records, from the
-// program's start on; in code rather than with the library's matches, which lose entries appended
-// while they are followed (libsystemd 252).
+// program's start on; in code rather than with the library's matches, which here missed entries
+// appended while they were followed (libsystemd 252).
 class JournalLineReader
 {
 public:
