@@ -47,7 +47,7 @@ PROGRAM
     printf '%s' "$1/quillo"
 }
 
-# Opens the link with `opener` and checks the program got "--" and the link, unchanged.
+# Opens the link with the command after PROGRAM and checks PROGRAM got "--" and the link as it was.
 expect_started_with_link() {
     local program=$1
     shift
