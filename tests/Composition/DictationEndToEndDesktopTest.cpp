@@ -12,10 +12,10 @@
 #include "Emulators/DevelopmentSpeechKeys.h"
 #include "Emulators/SpeechServiceEmulator.h"
 #include "Fakes/EventLoop.h"
+#include "Fakes/JournalLineReader.h"
 #include "Fakes/RealTimeFeeder.h"
 #include "Fakes/TextFieldProcess.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
@@ -46,7 +46,8 @@ using Toolkit = TextFieldProcess::Toolkit;
 constexpr auto startLimit = 60s;
 constexpr auto stepLimit = 60s;
 
-// The program as a user starts it, with its log lines read from its standard error.
+// The program as a user starts it, with its log lines read where it writes them: the journal
+// where one runs, else (and when a line cannot be sent to it) standard error.
 class QuilloProcess
 {
 public:
@@ -76,8 +77,18 @@ public:
 
     bool start()
     {
+        const auto started = std::chrono::system_clock::now();
         process.start();
-        return process.waitForStarted(10'000);
+        if (!process.waitForStarted(10'000))
+            return false;
+        if (JournalLogSink().writesToJournal()) {
+            journal = std::make_unique<JournalLineReader>(pid_t(process.processId()), started);
+            if (!journal->failure().isEmpty()) {
+                ADD_FAILURE() << journal->failure().toStdString();
+                return false;
+            }
+        }
+        return true;
     }
 
     // Asks it to quit and waits; whether it ended by itself with status 0.
@@ -88,7 +99,7 @@ public:
             && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
-    // Every line written to standard error so far.
+    // Every log line so far.
     const QStringList &lines() const { return received; }
 
     // The lines from index `from` on that match `pattern`.
@@ -119,6 +130,8 @@ public:
 private:
     void readLines()
     {
+        if (journal)
+            received += journal->readNew();
         partialLine += process.readAllStandardError();
         qsizetype end = 0;
         while ((end = partialLine.indexOf('\n')) >= 0) {
@@ -128,6 +141,7 @@ private:
     }
 
     QProcess process;
+    std::unique_ptr<JournalLineReader> journal;
     QByteArray partialLine;
     QStringList received;
 };
@@ -159,9 +173,6 @@ protected:
 
     void SetUp() override
     {
-        // The program then logs to the journal rather than to its standard error.
-        if (QFileInfo::exists(QString::fromLatin1(JournalLogSink::defaultSocketPath)))
-            GTEST_SKIP() << "the program's log lines go to the journal on this machine";
         ASSERT_TRUE(home.isValid());
         keyboard = XOpenDisplay(nullptr);
         ASSERT_TRUE(keyboard);
@@ -192,7 +203,7 @@ protected:
         if (quillo) {
             EXPECT_TRUE(quillo->quit()) << "quillo did not quit cleanly on SIGTERM";
             if (HasFailure()) {
-                std::cerr << "quillo's standard error:\n"
+                std::cerr << "quillo's log lines:\n"
                           << quillo->lines().join(u'\n').toStdString() << '\n';
             }
         }
