@@ -142,7 +142,7 @@ std::optional<RealtimeTranscriptionError> SonioxRealtimeClient::connect(const QS
     request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
 
     socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket->setSslConfiguration(session.ssl);
+    socket->setSslConfiguration(session.ssl.value());
     QObject::connect(socket, &QWebSocket::connected, this, [this] { handleConnected(); });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
         [this](QAbstractSocket::SocketError error) { handleSocketFailure(error); });

@@ -130,6 +130,34 @@ Result<QList<QSslCertificate>, QString> readCertificateFile(const QString &path)
     return certificates;
 }
 
+// The system's default settings, also trusting the certificates of the file at `path` when it
+// can be used.
+QSslConfiguration trustingExtraCertificates(const QString &path)
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    const auto certificates = readCertificateFile(path);
+    if (!certificates) {
+        Log::error(LogCategory::performance,
+            LogLine(u"extra_ca_certificates_ignored")
+                .field(u"variable", extraCertificatesVariable)
+                .field(u"reason", certificates.error())
+                .field(u"path", path)
+                .field(u"trusted", u"system_roots_only"));
+        return configuration;
+    }
+    // Adding to the default configuration would stop Qt from looking the system's roots up on
+    // demand and leave the added certificates the only ones trusted: the system's list is named
+    // in full.
+    configuration.setCaCertificates(
+        QSslConfiguration::systemCaCertificates() + certificates.value());
+    Log::info(LogCategory::performance,
+        LogLine(u"extra_ca_certificates_trusted")
+            .field(u"variable", extraCertificatesVariable)
+            .field(u"count", certificates.value().size())
+            .field(u"path", path));
+    return configuration;
+}
+
 } // namespace
 
 CloudSessionConfiguration CloudSessionConfiguration::current()
@@ -144,31 +172,10 @@ CloudSessionConfiguration CloudSessionConfiguration::current()
 CloudSessionConfiguration CloudSessionConfiguration::resolve(
     const QHash<QString, QString> &environment)
 {
-    CloudSessionConfiguration configuration;
     const QString path = environment.value(extraCertificatesVariable);
     if (path.isEmpty())
-        return configuration;
-    const auto certificates = readCertificateFile(path);
-    if (!certificates) {
-        Log::error(LogCategory::performance,
-            LogLine(u"extra_ca_certificates_ignored")
-                .field(u"variable", extraCertificatesVariable)
-                .field(u"reason", certificates.error())
-                .field(u"path", path)
-                .field(u"trusted", u"system_roots_only"));
-        return configuration;
-    }
-    // Adding to the default configuration would stop Qt from looking the system's roots up on
-    // demand and leave the added certificates the only ones trusted: the system's list is named
-    // in full.
-    configuration.ssl.setCaCertificates(
-        QSslConfiguration::systemCaCertificates() + certificates.value());
-    Log::info(LogCategory::performance,
-        LogLine(u"extra_ca_certificates_trusted")
-            .field(u"variable", extraCertificatesVariable)
-            .field(u"count", certificates.value().size())
-            .field(u"path", path));
-    return configuration;
+        return {};
+    return {.ssl = SharedTlsConfiguration([path] { return trustingExtraCertificates(path); })};
 }
 
 QUrl cloudURL(const QString &baseURL, QStringView route)
@@ -216,7 +223,7 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     // Outlives the reply that reads it.
     OnceReadBody body(request.body);
     const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(
-        networkRequest(request, configuration.ssl), request.method, &body));
+        networkRequest(request, configuration.ssl.value()), request.method, &body));
 
     if (!reply->isFinished()) {
         const auto wait = co_await waitForSignal(

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "Backend/QuilloCloudError.h"
+#include "Backend/SharedTlsConfiguration.h"
 #include "Support/Clock.h"
 #include "Support/Result.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QSslConfiguration>
 #include <QString>
 #include <QStringView>
 #include <QUrl>
@@ -24,18 +24,20 @@ namespace Quillo {
 // How a client's connections travel: the TLS settings (the system's trust store, with the
 // certificate authorities QUILLO_EXTRA_CA_CERTS names, or a test backend's CA) and the clock that
 // measures time-outs. Made once by the object graph and given to every backend client and the
-// speech client; never changed by a send.
+// speech client, whose copies share one set of TLS settings, built by the first connection;
+// never changed by a send.
 struct CloudSessionConfiguration
 {
-    QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+    SharedTlsConfiguration ssl;
     Clock *clock = &SystemClock::shared();
 
     // From QUILLO_EXTRA_CA_CERTS in the process environment.
     static CloudSessionConfiguration current();
     // The system's roots, plus every certificate of the PEM file QUILLO_EXTRA_CA_CERTS names
-    // (absent or empty: nothing more). A file that is missing, not a regular file, unreadable,
-    // empty or not made of PEM certificates only is logged as ignored; the system's roots alone
-    // are trusted then. Verification stays on either way.
+    // (absent or empty: nothing more), read when the TLS settings are first needed. A file that
+    // is missing, not a regular file, unreadable, empty or not made of PEM certificates only is
+    // logged as ignored then; the system's roots alone are trusted. Verification stays on either
+    // way.
     static CloudSessionConfiguration resolve(const QHash<QString, QString> &environment);
 };
 

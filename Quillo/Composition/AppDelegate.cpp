@@ -81,8 +81,8 @@ AppDelegate::AppDelegate(
 
     // Each object reads the runtime configuration afresh, as it would on its own.
     const auto configuration = [] { return QuilloBackendRuntimeConfiguration::current(); };
-    // One TLS trust for every connection of the program: the backend's clients and the speech
-    // service's socket.
+    // One TLS trust for every connection of the program, the backend's clients and the speech
+    // service's socket, built by the first of them.
     const CloudSessionConfiguration session = CloudSessionConfiguration::current();
 
     const QuilloBackendRuntimeConfiguration backend = configuration();

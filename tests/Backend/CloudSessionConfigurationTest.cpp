@@ -124,7 +124,7 @@ TEST_F(CloudSessionConfigurationTest, TheNamedCertificateAuthorityIsTrustedBesid
 
     expectTrusted(configuration);
     // Adding to Qt's default configuration would have dropped the system's roots.
-    const QList<QSslCertificate> trusted = configuration.ssl.caCertificates();
+    const QList<QSslCertificate> trusted = configuration.ssl.value().caCertificates();
     const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
     ASSERT_FALSE(system.isEmpty());
     QStringList untrustedRoots;
@@ -136,12 +136,33 @@ TEST_F(CloudSessionConfigurationTest, TheNamedCertificateAuthorityIsTrustedBesid
         << untrustedRoots.size() << " of " << system.size() << " system roots untrusted, the first "
         << untrustedRoots.value(0).toStdString();
     EXPECT_TRUE(trusted.contains(DevelopmentCertificates::shared().caCertificate()));
-    EXPECT_EQ(configuration.ssl.peerVerifyMode(), QSslSocket::AutoVerifyPeer);
+    EXPECT_EQ(configuration.ssl.value().peerVerifyMode(), QSslSocket::AutoVerifyPeer);
 
     ASSERT_EQ(log->entries().size(), 1);
     EXPECT_EQ(log->entries().front().level, LogLevel::info);
     EXPECT_EQ(log->entries().front().line,
         u"extra_ca_certificates_trusted variable=QUILLO_EXTRA_CA_CERTS count=1 path="_s + path);
+}
+
+// The file is read, and Qt's TLS back end loaded, by the first connection, not when the
+// configuration is made; every copy then uses what that connection built.
+TEST_F(CloudSessionConfigurationTest, TheTrustIsBuiltOnceByTheFirstConnectionForEveryCopy)
+{
+    const QString path = writeFile(u"development-ca.pem"_s, developmentCAPem());
+    const CloudSessionConfiguration configuration
+        = CloudSessionConfiguration::resolve({{variable, path}});
+    const CloudSessionConfiguration copy = configuration;
+    EXPECT_TRUE(log->entries().isEmpty());
+
+    const auto sent = send(copy);
+    ASSERT_TRUE(sent.hasValue());
+    EXPECT_EQ(log->entries().size(), 1);
+
+    // The file is gone, yet the speech socket still trusts what the first connection read.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(openSpeechSocket(configuration), std::nullopt);
+    EXPECT_EQ(configuration.ssl.value(), copy.ssl.value());
+    EXPECT_EQ(log->entries().size(), 1);
 }
 
 TEST_F(CloudSessionConfigurationTest, WithoutTheVariableOnlyTheSystemRootsAreTrusted)
@@ -158,7 +179,7 @@ TEST_F(CloudSessionConfigurationTest, WithoutTheVariableOnlyTheSystemRootsAreTru
         SCOPED_TRACE(name);
         const CloudSessionConfiguration configuration
             = CloudSessionConfiguration::resolve(environment);
-        EXPECT_EQ(configuration.ssl, QSslConfiguration::defaultConfiguration());
+        EXPECT_EQ(configuration.ssl.value(), QSslConfiguration::defaultConfiguration());
         expectUntrusted(configuration);
     }
     EXPECT_TRUE(log->entries().isEmpty());
@@ -195,7 +216,7 @@ TEST_F(CloudSessionConfigurationTest, AnUnusableFileIsLoggedAndOnlyTheSystemRoot
         const qsizetype logged = log->entries().size();
         const CloudSessionConfiguration configuration
             = CloudSessionConfiguration::resolve({{variable, path}});
-        EXPECT_EQ(configuration.ssl, QSslConfiguration::defaultConfiguration());
+        EXPECT_EQ(configuration.ssl.value(), QSslConfiguration::defaultConfiguration());
         expectUntrusted(configuration);
 
         const auto entries = log->entries().sliced(logged);

@@ -152,7 +152,7 @@ protected:
     {
         QNetworkAccessManager manager;
         QNetworkRequest request(url);
-        request.setSslConfiguration(backend.sessionConfiguration().ssl);
+        request.setSslConfiguration(backend.sessionConfiguration().ssl.value());
         request.setAttribute(
             QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));
