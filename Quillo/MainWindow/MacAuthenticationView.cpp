@@ -7,6 +7,7 @@
 #include "MainWindow/AuthenticationMethodButton.h"
 #include "MainWindow/AuthenticationScreenState.h"
 #include "MainWindow/MainPageTypography.h"
+#include "MainWindow/QuilloMark.h"
 #include "MainWindow/QuilloWordmark.h"
 #include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SymbolView.h"
@@ -86,6 +87,7 @@ MacAuthenticationView::MacAuthenticationView(
     auto *brandRow = new QHBoxLayout;
     brandRow->setSpacing(11);
     brandRow->addStretch();
+    brandRow->addWidget(new QuilloMark(42, 0.8, card));
     brandRow->addWidget(makeQuilloWordmark(23, 0, card));
     brandRow->addStretch();
     cardLayout->addLayout(brandRow);

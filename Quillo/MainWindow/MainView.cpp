@@ -12,6 +12,7 @@
 #include "MainWindow/MainPageHeader.h"
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/MainWindowPresentation.h"
+#include "MainWindow/QuilloMark.h"
 #include "MainWindow/QuilloWordmark.h"
 #include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SidebarToolButton.h"
@@ -136,10 +137,11 @@ private:
 };
 
 MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser,
-    QUrl website, QWidget *parent)
+    QUrl website, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , model(model)
     , navigation(navigation)
+    , clock(clock)
     , root(new QStackedLayout(this))
     , signIn(new MacAuthenticationView(model, browser, std::move(website), this))
 {
@@ -152,9 +154,9 @@ MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening 
     root->addWidget(sidebarLayout);
 
     connect(&model, &AppModel::accountStatusChanged, this, [this] {
-        if (accountMenu && closesAccountMenu(this->model.accountStatus()))
-            closeAccountMenu(false);
-        else if (accountMenu)
+        if (closesAccountMenu(this->model.accountStatus()))
+            closeAccountMenu(std::chrono::milliseconds::zero(), false);
+        if (accountMenu)
             accountMenu->refresh();
         chooseRoot();
     });
@@ -207,6 +209,7 @@ QWidget *MainView::makeSidebar()
     auto *brand = new QHBoxLayout;
     brand->setContentsMargins(14, 18, 14, 18);
     brand->setSpacing(8);
+    brand->addWidget(new QuilloMark(32, 0.68, panel), 0, Qt::AlignVCenter);
     auto *brandTexts = new QVBoxLayout;
     brandTexts->setSpacing(2);
     auto *wordmarkLine = new QHBoxLayout;
@@ -281,37 +284,36 @@ void MainView::refreshAccountRow()
     accountRow->setAccount(model.accountName(), model.accountEmail(), model.accountInitials());
 }
 
-bool MainView::isAccountMenuPresented() const
-{
-    return !accountMenu.isNull();
-}
-
 void MainView::toggleAccountMenu()
 {
-    if (accountMenu)
-        closeAccountMenu(false);
+    if (accountMenuPresented)
+        closeAccountMenu(AccountMenuTransition::toggleDuration, false);
     else
         openAccountMenu();
 }
 
 void MainView::openAccountMenu()
 {
-    accountMenu = new AccountMenu(model, sidebarLayout);
+    // A menu still fading out makes way at once.
+    delete accountMenu;
+    accountMenu = new AccountMenu(model, clock, sidebarLayout);
     accountMenu->setGeometry(sidebarLayout->rect());
     connect(accountMenu, &AccountMenu::itemChosen, this, &MainView::performAccountMenuItem);
-    connect(accountMenu, &AccountMenu::dismissed, this, [this] { closeAccountMenu(true); });
+    connect(accountMenu, &AccountMenu::dismissed, this,
+        [this] { closeAccountMenu(AccountMenuTransition::closeDuration, true); });
     accountMenu->show();
     accountMenu->raise();
+    accountMenu->enter();
+    accountMenuPresented = true;
     accountRow->setMenuPresented(true);
 }
 
-void MainView::closeAccountMenu(bool returnFocus)
+void MainView::closeAccountMenu(std::chrono::milliseconds animation, bool returnFocus)
 {
-    if (!accountMenu)
+    if (!accountMenuPresented)
         return;
-    accountMenu->hide();
-    accountMenu->deleteLater();
-    accountMenu = nullptr;
+    accountMenuPresented = false;
+    accountMenu->leave(animation);
     accountRow->setMenuPresented(false);
     if (returnFocus) {
         // After the layer is gone, so the focus does not land on one of its rows.
@@ -323,7 +325,7 @@ void MainView::closeAccountMenu(bool returnFocus)
 
 void MainView::performAccountMenuItem(SidebarAccountMenuItem item)
 {
-    closeAccountMenu(false);
+    closeAccountMenu(AccountMenuTransition::closeDuration, false);
     switch (item) {
     case SidebarAccountMenuItem::preferences:
         navigation.openSettings(std::nullopt);
@@ -349,8 +351,8 @@ void MainView::resizeEvent(QResizeEvent *event)
 
 void MainView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && accountMenu) {
-        closeAccountMenu(true);
+    if (event->key() == Qt::Key_Escape && accountMenuPresented) {
+        closeAccountMenu(AccountMenuTransition::closeDuration, true);
         return;
     }
     QWidget::keyPressEvent(event);
