@@ -59,7 +59,7 @@ protected:
         };
         SymbolImage::draw(painter, symbolName(item),
             QRectF(visual({content.left(), 0, 18, height()})), primary,
-            MainPageTypography::systemFont(14));
+            MainPageTypography::systemFont(14), locale());
         painter.setFont(MainPageTypography::regular14());
         painter.setPen(primary);
         const QRect title = visual({content.left() + 28, 0, content.width() - 28, height()});

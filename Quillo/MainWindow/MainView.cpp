@@ -36,11 +36,14 @@ struct SectionLook
 {
     MainSection section;
     const char16_t *symbol;
+    // The locale the symbol is resolved in, when not the interface language's.
+    const char *symbolLocale = nullptr;
 };
 
+// The writing-style symbol keeps its English form in every interface language.
 constexpr std::array sectionLooks {
     SectionLook {MainSection::home, u"house"},
-    SectionLook {MainSection::writingStyle, u"waveform.path.ecg.text"},
+    SectionLook {MainSection::writingStyle, u"waveform.path.ecg.text", "en"},
     SectionLook {MainSection::translation, u"translate"},
     SectionLook {MainSection::vocabulary, u"text.book.closed"},
     SectionLook {MainSection::history, u"clock.arrow.circlepath"},
@@ -233,8 +236,11 @@ QWidget *MainView::makeSidebar()
     sections->setContentsMargins(10, 0, 10, 0);
     sections->setSpacing(4);
     for (const SectionLook &look : sectionLooks) {
+        const auto symbolLocale = look.symbolLocale
+            ? std::optional(QLocale(QString::fromLatin1(look.symbolLocale)))
+            : std::nullopt;
         auto *button = new SidebarToolButton(
-            title(look.section), QString::fromUtf16(look.symbol), 16, panel);
+            title(look.section), QString::fromUtf16(look.symbol), 16, symbolLocale, panel);
         button->setObjectName(u"sidebar."_s + rawValue(look.section));
         connect(button, &QAbstractButton::clicked, this,
             [this, section = look.section] { navigation.setSelection(section); });

@@ -331,36 +331,45 @@ void drawPersonCropCircle(const UnitCanvas &canvas)
 
 using Drawing = void (*)(const UnitCanvas &);
 
-constexpr std::array symbols {
-    std::pair {u"xmark", &strokeSteps<xmark>},
-    std::pair {u"checkmark", &strokeSteps<checkmark>},
-    std::pair {u"mic.fill", &drawMicFill},
-    std::pair {u"exclamationmark.circle.fill", &drawExclamationCircleFill},
-    std::pair {u"exclamationmark.triangle", &drawExclamationTriangle},
-    std::pair {u"info.circle", &drawInfoCircle},
-    std::pair {u"house", &strokeSteps<house>},
-    std::pair {u"waveform.path.ecg.text", &strokeSteps<waveformPathText>},
-    std::pair {u"translate", &drawTranslate},
-    std::pair {u"text.book.closed", &drawBookClosed},
-    std::pair {u"clock.arrow.circlepath", &drawClockArrowCirclepath},
-    std::pair {u"g.circle.fill", &drawGCircleFill},
-    std::pair {u"apple.logo", &drawAppleLogo},
-    std::pair {u"envelope", &drawEnvelope},
-    std::pair {u"envelope.fill", &drawEnvelopeFill},
-    std::pair {u"arrow.up.right", &strokeSteps<arrowUpRight>},
-    std::pair {u"safari", &drawSafari},
-    std::pair {u"gearshape", &drawGearshape},
-    std::pair {u"questionmark.circle", &drawQuestionmarkCircle},
-    std::pair {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>},
-    std::pair {u"keyboard", &drawKeyboard},
-    std::pair {u"person.crop.circle", &drawPersonCropCircle},
+struct Symbol
+{
+    const char16_t *name;
+    Drawing drawing;
+    // Has a variant for the scripts written right to left: the drawing mirrored, so that its
+    // lines of text start on the right.
+    bool rightToLeftVariant = false;
 };
 
-Drawing drawingOf(QStringView name)
+constexpr std::array symbols {
+    Symbol {u"xmark", &strokeSteps<xmark>},
+    Symbol {u"checkmark", &strokeSteps<checkmark>},
+    Symbol {u"mic.fill", &drawMicFill},
+    Symbol {u"exclamationmark.circle.fill", &drawExclamationCircleFill},
+    Symbol {u"exclamationmark.triangle", &drawExclamationTriangle},
+    Symbol {u"info.circle", &drawInfoCircle},
+    Symbol {u"house", &strokeSteps<house>},
+    Symbol {u"waveform.path.ecg.text", &strokeSteps<waveformPathText>, true},
+    Symbol {u"translate", &drawTranslate},
+    Symbol {u"text.book.closed", &drawBookClosed},
+    Symbol {u"clock.arrow.circlepath", &drawClockArrowCirclepath},
+    Symbol {u"g.circle.fill", &drawGCircleFill},
+    Symbol {u"apple.logo", &drawAppleLogo},
+    Symbol {u"envelope", &drawEnvelope},
+    Symbol {u"envelope.fill", &drawEnvelopeFill},
+    Symbol {u"arrow.up.right", &strokeSteps<arrowUpRight>},
+    Symbol {u"safari", &drawSafari},
+    Symbol {u"gearshape", &drawGearshape},
+    Symbol {u"questionmark.circle", &drawQuestionmarkCircle},
+    Symbol {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>},
+    Symbol {u"keyboard", &drawKeyboard},
+    Symbol {u"person.crop.circle", &drawPersonCropCircle},
+};
+
+const Symbol *symbolNamed(QStringView name)
 {
     const auto found = std::find_if(symbols.begin(), symbols.end(),
-        [name](const auto &symbol) { return QStringView(symbol.first) == name; });
-    return found == symbols.end() ? nullptr : found->second;
+        [name](const Symbol &symbol) { return QStringView(symbol.name) == name; });
+    return found == symbols.end() ? nullptr : &*found;
 }
 
 // Stroke width on the unit square: heavier weights draw heavier lines, as glyphs do.
@@ -374,7 +383,7 @@ qreal unitLineWidth(const QFont &font)
 
 bool SymbolImage::isKnown(QStringView name)
 {
-    return drawingOf(name) != nullptr;
+    return symbolNamed(name) != nullptr;
 }
 
 QSizeF SymbolImage::size(const QFont &font)
@@ -384,10 +393,10 @@ QSizeF SymbolImage::size(const QFont &font)
 }
 
 void SymbolImage::draw(QPainter &painter, QStringView name, const QRectF &box,
-    const QColor &colour, const QFont &font)
+    const QColor &colour, const QFont &font, const QLocale &locale)
 {
-    const Drawing drawing = drawingOf(name);
-    if (!drawing)
+    const Symbol *symbol = symbolNamed(name);
+    if (!symbol)
         return;
     const QSizeF symbolSize = size(font);
     const qreal side = std::min({symbolSize.width(), box.width(), box.height()});
@@ -395,7 +404,11 @@ void SymbolImage::draw(QPainter &painter, QStringView name, const QRectF &box,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(box.center() - QPointF(side / 2, side / 2));
     painter.scale(side, side);
-    drawing(UnitCanvas {painter, colour, unitLineWidth(font)});
+    if (symbol->rightToLeftVariant && locale.textDirection() == Qt::RightToLeft) {
+        painter.translate(1, 0);
+        painter.scale(-1, 1);
+    }
+    symbol->drawing(UnitCanvas {painter, colour, unitLineWidth(font)});
     painter.restore();
 }
 
