@@ -94,10 +94,14 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { placeAvatar(); }
+
+    void changeEvent(QEvent *event) override
     {
-        avatar->move(QStyle::visualPos(layoutDirection(), rect(), QPoint(10, 8))
-            - (layoutDirection() == Qt::RightToLeft ? QPoint(avatar->width() - 1, 0) : QPoint()));
+        // The interface language may turn the row round while it is shown.
+        if (event->type() == QEvent::LayoutDirectionChange)
+            placeAvatar();
+        QAbstractButton::changeEvent(event);
     }
 
     void paintEvent(QPaintEvent *) override
@@ -133,6 +137,12 @@ protected:
     }
 
 private:
+    void placeAvatar()
+    {
+        avatar->move(QStyle::visualPos(layoutDirection(), rect(), QPoint(10, 8))
+            - (layoutDirection() == Qt::RightToLeft ? QPoint(avatar->width() - 1, 0) : QPoint()));
+    }
+
     AccountInitialsAvatar *avatar;
     QString name;
     QString email;

@@ -212,6 +212,20 @@ TEST_F(MainViewDesktopTest, SignInScreenLooksRightLeftToRightAndRightToLeft)
     expectLooksLike(*view, u"sign-in-arabic"_s);
 }
 
+TEST_F(MainViewDesktopTest, TheAccountRowTurnsRoundWithTheInterfaceLanguage)
+{
+    signIn();
+    const auto view = makeView();
+    const auto *row = view->findChild<QWidget *>(u"sidebar.account"_s);
+    const auto *avatar = row->findChild<AccountInitialsAvatar *>();
+    EXPECT_EQ(avatar->geometry().left(), 10);
+
+    model->setInterfaceLanguage(InterfaceLanguage::arabic);
+    processPendingEvents();
+    EXPECT_EQ(row->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(avatar->geometry().right(), row->width() - 1 - 10);
+}
+
 TEST_F(MainViewDesktopTest, MainWindowLooksRight)
 {
     signIn();
