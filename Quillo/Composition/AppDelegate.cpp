@@ -226,7 +226,7 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
         m_navigation->setSelection(*section);
     if (!mainWindow) {
         auto *content = new MainView(*m_model, *m_navigation, *workspace,
-            QuilloBackendRuntimeConfiguration::current().authWebOrigin);
+            QuilloBackendRuntimeConfiguration::current().authWebOrigin, SystemClock::shared());
         mainWindow = std::make_unique<MainWindow>(content, *userDefaults);
         if (m_shell)
             mainWindow->setMenuBar(m_shell->mainMenu()->makeMenuBar(mainWindow.get()));

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -58,7 +59,7 @@ protected:
         };
         SymbolImage::draw(painter, symbolName(item),
             QRectF(visual({content.left(), 0, 18, height()})), primary,
-            MainPageTypography::systemFont(14));
+            MainPageTypography::systemFont(14), locale());
         painter.setFont(MainPageTypography::regular14());
         painter.setPen(primary);
         const QRect title = visual({content.left() + 28, 0, content.width() - 28, height()});
@@ -71,11 +72,51 @@ private:
     SidebarAccountMenuItem item;
 };
 
+// Draws its widget at the account menu's look: faded, and scaled towards an anchor point. It
+// always draws a picture of the widget, also at full presence: drawn directly, the widget would
+// lose its panel, whose shadow is an effect of its own.
+class TransitionEffect final : public QGraphicsEffect
+{
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+    void setLook(AccountMenuTransition::Look newLook, QPointF newAnchor)
+    {
+        look = newLook;
+        anchor = newAnchor;
+        update();
+    }
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(look.opacity);
+        painter->translate(anchor);
+        painter->scale(look.scale, look.scale);
+        painter->translate(-anchor);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    AccountMenuTransition::Look look = AccountMenuTransition::lookAt(0);
+    QPointF anchor;
+};
+
 namespace {
 
 constexpr int panelWidth = 190;
 constexpr int leadingInset = 18;
 constexpr int bottomInset = 76;
+constexpr int shadowRadius = 18;
+constexpr int shadowDrop = 8;
+// Around the panel, the room its shadow takes.
+constexpr QMargins shadowRoom {
+    shadowRadius, shadowRadius - shadowDrop, shadowRadius, shadowRadius + shadowDrop};
 
 // A text on one line that ends in an ellipsis when it does not fit.
 class ElidedText final : public QWidget
@@ -118,16 +159,22 @@ QWidget *divider(QWidget *parent)
 
 } // namespace
 
-AccountMenu::AccountMenu(AppModel &model, QWidget *parent)
-    : QWidget(parent), model(model), panel(new RoundedPanel({.cornerRadius = 18, .outlineOpacity = 0.13f}, this))
+AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
+    : QWidget(parent)
+    , model(model)
+    , frame(new QWidget(this))
+    , panel(new RoundedPanel({.cornerRadius = 18, .outlineOpacity = 0.13f}, frame))
+    , effect(new TransitionEffect(frame))
+    , transition(clock, [this](AccountMenuTransition::Look) { applyLook(); })
 {
     setObjectName(u"sidebar.account.menu.layer"_s);
+    frame->setGraphicsEffect(effect);
     panel->setObjectName(u"sidebar.account.menu"_s);
     panel->setFixedWidth(panelWidth);
     auto *shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.18f));
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 8);
+    shadow->setBlurRadius(shadowRadius);
+    shadow->setOffset(0, shadowDrop);
     panel->setGraphicsEffect(shadow);
 
     auto *layout = new QVBoxLayout(panel);
@@ -166,7 +213,10 @@ AccountMenu::AccountMenu(AppModel &model, QWidget *parent)
         group->setSpacing(2);
         for (const SidebarAccountMenuItem item : section) {
             auto *row = new SidebarAccountMenuAction(item, panel);
-            connect(row, &QAbstractButton::clicked, this, [this, item] { Q_EMIT itemChosen(item); });
+            connect(row, &QAbstractButton::clicked, this, [this, item] {
+                if (!transition.isLeaving())
+                    Q_EMIT itemChosen(item);
+            });
             group->addWidget(row);
             if (item == SidebarAccountMenuItem::signOut)
                 signOutRow = row;
@@ -181,11 +231,26 @@ void AccountMenu::refresh()
     signOutRow->setEnabled(model.canChangeAccount());
 }
 
+void AccountMenu::enter()
+{
+    transition.enter();
+}
+
+void AccountMenu::leave(std::chrono::nanoseconds duration)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    transition.leave(duration, [this] {
+        hide();
+        deleteLater();
+    });
+}
+
 void AccountMenu::mousePressEvent(QMouseEvent *event)
 {
-    // Only clicks outside the panel reach the layer itself.
+    // Clicks on the panel that no row takes end here too, and leave the menu open.
     event->accept();
-    Q_EMIT dismissed();
+    if (!panel->rect().contains(panel->mapFrom(this, event->position().toPoint())))
+        Q_EMIT dismissed();
 }
 
 void AccountMenu::resizeEvent(QResizeEvent *event)
@@ -199,7 +264,17 @@ void AccountMenu::placePanel()
     panel->adjustSize();
     const QRect place(leadingInset, height() - bottomInset - panel->height(), panelWidth,
         panel->height());
-    panel->setGeometry(QStyle::visualRect(layoutDirection(), rect(), place));
+    frame->setGeometry(QStyle::visualRect(layoutDirection(), rect(), place + shadowRoom));
+    panel->move(shadowRoom.left(), shadowRoom.top());
+    applyLook();
+}
+
+void AccountMenu::applyLook()
+{
+    // The panel grows from and shrinks towards its bottom-leading corner.
+    const QRectF inFrame(panel->geometry());
+    effect->setLook(transition.look(),
+        layoutDirection() == Qt::RightToLeft ? inFrame.bottomRight() : inFrame.bottomLeft());
 }
 
 } // namespace Quillo

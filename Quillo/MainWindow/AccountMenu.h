@@ -1,33 +1,38 @@
 #pragma once
 
+#include "MainWindow/AccountMenuTransition.h"
 #include "MainWindow/SidebarAccountMenuItem.h"
 
 #include <QWidget>
 
-#include <functional>
-#include <vector>
-
-class QLabel;
+#include <chrono>
 
 namespace Quillo {
 
-class AccountInitialsAvatar;
 class AppModel;
+class Clock;
 class SidebarAccountMenuAction;
+class TransitionEffect;
 
 // The account menu's layer over the whole main window: a click anywhere outside its panel
 // (the account row included) closes it and never reaches the control below. The panel sits
 // above the account row at the bottom-leading corner and shows who is signed in and four
-// commands. Made anew each time the menu opens.
+// commands; it fades and grows in, and fades and shrinks out. Made anew each time the menu opens.
 class AccountMenu final : public QWidget
 {
     Q_OBJECT
 
 public:
-    AccountMenu(AppModel &model, QWidget *parent);
+    AccountMenu(AppModel &model, Clock &clock, QWidget *parent);
 
     // Re-enables sign-out as the model allows account changes.
     void refresh();
+
+    AccountMenuTransition::Look look() const { return transition.look(); }
+    void enter();
+    // From now on clicks pass through the layer and its rows choose nothing; once it has faded
+    // out over `duration` (at once for zero) the layer deletes itself.
+    void leave(std::chrono::nanoseconds duration);
 
 Q_SIGNALS:
     // An item was chosen: the host closes the menu first, then runs the item's command.
@@ -41,9 +46,14 @@ protected:
 
 private:
     void placePanel();
+    void applyLook();
 
     AppModel &model;
+    // Holds the panel with room for its shadow, and draws both at the transition's look.
+    QWidget *frame;
     QWidget *panel;
+    TransitionEffect *effect;
+    AccountMenuTransition transition;
     SidebarAccountMenuAction *signOutRow = nullptr;
 };
 

@@ -98,7 +98,7 @@ void AuthenticationMethodButton::paintEvent(QPaintEvent *)
         return QRectF(QStyle::visualRect(layoutDirection(), rect(), box));
     };
     SymbolImage::draw(painter, symbol, visual({content.left(), 0, symbolFrame, height()}),
-        foreground, MainPageTypography::systemFont(17, QFont::DemiBold));
+        foreground, MainPageTypography::systemFont(17, QFont::DemiBold), locale());
 
     const int markSide = 14;
     const QRect markBox(content.right() - markSide + 1, (height() - markSide) / 2, markSide, markSide);
@@ -109,7 +109,7 @@ void AuthenticationMethodButton::paintEvent(QPaintEvent *)
         QColor arrow = foreground;
         arrow.setAlphaF(0.72f);
         SymbolImage::draw(painter, u"arrow.up.right"_s, visual(markBox), arrow,
-            MainPageTypography::systemFont(12, QFont::DemiBold));
+            MainPageTypography::systemFont(12, QFont::DemiBold), locale());
     }
 
     const QRect titleBox(content.left() + symbolFrame + spacing, 0,

@@ -7,6 +7,7 @@
 #include "MainWindow/AuthenticationMethodButton.h"
 #include "MainWindow/AuthenticationScreenState.h"
 #include "MainWindow/MainPageTypography.h"
+#include "MainWindow/QuilloMark.h"
 #include "MainWindow/QuilloWordmark.h"
 #include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SymbolView.h"
@@ -51,6 +52,16 @@ QLabel *centredLabel(const QFont &font, QWidget *parent)
     return label;
 }
 
+constexpr int detailLineSpacing = 4;
+
+// `text` as rich text whose lines stand `lineSpacing` pixels apart. Qt's text layout also leaves
+// that spacing below the last line.
+QString withLineSpacing(const QString &text, int lineSpacing)
+{
+    return u"<p style=\"line-height:%1px; -qt-line-height-type:line-distance\">%2</p>"_s.arg(
+        QString::number(lineSpacing), text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
+}
+
 // The hierarchical tertiary style: the secondary text colour, fainter.
 QPalette tertiary(QPalette palette)
 {
@@ -86,6 +97,7 @@ MacAuthenticationView::MacAuthenticationView(
     auto *brandRow = new QHBoxLayout;
     brandRow->setSpacing(11);
     brandRow->addStretch();
+    brandRow->addWidget(new QuilloMark(42, 0.8, card));
     brandRow->addWidget(makeQuilloWordmark(23, 0, card));
     brandRow->addStretch();
     cardLayout->addLayout(brandRow);
@@ -99,12 +111,13 @@ MacAuthenticationView::MacAuthenticationView(
     cardLayout->addSpacing(12);
 
     detail = centredLabel(MainPageTypography::regular14(), card);
+    detail->setTextFormat(Qt::RichText);
     detail->setForegroundRole(QPalette::PlaceholderText);
     // At most 390 wide inside the card's 416: margins rather than a width of its own, so that
     // the layout measures its lines at the width they are drawn in.
     detail->setContentsMargins(13, 0, 13, 0);
     cardLayout->addWidget(detail);
-    cardLayout->addSpacing(26);
+    cardLayout->addSpacing(26 - detailLineSpacing);
 
     // One of its two forms is shown at a time.
     auto *statusArea = new QVBoxLayout;
@@ -203,7 +216,7 @@ MacAuthenticationView::MacAuthenticationView(
 void MacAuthenticationView::localize()
 {
     title->setText(L10n::string(u"account.welcome.title"));
-    detail->setText(L10n::string(u"account.welcome.detail"));
+    detail->setText(withLineSpacing(L10n::string(u"account.welcome.detail"), detailLineSpacing));
     restoringText->setText(L10n::string(u"account.restoring"));
     for (std::size_t index = 0; index < methodTable.size(); ++index)
         methodButtons[index]->setTitle(L10n::string(methodTable[index].titleKey));

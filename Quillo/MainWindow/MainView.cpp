@@ -12,6 +12,7 @@
 #include "MainWindow/MainPageHeader.h"
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/MainWindowPresentation.h"
+#include "MainWindow/QuilloMark.h"
 #include "MainWindow/QuilloWordmark.h"
 #include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SidebarToolButton.h"
@@ -35,11 +36,14 @@ struct SectionLook
 {
     MainSection section;
     const char16_t *symbol;
+    // The locale the symbol is resolved in, when not the interface language's.
+    const char *symbolLocale = nullptr;
 };
 
+// The writing-style symbol keeps its English form in every interface language.
 constexpr std::array sectionLooks {
     SectionLook {MainSection::home, u"house"},
-    SectionLook {MainSection::writingStyle, u"waveform.path.ecg.text"},
+    SectionLook {MainSection::writingStyle, u"waveform.path.ecg.text", "en"},
     SectionLook {MainSection::translation, u"translate"},
     SectionLook {MainSection::vocabulary, u"text.book.closed"},
     SectionLook {MainSection::history, u"clock.arrow.circlepath"},
@@ -90,10 +94,14 @@ public:
     }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { placeAvatar(); }
+
+    void changeEvent(QEvent *event) override
     {
-        avatar->move(QStyle::visualPos(layoutDirection(), rect(), QPoint(10, 8))
-            - (layoutDirection() == Qt::RightToLeft ? QPoint(avatar->width() - 1, 0) : QPoint()));
+        // The interface language may turn the row round while it is shown.
+        if (event->type() == QEvent::LayoutDirectionChange)
+            placeAvatar();
+        QAbstractButton::changeEvent(event);
     }
 
     void paintEvent(QPaintEvent *) override
@@ -129,6 +137,12 @@ protected:
     }
 
 private:
+    void placeAvatar()
+    {
+        avatar->move(QStyle::visualPos(layoutDirection(), rect(), QPoint(10, 8))
+            - (layoutDirection() == Qt::RightToLeft ? QPoint(avatar->width() - 1, 0) : QPoint()));
+    }
+
     AccountInitialsAvatar *avatar;
     QString name;
     QString email;
@@ -136,10 +150,11 @@ private:
 };
 
 MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser,
-    QUrl website, QWidget *parent)
+    QUrl website, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , model(model)
     , navigation(navigation)
+    , clock(clock)
     , root(new QStackedLayout(this))
     , signIn(new MacAuthenticationView(model, browser, std::move(website), this))
 {
@@ -152,9 +167,9 @@ MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening 
     root->addWidget(sidebarLayout);
 
     connect(&model, &AppModel::accountStatusChanged, this, [this] {
-        if (accountMenu && closesAccountMenu(this->model.accountStatus()))
-            closeAccountMenu(false);
-        else if (accountMenu)
+        if (closesAccountMenu(this->model.accountStatus()))
+            closeAccountMenu(std::chrono::milliseconds::zero(), false);
+        if (accountMenu)
             accountMenu->refresh();
         chooseRoot();
     });
@@ -207,6 +222,7 @@ QWidget *MainView::makeSidebar()
     auto *brand = new QHBoxLayout;
     brand->setContentsMargins(14, 18, 14, 18);
     brand->setSpacing(8);
+    brand->addWidget(new QuilloMark(32, 0.68, panel), 0, Qt::AlignVCenter);
     auto *brandTexts = new QVBoxLayout;
     brandTexts->setSpacing(2);
     auto *wordmarkLine = new QHBoxLayout;
@@ -230,8 +246,11 @@ QWidget *MainView::makeSidebar()
     sections->setContentsMargins(10, 0, 10, 0);
     sections->setSpacing(4);
     for (const SectionLook &look : sectionLooks) {
+        const auto symbolLocale = look.symbolLocale
+            ? std::optional(QLocale(QString::fromLatin1(look.symbolLocale)))
+            : std::nullopt;
         auto *button = new SidebarToolButton(
-            title(look.section), QString::fromUtf16(look.symbol), 16, panel);
+            title(look.section), QString::fromUtf16(look.symbol), 16, symbolLocale, panel);
         button->setObjectName(u"sidebar."_s + rawValue(look.section));
         connect(button, &QAbstractButton::clicked, this,
             [this, section = look.section] { navigation.setSelection(section); });
@@ -281,37 +300,36 @@ void MainView::refreshAccountRow()
     accountRow->setAccount(model.accountName(), model.accountEmail(), model.accountInitials());
 }
 
-bool MainView::isAccountMenuPresented() const
-{
-    return !accountMenu.isNull();
-}
-
 void MainView::toggleAccountMenu()
 {
-    if (accountMenu)
-        closeAccountMenu(false);
+    if (accountMenuPresented)
+        closeAccountMenu(AccountMenuTransition::toggleDuration, false);
     else
         openAccountMenu();
 }
 
 void MainView::openAccountMenu()
 {
-    accountMenu = new AccountMenu(model, sidebarLayout);
+    // A menu still fading out makes way at once.
+    delete accountMenu;
+    accountMenu = new AccountMenu(model, clock, sidebarLayout);
     accountMenu->setGeometry(sidebarLayout->rect());
     connect(accountMenu, &AccountMenu::itemChosen, this, &MainView::performAccountMenuItem);
-    connect(accountMenu, &AccountMenu::dismissed, this, [this] { closeAccountMenu(true); });
+    connect(accountMenu, &AccountMenu::dismissed, this,
+        [this] { closeAccountMenu(AccountMenuTransition::closeDuration, true); });
     accountMenu->show();
     accountMenu->raise();
+    accountMenu->enter();
+    accountMenuPresented = true;
     accountRow->setMenuPresented(true);
 }
 
-void MainView::closeAccountMenu(bool returnFocus)
+void MainView::closeAccountMenu(std::chrono::milliseconds animation, bool returnFocus)
 {
-    if (!accountMenu)
+    if (!accountMenuPresented)
         return;
-    accountMenu->hide();
-    accountMenu->deleteLater();
-    accountMenu = nullptr;
+    accountMenuPresented = false;
+    accountMenu->leave(animation);
     accountRow->setMenuPresented(false);
     if (returnFocus) {
         // After the layer is gone, so the focus does not land on one of its rows.
@@ -323,7 +341,7 @@ void MainView::closeAccountMenu(bool returnFocus)
 
 void MainView::performAccountMenuItem(SidebarAccountMenuItem item)
 {
-    closeAccountMenu(false);
+    closeAccountMenu(AccountMenuTransition::closeDuration, false);
     switch (item) {
     case SidebarAccountMenuItem::preferences:
         navigation.openSettings(std::nullopt);
@@ -349,8 +367,8 @@ void MainView::resizeEvent(QResizeEvent *event)
 
 void MainView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && accountMenu) {
-        closeAccountMenu(true);
+    if (event->key() == Qt::Key_Escape && accountMenuPresented) {
+        closeAccountMenu(AccountMenuTransition::closeDuration, true);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <chrono>
 #include <map>
 
 class QLabel;
@@ -17,6 +18,7 @@ namespace Quillo {
 
 class AccountMenu;
 class AppModel;
+class Clock;
 class MacAuthenticationView;
 class MainNavigationModel;
 class SidebarAccountRow;
@@ -25,17 +27,18 @@ class URLOpening;
 
 // The main window's content: the sign-in screen while nobody counts as signed in, otherwise a
 // sidebar (brand, one button per page, the account row) beside the selected page, with the
-// account menu over both while it is open. Pages are made anew each time their section is
-// entered. The window's locale and layout direction follow the interface language.
+// account menu over both while it is open, its coming and going timed on `clock`. Pages are made
+// anew each time their section is entered. The window's locale and layout direction follow the
+// interface language.
 class MainView final : public QWidget
 {
     Q_OBJECT
 
 public:
     MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser,
-        QUrl website, QWidget *parent = nullptr);
+        QUrl website, Clock &clock, QWidget *parent = nullptr);
 
-    bool isAccountMenuPresented() const;
+    bool isAccountMenuPresented() const { return accountMenuPresented; }
     void toggleAccountMenu();
 
 protected:
@@ -49,13 +52,15 @@ private:
     void showSelectedPage();
     void localize();
     void openAccountMenu();
-    // `returnFocus`: puts the keyboard focus on the account row once the menu is gone.
-    void closeAccountMenu(bool returnFocus);
+    // The menu fades out over `animation`, or goes at once for zero. `returnFocus`: puts the
+    // keyboard focus on the account row once the menu is gone.
+    void closeAccountMenu(std::chrono::milliseconds animation, bool returnFocus);
     void performAccountMenuItem(SidebarAccountMenuItem item);
     void refreshAccountRow();
 
     AppModel &model;
     MainNavigationModel &navigation;
+    Clock &clock;
     QStackedLayout *root;
     MacAuthenticationView *signIn;
     QWidget *sidebarLayout = nullptr;
@@ -64,6 +69,8 @@ private:
     SidebarAccountRow *accountRow = nullptr;
     QVBoxLayout *pageArea = nullptr;
     QWidget *page = nullptr;
+    bool accountMenuPresented = false;
+    // While the menu is presented, and afterwards while it fades out.
     QPointer<AccountMenu> accountMenu;
 };
 

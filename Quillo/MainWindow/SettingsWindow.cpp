@@ -46,8 +46,8 @@ SettingsWindow::SettingsWindow(SettingsPresentation &presentation, QWidget *pare
     auto *sidebar = new QVBoxLayout;
     sidebar->setSpacing(4);
     for (const SettingsCategory category : sidebarCategories()) {
-        auto *button = new SidebarToolButton(
-            title(category), QString::fromUtf16(symbolOf(category)), std::nullopt, this);
+        auto *button = new SidebarToolButton(title(category),
+            QString::fromUtf16(symbolOf(category)), std::nullopt, std::nullopt, this);
         button->setObjectName(u"settings.category."_s + rawValue(category));
         button->setMinimumWidth(180);
         connect(button, &QAbstractButton::clicked, this,

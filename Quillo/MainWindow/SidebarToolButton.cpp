@@ -23,9 +23,9 @@ QFont titleFont(bool selected)
 
 } // namespace
 
-SidebarToolButton::SidebarToolButton(
-    const QString &title, const QString &icon, std::optional<int> iconSize, QWidget *parent)
-    : QAbstractButton(parent), icon(icon), iconSize(iconSize)
+SidebarToolButton::SidebarToolButton(const QString &title, const QString &icon,
+    std::optional<int> iconSize, std::optional<QLocale> iconLocale, QWidget *parent)
+    : QAbstractButton(parent), icon(icon), iconSize(iconSize), iconLocale(std::move(iconLocale))
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);
@@ -88,7 +88,7 @@ void SidebarToolButton::paintEvent(QPaintEvent *)
     const QRect titleBox(content.left() + frame + spacing, 0,
         content.width() - frame - spacing, rowHeight);
     SymbolImage::draw(painter, icon, QRectF(QStyle::visualRect(layoutDirection(), rect(), symbolBox)),
-        foreground, symbolFont);
+        foreground, symbolFont, iconLocale.value_or(locale()));
     painter.setFont(titleFont(selected));
     painter.setPen(foreground);
     const QRect visualTitle = QStyle::visualRect(layoutDirection(), rect(), titleBox);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QLocale>
 
 #include <optional>
 
@@ -14,9 +15,11 @@ class SidebarToolButton final : public QAbstractButton
     Q_OBJECT
 
 public:
-    // Without `iconSize` the symbol is 13 pixels in a frame 18 wide, so titles line up.
+    // Without `iconSize` the symbol is 13 pixels in a frame 18 wide, so titles line up. The symbol
+    // is resolved in `iconLocale`, or in the button's own locale (the interface language's) when
+    // that is absent.
     SidebarToolButton(const QString &title, const QString &icon, std::optional<int> iconSize,
-        QWidget *parent = nullptr);
+        std::optional<QLocale> iconLocale, QWidget *parent = nullptr);
 
     bool isSelected() const { return selected; }
     void setSelected(bool selected);
@@ -33,6 +36,7 @@ protected:
 private:
     QString icon;
     std::optional<int> iconSize;
+    std::optional<QLocale> iconLocale;
     bool selected = false;
     bool hovered = false;
 };

@@ -50,6 +50,78 @@ QPainterPath dot(QPointF centre, qreal radius)
     return path;
 }
 
+// The circle around the circled symbols.
+QPainterPath ring()
+{
+    return dot({0.5, 0.5}, 0.44);
+}
+
+// Symbols of straight strokes alone are tables of pen steps: a line starts at each move and runs
+// through the points that follow it.
+enum class Pen { move, line };
+
+struct PenStep
+{
+    Pen pen;
+    qreal x;
+    qreal y;
+};
+
+template<const auto &steps>
+void strokeSteps(const UnitCanvas &canvas)
+{
+    QPainterPath path;
+    for (const PenStep &step : steps) {
+        if (step.pen == Pen::move)
+            path.moveTo(step.x, step.y);
+        else
+            path.lineTo(step.x, step.y);
+    }
+    canvas.stroke(path);
+}
+
+constexpr PenStep xmark[] {
+    {Pen::move, 0.22, 0.22}, {Pen::line, 0.78, 0.78},
+    {Pen::move, 0.78, 0.22}, {Pen::line, 0.22, 0.78},
+};
+
+constexpr PenStep checkmark[] {
+    {Pen::move, 0.16, 0.54}, {Pen::line, 0.40, 0.78}, {Pen::line, 0.84, 0.22},
+};
+
+constexpr PenStep house[] {
+    // The roof,
+    {Pen::move, 0.1, 0.48}, {Pen::line, 0.5, 0.12}, {Pen::line, 0.9, 0.48},
+    // the walls
+    {Pen::move, 0.22, 0.4}, {Pen::line, 0.22, 0.88}, {Pen::line, 0.78, 0.88},
+    {Pen::line, 0.78, 0.4},
+    // and the door.
+    {Pen::move, 0.42, 0.88}, {Pen::line, 0.42, 0.64}, {Pen::line, 0.58, 0.64},
+    {Pen::line, 0.58, 0.88},
+};
+
+// Text lines beside a pulse: the writing-style page.
+constexpr PenStep waveformPathText[] {
+    {Pen::move, 0.08, 0.3}, {Pen::line, 0.2, 0.3}, {Pen::line, 0.28, 0.12},
+    {Pen::line, 0.38, 0.48}, {Pen::line, 0.46, 0.3}, {Pen::line, 0.6, 0.3},
+    {Pen::move, 0.08, 0.62}, {Pen::line, 0.92, 0.62},
+    {Pen::move, 0.08, 0.84}, {Pen::line, 0.7, 0.84},
+    {Pen::move, 0.72, 0.3}, {Pen::line, 0.92, 0.3},
+};
+
+constexpr PenStep arrowUpRight[] {
+    {Pen::move, 0.22, 0.78}, {Pen::line, 0.78, 0.22},
+    {Pen::move, 0.34, 0.22}, {Pen::line, 0.78, 0.22}, {Pen::line, 0.78, 0.66},
+};
+
+// A door with an arrow leaving it: signing out.
+constexpr PenStep rectanglePortraitArrowRight[] {
+    {Pen::move, 0.56, 0.32}, {Pen::line, 0.56, 0.12}, {Pen::line, 0.14, 0.12},
+    {Pen::line, 0.14, 0.88}, {Pen::line, 0.56, 0.88}, {Pen::line, 0.56, 0.68},
+    {Pen::move, 0.4, 0.5}, {Pen::line, 0.92, 0.5},
+    {Pen::move, 0.76, 0.34}, {Pen::line, 0.92, 0.5}, {Pen::line, 0.76, 0.66},
+};
+
 // The stem and dot of an exclamation mark between `top` and `bottom`.
 QPainterPath exclamation(qreal top, qreal bottom, qreal width)
 {
@@ -58,21 +130,6 @@ QPainterPath exclamation(qreal top, qreal bottom, qreal width)
         width / 2);
     path.addPath(dot({0.5, bottom - width / 2}, width * 0.6));
     return path;
-}
-
-void drawXmark(const UnitCanvas &canvas)
-{
-    QPainterPath path = segment({0.22, 0.22}, {0.78, 0.78});
-    path.addPath(segment({0.78, 0.22}, {0.22, 0.78}));
-    canvas.stroke(path);
-}
-
-void drawCheckmark(const UnitCanvas &canvas)
-{
-    QPainterPath path({0.16, 0.54});
-    path.lineTo(0.40, 0.78);
-    path.lineTo(0.84, 0.22);
-    canvas.stroke(path);
 }
 
 void drawMicFill(const UnitCanvas &canvas)
@@ -104,40 +161,9 @@ void drawExclamationTriangle(const UnitCanvas &canvas)
 
 void drawInfoCircle(const UnitCanvas &canvas)
 {
-    canvas.stroke(dot({0.5, 0.5}, 0.44));
+    canvas.stroke(ring());
     canvas.stroke(segment({0.5, 0.46}, {0.5, 0.72}));
     canvas.fill(dot({0.5, 0.3}, canvas.line * 0.7));
-}
-
-void drawHouse(const UnitCanvas &canvas)
-{
-    QPainterPath roof({0.1, 0.48});
-    roof.lineTo(0.5, 0.12);
-    roof.lineTo(0.9, 0.48);
-    QPainterPath body({0.22, 0.4});
-    body.lineTo(0.22, 0.88);
-    body.lineTo(0.78, 0.88);
-    body.lineTo(0.78, 0.4);
-    body.addPath(segment({0.42, 0.88}, {0.42, 0.64}));
-    body.lineTo(0.58, 0.64);
-    body.lineTo(0.58, 0.88);
-    roof.addPath(body);
-    canvas.stroke(roof);
-}
-
-// Text lines beside a pulse: the writing-style page.
-void drawWaveformPathText(const UnitCanvas &canvas)
-{
-    QPainterPath pulse({0.08, 0.3});
-    pulse.lineTo(0.2, 0.3);
-    pulse.lineTo(0.28, 0.12);
-    pulse.lineTo(0.38, 0.48);
-    pulse.lineTo(0.46, 0.3);
-    pulse.lineTo(0.6, 0.3);
-    pulse.addPath(segment({0.08, 0.62}, {0.92, 0.62}));
-    pulse.addPath(segment({0.08, 0.84}, {0.7, 0.84}));
-    pulse.addPath(segment({0.72, 0.3}, {0.92, 0.3}));
-    canvas.stroke(pulse);
 }
 
 // Two script signs: the translation page.
@@ -238,19 +264,10 @@ void drawEnvelopeFill(const UnitCanvas &canvas)
     canvas.fill(envelopeOutline().subtracted(flap));
 }
 
-void drawArrowUpRight(const UnitCanvas &canvas)
-{
-    QPainterPath arrow = segment({0.22, 0.78}, {0.78, 0.22});
-    arrow.moveTo(0.34, 0.22);
-    arrow.lineTo(0.78, 0.22);
-    arrow.lineTo(0.78, 0.66);
-    canvas.stroke(arrow);
-}
-
 // A compass: the browser.
 void drawSafari(const UnitCanvas &canvas)
 {
-    canvas.stroke(dot({0.5, 0.5}, 0.44));
+    canvas.stroke(ring());
     QPainterPath needle({0.68, 0.32});
     needle.lineTo(0.55, 0.55);
     needle.lineTo(0.32, 0.68);
@@ -279,29 +296,13 @@ void drawGearshape(const UnitCanvas &canvas)
 
 void drawQuestionmarkCircle(const UnitCanvas &canvas)
 {
-    canvas.stroke(dot({0.5, 0.5}, 0.44));
+    canvas.stroke(ring());
     QPainterPath hook;
     hook.arcMoveTo(QRectF(0.36, 0.24, 0.28, 0.26), 160);
     hook.arcTo(QRectF(0.36, 0.24, 0.28, 0.26), 160, -230);
     hook.lineTo(0.5, 0.58);
     canvas.stroke(hook);
     canvas.fill(dot({0.5, 0.72}, canvas.line * 0.7));
-}
-
-// A door with an arrow leaving it: signing out.
-void drawRectanglePortraitArrowRight(const UnitCanvas &canvas)
-{
-    QPainterPath door({0.56, 0.32});
-    door.lineTo(0.56, 0.12);
-    door.lineTo(0.14, 0.12);
-    door.lineTo(0.14, 0.88);
-    door.lineTo(0.56, 0.88);
-    door.lineTo(0.56, 0.68);
-    door.addPath(segment({0.4, 0.5}, {0.92, 0.5}));
-    door.moveTo(0.76, 0.34);
-    door.lineTo(0.92, 0.5);
-    door.lineTo(0.76, 0.66);
-    canvas.stroke(door);
 }
 
 void drawKeyboard(const UnitCanvas &canvas)
@@ -320,7 +321,7 @@ void drawKeyboard(const UnitCanvas &canvas)
 
 void drawPersonCropCircle(const UnitCanvas &canvas)
 {
-    canvas.stroke(dot({0.5, 0.5}, 0.44));
+    canvas.stroke(ring());
     canvas.stroke(dot({0.5, 0.4}, 0.14));
     QPainterPath shoulders;
     shoulders.arcMoveTo(QRectF(0.24, 0.6, 0.52, 0.4), 160);
@@ -330,36 +331,45 @@ void drawPersonCropCircle(const UnitCanvas &canvas)
 
 using Drawing = void (*)(const UnitCanvas &);
 
-constexpr std::array symbols {
-    std::pair {u"xmark", &drawXmark},
-    std::pair {u"checkmark", &drawCheckmark},
-    std::pair {u"mic.fill", &drawMicFill},
-    std::pair {u"exclamationmark.circle.fill", &drawExclamationCircleFill},
-    std::pair {u"exclamationmark.triangle", &drawExclamationTriangle},
-    std::pair {u"info.circle", &drawInfoCircle},
-    std::pair {u"house", &drawHouse},
-    std::pair {u"waveform.path.ecg.text", &drawWaveformPathText},
-    std::pair {u"translate", &drawTranslate},
-    std::pair {u"text.book.closed", &drawBookClosed},
-    std::pair {u"clock.arrow.circlepath", &drawClockArrowCirclepath},
-    std::pair {u"g.circle.fill", &drawGCircleFill},
-    std::pair {u"apple.logo", &drawAppleLogo},
-    std::pair {u"envelope", &drawEnvelope},
-    std::pair {u"envelope.fill", &drawEnvelopeFill},
-    std::pair {u"arrow.up.right", &drawArrowUpRight},
-    std::pair {u"safari", &drawSafari},
-    std::pair {u"gearshape", &drawGearshape},
-    std::pair {u"questionmark.circle", &drawQuestionmarkCircle},
-    std::pair {u"rectangle.portrait.and.arrow.right", &drawRectanglePortraitArrowRight},
-    std::pair {u"keyboard", &drawKeyboard},
-    std::pair {u"person.crop.circle", &drawPersonCropCircle},
+struct Symbol
+{
+    const char16_t *name;
+    Drawing drawing;
+    // Has a variant for the scripts written right to left: the drawing mirrored, so that its
+    // lines of text start on the right.
+    bool rightToLeftVariant = false;
 };
 
-Drawing drawingOf(QStringView name)
+constexpr std::array symbols {
+    Symbol {u"xmark", &strokeSteps<xmark>},
+    Symbol {u"checkmark", &strokeSteps<checkmark>},
+    Symbol {u"mic.fill", &drawMicFill},
+    Symbol {u"exclamationmark.circle.fill", &drawExclamationCircleFill},
+    Symbol {u"exclamationmark.triangle", &drawExclamationTriangle},
+    Symbol {u"info.circle", &drawInfoCircle},
+    Symbol {u"house", &strokeSteps<house>},
+    Symbol {u"waveform.path.ecg.text", &strokeSteps<waveformPathText>, true},
+    Symbol {u"translate", &drawTranslate},
+    Symbol {u"text.book.closed", &drawBookClosed},
+    Symbol {u"clock.arrow.circlepath", &drawClockArrowCirclepath},
+    Symbol {u"g.circle.fill", &drawGCircleFill},
+    Symbol {u"apple.logo", &drawAppleLogo},
+    Symbol {u"envelope", &drawEnvelope},
+    Symbol {u"envelope.fill", &drawEnvelopeFill},
+    Symbol {u"arrow.up.right", &strokeSteps<arrowUpRight>},
+    Symbol {u"safari", &drawSafari},
+    Symbol {u"gearshape", &drawGearshape},
+    Symbol {u"questionmark.circle", &drawQuestionmarkCircle},
+    Symbol {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>},
+    Symbol {u"keyboard", &drawKeyboard},
+    Symbol {u"person.crop.circle", &drawPersonCropCircle},
+};
+
+const Symbol *symbolNamed(QStringView name)
 {
     const auto found = std::find_if(symbols.begin(), symbols.end(),
-        [name](const auto &symbol) { return QStringView(symbol.first) == name; });
-    return found == symbols.end() ? nullptr : found->second;
+        [name](const Symbol &symbol) { return QStringView(symbol.name) == name; });
+    return found == symbols.end() ? nullptr : &*found;
 }
 
 // Stroke width on the unit square: heavier weights draw heavier lines, as glyphs do.
@@ -373,7 +383,7 @@ qreal unitLineWidth(const QFont &font)
 
 bool SymbolImage::isKnown(QStringView name)
 {
-    return drawingOf(name) != nullptr;
+    return symbolNamed(name) != nullptr;
 }
 
 QSizeF SymbolImage::size(const QFont &font)
@@ -383,10 +393,10 @@ QSizeF SymbolImage::size(const QFont &font)
 }
 
 void SymbolImage::draw(QPainter &painter, QStringView name, const QRectF &box,
-    const QColor &colour, const QFont &font)
+    const QColor &colour, const QFont &font, const QLocale &locale)
 {
-    const Drawing drawing = drawingOf(name);
-    if (!drawing)
+    const Symbol *symbol = symbolNamed(name);
+    if (!symbol)
         return;
     const QSizeF symbolSize = size(font);
     const qreal side = std::min({symbolSize.width(), box.width(), box.height()});
@@ -394,7 +404,11 @@ void SymbolImage::draw(QPainter &painter, QStringView name, const QRectF &box,
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(box.center() - QPointF(side / 2, side / 2));
     painter.scale(side, side);
-    drawing(UnitCanvas {painter, colour, unitLineWidth(font)});
+    if (symbol->rightToLeftVariant && locale.textDirection() == Qt::RightToLeft) {
+        painter.translate(1, 0);
+        painter.scale(-1, 1);
+    }
+    symbol->drawing(UnitCanvas {painter, colour, unitLineWidth(font)});
     painter.restore();
 }
 

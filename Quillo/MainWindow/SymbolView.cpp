@@ -32,7 +32,8 @@ QSize SymbolView::sizeHint() const
 void SymbolView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    SymbolImage::draw(painter, symbolName, rect(), palette().color(foregroundRole()), font());
+    SymbolImage::draw(
+        painter, symbolName, rect(), palette().color(foregroundRole()), font(), locale());
 }
 
 } // namespace Quillo

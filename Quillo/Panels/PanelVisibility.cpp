@@ -3,17 +3,12 @@
 #include "Panels/FloatingPanel.h"
 #include "Platform/PanelDesktop.h"
 
-#include <QEasingCurve>
-
-#include <algorithm>
-
 namespace Quillo {
 
-namespace {
-
-constexpr std::chrono::nanoseconds frameInterval {1'000'000'000 / 60};
-
-} // namespace
+PanelVisibility::PanelVisibility(FloatingPanel &panel, Clock &clock)
+    : panel(panel), opacity(clock, [&panel](qreal value) { panel.setWindowOpacity(value); })
+{
+}
 
 void PanelVisibility::fadeIn(std::chrono::nanoseconds length)
 {
@@ -46,29 +41,7 @@ void PanelVisibility::fade(
         panel.setWindowOpacity(end);
         length = {};
     }
-    from = panel.windowOpacity();
-    to = end;
-    completion = std::move(done);
-    startedAt = clock.uptime();
-    duration = length;
-    alarm = clock.wakeAfter(std::min(frameInterval, duration), [this] { step(); });
-}
-
-void PanelVisibility::step()
-{
-    const auto elapsed = clock.uptime() - startedAt;
-    const double progress = duration.count() > 0
-        ? std::clamp(double(elapsed.count()) / double(duration.count()), 0.0, 1.0)
-        : 1.0;
-    const qreal eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(progress);
-    panel.setWindowOpacity(from + (to - from) * eased);
-    if (progress < 1.0) {
-        alarm = clock.wakeAfter(std::min(frameInterval, duration - elapsed), [this] { step(); });
-        return;
-    }
-    alarm.reset();
-    if (const auto done = std::exchange(completion, nullptr))
-        done();
+    opacity.run(panel.windowOpacity(), end, length, QEasingCurve::InOutQuad, std::move(done));
 }
 
 } // namespace Quillo

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Support/Clock.h"
+#include "Support/ClockAnimation.h"
 
 #include <chrono>
 #include <functional>
-#include <memory>
 
 namespace Quillo {
 
@@ -18,7 +17,7 @@ class FloatingPanel;
 class PanelVisibility final
 {
 public:
-    PanelVisibility(FloatingPanel &panel, Clock &clock) : panel(panel), clock(clock) { }
+    PanelVisibility(FloatingPanel &panel, Clock &clock);
 
     qint64 generation() const { return current; }
     // Starts a showing: raises the generation and returns it, so that what the caller builds
@@ -32,17 +31,10 @@ public:
 
 private:
     void fade(qreal to, std::chrono::nanoseconds duration, std::function<void()> completion);
-    void step();
 
     FloatingPanel &panel;
-    Clock &clock;
+    ClockAnimation opacity;
     qint64 current = 0;
-    qreal from = 0;
-    qreal to = 0;
-    std::chrono::nanoseconds startedAt {0};
-    std::chrono::nanoseconds duration {0};
-    std::function<void()> completion;
-    std::unique_ptr<ClockAlarm> alarm;
 };
 
 } // namespace Quillo

@@ -55,7 +55,8 @@ protected:
     {
         static const QFont font = MainPageTypography::systemFont(14, QFont::DemiBold);
         QPainter painter(this);
-        SymbolImage::draw(painter, u"xmark", QRectF(rect()), VoiceBarSurface::white(0.50), font);
+        SymbolImage::draw(painter, u"xmark", QRectF(rect()), VoiceBarSurface::white(0.50), font,
+            locale());
     }
 };
 

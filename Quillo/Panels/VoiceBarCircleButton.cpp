@@ -33,7 +33,8 @@ void VoiceBarCircleButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
     painter.drawEllipse(QRectF(rect()));
-    SymbolImage::draw(painter, symbolName, QRectF(rect()), foreground, symbolFont);
+    SymbolImage::draw(
+        painter, symbolName, QRectF(rect()), foreground, symbolFont, locale());
 }
 
 bool VoiceBarCircleButton::hitButton(const QPoint &position) const

@@ -151,7 +151,8 @@ void VoiceBarView::paintAudioDeviceNotice(QPainter &painter, const QString &noti
     const QRectF row = shape.adjusted(14, 0, -14, 0);
     const qreal symbolWidth = SymbolImage::size(symbolFont).width();
     const PanelRow layout(row, symbolWidth, 9, layoutDirection());
-    SymbolImage::draw(painter, u"mic.fill", layout.symbol, PanelText::orange(), symbolFont);
+    SymbolImage::draw(
+        painter, u"mic.fill", layout.symbol, PanelText::orange(), symbolFont, locale());
     PanelText::draw(painter, layout.text, notice, MainPageTypography::medium13(),
         VoiceBarSurface::white(0.88), 2, Qt::AlignLeading | Qt::AlignVCenter);
 }
@@ -170,8 +171,8 @@ void VoiceBarView::paintFailure(QPainter &painter, const QString &message) const
         = std::min(symbolWidth + 8 + std::ceil(metrics.horizontalAdvance(shown)) + 1, room.width());
     const QRectF row = VoiceBarSurface::centred(room, {rowWidth, room.height()});
     const PanelRow layout(row, symbolWidth, 8, layoutDirection());
-    SymbolImage::draw(
-        painter, u"exclamationmark.circle.fill", layout.symbol, PanelText::orange(), symbolFont);
+    SymbolImage::draw(painter, u"exclamationmark.circle.fill", layout.symbol, PanelText::orange(),
+        symbolFont, locale());
     PanelText::draw(painter, layout.text, shown, font, VoiceBarSurface::white(0.86), 1,
         Qt::AlignLeading | Qt::AlignVCenter);
 }
@@ -185,7 +186,7 @@ void VoiceBarView::paintInsertedBadge(QPainter &painter) const
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
     painter.drawEllipse(circle);
-    SymbolImage::draw(painter, u"checkmark", circle, Qt::black, symbolFont);
+    SymbolImage::draw(painter, u"checkmark", circle, Qt::black, symbolFont, locale());
 }
 
 } // namespace Quillo

@@ -3,6 +3,8 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Localization/L10n.h"
+#include "MainWindow/AccountInitialsAvatar.h"
+#include "MainWindow/AccountMenu.h"
 #include "MainWindow/MainNavigationModel.h"
 
 #include <QAbstractButton>
@@ -34,7 +36,7 @@ protected:
     std::unique_ptr<MainView> makeView()
     {
         auto view = std::make_unique<MainView>(
-            *model, navigation, website, QUrl(u"https://quillo.test"_s));
+            *model, navigation, website, QUrl(u"https://quillo.test"_s), clock);
         view->resize(1080, 700);
         view->show();
         view->activateWindow();
@@ -130,24 +132,36 @@ TEST_F(MainViewDesktopTest, AccountMenuClosesOnEscapeAClickOutsideOrASignOutElse
     const auto view = makeView();
     auto *row = view->findChild<QAbstractButton *>(u"sidebar.account"_s);
     ASSERT_TRUE(row);
+    const auto layer = [&] {
+        return view->findChild<AccountMenu *>(u"sidebar.account.menu.layer"_s);
+    };
+    const auto press = [](QWidget *widget, QPointF at) {
+        QMouseEvent event(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+        processPendingEvents();
+    };
 
     row->click();
     ASSERT_TRUE(view->isAccountMenuPresented());
     EXPECT_TRUE(shows(*view, u"sidebar.account.menu"));
+    // A click on the panel where no row is leaves it open.
+    press(view->findChild<QWidget *>(u"sidebar.account.menu.user"_s), QPointF(20, 20));
+    EXPECT_TRUE(view->isAccountMenuPresented());
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(view->findChild<QWidget *>(u"sidebar.account.preferences"_s), &escape);
     processPendingEvents();
     EXPECT_FALSE(view->isAccountMenuPresented());
     EXPECT_TRUE(row->hasFocus());
+    // It fades out, letting clicks through to the window, and is then gone.
+    ASSERT_TRUE(layer());
+    EXPECT_TRUE(layer()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    clock.advance(AccountMenuTransition::closeDuration);
+    processPendingEvents();
+    EXPECT_FALSE(layer());
 
     row->click();
-    auto *layer = view->findChild<QWidget *>(u"sidebar.account.menu.layer"_s);
-    ASSERT_TRUE(layer);
-    const QPointF outside(layer->width() - 20, 20);
-    QMouseEvent press(QEvent::MouseButtonPress, outside, layer->mapToGlobal(outside),
-        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(layer, &press);
-    processPendingEvents();
+    press(layer(), QPointF(layer()->width() - 20, 20));
     EXPECT_FALSE(view->isAccountMenuPresented());
     EXPECT_TRUE(row->hasFocus());
 
@@ -157,15 +171,21 @@ TEST_F(MainViewDesktopTest, AccountMenuClosesOnEscapeAClickOutsideOrASignOutElse
         ++settingsOpened;
     };
     row->click();
+    EXPECT_EQ(layer()->look(), AccountMenuTransition::lookAt(0)) << "made anew, it starts transparent";
     view->findChild<QAbstractButton *>(u"sidebar.account.preferences"_s)->click();
     processPendingEvents();
     EXPECT_FALSE(view->isAccountMenuPresented());
-    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(settingsOpened, 1) << "while the menu fades out";
+    view->findChild<QAbstractButton *>(u"sidebar.account.preferences"_s)->click();
+    EXPECT_EQ(settingsOpened, 1) << "a fading menu chooses nothing";
 
     row->click();
+    clock.advance(AccountMenuTransition::toggleDuration);
+    EXPECT_EQ(layer()->look(), AccountMenuTransition::lookAt(1));
     model->applyAccountSession(std::nullopt, QuilloAccountStatus::expired, false);
     processPendingEvents();
     EXPECT_FALSE(view->isAccountMenuPresented());
+    EXPECT_FALSE(layer()) << "gone at once";
 }
 
 TEST_F(MainViewDesktopTest, SignInScreenLooksRightLeftToRightAndRightToLeft)
@@ -192,12 +212,38 @@ TEST_F(MainViewDesktopTest, SignInScreenLooksRightLeftToRightAndRightToLeft)
     expectLooksLike(*view, u"sign-in-arabic"_s);
 }
 
+TEST_F(MainViewDesktopTest, TheAccountRowTurnsRoundWithTheInterfaceLanguage)
+{
+    signIn();
+    const auto view = makeView();
+    const auto *row = view->findChild<QWidget *>(u"sidebar.account"_s);
+    const auto *avatar = row->findChild<AccountInitialsAvatar *>();
+    EXPECT_EQ(avatar->geometry().left(), 10);
+
+    model->setInterfaceLanguage(InterfaceLanguage::arabic);
+    processPendingEvents();
+    EXPECT_EQ(row->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(avatar->geometry().right(), row->width() - 1 - 10);
+}
+
 TEST_F(MainViewDesktopTest, MainWindowLooksRight)
 {
     signIn();
     const auto view = makeView();
     expectLooksLike(*view, u"main-window"_s);
+    const QImage closed = view->grab().toImage();
     view->findChild<QAbstractButton *>(u"sidebar.account"_s)->click();
+    // The menu's avatar: not there yet as the menu begins to open, in full once it has.
+    const auto *avatar = view->findChild<QWidget *>(u"sidebar.account.menu.user"_s)
+                             ->findChild<AccountInitialsAvatar *>();
+    const QPoint avatarCentre = avatar->mapTo(view.get(), avatar->rect().center());
+    const auto colourAtAvatar = [&] {
+        processPendingEvents();
+        return view->grab().toImage().pixelColor(avatarCentre);
+    };
+    EXPECT_EQ(colourAtAvatar(), closed.pixelColor(avatarCentre));
+    clock.advance(AccountMenuTransition::toggleDuration);
+    EXPECT_GT(colourAtAvatar().blue() - colourAtAvatar().red(), 100);
     expectLooksLike(*view, u"account-menu"_s);
 }
 

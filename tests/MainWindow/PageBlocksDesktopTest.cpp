@@ -129,7 +129,7 @@ TEST_F(PageBlocksDesktopTest, KnownSymbolsDrawInsideTheirBoxAndUnknownNamesDrawN
         QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        SymbolImage::draw(painter, name, QRectF(10, 10, 20, 20), Qt::white, font);
+        SymbolImage::draw(painter, name, QRectF(10, 10, 20, 20), Qt::white, font, QLocale::c());
         painter.end();
         int inside = 0;
         int outside = 0;

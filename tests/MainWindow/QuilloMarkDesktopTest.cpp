@@ -1,4 +1,4 @@
-#include "Panels/QuilloMark.h"
+#include "MainWindow/QuilloMark.h"
 
 #include "MainWindow/BrandColors.h"
 

@@ -1,7 +1,7 @@
-#include "Panels/QuilloMark.h"
+#include "MainWindow/QuilloMark.h"
 
 #include "MainWindow/BrandColors.h"
-#include "Panels/StatusGlyph.h"
+#include "MainWindow/QuilloWaveformShape.h"
 
 #include <QLinearGradient>
 #include <QPainter>
