@@ -6,7 +6,7 @@
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "MainWindow/MainPageTypography.h"
-#include "Panels/QuilloMark.h"
+#include "MainWindow/QuilloMark.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
