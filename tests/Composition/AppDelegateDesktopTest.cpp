@@ -3,9 +3,14 @@
 #include "App/AppModel.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Composition/ApplicationShell.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Dictation/DictationController.h"
+#include "Emulators/DevelopmentAccounts.h"
+#include "Emulators/DevelopmentBackendEnvironment.h"
+#include "Emulators/DevelopmentHistory.h"
 #include "Fakes/EventLoop.h"
+#include "History/HistoryStore.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
@@ -15,6 +20,8 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace Quillo;
@@ -93,6 +100,71 @@ TEST_F(AppDelegateDesktopTest, TheModelShowsAndHidesTheVoiceBarAndTheCopyPanel)
     model.dictation().state().setPhase(DictationPhase::connecting());
     EXPECT_TRUE(processEventsUntil([&] { return !copyPanel.isVisible(); }));
     model.dictation().state().setPhase(DictationPhase::idle());
+}
+
+// The launched program against the development backend, signed in from a token a previous run
+// left in the keyring.
+class AppDelegateHistoryDesktopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        environment.emplace(backend, "app.quillo.mac.auth.history-test");
+        const QString token = accounts.signIn(u"ada@example.com"_s, u"Ada Lovelace"_s);
+        userID = accounts.userForToken(token)->id;
+        ASSERT_FALSE(keychain().saveAuthToken(token));
+    }
+
+    void TearDown() override
+    {
+        if (environment) {
+            (void)keychain().deleteAuthToken();
+            QFile::remove(JsonPreferenceFile::defaultPath());
+        }
+        environment.reset();
+    }
+
+    KeychainStore keychain() { return {secrets, QuilloBackendRuntimeConfiguration::current()}; }
+
+    void storeOnServer(const QString &text)
+    {
+        CloudHistoryRecord record;
+        record.clientRecordID = QUuid::createUuid();
+        record.occurredAt = QDateTime::currentDateTimeUtc();
+        record.text = text;
+        record.operation = u"original"_s;
+        history.store(userID, record, {});
+    }
+
+    DevelopmentBackend backend;
+    DevelopmentAccounts &accounts = *DevelopmentAccounts::of(backend);
+    DevelopmentHistory &history = *DevelopmentHistory::of(backend);
+    std::optional<DevelopmentBackendEnvironment> environment;
+    SecretServiceStore secrets;
+    QString userID;
+};
+
+TEST_F(AppDelegateHistoryDesktopTest, TheHistoryComesUpToDateWhenTheMainWindowComesForward)
+{
+    storeOnServer(u"First"_s);
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    const HistoryStore &store = delegate.historyStore();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return delegate.model().accountStatus() == QuilloAccountStatus::signedIn
+            && store.records().size() == 1 && !store.isRefreshing();
+    }));
+    EXPECT_TRUE(store.isStorageEnabled());
+
+    storeOnServer(u"Second"_s);
+    delegate.shell().reopen();
+    EXPECT_TRUE(store.isRefreshing());
+    ASSERT_TRUE(processEventsUntil([&] { return !store.isRefreshing(); }));
+    ASSERT_EQ(store.records().size(), 2);
+    EXPECT_EQ(store.records()[0]->text, u"Second"_s);
+    delegate.model().prepareForTermination();
 }
 
 } // namespace
