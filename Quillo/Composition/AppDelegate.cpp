@@ -203,6 +203,14 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
     installPanels();
     ApplicationShell::Windows windows;
     windows.closeForTermination = [this] { hidePanels(); };
+    // Each time the main window comes forward its history is brought up to date: the account's
+    // from the server, or a local store's from its database.
+    windows.refreshHistory = [store = m_historyStore] {
+        if (store->isCloudBacked())
+            store->refresh();
+        else
+            store->reload();
+    };
     // Each time the application becomes active the terms are brought up to date.
     windows.refreshVocabulary = [store = m_vocabularyStore] { store->refresh(); };
     windows.showMainWindow = [this] { showMainWindow(); };

@@ -14,14 +14,16 @@
 
 #include <optional>
 #include <stop_token>
-#include <variant>
 
 namespace Quillo {
 
 template<typename T>
 using CloudHistoryResult = Result<T, Failure<CloudHistoryClientError>>;
 // The result of a request whose reply carries nothing the caller uses.
-using CloudHistoryDone = std::monostate;
+struct CloudHistoryDone
+{
+    bool operator==(const CloudHistoryDone &) const = default;
+};
 
 // The history routes of the backend, one request each (several for the listing). Every call
 // takes the account's session token last, sends it unchanged and keeps nothing; a stopped

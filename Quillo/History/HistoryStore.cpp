@@ -59,6 +59,18 @@ QString uploadOutcome(bool failed, TextProcessingOutcome outcome)
     return u"translation_failed"_s;
 }
 
+// An upload the server already holds (it knows the client record id) counts as accepted.
+CloudHistoryResult<CloudHistoryDone> acceptance(
+    const CloudHistoryResult<CloudHistoryRecord> &uploaded)
+{
+    if (uploaded
+        || (!isCancellation(uploaded.error())
+            && std::get<CloudHistoryClientError>(uploaded.error())
+                == CloudHistoryClientError::conflict))
+        return CloudHistoryDone {};
+    return uploaded.error();
+}
+
 struct StoreSetup
 {
     bool cloudBacked = false;
@@ -381,14 +393,7 @@ QCoro::Task<> HistoryStore::deleteRemoteRecord(TaskTarget<HistoryStore> self,
 {
     const auto client = self->collaborators.cloudClient;
     const auto deleted = co_await client->deleteRecord(remoteID, session.token, self.stopToken());
-    if (self.get() == nullptr)
-        co_return;
-    if (!deleted) {
-        if (!isCancellation(deleted.error()))
-            self->presentSyncError(std::get<CloudHistoryClientError>(deleted.error()));
-        co_return;
-    }
-    if (!self->isSessionCurrent(session, revision))
+    if (!continuesAfter(self, deleted, session, revision))
         co_return;
     QList<Record> records = self->m_records;
     records.removeIf([&id](const Record &shown) { return shown->id == id; });
@@ -422,14 +427,7 @@ void HistoryStore::clearAll()
             client = collaborators.cloudClient,
             cleared](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
             const auto deleted = co_await client->deleteAllRecords(session.token, self.stopToken());
-            if (self.get() == nullptr)
-                co_return;
-            if (!deleted) {
-                if (!isCancellation(deleted.error()))
-                    self->presentSyncError(std::get<CloudHistoryClientError>(deleted.error()));
-                co_return;
-            }
-            if (!self->isSessionCurrent(session, revision))
+            if (!continuesAfter(self, deleted, session, revision))
                 co_return;
             for (const PendingHistoryUpload &upload : cleared)
                 self->collaborators.outbox->removeUpload(
@@ -487,9 +485,7 @@ void HistoryStore::refresh()
     syncTask = TaskHandle::start(this,
         [session = *m_currentSession, revision, generation](
             TaskTarget<HistoryStore> self) -> QCoro::Task<> {
-            if (!self)
-                co_return;
-            co_await self->syncRecords(session, revision, self.stopToken());
+            co_await syncRecords(self, session, revision);
             // A newer sync or a session change owns the flags now.
             if (self.get() == nullptr || !self->isSessionCurrent(session, revision)
                 || self->syncGeneration != generation)
@@ -513,6 +509,26 @@ void HistoryStore::presentSyncError(CloudHistoryClientError error)
             : u"history.cloud.sync_failed"));
 }
 
+template<typename T>
+bool HistoryStore::continuesAfter(const TaskTarget<HistoryStore> &self,
+    const CloudHistoryResult<T> &reply, const QuilloAccountSession &session, const QUuid &revision,
+    FailureView view)
+{
+    if (!self)
+        return false;
+    if (!reply) {
+        if (isCancellation(reply.error()))
+            return false;
+        const auto error = std::get<CloudHistoryClientError>(reply.error());
+        if (view == FailureView::localRecords)
+            self->failSync(session, revision, error);
+        else
+            self->presentSyncError(error);
+        return false;
+    }
+    return self->isSessionCurrent(session, revision);
+}
+
 void HistoryStore::failSync(const QuilloAccountSession &session, const QUuid &revision,
     const std::optional<CloudHistoryClientError> &error)
 {
@@ -531,83 +547,64 @@ void HistoryStore::applyRetention(HistoryRetention retention, const QuilloAccoun
 }
 
 QCoro::Task<> HistoryStore::syncRecords(
-    QuilloAccountSession session, QUuid revision, std::stop_token stop)
+    TaskTarget<HistoryStore> self, QuilloAccountSession session, QUuid revision)
 {
-    // Every member is read again after each co_await: the store may be gone by then.
-    const QPointer<HistoryStore> self(this);
-    const auto client = collaborators.cloudClient;
-    const auto preferences = co_await client->fetchPreferences(session.token, stop);
-    if (!self || stop.stop_requested())
+    if (!self)
         co_return;
-    if (!preferences) {
-        if (!isCancellation(preferences.error()))
-            failSync(session, revision, std::get<CloudHistoryClientError>(preferences.error()));
+    const auto client = self->collaborators.cloudClient;
+    const auto preferences = co_await client->fetchPreferences(session.token, self.stopToken());
+    if (!continuesAfter(self, preferences, session, revision, FailureView::localRecords))
         co_return;
-    }
     const auto retention = historyRetention(preferences.value().retentionDays);
-    if (!isSessionCurrent(session, revision) || !retention) {
-        failSync(session, revision, CloudHistoryClientError::invalidResponse);
+    if (!retention) {
+        self->failSync(session, revision, CloudHistoryClientError::invalidResponse);
         co_return;
     }
-    applyRetention(*retention, session);
+    self->applyRetention(*retention, session);
     if (*retention == HistoryRetention::disabled) {
-        setRecords({});
-        showError(std::nullopt);
+        self->setRecords({});
+        self->showError(std::nullopt);
         co_return;
     }
 
     // One listing, taken now: an entry whose files could not be removed after its upload is
     // not sent twice in one sync.
     bool everyUploadRemoved = true;
-    const QList<PendingHistoryUpload> uploads
-        = collaborators.outbox->pendingUploads(collaborators.environment, session.userID);
+    const QList<PendingHistoryUpload> uploads = self->collaborators.outbox->pendingUploads(
+        self->collaborators.environment, session.userID);
     for (const PendingHistoryUpload &upload : uploads) {
-        if (stop.stop_requested())
+        if (!self)
             co_return;
         std::optional<QByteArray> audio;
-        const auto folder
-            = collaborators.outbox->directoryPath(collaborators.environment, session.userID);
+        const auto folder = self->collaborators.outbox->directoryPath(
+            self->collaborators.environment, session.userID);
         const auto audioName = CloudHistoryOutbox::audioFilename(upload);
         if (folder && audioName && QFile::exists(folder.value() + u'/' + *audioName)) {
             QFile file(folder.value() + u'/' + *audioName);
             // A recording that is there but cannot be read stays queued for a later sync
             // rather than reaching the server without its audio.
             if (!file.open(QIODevice::ReadOnly)) {
-                failSync(session, revision, std::nullopt);
+                self->failSync(session, revision, std::nullopt);
                 co_return;
             }
             audio = file.readAll();
         }
-        const auto uploaded
-            = co_await client->uploadRecord(upload.payload, std::move(audio), session.token, stop);
-        if (!self || stop.stop_requested())
+        const auto uploaded = co_await client->uploadRecord(
+            upload.payload, std::move(audio), session.token, self.stopToken());
+        if (!continuesAfter(
+                self, acceptance(uploaded), session, revision, FailureView::localRecords))
             co_return;
-        // The server already holding the client record id means it has this upload.
-        if (!uploaded
-            && (isCancellation(uploaded.error())
-                || std::get<CloudHistoryClientError>(uploaded.error())
-                    != CloudHistoryClientError::conflict)) {
-            if (!isCancellation(uploaded.error()))
-                failSync(session, revision, std::get<CloudHistoryClientError>(uploaded.error()));
-            co_return;
-        }
-        if (!collaborators.outbox->removeUpload(upload, collaborators.environment, session.userID))
+        if (!self->collaborators.outbox->removeUpload(
+                upload, self->collaborators.environment, session.userID))
             everyUploadRemoved = false;
     }
 
-    const auto fetched = co_await client->fetchRecords(session.token, stop);
-    if (!self || stop.stop_requested())
+    const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
+    if (!continuesAfter(self, fetched, session, revision, FailureView::localRecords))
         co_return;
-    if (!fetched) {
-        if (!isCancellation(fetched.error()))
-            failSync(session, revision, std::get<CloudHistoryClientError>(fetched.error()));
-        co_return;
-    }
-    if (!isSessionCurrent(session, revision))
-        co_return;
-    mergeRemoteRecords(fetched.value(), session);
+    self->mergeRemoteRecords(fetched.value(), session);
     if (!everyUploadRemoved)
-        presentSyncError(CloudHistoryClientError::invalidResponse);
+        self->presentSyncError(CloudHistoryClientError::invalidResponse);
 }
 
 void HistoryStore::mergeRemoteRecords(
@@ -693,15 +690,10 @@ void HistoryStore::updateRetention(HistoryRetention retention)
             retention](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
             const auto reply
                 = co_await client->updatePreferences(retention, session.token, self.stopToken());
-            if (self.get() == nullptr)
-                co_return;
-            if (!reply) {
+            // A failed change is over, cancelled or not, whichever session is current.
+            if (self.get() != nullptr && !reply)
                 self->setUpdatingRetention(false);
-                if (!isCancellation(reply.error()))
-                    self->presentSyncError(std::get<CloudHistoryClientError>(reply.error()));
-                co_return;
-            }
-            if (!self->isSessionCurrent(session, revision))
+            if (!continuesAfter(self, reply, session, revision))
                 co_return;
             const auto applied = historyRetention(reply.value().retentionDays);
             if (!applied) {
@@ -735,31 +727,17 @@ void HistoryStore::retryRecord(const Record &record)
             remoteID = *record->remoteID, record](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
             const auto retried
                 = co_await client->retryRecord(remoteID, session.token, self.stopToken());
-            if (self.get() == nullptr)
-                co_return;
-            if (!retried) {
-                if (!isCancellation(retried.error()))
-                    self->presentSyncError(std::get<CloudHistoryClientError>(retried.error()));
-                co_return;
-            }
-            if (!self->isSessionCurrent(session, revision))
+            if (!continuesAfter(self, retried, session, revision))
                 co_return;
             record->cloudStatus = rawValue(CloudHistoryStatus::queued);
             Q_EMIT self->recordChanged(record->id);
 
             for (int polls = 0; polls < retryPollLimit;) {
                 co_await sleep(*clock, retryPollInterval, self.stopToken());
-                if (self.get() == nullptr || !self->isSessionCurrent(session, revision))
+                if (!self || !self->isSessionCurrent(session, revision))
                     co_return;
                 const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
-                if (self.get() == nullptr)
-                    co_return;
-                if (!fetched) {
-                    if (!isCancellation(fetched.error()))
-                        self->presentSyncError(std::get<CloudHistoryClientError>(fetched.error()));
-                    co_return;
-                }
-                if (!self->isSessionCurrent(session, revision))
+                if (!continuesAfter(self, fetched, session, revision))
                     co_return;
                 self->mergeRemoteRecords(fetched.value(), session);
                 const auto found = std::find_if(fetched.value().begin(), fetched.value().end(),
@@ -790,14 +768,8 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
             id = record.id](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
             const auto address = co_await client->audioURL(
                 remoteID, audioFilename, session.token, self.stopToken());
-            if (self.get() == nullptr)
-                co_return;
-            if (!address) {
-                if (!isCancellation(address.error()))
-                    self->presentSyncError(std::get<CloudHistoryClientError>(address.error()));
-                co_return;
-            }
-            if (!self->isSessionCurrent(session, revision) || !self->collaborators.makePlayer)
+            if (!continuesAfter(self, address, session, revision)
+                || !self->collaborators.makePlayer)
                 co_return;
             self->player = self->collaborators.makePlayer();
             self->setPlayingRecordID(id);

@@ -143,9 +143,25 @@ Q_SIGNALS:
     void recordChanged(const QUuid &id);
 
 private:
+    // How a task shows the failure of a client call.
+    enum class FailureView {
+        // The error text, whichever session is current.
+        message,
+        // The sync's failure: the local view and the error text, for the current session only.
+        localRecords,
+    };
+
+    // Whether a task goes on after awaiting a client call made for `session`: not once the store
+    // is gone or the task stopped, not after a failure (shown as `view` says unless it was a
+    // cancellation), and not when the session changed meanwhile.
+    template<typename T>
+    static bool continuesAfter(const TaskTarget<HistoryStore> &self,
+        const CloudHistoryResult<T> &reply, const QuilloAccountSession &session,
+        const QUuid &revision, FailureView view = FailureView::message);
     static QCoro::Task<> deleteRemoteRecord(TaskTarget<HistoryStore> self,
         QuilloAccountSession session, QUuid revision, QString remoteID, QUuid id);
-    QCoro::Task<> syncRecords(QuilloAccountSession session, QUuid revision, std::stop_token stop);
+    static QCoro::Task<> syncRecords(
+        TaskTarget<HistoryStore> self, QuilloAccountSession session, QUuid revision);
     void mergeRemoteRecords(
         const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session);
     void showLocalRecords(const QuilloAccountSession &session);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <concepts>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -29,6 +30,12 @@ bool isCancellation(const Failure<Error> &failure)
 template<typename T, typename E>
 class [[nodiscard]] Result
 {
+    // A QCoro::Task keeps a std::monostate of its own for "no result yet": `co_return
+    // std::monostate {}` would fill that instead of the Result, and the awaiting coroutine would
+    // throw std::bad_variant_access on resuming. An empty struct of the caller's says "done".
+    static_assert(!std::same_as<std::remove_cvref_t<T>, std::monostate>,
+        "a Result of std::monostate cannot be co_returned from a QCoro::Task");
+
 public:
     template<typename U>
     requires std::constructible_from<T, U &&> &&(!std::constructible_from<E, U &&>)Result(U &&value)

@@ -11,7 +11,11 @@
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Dictation/DictationController.h"
+#include "Emulators/DevelopmentAccounts.h"
+#include "Emulators/DevelopmentBackendEnvironment.h"
+#include "Emulators/DevelopmentHistory.h"
 #include "Fakes/EventLoop.h"
+#include "History/HistoryStore.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
@@ -24,6 +28,8 @@
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace Quillo;
@@ -146,6 +152,71 @@ TEST_F(AppDelegateDesktopTest, TheMainWindowCarriesTheMainMenuWhoseChordsTheSett
     ASSERT_NE(settings, nullptr);
     EXPECT_TRUE(settings->actions().contains(menu.action(MainMenuCommand::quit)));
     EXPECT_TRUE(settings->findChildren<QMenuBar *>().isEmpty());
+    delegate.model().prepareForTermination();
+}
+
+// The launched program against the development backend, signed in from a token a previous run
+// left in the keyring.
+class AppDelegateHistoryDesktopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        environment.emplace(backend, "app.quillo.mac.auth.history-test");
+        const QString token = accounts.signIn(u"ada@example.com"_s, u"Ada Lovelace"_s);
+        userID = accounts.userForToken(token)->id;
+        ASSERT_FALSE(keychain().saveAuthToken(token));
+    }
+
+    void TearDown() override
+    {
+        if (environment) {
+            (void)keychain().deleteAuthToken();
+            QFile::remove(JsonPreferenceFile::defaultPath());
+        }
+        environment.reset();
+    }
+
+    KeychainStore keychain() { return {secrets, QuilloBackendRuntimeConfiguration::current()}; }
+
+    void storeOnServer(const QString &text)
+    {
+        CloudHistoryRecord record;
+        record.clientRecordID = QUuid::createUuid();
+        record.occurredAt = QDateTime::currentDateTimeUtc();
+        record.text = text;
+        record.operation = u"original"_s;
+        history.store(userID, record, {});
+    }
+
+    DevelopmentBackend backend;
+    DevelopmentAccounts &accounts = *DevelopmentAccounts::of(backend);
+    DevelopmentHistory &history = *DevelopmentHistory::of(backend);
+    std::optional<DevelopmentBackendEnvironment> environment;
+    SecretServiceStore secrets;
+    QString userID;
+};
+
+TEST_F(AppDelegateHistoryDesktopTest, TheHistoryComesUpToDateWhenTheMainWindowComesForward)
+{
+    storeOnServer(u"First"_s);
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    const HistoryStore &store = delegate.historyStore();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return delegate.model().accountStatus() == QuilloAccountStatus::signedIn
+            && store.records().size() == 1 && !store.isRefreshing();
+    }));
+    EXPECT_TRUE(store.isStorageEnabled());
+
+    storeOnServer(u"Second"_s);
+    delegate.shell().reopen();
+    EXPECT_TRUE(store.isRefreshing());
+    ASSERT_TRUE(processEventsUntil([&] { return !store.isRefreshing(); }));
+    ASSERT_EQ(store.records().size(), 2);
+    EXPECT_EQ(store.records()[0]->text, u"Second"_s);
     delegate.model().prepareForTermination();
 }
 

@@ -5,6 +5,7 @@
 #include "Backend/PocketBaseAccountClient.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Emulators/DevelopmentBackendEnvironment.h"
 #include "Fakes/EventLoop.h"
 #include "Platform/LaunchRequest.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
@@ -22,6 +23,8 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include <unistd.h>
 
@@ -105,11 +108,7 @@ protected:
         ASSERT_TRUE(runtime.isValid());
         QFile::setPermissions(
             runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        // The program reads its backend from the environment, as when started by scripts/run.
-        qputenv("QUILLO_BACKEND_URL", backend.baseURL().toUtf8());
-        qputenv("QUILLO_AUTH_WEB_ORIGIN", backend.baseURL().toUtf8());
-        qputenv("QUILLO_AUTH_KEYCHAIN_SERVICE", "app.quillo.mac.auth.browser-test");
-        qputenv("QUILLO_EXTRA_CA_CERTS", QFile::encodeName(backend.caCertificatePath()));
+        environment.emplace(backend, "app.quillo.mac.auth.browser-test");
     }
 
     void TearDown() override
@@ -118,14 +117,13 @@ protected:
             (void)keychain().deleteAuthToken();
             QFile::remove(JsonPreferenceFile::defaultPath());
         }
-        for (const char *name : {"QUILLO_BACKEND_URL", "QUILLO_AUTH_WEB_ORIGIN",
-                 "QUILLO_AUTH_KEYCHAIN_SERVICE", "QUILLO_EXTRA_CA_CERTS"})
-            qunsetenv(name);
+        environment.reset();
     }
 
     KeychainStore keychain() { return {secrets, QuilloBackendRuntimeConfiguration::current()}; }
 
     DevelopmentBackend backend;
+    std::optional<DevelopmentBackendEnvironment> environment;
     QTemporaryDir runtime;
     SecretServiceStore secrets;
 };

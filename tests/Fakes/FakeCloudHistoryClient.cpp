@@ -1,13 +1,35 @@
 #include "Fakes/FakeCloudHistoryClient.h"
 
-#include <qcoro/qcorotimer.h>
+#include <QMetaObject>
 
 #include <algorithm>
-#include <chrono>
+#include <coroutine>
 
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
+
+namespace {
+
+// Resumes the call from a posted event, so that processPendingEvents() delivers every answer
+// without waiting on timers. A call still waiting when the fake goes is never resumed.
+class LaterTurn
+{
+public:
+    explicit LaterTurn(QObject &context) : context(context) { }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> coroutine)
+    {
+        QMetaObject::invokeMethod(
+            &context, [coroutine] { coroutine.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept { }
+
+private:
+    QObject &context;
+};
+
+} // namespace
 
 QCoro::Task<std::optional<Failure<CloudHistoryClientError>>> FakeCloudHistoryClient::begin(
     const char *name, std::stop_token stop)
@@ -15,9 +37,11 @@ QCoro::Task<std::optional<Failure<CloudHistoryClientError>>> FakeCloudHistoryCli
     const QString operation = QString::fromLatin1(name);
     calls.append(operation);
     // Like the network, every answer comes on a later turn of the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (hold) {
-        const auto released = co_await hold->wait(stop);
+    co_await LaterTurn(answers);
+    if (holding) {
+        PendingReply<bool> release;
+        held.append(release);
+        const auto released = co_await release.wait(stop);
         if (!released)
             co_return Cancellation {};
     }
@@ -52,8 +76,11 @@ QCoro::Task<CloudHistoryResult<QList<CloudHistoryRecord>>> FakeCloudHistoryClien
         co_return *failure;
     for (CloudHistoryRecord &record : server) {
         if (record.id == retriedID && !retrySteps.isEmpty())
-            record.status = retrySteps.size() > 1 ? retrySteps.takeFirst() : retrySteps.first();
+            record.status = retrySteps.takeFirst();
     }
+    // A retry ends with its last step: the record then keeps its status like any other.
+    if (retrySteps.isEmpty())
+        retriedID.clear();
     // A copy: GCC 12 moves a member named in co_return.
     const QList<CloudHistoryRecord> listed = server;
     co_return listed;

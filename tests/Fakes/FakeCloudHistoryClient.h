@@ -4,6 +4,7 @@
 #include "History/CloudHistoryServing.h"
 
 #include <QMap>
+#include <QObject>
 #include <QStringList>
 
 #include <optional>
@@ -44,18 +45,17 @@ public:
     QList<std::optional<QByteArray>> uploadedAudio;
     // Failures by operation name; each fails every call of its operation.
     QMap<QString, CloudHistoryClientError> failures;
-    // Statuses a retried record takes at the following listings; the last one stays.
+    // Statuses a retried record takes at the following listings, one each; it keeps the last.
     QList<CloudHistoryStatus> retrySteps;
-    // When set, every call waits for it to be resolved (or stopped) before it answers.
-    std::optional<PendingReply<bool>> hold;
-    // Answers the calls that wait and lets later ones answer at once.
+    // While true, every call waits for release() (or its stop) before it answers.
+    bool holding = false;
+    // Answers every call that waits and lets later ones answer at once.
     void release()
     {
-        if (!hold)
-            return;
-        PendingReply<bool> waiting = std::move(*hold);
-        hold.reset();
-        waiting.resolve(true);
+        holding = false;
+        for (PendingReply<bool> &call : held)
+            call.resolve(true);
+        held.clear();
     }
 
 private:
@@ -65,6 +65,9 @@ private:
         const char *name, std::stop_token stop);
 
     QString retriedID;
+    QList<PendingReply<bool>> held;
+    // Where the answers are posted from.
+    QObject answers;
 };
 
 } // namespace Quillo

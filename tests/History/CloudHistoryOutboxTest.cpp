@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -26,6 +29,35 @@ void writeFile(const QString &path, const QByteArray &bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
+
+// While it lives, this thread is refused files by their permissions as any user is: root sets
+// aside its capabilities that override them, which stay permitted and come back afterwards.
+class FilePermissionsEnforced
+{
+public:
+    FilePermissionsEnforced()
+    {
+        if (::syscall(SYS_capget, &header, saved) != 0)
+            return;
+        __user_cap_data_struct reduced[2] = {saved[0], saved[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+            reduced[CAP_TO_INDEX(capability)].effective &= ~CAP_TO_MASK(capability);
+        enforced = ::syscall(SYS_capset, &header, reduced) == 0;
+    }
+    ~FilePermissionsEnforced()
+    {
+        if (enforced)
+            ::syscall(SYS_capset, &header, saved);
+    }
+    Q_DISABLE_COPY_MOVE(FilePermissionsEnforced)
+
+    bool holds() const { return enforced; }
+
+private:
+    __user_cap_header_struct header {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved[2] {};
+    bool enforced = false;
+};
 
 CloudHistoryUpload upload(const QUuid &id = QUuid::createUuid())
 {
@@ -147,12 +179,13 @@ TEST_F(CloudHistoryOutboxTest, ListsOnlyJsonFilesAndDropsUndecodableOnes)
 
 TEST_F(CloudHistoryOutboxTest, AnUnreadableEntryIsSkippedAndKept)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     ASSERT_TRUE(outbox.enqueue(upload(), std::nullopt, u"production"_s, u"abc123"_s));
     const QString locked = account() + u"/locked.json"_s;
     writeFile(locked, "{}");
     ::chmod(QFile::encodeName(locked).constData(), 0);
+    const FilePermissionsEnforced enforced;
+    ASSERT_TRUE(enforced.holds());
+    ASSERT_FALSE(QFile(locked).open(QIODevice::ReadOnly));
     EXPECT_EQ(outbox.pendingUploads(u"production"_s, u"abc123"_s).size(), 1);
     EXPECT_TRUE(QFile::exists(locked));
 }

@@ -42,7 +42,7 @@ const QuilloAccountSession bob {u"token-b"_s, u"bob"_s, u"b@example.com"_s, true
 // Lets the store's tasks and the fake's answers (each on a later turn) run their course.
 void settle()
 {
-    processEventsUntil([] { return false; }, std::chrono::milliseconds(15));
+    processPendingEvents();
 }
 
 class HistoryStoreTest : public testing::Test
@@ -226,7 +226,7 @@ TEST_F(HistoryStoreTest, ASavedDictationIsQueuedShownAndUploaded)
 TEST_F(HistoryStoreTest, UploadFieldsFollowTheSession)
 {
     const auto store = signedInStore();
-    client->hold.emplace();
+    client->holding = true;
     const struct
     {
         WritingStyle style;
@@ -312,7 +312,7 @@ TEST_F(HistoryStoreTest, ARepeatedUploadCountsAsAccepted)
 TEST_F(HistoryStoreTest, AFailedUploadKeepsTheRestQueued)
 {
     const auto store = signedInStore();
-    client->hold.emplace();
+    client->holding = true;
     ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
     ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
     client->release();
@@ -335,7 +335,7 @@ TEST_F(HistoryStoreTest, AFailedUploadKeepsTheRestQueued)
 TEST_F(HistoryStoreTest, ARetentionOfZeroTurnsTheHistoryOff)
 {
     const auto store = signedInStore();
-    client->hold.emplace();
+    client->holding = true;
     ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
     client->release();
     client->retentionDays = 0;
@@ -390,7 +390,7 @@ TEST_F(HistoryStoreTest, ChangingTheRetentionShowsWhatTheServerKept)
 TEST_F(HistoryStoreTest, OfTwoQuickRefreshesTheFirstEndsSilently)
 {
     const auto store = signedInStore();
-    client->hold.emplace();
+    client->holding = true;
     store->refresh();
     settle();
     store->refresh();
@@ -410,7 +410,7 @@ TEST_F(HistoryStoreTest, ASyncOfAnEarlierAccountPublishesNothing)
     aliceRecord.id = u"a1"_s;
     aliceRecord.clientRecordID = QUuid::createUuid();
     client->server.append(aliceRecord);
-    client->hold.emplace();
+    client->holding = true;
     store->refresh();
     settle();
     store->updateSession(std::nullopt);
@@ -433,7 +433,7 @@ TEST_F(HistoryStoreTest, ASyncOfAnEarlierAccountPublishesNothing)
 TEST_F(HistoryStoreTest, DeletingAndClearing)
 {
     const auto store = signedInStore();
-    client->hold.emplace();
+    client->holding = true;
     ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
     client->calls.clear();
     store->deleteRecord(*store->records()[0]);
@@ -445,25 +445,36 @@ TEST_F(HistoryStoreTest, DeletingAndClearing)
     ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
     settle();
     ASSERT_EQ(store->records().size(), 1);
+    client->failures.insert(u"deleteAllRecords"_s, CloudHistoryClientError::unauthorized);
+    store->clearAll();
+    settle();
+    EXPECT_EQ(store->records().size(), 1);
+    EXPECT_EQ(store->errorMessage(), L10n::string(u"account.error.unauthorized"));
+    client->failures.clear();
+    store->clearAll();
+    EXPECT_EQ(store->records().size(), 1);
+    settle();
+    EXPECT_TRUE(store->records().isEmpty());
+    EXPECT_TRUE(client->server.isEmpty());
+    EXPECT_EQ(store->errorMessage(), std::nullopt);
 
     // A dictation saved while the clear travels is uploaded afterwards.
-    client->hold.emplace();
+    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    settle();
+    client->holding = true;
     store->clearAll();
     settle();
     const CloudHistoryRecordDraft during = draft();
     ASSERT_EQ(store->saveCloudRecord(during), HistorySaveResult::persisted);
     client->release();
     settle();
-    store->refresh();
-    settle();
     ASSERT_EQ(store->records().size(), 1);
     EXPECT_EQ(store->records()[0]->id, during.sessionID);
     EXPECT_EQ(client->server.size(), 1);
+    EXPECT_TRUE(queued().isEmpty());
 }
 
-// The store does not resume after the fake's answer to a call that names a record (delete,
-// retry); under investigation.
-TEST_F(HistoryStoreTest, DISABLED_ARemoteDeleteWaitsForTheServer)
+TEST_F(HistoryStoreTest, ARemoteDeleteWaitsForTheServer)
 {
     const auto store = signedInStore();
     ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
@@ -477,7 +488,7 @@ TEST_F(HistoryStoreTest, DISABLED_ARemoteDeleteWaitsForTheServer)
     EXPECT_EQ(client->server.size(), 1);
 }
 
-TEST_F(HistoryStoreTest, DISABLED_ARetryPollsUntilTheRecordIsDone)
+TEST_F(HistoryStoreTest, ARetryPollsUntilTheRecordIsDone)
 {
     const auto store = signedInStore();
     CloudHistoryRecord failed;

@@ -49,8 +49,7 @@ protected:
     const QDateTime start = QDateTime(QDate(2025, 3, 1), QTime(8, 0), Qt::UTC);
 };
 
-// A call after an upload does not finish against the development backend; under investigation.
-TEST_F(PocketBaseHistoryClientTest, DISABLED_UploadsListsRetriesAndDeletes)
+TEST_F(PocketBaseHistoryClientTest, UploadsListsRetriesAndDeletes)
 {
     history.pageSize = 2;
     for (int index = 0; index < 4; ++index) {
@@ -112,8 +111,7 @@ TEST_F(PocketBaseHistoryClientTest, TheUploadIsOneOrTwoParts)
     EXPECT_EQ(failure(runTask(client.uploadRecord(payload, std::nullopt, token, {}))), E::conflict);
 }
 
-// A scripted reply does not always finish its call; under investigation.
-TEST_F(PocketBaseHistoryClientTest, DISABLED_MapsStatusesAndBodies)
+TEST_F(PocketBaseHistoryClientTest, MapsStatusesAndBodies)
 {
     const QString route = u"api/quillo/v1/history/preferences"_s;
     const struct
