@@ -1,19 +1,15 @@
 #include "Backend/PocketBaseAccountClient.h"
 
+#include "Backend/PocketBaseAccountReplies.h"
 #include "Backend/ServerRecordIdentifier.h"
-#include "Localization/InterfaceLanguage.h"
-#include "Support/Iso8601.h"
 #include "Support/Json.h"
-#include "Support/Unicode.h"
 
 #include <QByteArray>
-#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
-#include <concepts>
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,9 +20,6 @@ namespace Quillo {
 namespace {
 
 constexpr std::chrono::seconds requestTimeout {30};
-// What the backend promises for every deletion code; a reply naming other terms is not ours.
-constexpr int deletionCodeValiditySeconds = 600;
-constexpr int deletionCodeResendSeconds = 60;
 
 // The status rules and fallbacks of one error family.
 template<typename Error>
@@ -71,22 +64,11 @@ struct ErrorFamily<QuilloAccountDeletionError>
     }
 };
 
-// A successful reply's JSON object. (A bare nlohmann::json would convert from the error
-// enumerations and blur the two sides of a Result.)
-struct ReplyObject
-{
-    template<std::same_as<nlohmann::json> Object>
-    explicit ReplyObject(Object object) : members(std::move(object))
-    { }
-
-    nlohmann::json members;
-};
-
 // One account call: POST `body` to `route`, with the session token as "Authorization" when
-// given. A 2xx reply must be a JSON object; any other status maps by the family's table
-// without its body being read.
+// given. The body of a 2xx reply; any other status maps by the family's table without its body
+// being read.
 template<typename Error>
-QCoro::Task<Result<ReplyObject, Failure<Error>>> sendAccountRequest(QString baseURL,
+QCoro::Task<Result<QByteArray, Failure<Error>>> sendAccountRequest(QString baseURL,
     CloudSessionConfiguration configuration, QString route, nlohmann::ordered_json body,
     std::optional<QString> sessionToken, std::stop_token token)
 {
@@ -112,10 +94,16 @@ QCoro::Task<Result<ReplyObject, Failure<Error>>> sendAccountRequest(QString base
     const int status = *response.statusCode;
     if (status < 200 || status > 299)
         co_return Family::forStatus(status);
-    auto object = Json::parseObject(response.body);
-    if (!object)
-        co_return Family::invalidResponse;
-    co_return ReplyObject(std::move(*object));
+    co_return response.body;
+}
+
+// A decoded reply, or the family's invalid response.
+template<typename Error, typename Value>
+Result<Value, Failure<Error>> decoded(std::optional<Value> value)
+{
+    if (!value)
+        return ErrorFamily<Error>::invalidResponse;
+    return std::move(*value);
 }
 
 std::string utf8(const QString &text)
@@ -123,137 +111,17 @@ std::string utf8(const QString &text)
     return text.toStdString();
 }
 
-bool isInterfaceLanguageCode(QStringView code)
-{
-    const auto language = fromRawValue<InterfaceLanguage>(code);
-    return language && *language != InterfaceLanguage::system;
-}
-
 // The website language sent with the transaction and deletion-code calls.
 std::optional<QString> accountLocale(const QString &languageCode)
 {
     if (languageCode == u"zh-Hans" || languageCode == u"zh-CN")
         return u"zh"_s;
-    if (isInterfaceLanguageCode(languageCode))
+    if (isWebsiteLanguageCode(languageCode))
         return languageCode;
     return std::nullopt;
 }
 
-// A query item of an encoded query: its name, and its value when it has one ("=" present).
-struct QueryItem
-{
-    QString name;
-    std::optional<QString> value;
-};
-
-QList<QueryItem> queryItems(const QUrl &url)
-{
-    QList<QueryItem> items;
-    if (!url.hasQuery())
-        return items;
-    const QString query = url.query(QUrl::FullyEncoded);
-    if (query.isEmpty())
-        return items;
-    // Empty pieces ("a=1&") are items too, so that no stray separator passes unnoticed.
-    for (const QString &piece : query.split(u'&')) {
-        const qsizetype equals = piece.indexOf(u'=');
-        const auto decoded
-            = [](QStringView text) { return QUrl::fromPercentEncoding(text.toUtf8()); };
-        if (equals < 0)
-            items.append({decoded(piece), std::nullopt});
-        else
-            items.append({decoded(QStringView(piece).left(equals)),
-                decoded(QStringView(piece).sliced(equals + 1))});
-    }
-    return items;
-}
-
-// Equal when both are absent (empty), or both present and equal ignoring case.
-bool sameIgnoringCase(const QString &left, const QString &right)
-{
-    return left.compare(right, Qt::CaseInsensitive) == 0;
-}
-
-bool isAuthorizePath(const QString &path)
-{
-    if (path == u"/app/auth")
-        return true;
-    const QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
-    // The website serves simplified Chinese under no language segment of this form.
-    return pieces.size() == 3 && isInterfaceLanguageCode(pieces[0]) && pieces[0] != u"zh"
-        && pieces[1] == u"app" && pieces[2] == u"auth";
-}
-
-// White space collapsed; nothing when the result is empty, longer than 255 bytes in UTF-8 or
-// holds a control or format character.
-std::optional<QString> collapsedDisplayText(const QString &text)
-{
-    std::u32string collapsed;
-    bool pendingSpace = false;
-    for (const char32_t scalar : Unicode::scalars(text)) {
-        if (Unicode::isWhitespaceOrNewline(scalar)) {
-            pendingSpace = !collapsed.empty();
-            continue;
-        }
-        if (Unicode::isControlOrFormat(scalar))
-            return std::nullopt;
-        if (pendingSpace)
-            collapsed.push_back(U' ');
-        pendingSpace = false;
-        collapsed.push_back(scalar);
-    }
-    if (collapsed.empty())
-        return std::nullopt;
-    const QString result = QString::fromUcs4(collapsed.data(), qsizetype(collapsed.size()));
-    if (result.toUtf8().size() > 255)
-        return std::nullopt;
-    return result;
-}
-
-const QString fallbackDisplayName = u"Quillo User"_s;
-
 } // namespace
-
-bool isValidAuthorizeURL(const QUrl &url, const QUrl &authWebOrigin, QStringView transactionID)
-{
-    if (!url.isValid() || !authWebOrigin.isValid())
-        return false;
-    if (!sameIgnoringCase(url.scheme(), authWebOrigin.scheme())
-        || !sameIgnoringCase(url.host(), authWebOrigin.host()))
-        return false;
-    if (url.port(443) != authWebOrigin.port(443))
-        return false;
-    if (!url.userInfo().isEmpty() || url.authority().contains(u'@') || url.hasFragment())
-        return false;
-    if (!isAuthorizePath(url.path(QUrl::FullyDecoded)))
-        return false;
-    const QList<QueryItem> items = queryItems(url);
-    return items.size() == 1 && items[0].name == u"transaction" && items[0].value
-        && *items[0].value == transactionID;
-}
-
-QString accountDisplayName(const QString &name, const QString &email)
-{
-    if (auto collapsed = collapsedDisplayText(name))
-        return *collapsed;
-    const qsizetype at = email.indexOf(u'@');
-    if (auto collapsed = collapsedDisplayText(at < 0 ? email : email.left(at)))
-        return *collapsed;
-    return fallbackDisplayName;
-}
-
-QString accountInitials(const QString &displayName)
-{
-    const auto isVisible = [](char32_t scalar) {
-        return !Unicode::isWhitespaceOrNewline(scalar) && !Unicode::isControlOrFormat(scalar);
-    };
-    for (const QString &character : Unicode::graphemes(displayName)) {
-        const std::u32string scalars = Unicode::scalars(character);
-        if (std::any_of(scalars.begin(), scalars.end(), isVisible))
-            return Unicode::uppercased(character);
-    }
-    return fallbackDisplayName.left(1);
-}
 
 PocketBaseAccountClient::PocketBaseAccountClient(
     const QuilloBackendRuntimeConfiguration &runtime, CloudSessionConfiguration configuration)
@@ -279,19 +147,8 @@ PocketBaseAccountClient::createAuthenticationTransaction(
     if (!reply)
         co_return reply.error();
 
-    const nlohmann::json &object = reply.value().members;
-    const auto id = Json::requiredString(object, "transaction_id");
-    const auto authorizeText = Json::requiredString(object, "authorize_url");
-    const auto expiresText = Json::requiredString(object, "expires_at");
-    if (!id || !authorizeText || !expiresText || !isServerRecordIdentifier(*id))
-        co_return QuilloAccountError::invalidResponse;
-    const QUrl authorizeURL(*authorizeText, QUrl::StrictMode);
-    if (!isValidAuthorizeURL(authorizeURL, authWebOrigin, *id))
-        co_return QuilloAccountError::invalidResponse;
-    const auto expiresAt = Iso8601::parse(*expiresText, Iso8601::FractionalSeconds::excluded);
-    if (!expiresAt)
-        co_return QuilloAccountError::invalidResponse;
-    co_return QuilloAuthenticationTransaction {*id, authorizeURL, *expiresAt};
+    co_return decoded<QuilloAccountError>(
+        PocketBaseAccountReplies::readTransaction(reply.value(), authWebOrigin));
 }
 
 QCoro::Task<Result<QuilloAccountSession, Failure<QuilloAccountError>>>
@@ -309,24 +166,7 @@ PocketBaseAccountClient::exchangeAuthorizationCode(
     if (!reply)
         co_return reply.error();
 
-    const nlohmann::json &object = reply.value().members;
-    const auto sessionToken = Json::requiredString(object, "token");
-    const nlohmann::json *user = Json::requiredObject(object, "user");
-    if (!sessionToken || user == nullptr)
-        co_return QuilloAccountError::invalidResponse;
-    const auto userID = Json::requiredString(*user, "id");
-    const auto email = Json::requiredString(*user, "email");
-    const auto name = Json::requiredString(*user, "name");
-    const auto initials = Json::requiredString(*user, "initials");
-    if (!userID || !email || !name || !initials)
-        co_return QuilloAccountError::invalidResponse;
-    if (sessionToken->isEmpty() || !isServerRecordIdentifier(*userID) || !email->contains(u'@'))
-        co_return QuilloAccountError::invalidResponse;
-
-    const QString displayName = accountDisplayName(*name, *email);
-    const QString serverInitials = Unicode::trimmed(*initials);
-    co_return QuilloAccountSession {*sessionToken, *userID, *email, true, displayName,
-        serverInitials.isEmpty() ? accountInitials(displayName) : serverInitials};
+    co_return decoded<QuilloAccountError>(PocketBaseAccountReplies::readExchange(reply.value()));
 }
 
 QCoro::Task<Result<QuilloAccountSession, Failure<QuilloAccountError>>>
@@ -338,25 +178,7 @@ PocketBaseAccountClient::refreshSession(QString sessionToken, std::stop_token to
     if (!reply)
         co_return reply.error();
 
-    const nlohmann::json &object = reply.value().members;
-    const auto newToken = Json::requiredString(object, "token");
-    const nlohmann::json *record = Json::requiredObject(object, "record");
-    if (!newToken || record == nullptr)
-        co_return QuilloAccountError::invalidResponse;
-    const auto userID = Json::requiredString(*record, "id");
-    const auto email = Json::requiredString(*record, "email");
-    const auto verified = Json::requiredBool(*record, "verified");
-    const auto name = Json::optionalString(*record, "name");
-    if (!userID || !email || !verified || name.wrongType)
-        co_return QuilloAccountError::invalidResponse;
-    // The id later names folders and Keychain accounts, so it must have the same form as the
-    // exchange's, not merely be present.
-    if (newToken->isEmpty() || !isServerRecordIdentifier(*userID))
-        co_return QuilloAccountError::invalidResponse;
-
-    const QString displayName = accountDisplayName(name.value.value_or(QString()), *email);
-    co_return QuilloAccountSession {
-        *newToken, *userID, *email, *verified, displayName, accountInitials(displayName)};
+    co_return decoded<QuilloAccountError>(PocketBaseAccountReplies::readRefresh(reply.value()));
 }
 
 QCoro::Task<Result<AccountDeletionChallengeReply, Failure<QuilloAccountDeletionError>>>
@@ -372,15 +194,8 @@ PocketBaseAccountClient::requestDeletionChallenge(
     if (!reply)
         co_return reply.error();
 
-    const nlohmann::json &object = reply.value().members;
-    const auto id = Json::requiredString(object, "challenge_id");
-    const auto expiresIn = Json::requiredInteger(object, "expires_in");
-    const auto retryAfter = Json::requiredInteger(object, "retry_after");
-    if (!id || !expiresIn || !retryAfter || !isServerRecordIdentifier(*id)
-        || *expiresIn != deletionCodeValiditySeconds || *retryAfter != deletionCodeResendSeconds)
-        co_return QuilloAccountDeletionError::invalidResponse;
-    co_return AccountDeletionChallengeReply {
-        *id, deletionCodeValiditySeconds, deletionCodeResendSeconds};
+    co_return decoded<QuilloAccountDeletionError>(
+        PocketBaseAccountReplies::readDeletionChallenge(reply.value()));
 }
 
 QCoro::Task<Result<bool, Failure<QuilloAccountDeletionError>>>
@@ -400,18 +215,8 @@ PocketBaseAccountClient::deleteAccount(
     if (!reply)
         co_return reply.error();
 
-    const nlohmann::json &object = reply.value().members;
-    const auto deleted = Json::requiredBool(object, "deleted");
-    const auto auditReference = Json::requiredString(object, "audit_reference");
-    const auto providerAction = Json::optionalString(object, "provider_action_required");
-    if (!deleted || !*deleted || !auditReference || !isServerRecordIdentifier(*auditReference)
-        || providerAction.wrongType)
-        co_return QuilloAccountDeletionError::invalidResponse;
-    if (providerAction.isMissing())
-        co_return false;
-    if (*providerAction.value == u"apple")
-        co_return true;
-    co_return QuilloAccountDeletionError::invalidResponse;
+    co_return decoded<QuilloAccountDeletionError>(
+        PocketBaseAccountReplies::readDeletion(reply.value()));
 }
 
 } // namespace Quillo

@@ -5,7 +5,6 @@
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 
 #include <QString>
-#include <QStringView>
 #include <QUrl>
 
 namespace Quillo {
@@ -39,19 +38,5 @@ private:
     const QUrl authWebOrigin;
     const CloudSessionConfiguration configuration;
 };
-
-// Whether an authorize URL handed out by the backend leads to the sign-in website for this
-// transaction: same scheme, host (both case-insensitive) and port (443 when none) as the
-// origin; no user, password or fragment; the path "/app/auth", optionally after a website
-// language; and the single query item "transaction" naming the transaction.
-bool isValidAuthorizeURL(const QUrl &url, const QUrl &authWebOrigin, QStringView transactionID);
-
-// The name shown for an account: the server's name with its white space collapsed, else the
-// e-mail's local part collapsed the same way, else "Quillo User". A collapsed text is used only
-// when it is non-empty, at most 255 bytes in UTF-8 and free of control and format characters.
-QString accountDisplayName(const QString &name, const QString &email);
-// The avatar initials: the display name's first visible character in upper case (full mapping,
-// so "ß" gives "SS").
-QString accountInitials(const QString &displayName);
 
 } // namespace Quillo

@@ -1,5 +1,6 @@
 #include "Backend/PocketBaseAccountClient.h"
 #include "Backend/BrowserAuthenticationPresenter.h"
+#include "Backend/PocketBaseAccountReplies.h"
 #include "Backend/QuilloAuthenticationProof.h"
 #include "Backend/ServerRecordIdentifier.h"
 

@@ -2,7 +2,7 @@
 
 #include "App/AppModel.h"
 #include "Backend/KeychainStore.h"
-#include "Backend/PocketBaseAccountClient.h"
+#include "Backend/PocketBaseAccountReplies.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Emulators/DevelopmentBackend.h"
 #include "Emulators/DevelopmentBackendEnvironment.h"

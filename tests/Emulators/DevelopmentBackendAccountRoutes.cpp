@@ -2,7 +2,7 @@
 #include "Emulators/DevelopmentBackend.h"
 #include "Emulators/DevelopmentBackendRoutes.h"
 
-#include "Backend/PocketBaseAccountClient.h"
+#include "Backend/PocketBaseAccountReplies.h"
 #include "Localization/InterfaceLanguage.h"
 #include "Support/Iso8601.h"
 
