@@ -8,8 +8,11 @@ void DelayedAction::schedule(std::chrono::nanoseconds delay, std::function<void(
 {
     task = TaskHandle::start(
         [this, delay, action = std::move(action)](std::stop_token token) -> QCoro::Task<> {
+            // A stop comes from a replacement, a cancel or the destructor, possibly before the
+            // first turn: `this` may be gone before the sleep as after it.
+            if (token.stop_requested())
+                co_return;
             co_await sleep(clock, delay, token);
-            // A stop comes from a replacement, a cancel or the destructor: `this` may be gone.
             if (token.stop_requested())
                 co_return;
             // No longer pending while it runs, so that the action may schedule the next one.

@@ -2,10 +2,10 @@
 
 #include "Support/SharedCompletion.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
-#include <QObject>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -41,11 +41,11 @@ QCoro::Task<VocabularyImportFileResult> loadVocabularyImportFile(
         co_return Cancellation {};
     const auto cancelled = std::make_shared<std::atomic<bool>>(false);
     const auto completion = std::make_shared<SharedCompletion<VocabularyImportFileResult>>();
-    // The result comes back on this thread, and never once the wait has ended.
-    const auto receiver = std::make_unique<QObject>();
+    // The result comes back on the main thread; a completion nobody waits for any more drops it.
+    // Qt 6.4 requires a continuation's context to outlive the read, so it is the application.
     QtConcurrent::run([path, format, cancelled] {
         return readVocabularyImportFile(path, format, *cancelled);
-    }).then(receiver.get(), [completion](VocabularyImportFileResult result) {
+    }).then(QCoreApplication::instance(), [completion](VocabularyImportFileResult result) {
         completion->complete(std::move(result));
     });
     const std::stop_callback onStop(stop, [cancelled] { *cancelled = true; });

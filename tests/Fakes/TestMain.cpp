@@ -1,3 +1,5 @@
+#include "Fakes/CancelledTaskDrain.h"
+
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new Quillo::CancelledTaskDrain);
     QCoreApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,5 @@
+#include "Fakes/CancelledTaskDrain.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QtGlobal>
@@ -9,6 +11,7 @@
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new Quillo::CancelledTaskDrain);
     if (testing::GTEST_FLAG(list_tests) || qEnvironmentVariableIsEmpty("DISPLAY")) {
         QCoreApplication app(argc, argv);
         return RUN_ALL_TESTS();

@@ -71,6 +71,23 @@ TEST(DelayedActionTest, RunsOnceAfterItsDelayUnlessReplacedOrCancelled)
     }
 }
 
+// The task's first turn comes after the owner is gone: it must not reach for the owner's clock.
+TEST(DelayedActionTest, DestroyedBeforeItsFirstTurnItTouchesNothingOfItsOwner)
+{
+    ManualClock clock;
+    bool ran = false;
+    auto action = std::make_unique<DelayedAction>(clock);
+    action->schedule(1s, [&ran] { ran = true; });
+    action.reset();
+
+    turn();
+    clock.advance(2s);
+    turn();
+
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(clock.pendingAlarms(), 0u);
+}
+
 TEST(DelayedActionTest, IsNoLongerPendingWhileItRunsSoItMayScheduleTheNext)
 {
     ManualClock clock;
