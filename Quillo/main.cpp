@@ -11,6 +11,7 @@
 #include "Platform/Linux/LocalInstanceChannel.h"
 #include "Platform/Linux/TerminationSignalWatcher.h"
 #include "Support/Log.h"
+#include "Support/PostedEvents.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -19,26 +20,11 @@
 
 using namespace Qt::StringLiterals;
 
-int main(int argc, char **argv)
+namespace {
+
+// Builds the object graph, runs the event loop and takes the graph down again; the exit code.
+int runInstance(QApplication &app)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(u"Quillo"_s);
-    QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
-    QApplication::setDesktopFileName(u"quillo"_s);
-    // Closing a window never ends a status-area application.
-    QApplication::setQuitOnLastWindowClosed(false);
-
-    Quillo::Log::installSink(Quillo::JournalLogSink::create());
-
-    // SIGTERM cannot ask anything: the application ends at once, through its termination steps.
-    Quillo::TerminationSignalWatcher terminationWatcher;
-    QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
-        &app, &QApplication::quit);
-
-    // A test runner only needs the process to live: nothing is read, built or shown.
-    if (Quillo::isTestHost(QProcessEnvironment::systemEnvironment()))
-        return app.exec();
-
     // One instance per user: a later start (a "quillo://" link the browser opens, or the launcher
     // again) hands its URLs to the running one and ends.
     const auto launchRequest = Quillo::LaunchRequest::fromArguments(QCoreApplication::arguments());
@@ -69,4 +55,33 @@ int main(int argc, char **argv)
     }
     delegate.openURLs(launchRequest.urls);
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"Quillo"_s);
+    QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
+    QApplication::setDesktopFileName(u"quillo"_s);
+    // Closing a window never ends a status-area application.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Quillo::Log::installSink(Quillo::JournalLogSink::create());
+
+    // SIGTERM cannot ask anything: the application ends at once, through its termination steps.
+    Quillo::TerminationSignalWatcher terminationWatcher;
+    QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
+        &app, &QApplication::quit);
+
+    // A test runner only needs the process to live: nothing is read, built or shown.
+    const int exitCode = Quillo::isTestHost(QProcessEnvironment::systemEnvironment())
+        ? app.exec()
+        : runInstance(app);
+    // Tasks cancelled as the object graph went resume on the next event-loop turn and end there;
+    // that turn comes now, while the application still exists. A task still posting after the
+    // limit is left to the end of the process.
+    Quillo::deliverPostedEvents(std::chrono::seconds(5));
+    return exitCode;
 }

@@ -50,6 +50,25 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
         << "the stream goes once the chime has played out";
 }
 
+// The server answers a stream's drain even after the stream was disconnected; the answer must
+// not reach a clip that is gone. The second clip, played out, gives that answer time to arrive.
+TEST(AudioCuePlayerDesktopTest, AClipGoneWhileItsChimeDrainsHearsNothingMore)
+{
+    PulseAudioSoundClipLoader loader(std::make_shared<PulseAudioConnection>());
+    const QString chime = ResourceBundle::directory() + u"/begin_record.wav"_s;
+    std::unique_ptr<SoundClip> first = loader.loadSoundClip(chime);
+    ASSERT_TRUE(first && first->start());
+    ASSERT_TRUE(processEventsUntil([] { return playingStreams() > 0; }, 5s));
+    first.reset();
+    ASSERT_TRUE(processEventsUntil([] { return playingStreams() == 0; }, 5s));
+
+    const std::unique_ptr<SoundClip> second = loader.loadSoundClip(chime);
+    ASSERT_TRUE(second && second->start());
+    ASSERT_TRUE(processEventsUntil([] { return playingStreams() > 0; }, 5s));
+    EXPECT_TRUE(processEventsUntil([] { return playingStreams() == 0; }, 5s))
+        << "the second chime plays out";
+}
+
 TEST(AudioCuePlayerDesktopTest, LoadsOnlyPcmWaveFiles)
 {
     QTemporaryDir folder;

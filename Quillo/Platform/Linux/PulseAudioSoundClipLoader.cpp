@@ -66,7 +66,7 @@ std::optional<PcmWave> readPcmWave(QByteArrayView file)
 }
 
 // Everything but construction runs on the main thread; the stream's callbacks run on libpulse's
-// thread. Both touch `stream` only with the loop locked.
+// thread. Both touch `stream` and `draining` only with the loop locked.
 class PulseAudioSoundClip final : public SoundClip
 {
 public:
@@ -131,8 +131,7 @@ private:
                 return;
             }
             // Once played out, the stream lets the output go idle again.
-            if (pa_operation *draining = pa_stream_drain(stream, &streamDrained, self))
-                pa_operation_unref(draining);
+            clip->draining = pa_stream_drain(stream, &streamDrained, self);
             break;
         case PA_STREAM_FAILED:
         case PA_STREAM_TERMINATED:
@@ -143,17 +142,22 @@ private:
         }
     }
 
-    static void streamDrained(pa_stream *stream, int, void *self)
+    static void streamDrained(pa_stream *, int, void *self)
     {
         auto *clip = static_cast<PulseAudioSoundClip *>(self);
-        if (stream == clip->stream)
-            clip->dropStream();
+        // The drain ends with this call; only the current stream's drain is left uncancelled.
+        pa_operation_unref(std::exchange(clip->draining, nullptr));
+        clip->dropStream();
     }
 
-    // With the loop locked. Disconnecting cancels the stream's pending operations, so none of
-    // its callbacks runs afterwards.
+    // With the loop locked. The drain is cancelled first: its reply may still be on its way
+    // after the stream is disconnected, and would reach a clip that is gone.
     void dropStream()
     {
+        if (pa_operation *pending = std::exchange(draining, nullptr)) {
+            pa_operation_cancel(pending);
+            pa_operation_unref(pending);
+        }
         pa_stream *ending = std::exchange(stream, nullptr);
         if (!ending)
             return;
@@ -167,6 +171,7 @@ private:
     const std::shared_ptr<PulseAudioConnection> connection;
     const PcmWave wave;
     pa_stream *stream = nullptr;
+    pa_operation *draining = nullptr;
 };
 
 } // namespace
