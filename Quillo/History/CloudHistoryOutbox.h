@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History/CloudHistoryWireTypes.h"
+#include "History/HistoryStorageError.h"
 #include "Support/Result.h"
 
 #include <QList>
@@ -8,7 +9,6 @@
 #include <QUuid>
 
 #include <optional>
-#include <utility>
 
 namespace Quillo {
 
@@ -20,22 +20,7 @@ namespace Quillo {
 class CloudHistoryOutbox final
 {
 public:
-    // Why a file operation failed, as the user's error text shows it.
-    struct Error
-    {
-        // Not made from a bare text, so that a Result of a path and an Error stays unambiguous.
-        Error() = default;
-        static Error described(QString text)
-        {
-            Error error;
-            error.description = std::move(text);
-            return error;
-        }
-
-        QString description;
-
-        bool operator==(const Error &) const = default;
-    };
+    using Error = HistoryStorageError;
 
     // `rootPath`: the folder of all outboxes; "$XDG_DATA_HOME/Quillo/CloudHistory" when none.
     // Nothing is touched on disk.

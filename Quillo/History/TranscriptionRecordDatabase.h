@@ -1,5 +1,6 @@
 #pragma once
 
+#include "History/HistoryStorageError.h"
 #include "History/TranscriptionRecord.h"
 #include "Support/Result.h"
 
@@ -21,19 +22,7 @@ namespace Quillo {
 class TranscriptionRecordDatabase final
 {
 public:
-    // Why an operation failed: SQLite's message.
-    struct Error
-    {
-        Error() = default;
-        static Error described(QString text)
-        {
-            Error error;
-            error.description = std::move(text);
-            return error;
-        }
-
-        QString description;
-    };
+    using Error = HistoryStorageError;
 
     // `path`: the database file, created when missing; none keeps everything in memory.
     static Result<std::unique_ptr<TranscriptionRecordDatabase>, Error> open(
