@@ -126,8 +126,7 @@ TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheSer
         auto model = makeModel();
         model->applyAccountSession(
             accountSession(u"old-token"_s, u"Grace"_s), QuilloAccountStatus::signedIn, false);
-        model->start();
-        ASSERT_TRUE(processEventsUntil([&] { return accountClient->refreshReply.isWaiting(); }));
+        AppModelFixture::startRestoring(*model);
         accountClient->refreshReply.resolve(testCase.reply);
         ASSERT_TRUE(processEventsUntil(
             [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
