@@ -17,16 +17,6 @@ namespace {
 
 const KeychainStoreError lockedKeyring = KeychainStoreError::unexpectedStatus(-25308);
 
-QuilloAccountSession session(const QString &token, const QString &name)
-{
-    return {.token = token,
-        .userID = u"abcdefghij12345"_s,
-        .email = name.toLower() + u"@example.com"_s,
-        .verified = true,
-        .name = name,
-        .initials = name.left(1)};
-}
-
 // Lets tasks that were just started reach their next suspension.
 void settle()
 {
@@ -46,8 +36,7 @@ protected:
     {
         keychain->token = u"stored-token"_s;
         auto model = makeModel();
-        model->start();
-        EXPECT_TRUE(processEventsUntil([this] { return accountClient->refreshReply.isWaiting(); }));
+        AppModelFixture::startRestoring(*model);
         return model;
     }
 
@@ -64,10 +53,9 @@ protected:
     // A started model signed in as Ada after a successful restore.
     std::unique_ptr<AppModel> startSignedIn()
     {
-        auto model = startRestoring();
-        accountClient->refreshReply.resolve(session(u"fresh-token"_s, u"Ada"_s));
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+        keychain->token = u"stored-token"_s;
+        auto model = makeModel();
+        AppModelFixture::startSignedIn(*model);
         return model;
     }
 
@@ -96,7 +84,7 @@ TEST_F(AppModelAccountTest, SuccessfulRestoreStoresTheNewTokenAndHandsTheSession
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::restoring);
     EXPECT_TRUE(accountClient->refreshedTokens == std::vector {u"stored-token"_s});
 
-    const auto ada = session(u"fresh-token"_s, u"Ada"_s);
+    const auto ada = accountSession(u"fresh-token"_s, u"Ada"_s);
     accountClient->refreshReply.resolve(ada);
     ASSERT_TRUE(processEventsUntil(
         [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
@@ -127,7 +115,7 @@ TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheSer
         {"time-out", QuilloAccountError::network, std::nullopt, true},
         {"server error", QuilloAccountError::server, std::nullopt, true},
         {"unreadable reply", QuilloAccountError::invalidResponse, std::nullopt, true},
-        {"new token not saved", session(u"fresh-token"_s, u"Ada"_s), lockedKeyring, true},
+        {"new token not saved", accountSession(u"fresh-token"_s, u"Ada"_s), lockedKeyring, true},
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.label);
@@ -137,9 +125,8 @@ TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheSer
         // Texts on screen from earlier, to see whether the restore keeps them.
         auto model = makeModel();
         model->applyAccountSession(
-            session(u"old-token"_s, u"Grace"_s), QuilloAccountStatus::signedIn, false);
-        model->start();
-        ASSERT_TRUE(processEventsUntil([&] { return accountClient->refreshReply.isWaiting(); }));
+            accountSession(u"old-token"_s, u"Grace"_s), QuilloAccountStatus::signedIn, false);
+        AppModelFixture::startRestoring(*model);
         accountClient->refreshReply.resolve(testCase.reply);
         ASSERT_TRUE(processEventsUntil(
             [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));

@@ -361,12 +361,7 @@ TEST_F(AppModelDictationTest, AHeldShortcutLetGoWhileConnectingFinishesOnceListe
 {
     preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
     model = makeModel();
-    model->start();
-    processPendingEvents();
-    accountClient->refreshReply.resolve(QuilloAccountSession {
-        u"stored-token"_s, u"user1234567890a"_s, u"ada@example.com"_s, true, u"Ada"_s, u"A"_s});
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+    startSignedIn(*model);
 
     hotKeys->callbacks.onShortcutPressed(ShortcutAction::dictation, 10.0);
     ASSERT_TRUE(processEventsUntil(

@@ -241,7 +241,7 @@ TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
         capture = std::make_shared<FakeAudioCapture>();
         model = makeModel();
         // The device manager reports route changes to a started model.
-        model->start();
+        startSignedIn(*model);
         processPendingEvents();
         voiceBar.clear();
         switch (c.setup) {

@@ -5,6 +5,7 @@
 #include "Emulators/DevelopmentCertificates.h"
 #include "Emulators/SpeechServiceEmulator.h"
 #include "Fakes/CapturingLogSink.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
 
 #include <QDir>
@@ -104,7 +105,10 @@ protected:
 
         EXPECT_EQ(openSpeechSocket(configuration), std::nullopt);
         ASSERT_EQ(speech.connections().size(), 1u);
-        EXPECT_TRUE(speech.connections().front().startRequest);
+        // The client is ready once it has sent its start request; the service reads it on a
+        // later turn.
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return speech.connections().front().startRequest.has_value(); }));
     }
 
     // Made up for the test; the emulator accepts it.

@@ -135,6 +135,35 @@ protected:
     {
         return model.dictation().recording().startup();
     }
+    // The account `name` signed in with `token`.
+    static QuilloAccountSession accountSession(const QString &token, const QString &name)
+    {
+        return {.token = token,
+            .userID = QStringLiteral("abcdefghij12345"),
+            .email = name.toLower() + QStringLiteral("@example.com"),
+            .verified = true,
+            .name = name,
+            .initials = name.left(1)};
+    }
+    // Starts `model` and waits until its launch restore asks the server about the stored token.
+    void startRestoring(AppModel &model)
+    {
+        model.start();
+        EXPECT_TRUE(processEventsUntil([this] { return accountClient->refreshReply.isWaiting(); }));
+    }
+    // Starts `model` and lets its launch restore end signed in as Ada. A test that starts a
+    // session after the model waits for this: the account counts as signed in at launch only
+    // until the restore's keyring read comes back from its worker thread, and from then on until
+    // the server answers it does not.
+    void startSignedIn(AppModel &model)
+    {
+        startRestoring(model);
+        accountClient->refreshReply.resolve(
+            accountSession(QStringLiteral("fresh-token"), QStringLiteral("Ada")));
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return model.accountStatus() == QuilloAccountStatus::signedIn; }));
+    }
+
     // A speech key the fake lease manager hands out.
     static SpeechSessionLease lease()
     {
