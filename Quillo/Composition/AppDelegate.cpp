@@ -236,8 +236,8 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
         auto *content = new MainView(*m_model, *m_navigation, *workspace,
             QuilloBackendRuntimeConfiguration::current().authWebOrigin, SystemClock::shared());
         mainWindow = std::make_unique<MainWindow>(content, *userDefaults);
-        if (m_shell)
-            mainWindow->setMenuBar(m_shell->mainMenu()->makeMenuBar(mainWindow.get()));
+        Q_ASSERT(m_shell);
+        mainWindow->setMenuBar(m_shell->mainMenu()->makeMenuBar(mainWindow.get()));
     }
     m_model->refreshPermissions();
     mainWindow->present();
@@ -249,8 +249,8 @@ void AppDelegate::showSettings(std::optional<SettingsDestination> destination)
         settingsPresentation->navigate(*destination);
     if (!settingsWindow) {
         settingsWindow = std::make_unique<SettingsWindow>(*settingsPresentation);
-        if (m_shell)
-            m_shell->mainMenu()->addShortcutsTo(*settingsWindow);
+        Q_ASSERT(m_shell);
+        m_shell->mainMenu()->addShortcutsTo(*settingsWindow);
     }
     m_model->refreshPermissions();
     settingsWindow->present();

@@ -42,11 +42,12 @@ public:
     HistoryStore &historyStore() const { return *m_historyStore; }
     MainNavigationModel &navigation() const { return *m_navigation; }
 
-    // Brings the main window forward, at `section` when given; made on first use and kept.
+    // Brings the main window forward, at `section` when given; made on first use and kept. Only
+    // after the launch: the window carries its main menu.
     void showMainWindow(std::optional<MainSection> section = std::nullopt);
 
     // Shows the settings window at `destination`, or as it was left without one; made on first
-    // use and kept.
+    // use and kept. Only after the launch: the window shares the main menu's chords.
     void showSettings(std::optional<SettingsDestination> destination);
 
     // The voice bar and the copy panel, shown and hidden by the model. The launch makes them and

@@ -7,7 +7,10 @@
 # user had and removes the entry, and may be called again, or without a registration.
 
 url_handler_type=x-scheme-handler/quillo
+# What register_url_handler did, for restore_url_handler: the entry it wrote, the mimeapps.list
+# it made that entry the default in, and the default it replaced there.
 url_handler_entry=
+url_handler_list=
 url_handler_previous=
 
 # The [Default Applications] value for the scheme in the user's mimeapps.list (what xdg-mime
@@ -64,7 +67,7 @@ url_handler_refresh() {
 register_url_handler() {
     local program=$1
     local applications=${XDG_DATA_HOME:-$HOME/.local/share}/applications
-    local list=${XDG_CONFIG_HOME:-$HOME/.config}/mimeapps.list
+    url_handler_list=${XDG_CONFIG_HOME:-$HOME/.config}/mimeapps.list
     case $program in
     /*) ;;
     *) echo "url-handler: $program is not an absolute path" >&2; return 1 ;;
@@ -80,7 +83,7 @@ register_url_handler() {
     # The user's default without this entry: a run that could not restore it (killed) left the
     # entry named there.
     local previous item items=()
-    previous=$(url_handler_default "$list") || return 1
+    previous=$(url_handler_default "$url_handler_list") || return 1
     if [[ ";$previous;" == *";$id;"* ]]; then
         IFS=';' read -ra items <<<"$previous"
         previous=
@@ -108,11 +111,11 @@ ENTRY
 restore_url_handler() {
     [ -n "$url_handler_entry" ] || return 0
     local id=${url_handler_entry##*/} applications=${url_handler_entry%/*}
-    local list=${XDG_CONFIG_HOME:-$HOME/.config}/mimeapps.list current
-    current=$(url_handler_default "$list")
+    local current
+    current=$(url_handler_default "$url_handler_list")
     # A default the user chose while this ran stays.
     if [ "${current%%;*}" = "$id" ]; then
-        url_handler_set_default "$list" "$url_handler_previous" || true
+        url_handler_set_default "$url_handler_list" "$url_handler_previous" || true
     fi
     rm -f "$url_handler_entry"
     url_handler_refresh "$applications"

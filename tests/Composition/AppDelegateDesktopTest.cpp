@@ -1,6 +1,7 @@
 #include "Composition/AppDelegate.h"
 
 #include "Composition/ApplicationShell.h"
+#include "Composition/DevelopmentBackendDesktopFixture.h"
 #include "MainWindow/MainNavigationModel.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
@@ -12,7 +13,6 @@
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Dictation/DictationController.h"
 #include "Emulators/DevelopmentAccounts.h"
-#include "Emulators/DevelopmentBackendEnvironment.h"
 #include "Emulators/DevelopmentHistory.h"
 #include "Fakes/EventLoop.h"
 #include "History/HistoryStore.h"
@@ -157,29 +157,22 @@ TEST_F(AppDelegateDesktopTest, TheMainWindowCarriesTheMainMenuWhoseChordsTheSett
 
 // The launched program against the development backend, signed in from a token a previous run
 // left in the keyring.
-class AppDelegateHistoryDesktopTest : public testing::Test
+class AppDelegateHistoryDesktopTest : public DevelopmentBackendDesktopFixture
 {
 protected:
+    AppDelegateHistoryDesktopTest()
+        : DevelopmentBackendDesktopFixture("app.quillo.mac.auth.history-test")
+    { }
+
     void SetUp() override
     {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs the headless desktop";
-        environment.emplace(backend, "app.quillo.mac.auth.history-test");
+        DevelopmentBackendDesktopFixture::SetUp();
+        if (IsSkipped())
+            return;
         const QString token = accounts.signIn(u"ada@example.com"_s, u"Ada Lovelace"_s);
         userID = accounts.userForToken(token)->id;
         ASSERT_FALSE(keychain().saveAuthToken(token));
     }
-
-    void TearDown() override
-    {
-        if (environment) {
-            (void)keychain().deleteAuthToken();
-            QFile::remove(JsonPreferenceFile::defaultPath());
-        }
-        environment.reset();
-    }
-
-    KeychainStore keychain() { return {secrets, QuilloBackendRuntimeConfiguration::current()}; }
 
     void storeOnServer(const QString &text)
     {
@@ -191,11 +184,8 @@ protected:
         history.store(userID, record, {});
     }
 
-    DevelopmentBackend backend;
     DevelopmentAccounts &accounts = *DevelopmentAccounts::of(backend);
     DevelopmentHistory &history = *DevelopmentHistory::of(backend);
-    std::optional<DevelopmentBackendEnvironment> environment;
-    SecretServiceStore secrets;
     QString userID;
 };
 

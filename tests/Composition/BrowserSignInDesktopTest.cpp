@@ -3,14 +3,12 @@
 #include "App/AppModel.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/PocketBaseAccountReplies.h"
-#include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Composition/DevelopmentBackendDesktopFixture.h"
 #include "Emulators/DevelopmentBackend.h"
-#include "Emulators/DevelopmentBackendEnvironment.h"
 #include "Fakes/EventLoop.h"
 #include "Platform/LaunchRequest.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/LocalInstanceChannel.h"
-#include "Platform/Linux/SecretServiceStore.h"
 #include "Platform/URLOpening.h"
 
 #include <QAbstractButton>
@@ -23,8 +21,6 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
-
-#include <optional>
 
 #include <unistd.h>
 
@@ -98,34 +94,24 @@ private:
     QNetworkAccessManager network;
 };
 
-class BrowserSignInDesktopTest : public testing::Test
+class BrowserSignInDesktopTest : public DevelopmentBackendDesktopFixture
 {
 protected:
+    BrowserSignInDesktopTest()
+        : DevelopmentBackendDesktopFixture("app.quillo.mac.auth.browser-test")
+    { }
+
     void SetUp() override
     {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs the headless desktop";
+        DevelopmentBackendDesktopFixture::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(runtime.isValid());
         QFile::setPermissions(
             runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.emplace(backend, "app.quillo.mac.auth.browser-test");
     }
 
-    void TearDown() override
-    {
-        if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-            (void)keychain().deleteAuthToken();
-            QFile::remove(JsonPreferenceFile::defaultPath());
-        }
-        environment.reset();
-    }
-
-    KeychainStore keychain() { return {secrets, QuilloBackendRuntimeConfiguration::current()}; }
-
-    DevelopmentBackend backend;
-    std::optional<DevelopmentBackendEnvironment> environment;
     QTemporaryDir runtime;
-    SecretServiceStore secrets;
 };
 
 TEST_F(BrowserSignInDesktopTest, SignInThroughTheBrowserLandsInTheSidebarWithTheTokenInTheKeyring)

@@ -28,6 +28,9 @@ TEST(DelayedActionTest, RunsOnceAfterItsDelayUnlessReplacedOrCancelled)
         std::vector<std::pair<Step, std::chrono::nanoseconds>> steps;
         // Which scheduled actions ran, in order: 1 for the first, 2 for a replacement.
         std::vector<int> expectedRuns;
+        // Whether the task's first turn comes right after scheduling, or only after the first
+        // step: then, when that step destroys the owner, the task must not reach for its clock.
+        bool turnsBeforeTheSteps = true;
     };
     const Case cases[] = {
         {"runs once its delay has passed", {{Step::advance, 999ms}, {Step::advance, 1ms}}, {1}},
@@ -39,6 +42,8 @@ TEST(DelayedActionTest, RunsOnceAfterItsDelayUnlessReplacedOrCancelled)
         {"a cancel drops it", {{Step::advance, 500ms}, {Step::cancel, 0ns}, {Step::advance, 1s}},
             {}},
         {"destroying it drops it", {{Step::destroy, 0ns}, {Step::advance, 2s}}, {}},
+        {"destroyed before its first turn, it touches nothing of its owner",
+            {{Step::destroy, 0ns}, {Step::advance, 2s}}, {}, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +51,8 @@ TEST(DelayedActionTest, RunsOnceAfterItsDelayUnlessReplacedOrCancelled)
         auto action = std::make_unique<DelayedAction>(clock);
         std::vector<int> runs;
         action->schedule(1s, [&runs] { runs.push_back(1); });
-        turn();
+        if (c.turnsBeforeTheSteps)
+            turn();
         for (const auto &[step, by] : c.steps) {
             switch (step) {
             case Step::advance:
@@ -65,27 +71,11 @@ TEST(DelayedActionTest, RunsOnceAfterItsDelayUnlessReplacedOrCancelled)
             turn();
         }
         EXPECT_EQ(runs, c.expectedRuns);
+        EXPECT_EQ(clock.pendingAlarms(), 0u);
         if (action) {
             EXPECT_FALSE(action->isPending());
         }
     }
-}
-
-// The task's first turn comes after the owner is gone: it must not reach for the owner's clock.
-TEST(DelayedActionTest, DestroyedBeforeItsFirstTurnItTouchesNothingOfItsOwner)
-{
-    ManualClock clock;
-    bool ran = false;
-    auto action = std::make_unique<DelayedAction>(clock);
-    action->schedule(1s, [&ran] { ran = true; });
-    action.reset();
-
-    turn();
-    clock.advance(2s);
-    turn();
-
-    EXPECT_FALSE(ran);
-    EXPECT_EQ(clock.pendingAlarms(), 0u);
 }
 
 TEST(DelayedActionTest, IsNoLongerPendingWhileItRunsSoItMayScheduleTheNext)
