@@ -5,7 +5,7 @@
 #include "Backend/PocketBaseAccountReplies.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Emulators/DevelopmentBackend.h"
-#include "Emulators/DevelopmentBackendEnvironment.h"
+#include "Fakes/DevelopmentBackendEnvironment.h"
 #include "Fakes/EventLoop.h"
 #include "Platform/LaunchRequest.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
