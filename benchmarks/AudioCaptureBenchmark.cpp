@@ -4,6 +4,8 @@
 // Qt's containers and FFmpeg all end there), so the count covers the whole path: regrouping,
 // level, conversion, the chunk's bytes and the hand-over to the handler.
 
+#include "BenchmarkTiming.h"
+
 #include "Audio/AudioBlockConverter.h"
 #include "Audio/AudioCaptureService.h"
 #include "Audio/AudioLevel.h"
@@ -13,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <numbers>
 #include <vector>
 
@@ -127,11 +128,10 @@ std::vector<float> speechLike(const MicrophoneFormat &format, qsizetype frames)
     return samples;
 }
 
-double threadSeconds()
+// Microseconds of this thread's CPU time per block since `startedAt`.
+double microsecondsPerBlock(std::chrono::nanoseconds startedAt, int blocks)
 {
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return std::chrono::duration<double, std::micro>(threadCpuTime() - startedAt).count() / blocks;
 }
 
 // CPU time of the conversion and the level of one block, alone.
@@ -143,12 +143,12 @@ void benchmarkConversion(const MicrophoneFormat &format)
     const qint32 capacity = *outputFrameCapacity(format.sampleRate, blockFrames);
     std::vector<qint16> output(static_cast<std::size_t>(capacity));
     double level = 0;
-    const double startedAt = threadSeconds();
+    const std::chrono::nanoseconds startedAt = threadCpuTime();
     for (int index = 0; index < blocks; ++index) {
         level += audioLevel(input.data(), blockFrames, format.channelCount);
         converter->convert(input.data(), int(blockFrames), output.data(), capacity);
     }
-    const double perBlock = (threadSeconds() - startedAt) / blocks * 1e6;
+    const double perBlock = microsecondsPerBlock(startedAt, blocks);
     std::printf("  convert + level   %6.0f Hz %d ch: %6.2f us CPU per block (level sum %.1f)\n",
         format.sampleRate, format.channelCount, perBlock, level);
 }
@@ -194,15 +194,15 @@ void benchmarkCapturePath(const MicrophoneFormat &format)
     const long chunksBefore = chunks;
     allocations = 0;
     counting = true;
-    const double startedAt = threadSeconds();
+    const std::chrono::nanoseconds startedAt = threadCpuTime();
     feed(measuredBlocks * blockFrames);
-    const double elapsed = threadSeconds() - startedAt;
+    const double perBlock = microsecondsPerBlock(startedAt, measuredBlocks);
     counting = false;
     service.stop();
 
     std::printf("  capture path      %6.0f Hz %d ch: %6.2f us CPU per block, %ld allocations "
                 "in %ld blocks\n",
-        format.sampleRate, format.channelCount, elapsed / measuredBlocks * 1e6, allocations.load(),
+        format.sampleRate, format.channelCount, perBlock, allocations.load(),
         chunks - chunksBefore);
 }
 

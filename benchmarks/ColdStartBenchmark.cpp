@@ -7,6 +7,8 @@
 // Each start gets a private runtime folder of its own (so no instance is running) and no
 // global shortcuts; the process is ended with SIGTERM before the next start.
 
+#include "BenchmarkTiming.h"
+
 #include "Fakes/EventLoop.h"
 #include "Fakes/StatusNotifierWatcher.h"
 
@@ -71,8 +73,8 @@ int main(int argc, char **argv)
         }
         times.push_back(time);
     }
-    std::sort(times.begin(), times.end());
+    const auto [fastest, slowest] = std::minmax_element(times.begin(), times.end());
     std::printf("cold start to tray, %d starts: median %.1f ms, min %.1f ms, max %.1f ms\n", starts,
-        times[times.size() / 2], times.front(), times.back());
+        median(times), *fastest, *slowest);
     return 0;
 }

@@ -5,6 +5,8 @@
 // wall-clock time and, since everything runs on the main thread, in that thread's CPU time,
 // which a busy machine inflates less.
 
+#include "BenchmarkTiming.h"
+
 #include "Fakes/FakeCloudHistoryClient.h"
 #include "History/CloudHistoryCoding.h"
 #include "History/CloudHistoryOutbox.h"
@@ -19,7 +21,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <random>
 #include <vector>
 
@@ -49,27 +50,20 @@ class Stopwatch
 public:
     Duration elapsed() const
     {
-        return {milliseconds(wallNow() - wall), milliseconds(cpuNow() - cpu)};
+        return {milliseconds(Steady::now() - wall), milliseconds(threadCpuTime() - cpu)};
     }
 
 private:
     using Steady = std::chrono::steady_clock;
 
-    static std::chrono::nanoseconds cpuNow()
-    {
-        timespec now {};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    }
-    static Steady::time_point wallNow() { return Steady::now(); }
     template<typename D>
     static double milliseconds(D duration)
     {
         return std::chrono::duration<double, std::milli>(duration).count();
     }
 
-    Steady::time_point wall = wallNow();
-    std::chrono::nanoseconds cpu = cpuNow();
+    Steady::time_point wall = Steady::now();
+    std::chrono::nanoseconds cpu = threadCpuTime();
 };
 
 // The medians of the runs' figures.
@@ -83,17 +77,11 @@ public:
     }
     QByteArray median() const
     {
-        return QByteArray::number(middle(walls), 'f', 2) + " ms wall, "
-            + QByteArray::number(middle(cpus), 'f', 2) + " ms CPU";
+        return QByteArray::number(Quillo::median(walls), 'f', 2) + " ms wall, "
+            + QByteArray::number(Quillo::median(cpus), 'f', 2) + " ms CPU";
     }
 
 private:
-    static double middle(std::vector<double> times)
-    {
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-
     std::vector<double> walls;
     std::vector<double> cpus;
 };

@@ -3,6 +3,8 @@
 // CPU time per event and the heap allocations made while measuring; typing that is no shortcut
 // must not allocate at all.
 
+#include "BenchmarkTiming.h"
+
 #include "Dictation/HotKeyEventTapWorker.h"
 #include "Platform/Linux/X11KeyTranslator.h"
 #include "Shortcuts/ActionShortcuts.h"
@@ -12,9 +14,9 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <map>
 #include <new>
 #include <utility>
@@ -107,13 +109,6 @@ constexpr quint8 controlKey = 37;
 constexpr quint8 altKey = 64;
 constexpr quint8 dKey = 40;
 
-double threadCpuNanoseconds()
-{
-    timespec time {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) * 1e9 + double(time.tv_nsec);
-}
-
 struct Figures
 {
     double nanosecondsPerEvent;
@@ -135,10 +130,10 @@ Figures measure(X11KeyTranslator &translator, HotKeyEventTapWorker &worker,
     QCoreApplication::processEvents();
 
     const long long allocationsBefore = allocations;
-    const double started = threadCpuNanoseconds();
+    const std::chrono::nanoseconds started = threadCpuTime();
     for (int round = 0; round < rounds; ++round)
         feed();
-    const double elapsed = threadCpuNanoseconds() - started;
+    const double elapsed = double((threadCpuTime() - started).count());
     const double events = double(rounds) * double(keys.size());
     const Figures figures {elapsed / events, double(allocations - allocationsBefore) / events};
     QCoreApplication::processEvents();

@@ -3,6 +3,8 @@
 // runs on a full vocabulary (200 terms, 4,000 scalars). Each figure is the median of its runs,
 // in wall-clock time.
 
+#include "BenchmarkTiming.h"
+
 #include "Vocabulary/PersonalVocabularyImportFile.h"
 #include "Vocabulary/PersonalVocabularyImportPreview.h"
 #include "Vocabulary/PersonalVocabularyRules.h"
@@ -13,9 +15,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 using namespace Quillo;
@@ -34,8 +36,7 @@ double medianMilliseconds(int runs, Work work)
         work();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(std::move(times));
 }
 
 // A full vocabulary: 200 terms of 20 scalars, some with letters beyond ASCII.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -64,13 +65,17 @@ struct ErrorFamily<QuilloAccountDeletionError>
     }
 };
 
+// The value a reply reader makes of a 2xx body.
+template<typename Reader>
+using ReadValue = typename std::invoke_result_t<Reader &, const QByteArray &>::value_type;
+
 // One account call: POST `body` to `route`, with the session token as "Authorization" when
-// given. The body of a 2xx reply; any other status maps by the family's table without its body
-// being read.
-template<typename Error>
-QCoro::Task<Result<QByteArray, Failure<Error>>> sendAccountRequest(QString baseURL,
+// given. The 2xx reply's body as `read` decodes it, or the family's invalid response when `read`
+// rejects it; any other status maps by the family's table without its body being read.
+template<typename Error, typename Reader>
+QCoro::Task<Result<ReadValue<Reader>, Failure<Error>>> sendAccountRequest(QString baseURL,
     CloudSessionConfiguration configuration, QString route, nlohmann::ordered_json body,
-    std::optional<QString> sessionToken, std::stop_token token)
+    std::optional<QString> sessionToken, Reader read, std::stop_token token)
 {
     using Family = ErrorFamily<Error>;
 
@@ -94,16 +99,10 @@ QCoro::Task<Result<QByteArray, Failure<Error>>> sendAccountRequest(QString baseU
     const int status = *response.statusCode;
     if (status < 200 || status > 299)
         co_return Family::forStatus(status);
-    co_return response.body;
-}
-
-// A decoded reply, or the family's invalid response.
-template<typename Error, typename Value>
-Result<Value, Failure<Error>> decoded(std::optional<Value> value)
-{
+    std::optional<ReadValue<Reader>> value = read(response.body);
     if (!value)
-        return ErrorFamily<Error>::invalidResponse;
-    return std::move(*value);
+        co_return Family::invalidResponse;
+    co_return std::move(*value);
 }
 
 std::string utf8(const QString &text)
@@ -142,13 +141,11 @@ PocketBaseAccountClient::createAuthenticationTransaction(
         {"locale", utf8(*locale)},
         {"code_challenge", utf8(codeChallenge)},
     };
-    auto reply = co_await sendAccountRequest<QuilloAccountError>(
-        baseURL, configuration, u"api/quillo/v1/auth/transactions"_s, body, std::nullopt, token);
-    if (!reply)
-        co_return reply.error();
-
-    co_return decoded<QuilloAccountError>(
-        PocketBaseAccountReplies::readTransaction(reply.value(), authWebOrigin));
+    const auto readTransaction = [origin = authWebOrigin](const QByteArray &reply) {
+        return PocketBaseAccountReplies::readTransaction(reply, origin);
+    };
+    co_return co_await sendAccountRequest<QuilloAccountError>(baseURL, configuration,
+        u"api/quillo/v1/auth/transactions"_s, body, std::nullopt, readTransaction, token);
 }
 
 QCoro::Task<Result<QuilloAccountSession, Failure<QuilloAccountError>>>
@@ -161,24 +158,17 @@ PocketBaseAccountClient::exchangeAuthorizationCode(
         {"state", utf8(state)},
         {"code_verifier", utf8(codeVerifier)},
     };
-    auto reply = co_await sendAccountRequest<QuilloAccountError>(
-        baseURL, configuration, u"api/quillo/v1/auth/exchange"_s, body, std::nullopt, token);
-    if (!reply)
-        co_return reply.error();
-
-    co_return decoded<QuilloAccountError>(PocketBaseAccountReplies::readExchange(reply.value()));
+    co_return co_await sendAccountRequest<QuilloAccountError>(baseURL, configuration,
+        u"api/quillo/v1/auth/exchange"_s, body, std::nullopt,
+        PocketBaseAccountReplies::readExchange, token);
 }
 
 QCoro::Task<Result<QuilloAccountSession, Failure<QuilloAccountError>>>
 PocketBaseAccountClient::refreshSession(QString sessionToken, std::stop_token token)
 {
-    auto reply = co_await sendAccountRequest<QuilloAccountError>(baseURL, configuration,
+    co_return co_await sendAccountRequest<QuilloAccountError>(baseURL, configuration,
         u"api/collections/users/auth-refresh"_s, nlohmann::ordered_json::object(), sessionToken,
-        token);
-    if (!reply)
-        co_return reply.error();
-
-    co_return decoded<QuilloAccountError>(PocketBaseAccountReplies::readRefresh(reply.value()));
+        PocketBaseAccountReplies::readRefresh, token);
 }
 
 QCoro::Task<Result<AccountDeletionChallengeReply, Failure<QuilloAccountDeletionError>>>
@@ -189,13 +179,9 @@ PocketBaseAccountClient::requestDeletionChallenge(
     if (!locale)
         co_return QuilloAccountDeletionError::invalidResponse;
     const nlohmann::ordered_json body = {{"locale", utf8(*locale)}};
-    auto reply = co_await sendAccountRequest<QuilloAccountDeletionError>(baseURL, configuration,
-        u"api/quillo/v1/account/deletion-challenges"_s, body, sessionToken, token);
-    if (!reply)
-        co_return reply.error();
-
-    co_return decoded<QuilloAccountDeletionError>(
-        PocketBaseAccountReplies::readDeletionChallenge(reply.value()));
+    co_return co_await sendAccountRequest<QuilloAccountDeletionError>(baseURL, configuration,
+        u"api/quillo/v1/account/deletion-challenges"_s, body, sessionToken,
+        PocketBaseAccountReplies::readDeletionChallenge, token);
 }
 
 QCoro::Task<Result<bool, Failure<QuilloAccountDeletionError>>>
@@ -210,13 +196,9 @@ PocketBaseAccountClient::deleteAccount(
         {"challenge_id", utf8(challengeID)},
         {"code", utf8(code)},
     };
-    auto reply = co_await sendAccountRequest<QuilloAccountDeletionError>(
-        baseURL, configuration, u"api/quillo/v1/account/delete"_s, body, sessionToken, token);
-    if (!reply)
-        co_return reply.error();
-
-    co_return decoded<QuilloAccountDeletionError>(
-        PocketBaseAccountReplies::readDeletion(reply.value()));
+    co_return co_await sendAccountRequest<QuilloAccountDeletionError>(baseURL, configuration,
+        u"api/quillo/v1/account/delete"_s, body, sessionToken,
+        PocketBaseAccountReplies::readDeletion, token);
 }
 
 } // namespace Quillo

@@ -2,6 +2,7 @@
 #include "Audio/RecordingArchiveEncoderModule.h"
 
 #include "Fakes/CapturingLogSink.h"
+#include "Fakes/ScopedEnvironment.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -318,32 +319,6 @@ TEST_F(RecordingArchiveTest, ClosesAnOwnArchiveFolderThatOthersCouldEnter)
     EXPECT_EQ(permissions(archiveFolder()), 0700u);
     archive.disable();
 }
-
-// Restores an environment variable when the test ends.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value)
-        : name(name), previous(qgetenv(name)), wasSet(qEnvironmentVariableIsSet(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (wasSet)
-            qputenv(name, previous);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    const char *name;
-    QByteArray previous;
-    bool wasSet;
-};
 
 // A folder of a name known beforehand ("quillo-<uid>") could be made first by another user, who
 // would switch archiving off for good.

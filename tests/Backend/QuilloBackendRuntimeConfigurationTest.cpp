@@ -1,5 +1,6 @@
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 
+#include "Fakes/ScopedEnvironment.h"
 #include "Localization/ResourceBundle.h"
 
 #include <QFile>
@@ -268,11 +269,11 @@ TEST(QuilloBackendRuntimeConfiguration, CurrentReadsTheProcessEnvironmentAndInfo
     writeInfo(R"({"QuilloBackendURL": " https://info.example.com ", "CFBundleVersion": "7"})");
     EXPECT_EQ(Configuration::current().baseURL, u"https://info.example.com/"_s);
 
-    qputenv("QUILLO_BACKEND_URL", "https://env.example.com");
-    EXPECT_EQ(Configuration::current().baseURL, u"https://env.example.com/"_s);
-    EXPECT_EQ(Configuration::current().environment, u"override"_s);
-
-    qunsetenv("QUILLO_BACKEND_URL");
+    {
+        const ScopedEnvironment backendURL("QUILLO_BACKEND_URL", "https://env.example.com");
+        EXPECT_EQ(Configuration::current().baseURL, u"https://env.example.com/"_s);
+        EXPECT_EQ(Configuration::current().environment, u"override"_s);
+    }
     ResourceBundle::setDirectory({});
 }
 

@@ -3,7 +3,7 @@
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Emulators/DevelopmentBackend.h"
-#include "Emulators/DevelopmentBackendEnvironment.h"
+#include "Fakes/DevelopmentBackendEnvironment.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/SecretServiceStore.h"
 

@@ -59,12 +59,6 @@ std::string utf8(const QString &text)
     return text.toStdString();
 }
 
-bool isWebsiteLocale(const QString &code)
-{
-    const auto language = fromRawValue<InterfaceLanguage>(code);
-    return language && *language != InterfaceLanguage::system;
-}
-
 bool isBase64URL(const QString &text, qsizetype length)
 {
     return text.size() == length && std::all_of(text.begin(), text.end(), [](QChar c) {
@@ -146,7 +140,7 @@ void installAccountRoutes(DevelopmentBackend &backend)
         "POST", u"api/quillo/v1/auth/transactions"_s, [&accounts](const BackendRequest &request) {
             const auto body = stringMembers(request, {"state", "locale", "code_challenge"});
             if (!body || body->value(u"state"_s).isEmpty()
-                || !isWebsiteLocale(body->value(u"locale"_s))
+                || !isWebsiteLanguageCode(body->value(u"locale"_s))
                 || !isBase64URL(body->value(u"code_challenge"_s), 43))
                 return badRequest();
             const auto transaction = accounts.openTransaction(body->value(u"state"_s),
@@ -208,7 +202,7 @@ void installAccountRoutes(DevelopmentBackend &backend)
             if (user == nullptr)
                 return unauthorized();
             const auto body = stringMembers(request, {"locale"});
-            if (!body || !isWebsiteLocale(body->value(u"locale"_s)))
+            if (!body || !isWebsiteLanguageCode(body->value(u"locale"_s)))
                 return badRequest();
             const auto challenge = accounts.openDeletionChallenge(user->id);
             return BackendReply::json(200,
