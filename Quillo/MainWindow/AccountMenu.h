@@ -48,7 +48,6 @@ protected:
 
 private:
     void placePanel();
-    void applyLook();
 
     AppModel &model;
     // Holds the panel with room for its shadow, and draws both at the transition's look.
