@@ -65,10 +65,6 @@ protected:
 
     void TearDown() override
     {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<AboutPanel *>(widget))
-                widget->close();
-        }
         window.reset();
         menu.reset();
         LocalizationFixture::TearDown();
@@ -277,7 +273,7 @@ TEST_F(MainMenuDesktopTest, KeyChordsWorkInEveryWindowGivenThemAndLeaveTextField
     XCloseDisplay(display);
 }
 
-// The bar with the window menu open below it, as one picture.
+// The bar with its menu at `index` open below it, as one picture.
 QImage barWithOpenMenu(QMenuBar &bar, int index)
 {
     QAction *menuAction = bar.actions().value(index);
