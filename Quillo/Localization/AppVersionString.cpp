@@ -8,23 +8,36 @@ namespace Quillo {
 
 namespace {
 
-QString stringValue(const nlohmann::json &dictionary, const char *key, const QString &fallback)
+std::optional<QString> stringValue(const nlohmann::json &dictionary, const char *key)
 {
     if (!dictionary.is_object())
-        return fallback;
+        return std::nullopt;
     const auto found = dictionary.find(key);
     if (found == dictionary.end() || !found->is_string())
-        return fallback;
+        return std::nullopt;
     return QString::fromStdString(found->get<std::string>());
 }
 
 } // namespace
 
-QString appVersionString(const nlohmann::json &infoDictionary)
+AppVersion readAppVersion(const nlohmann::json &infoDictionary)
+{
+    return {
+        .shortVersion = stringValue(infoDictionary, "CFBundleShortVersionString"),
+        .build = stringValue(infoDictionary, "CFBundleVersion"),
+    };
+}
+
+QString appVersionString(const AppVersion &version)
 {
     const QString fallback = L10n::string(u"settings.version.unknown");
-    return stringValue(infoDictionary, "CFBundleShortVersionString", fallback) + u" ("_s
-        + stringValue(infoDictionary, "CFBundleVersion", fallback) + u')';
+    return version.shortVersion.value_or(fallback) + u" ("_s + version.build.value_or(fallback)
+        + u')';
+}
+
+QString appVersionString(const nlohmann::json &infoDictionary)
+{
+    return appVersionString(readAppVersion(infoDictionary));
 }
 
 } // namespace Quillo

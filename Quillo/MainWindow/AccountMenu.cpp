@@ -80,9 +80,13 @@ class TransitionEffect final : public QGraphicsEffect
 public:
     using QGraphicsEffect::QGraphicsEffect;
 
-    void setLook(AccountMenuTransition::Look newLook, QPointF newAnchor)
+    void setLook(AccountMenuTransition::Look newLook)
     {
         look = newLook;
+        update();
+    }
+    void setAnchor(QPointF newAnchor)
+    {
         anchor = newAnchor;
         update();
     }
@@ -165,7 +169,7 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     , frame(new QWidget(this))
     , panel(new RoundedPanel({.cornerRadius = 18, .outlineOpacity = 0.13f}, frame))
     , effect(new TransitionEffect(frame))
-    , transition(clock, [this](AccountMenuTransition::Look) { applyLook(); })
+    , transition(clock, [this](AccountMenuTransition::Look look) { effect->setLook(look); })
 {
     setObjectName(u"sidebar.account.menu.layer"_s);
     frame->setGraphicsEffect(effect);
@@ -266,14 +270,9 @@ void AccountMenu::placePanel()
         panel->height());
     frame->setGeometry(QStyle::visualRect(layoutDirection(), rect(), place + shadowRoom));
     panel->move(shadowRoom.left(), shadowRoom.top());
-    applyLook();
-}
-
-void AccountMenu::applyLook()
-{
     // The panel grows from and shrinks towards its bottom-leading corner.
     const QRectF inFrame(panel->geometry());
-    effect->setLook(transition.look(),
+    effect->setAnchor(
         layoutDirection() == Qt::RightToLeft ? inFrame.bottomRight() : inFrame.bottomLeft());
 }
 

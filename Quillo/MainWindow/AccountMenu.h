@@ -33,6 +33,8 @@ public:
     // From now on clicks pass through the layer and its rows choose nothing; once it has faded
     // out over `duration` (at once for zero) the layer deletes itself.
     void leave(std::chrono::nanoseconds duration);
+    // From leave() on, while the menu fades out.
+    bool isLeaving() const { return transition.isLeaving(); }
 
 Q_SIGNALS:
     // An item was chosen: the host closes the menu first, then runs the item's command.
@@ -46,7 +48,6 @@ protected:
 
 private:
     void placePanel();
-    void applyLook();
 
     AppModel &model;
     // Holds the panel with room for its shadow, and draws both at the transition's look.

@@ -300,9 +300,14 @@ void MainView::refreshAccountRow()
     accountRow->setAccount(model.accountName(), model.accountEmail(), model.accountInitials());
 }
 
+bool MainView::isAccountMenuPresented() const
+{
+    return accountMenu && !accountMenu->isLeaving();
+}
+
 void MainView::toggleAccountMenu()
 {
-    if (accountMenuPresented)
+    if (isAccountMenuPresented())
         closeAccountMenu(AccountMenuTransition::toggleDuration, false);
     else
         openAccountMenu();
@@ -320,19 +325,18 @@ void MainView::openAccountMenu()
     accountMenu->show();
     accountMenu->raise();
     accountMenu->enter();
-    accountMenuPresented = true;
     accountRow->setMenuPresented(true);
 }
 
 void MainView::closeAccountMenu(std::chrono::milliseconds animation, bool returnFocus)
 {
-    if (!accountMenuPresented)
+    if (!isAccountMenuPresented())
         return;
-    accountMenuPresented = false;
     accountMenu->leave(animation);
     accountRow->setMenuPresented(false);
     if (returnFocus) {
-        // After the layer is gone, so the focus does not land on one of its rows.
+        // Once the key or click that closed the menu is handled; the layer is still fading out
+        // then, and the row takes the focus from whichever of its rows had it.
         QTimer::singleShot(0, accountRow, [row = accountRow] {
             row->setFocus(Qt::OtherFocusReason);
         });
@@ -367,7 +371,7 @@ void MainView::resizeEvent(QResizeEvent *event)
 
 void MainView::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && accountMenuPresented) {
+    if (event->key() == Qt::Key_Escape && isAccountMenuPresented()) {
         closeAccountMenu(AccountMenuTransition::closeDuration, true);
         return;
     }

@@ -38,7 +38,8 @@ public:
     MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser,
         QUrl website, Clock &clock, QWidget *parent = nullptr);
 
-    bool isAccountMenuPresented() const { return accountMenuPresented; }
+    // While the menu is open and not yet leaving.
+    bool isAccountMenuPresented() const;
     void toggleAccountMenu();
 
 protected:
@@ -53,7 +54,7 @@ private:
     void localize();
     void openAccountMenu();
     // The menu fades out over `animation`, or goes at once for zero. `returnFocus`: puts the
-    // keyboard focus on the account row once the menu is gone.
+    // keyboard focus on the account row as soon as the closing event is handled.
     void closeAccountMenu(std::chrono::milliseconds animation, bool returnFocus);
     void performAccountMenuItem(SidebarAccountMenuItem item);
     void refreshAccountRow();
@@ -69,7 +70,6 @@ private:
     SidebarAccountRow *accountRow = nullptr;
     QVBoxLayout *pageArea = nullptr;
     QWidget *page = nullptr;
-    bool accountMenuPresented = false;
     // While the menu is presented, and afterwards while it fades out.
     QPointer<AccountMenu> accountMenu;
 };

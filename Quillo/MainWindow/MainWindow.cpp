@@ -46,7 +46,6 @@ void MainWindow::present()
 
 void MainWindow::setMenuBar(QMenuBar *menuBar)
 {
-    menuBar->setParent(this);
     layout()->setMenuBar(menuBar);
     // The content keeps its own minimum below the bar.
     setMinimumHeight(minimumHeight() + menuBar->sizeHint().height());

@@ -15,7 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
-AboutPanel::AboutPanel(QWidget *parent) : QDialog(parent), version(new QLabel(this))
+AboutPanel::AboutPanel(QWidget *parent)
+    : QDialog(parent)
+    , appVersion(readAppVersion(InformationDictionary::load()))
+    , version(new QLabel(this))
 {
     new AppFocusScope(this);
     auto *layout = new QVBoxLayout(this);
@@ -42,7 +45,7 @@ AboutPanel::AboutPanel(QWidget *parent) : QDialog(parent), version(new QLabel(th
 void AboutPanel::localize()
 {
     setWindowTitle(L10n::string(u"menu.about"));
-    version->setText(appVersionString(InformationDictionary::load()));
+    version->setText(appVersionString(appVersion));
 }
 
 void AboutPanel::present()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Localization/AppVersionString.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -21,6 +23,8 @@ public:
 private:
     void localize();
 
+    // Read once: the installed dictionary does not change while the program runs.
+    AppVersion appVersion;
     QLabel *version;
 };
 

@@ -24,50 +24,60 @@ QByteArray slotName(MainMenuCommand command)
     return rawValue(command).toLatin1();
 }
 
-bool lineEditPerforms(const QLineEdit &edit, MainMenuCommand command)
+// What a text field allows at the moment, as far as the edit commands ask.
+struct TextFieldAbilities
 {
-    const bool editable = !edit.isReadOnly();
-    // A password field never hands its text over.
-    const bool copies = edit.hasSelectedText() && edit.echoMode() == QLineEdit::Normal;
+    bool editable;
+    bool undoAvailable;
+    bool redoAvailable;
+    // A selection that may be handed to the clipboard.
+    bool copyableSelection;
+    bool hasText;
+};
+
+bool performs(const TextFieldAbilities &field, MainMenuCommand command)
+{
     switch (command) {
     case C::undo:
-        return editable && edit.isUndoAvailable();
+        return field.editable && field.undoAvailable;
     case C::redo:
-        return editable && edit.isRedoAvailable();
+        return field.editable && field.redoAvailable;
     case C::cut:
-        return editable && copies;
+        return field.editable && field.copyableSelection;
     case C::copy:
-        return copies;
+        return field.copyableSelection;
     case C::paste:
-        return editable;
+        return field.editable;
     case C::selectAll:
-        return !edit.text().isEmpty();
+        return field.hasText;
     default:
         return false;
     }
 }
 
-template<typename TextEdit>
-bool textEditPerforms(const TextEdit &edit, MainMenuCommand command)
+TextFieldAbilities abilities(const QLineEdit &edit)
 {
-    const bool editable = !edit.isReadOnly();
-    const bool selected = edit.textCursor().hasSelection();
-    switch (command) {
-    case C::undo:
-        return editable && edit.document()->isUndoAvailable();
-    case C::redo:
-        return editable && edit.document()->isRedoAvailable();
-    case C::cut:
-        return editable && selected;
-    case C::copy:
-        return selected;
-    case C::paste:
-        return editable;
-    case C::selectAll:
-        return !edit.document()->isEmpty();
-    default:
-        return false;
-    }
+    return {
+        .editable = !edit.isReadOnly(),
+        .undoAvailable = edit.isUndoAvailable(),
+        .redoAvailable = edit.isRedoAvailable(),
+        // A password field never hands its text over.
+        .copyableSelection = edit.hasSelectedText() && edit.echoMode() == QLineEdit::Normal,
+        .hasText = !edit.text().isEmpty(),
+    };
+}
+
+// Of a QTextEdit or a QPlainTextEdit.
+template<typename TextEdit>
+TextFieldAbilities abilities(const TextEdit &edit)
+{
+    return {
+        .editable = !edit.isReadOnly(),
+        .undoAvailable = edit.document()->isUndoAvailable(),
+        .redoAvailable = edit.document()->isRedoAvailable(),
+        .copyableSelection = edit.textCursor().hasSelection(),
+        .hasText = !edit.document()->isEmpty(),
+    };
 }
 
 // Whether `widget`, which has the command's slot, can perform it now: the text widgets say so
@@ -76,11 +86,11 @@ bool textEditPerforms(const TextEdit &edit, MainMenuCommand command)
 bool canPerform(const QWidget &widget, MainMenuCommand command)
 {
     if (const auto *edit = qobject_cast<const QLineEdit *>(&widget))
-        return lineEditPerforms(*edit, command);
+        return performs(abilities(*edit), command);
     if (const auto *edit = qobject_cast<const QTextEdit *>(&widget))
-        return textEditPerforms(*edit, command);
+        return performs(abilities(*edit), command);
     if (const auto *edit = qobject_cast<const QPlainTextEdit *>(&widget))
-        return textEditPerforms(*edit, command);
+        return performs(abilities(*edit), command);
     return true;
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "MainWindow/QuilloWaveformShape.h"
-
 #include <QColor>
 #include <QIcon>
+#include <QRectF>
 
 class QPainter;
 

@@ -12,10 +12,9 @@ namespace Quillo {
 
 namespace {
 
-constexpr int channelTolerance = 40;
 constexpr double differingShare = 0.01;
 
-bool close(QRgb a, QRgb b)
+bool close(QRgb a, QRgb b, int channelTolerance)
 {
     return std::abs(qRed(a) - qRed(b)) <= channelTolerance
         && std::abs(qGreen(a) - qGreen(b)) <= channelTolerance
@@ -26,7 +25,7 @@ bool close(QRgb a, QRgb b)
 } // namespace
 
 testing::AssertionResult matchesReferenceScreenshot(
-    const QImage &rendering, const QString &folder, const QString &name)
+    const QImage &rendering, const QString &folder, const QString &name, int channelTolerance)
 {
     const QString referencePath
         = QStringLiteral(QUILLO_TESTS_SOURCE_DIR) + u'/' + folder + u'/' + name + u".png"_s;
@@ -53,9 +52,8 @@ testing::AssertionResult matchesReferenceScreenshot(
     for (int y = 0; y < actual.height(); ++y) {
         const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
         const auto *b = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
-        differing += std::count_if(a, a + actual.width(), [&](const QRgb &pixel) {
-            return !close(pixel, b[&pixel - a]);
-        });
+        differing += std::count_if(a, a + actual.width(),
+            [&](const QRgb &pixel) { return !close(pixel, b[&pixel - a], channelTolerance); });
     }
     const double share = double(differing) / double(actual.width() * actual.height());
     if (share > differingShare) {

@@ -8,11 +8,11 @@
 namespace Quillo {
 
 // Compares a rendering with the reference image `name`.png kept in the test suite's folder
-// `folder` of the source tree: equal sizes, and at most 1 % of the pixels off by more than a
-// small difference in any channel (font rendering may differ that much). On a mismatch the
+// `folder` of the source tree: equal sizes, and at most 1 % of the pixels off by more than
+// `channelTolerance` in any channel (font rendering may differ that much). On a mismatch the
 // rendering is written beside the test program as `name`.actual.png. With
 // QUILLO_UPDATE_SCREENSHOTS=1 the rendering becomes the new reference instead.
 testing::AssertionResult matchesReferenceScreenshot(
-    const QImage &rendering, const QString &folder, const QString &name);
+    const QImage &rendering, const QString &folder, const QString &name, int channelTolerance = 40);
 
 } // namespace Quillo

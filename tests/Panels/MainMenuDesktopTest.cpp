@@ -2,9 +2,9 @@
 
 #include "Fakes/EventLoop.h"
 #include "Fakes/LocalizationFixture.h"
+#include "Fakes/ReferenceScreenshot.h"
 #include "Localization/L10n.h"
 #include "Panels/AboutPanel.h"
-#include "Panels/ScreenshotComparison.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,6 +29,9 @@ using namespace std::chrono_literals;
 namespace {
 
 using C = MainMenuCommand;
+
+// The menus' pictures are held closer to their references than the panels' default allows.
+constexpr int channelTolerance = 24;
 
 // A window with the main menu's bar over two text fields, shown and active; the application's
 // own commands are noted.
@@ -62,10 +65,6 @@ protected:
 
     void TearDown() override
     {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (qobject_cast<AboutPanel *>(widget))
-                widget->close();
-        }
         window.reset();
         menu.reset();
         LocalizationFixture::TearDown();
@@ -215,7 +214,8 @@ TEST_F(MainMenuDesktopTest, TheApplicationsEntriesReachTheShellAndTheAboutPanelS
         return text.contains(u" ("_s) && text.endsWith(u')');
     })) << texts.join(u'|').toStdString();
     processPendingEvents();
-    EXPECT_TRUE(matchesReferenceScreenshot(about->grab().toImage(), u"about-panel"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(
+        about->grab().toImage(), u"Panels/Screenshots"_s, u"about-panel"_s, channelTolerance));
 }
 
 TEST_F(MainMenuDesktopTest, WindowEntriesMinimiseOrCloseTheActiveWindowAndHideLeavesThePanels)
@@ -273,7 +273,7 @@ TEST_F(MainMenuDesktopTest, KeyChordsWorkInEveryWindowGivenThemAndLeaveTextField
     XCloseDisplay(display);
 }
 
-// The bar with the window menu open below it, as one picture.
+// The bar with its menu at `index` open below it, as one picture.
 QImage barWithOpenMenu(QMenuBar &bar, int index)
 {
     QAction *menuAction = bar.actions().value(index);
@@ -302,7 +302,8 @@ TEST_F(MainMenuDesktopTest, LooksAsItShouldAndFollowsTheInterfaceLanguage)
     auto *bar = window->findChild<QMenuBar *>();
     ASSERT_NE(bar, nullptr);
     focus(*first);
-    EXPECT_TRUE(matchesReferenceScreenshot(barWithOpenMenu(*bar, 2), u"main-menu-window"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(barWithOpenMenu(*bar, 2), u"Panels/Screenshots"_s,
+        u"main-menu-window"_s, channelTolerance));
 
     TemporaryResourceFolder resources;
     ASSERT_TRUE(resources.isValid());
@@ -319,8 +320,8 @@ TEST_F(MainMenuDesktopTest, LooksAsItShouldAndFollowsTheInterfaceLanguage)
     EXPECT_EQ(menu->action(C::undo)->text(), u"تراجع"_s);
     for (const QAction *title : bar->actions())
         EXPECT_EQ(title->menu()->layoutDirection(), Qt::RightToLeft);
-    EXPECT_TRUE(
-        matchesReferenceScreenshot(barWithOpenMenu(*bar, 1), u"main-menu-edit-right-to-left"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(barWithOpenMenu(*bar, 1), u"Panels/Screenshots"_s,
+        u"main-menu-edit-right-to-left"_s, channelTolerance));
 
     L10n::setInterfaceLanguage(InterfaceLanguage::system);
     processPendingEvents();

@@ -1,5 +1,7 @@
 #include "Panels/StatusGlyph.h"
 
+#include "MainWindow/QuilloWaveformShape.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quillo;

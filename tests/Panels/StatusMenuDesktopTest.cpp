@@ -1,8 +1,8 @@
 #include "Panels/StatusMenuController.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/ReferenceScreenshot.h"
 #include "Localization/L10n.h"
-#include "Panels/ScreenshotComparison.h"
 #include "Panels/StatusMenuTexts.h"
 
 #include <QApplication>
@@ -14,6 +14,9 @@ using namespace Qt::StringLiterals;
 using namespace Quillo;
 
 namespace {
+
+// The menu's pictures are held closer to their references than the panels' default allows.
+constexpr int channelTolerance = 24;
 
 // The status menu over a model of fakes, signed in, with a microphone listed.
 class StatusMenuDesktopTest : public AppModelFixture
@@ -155,14 +158,16 @@ TEST_F(StatusMenuDesktopTest, LooksAsItShouldIdleAndListening)
     menu->popup(QPoint(40, 40));
     ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
     processPendingEvents();
-    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"status-menu-idle"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(
+        menu->grab().toImage(), u"Panels/Screenshots"_s, u"status-menu-idle"_s, channelTolerance));
 
     driveSession(*model, DictationPhase::Kind::listening);
     processPendingEvents();
     EXPECT_TRUE(row(u"dictation"_s)->text().startsWith(L10n::string(u"menu.status.end_dictation")));
     menu->adjustSize();
     processPendingEvents();
-    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"status-menu-listening"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"Panels/Screenshots"_s,
+        u"status-menu-listening"_s, channelTolerance));
     menu->close();
 }
 
@@ -182,7 +187,8 @@ TEST_F(StatusMenuDesktopTest, FollowsTheDirectionOfTheInterfaceLanguage)
     menu->popup(QPoint(40, 40));
     ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
     processPendingEvents();
-    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"status-menu-right-to-left"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"Panels/Screenshots"_s,
+        u"status-menu-right-to-left"_s, channelTolerance));
     menu->close();
 
     model->setInterfaceLanguage(InterfaceLanguage::system);
