@@ -2,6 +2,7 @@
 
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakeURLOpener.h"
+#include "Fakes/ReferenceScreenshot.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
@@ -9,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDir>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -64,36 +64,12 @@ protected:
         return widget && widget->isVisible();
     }
 
-    // Compares the view's picture with the reference kept beside the tests: at most 1 % of the
-    // pixels may differ by more than a faint shade. A missing or differing picture is written to
-    // the build folder to look at, and with QUILLO_UPDATE_REFERENCES=1 becomes the reference.
+    // The view's picture against its reference in MainWindow/references.
     static void expectLooksLike(QWidget &view, const QString &name)
     {
         processPendingEvents();
-        const QImage actual = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QString reference = QStringLiteral(QUILLO_REFERENCE_DIR) + u'/' + name + u".png"_s;
-        if (qEnvironmentVariable("QUILLO_UPDATE_REFERENCES") == u"1") {
-            ASSERT_TRUE(actual.save(reference));
-        }
-        const QImage expected = QImage(reference).convertToFormat(QImage::Format_RGB32);
-        const QString written = QDir::currentPath() + u'/' + name + u".actual.png"_s;
-        ASSERT_FALSE(expected.isNull()) << "no reference; see " << written.toStdString()
-                                        << (actual.save(written) ? "" : " (not written)");
-        ASSERT_EQ(actual.size(), expected.size());
-        qsizetype differing = 0;
-        for (int y = 0; y < actual.height(); ++y) {
-            const auto *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
-            const auto *e = reinterpret_cast<const QRgb *>(expected.constScanLine(y));
-            for (int x = 0; x < actual.width(); ++x) {
-                const int distance = std::max({std::abs(qRed(a[x]) - qRed(e[x])),
-                    std::abs(qGreen(a[x]) - qGreen(e[x])), std::abs(qBlue(a[x]) - qBlue(e[x]))});
-                differing += distance > 40;
-            }
-        }
-        const qsizetype allowed = qsizetype(actual.width()) * actual.height() / 100;
-        if (differing > allowed)
-            static_cast<void>(actual.save(written));
-        EXPECT_LE(differing, allowed) << "see " << written.toStdString();
+        EXPECT_TRUE(
+            matchesReferenceScreenshot(view.grab().toImage(), u"MainWindow/references"_s, name));
     }
 
     MainNavigationModel navigation;
