@@ -46,10 +46,7 @@ public:
 class OnceReadBody final : public QIODevice
 {
 public:
-    explicit OnceReadBody(QByteArray body) : body(std::move(body))
-    {
-        open(QIODevice::ReadOnly);
-    }
+    explicit OnceReadBody(QByteArray body) : body(std::move(body)) { open(QIODevice::ReadOnly); }
 
     bool isSequential() const override { return true; }
     bool reset() override { return false; }

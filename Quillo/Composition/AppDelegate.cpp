@@ -24,22 +24,21 @@
 #include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryStore.h"
 #include "History/PocketBaseHistoryClient.h"
-#include "Panels/StatusItem.h"
-#include "Panels/TranscriptResultWindowController.h"
-#include "Panels/VoiceBarWindowController.h"
 #include "MainWindow/MainNavigationModel.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
-#include "Platform/LaunchRequest.h"
-#include "Settings/SettingsPresentation.h"
 #include "MainWindow/SettingsWindow.h"
+#include "Panels/StatusItem.h"
+#include "Panels/TranscriptResultWindowController.h"
+#include "Panels/VoiceBarWindowController.h"
+#include "Platform/LaunchRequest.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
 #include "Platform/Linux/EwmhWorkspace.h"
-#include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/Linux/HostnamedComputerName.h"
+#include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
@@ -51,6 +50,7 @@
 #include "Platform/Linux/X11PanelDesktop.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
+#include "Settings/SettingsPresentation.h"
 #include "TextProcessing/TextInsertionService.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/PocketBasePersonalVocabularyClient.h"
@@ -222,8 +222,8 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
         = [this](std::optional<SettingsDestination> destination) { showSettings(destination); };
     windows.showError
         = [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); };
-    m_shell = std::make_unique<ApplicationShell>(
-        *m_model, std::move(windows), ApplicationShell::FeedbackDraft {},
+    m_shell = std::make_unique<ApplicationShell>(*m_model, std::move(windows),
+        ApplicationShell::FeedbackDraft {},
         [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     m_shell->launch(std::move(statusItem));
 }

@@ -2,8 +2,8 @@
 
 #include "MainWindow/MainSection.h"
 #include "Panels/StatusItem.h"
-#include "Settings/SettingsDestination.h"
 #include "Platform/URLOpening.h"
+#include "Settings/SettingsDestination.h"
 
 #include <QStringList>
 

@@ -188,8 +188,8 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     auto *header = new QWidget(panel);
     header->setObjectName(u"sidebar.account.menu.user"_s);
     header->setFixedHeight(60);
-    header->setAccessibleName(L10n::format(
-        u"account.menu.accessibility", {model.accountName(), model.accountEmail()}));
+    header->setAccessibleName(
+        L10n::format(u"account.menu.accessibility", {model.accountName(), model.accountEmail()}));
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 0, 12, 0);
     headerLayout->setSpacing(10);
@@ -201,8 +201,8 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     texts->addStretch();
     texts->addWidget(new ElidedText(
         model.accountName(), MainPageTypography::semibold14(), QPalette::WindowText, header));
-    texts->addWidget(new ElidedText(model.accountEmail(), MainPageTypography::regular12(),
-        QPalette::PlaceholderText, header));
+    texts->addWidget(new ElidedText(
+        model.accountEmail(), MainPageTypography::regular12(), QPalette::PlaceholderText, header));
     texts->addStretch();
     headerLayout->addLayout(texts, 1);
     layout->addWidget(header);
@@ -266,8 +266,8 @@ void AccountMenu::resizeEvent(QResizeEvent *event)
 void AccountMenu::placePanel()
 {
     panel->adjustSize();
-    const QRect place(leadingInset, height() - bottomInset - panel->height(), panelWidth,
-        panel->height());
+    const QRect place(
+        leadingInset, height() - bottomInset - panel->height(), panelWidth, panel->height());
     frame->setGeometry(QStyle::visualRect(layoutDirection(), rect(), place + shadowRoom));
     panel->move(shadowRoom.left(), shadowRoom.top());
     // The panel grows from and shrinks towards its bottom-leading corner.

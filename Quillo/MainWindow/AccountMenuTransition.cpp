@@ -12,8 +12,7 @@ AccountMenuTransition::AccountMenuTransition(Clock &clock, std::function<void(Lo
         presence = value;
         this->apply(look());
     })
-{
-}
+{ }
 
 void AccountMenuTransition::enter()
 {
@@ -22,8 +21,7 @@ void AccountMenuTransition::enter()
     animation.run(presence, 1, toggleDuration, QEasingCurve::OutQuad);
 }
 
-void AccountMenuTransition::leave(
-    std::chrono::nanoseconds duration, std::function<void()> whenGone)
+void AccountMenuTransition::leave(std::chrono::nanoseconds duration, std::function<void()> whenGone)
 {
     leaving = true;
     if (duration <= std::chrono::nanoseconds::zero()) {

@@ -2,9 +2,9 @@
 
 #include "App/SidebarFocusAppearance.h"
 #include "MainWindow/ActivityIndicator.h"
+#include "MainWindow/BrandColors.h"
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/SymbolImage.h"
-#include "MainWindow/BrandColors.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -62,7 +62,8 @@ QSize AuthenticationMethodButton::sizeHint() const
 {
     const int textWidth
         = QFontMetrics(MainPageTypography::semibold14Alternate()).horizontalAdvance(text());
-    return {2 * horizontalPadding + symbolFrame + 2 * spacing + textWidth + 16, minimumButtonHeight};
+    return {
+        2 * horizontalPadding + symbolFrame + 2 * spacing + textWidth + 16, minimumButtonHeight};
 }
 
 void AuthenticationMethodButton::paintEvent(QPaintEvent *)
@@ -101,10 +102,11 @@ void AuthenticationMethodButton::paintEvent(QPaintEvent *)
         foreground, MainPageTypography::systemFont(17, QFont::DemiBold), locale());
 
     const int markSide = 14;
-    const QRect markBox(content.right() - markSide + 1, (height() - markSide) / 2, markSide, markSide);
+    const QRect markBox(
+        content.right() - markSide + 1, (height() - markSide) / 2, markSide, markSide);
     if (loading) {
-        ActivityIndicator::draw(painter, visual(markBox), prominent ? QColor(Qt::white) : brandBlue(),
-            spinnerStep);
+        ActivityIndicator::draw(
+            painter, visual(markBox), prominent ? QColor(Qt::white) : brandBlue(), spinnerStep);
     } else {
         QColor arrow = foreground;
         arrow.setAlphaF(0.72f);

@@ -1,17 +1,17 @@
 #include "MainWindow/MacAuthenticationView.h"
 
 #include "App/AppModel.h"
-#include "Localization/L10n.h"
 #include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/L10n.h"
 #include "MainWindow/ActivityIndicator.h"
 #include "MainWindow/AuthenticationMethodButton.h"
 #include "MainWindow/AuthenticationScreenState.h"
+#include "MainWindow/BrandColors.h"
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/QuilloMark.h"
 #include "MainWindow/QuilloWordmark.h"
 #include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SymbolView.h"
-#include "MainWindow/BrandColors.h"
 #include "Platform/URLOpening.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -201,10 +201,10 @@ MacAuthenticationView::MacAuthenticationView(
     layout->addWidget(card, 0, Qt::AlignHCenter);
     layout->addStretch();
 
-    for (const auto signal : {&AppModel::accountStatusChanged,
-             &AppModel::accountAuthenticationPendingChanged,
-             &AppModel::accountAuthenticationMethodChanged, &AppModel::settingsMessageChanged,
-             &AppModel::settingsMessageIsSuccessChanged}) {
+    for (const auto signal :
+        {&AppModel::accountStatusChanged, &AppModel::accountAuthenticationPendingChanged,
+            &AppModel::accountAuthenticationMethodChanged, &AppModel::settingsMessageChanged,
+            &AppModel::settingsMessageIsSuccessChanged}) {
         connect(&model, signal, this, &MacAuthenticationView::refresh);
     }
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
@@ -225,7 +225,8 @@ void MacAuthenticationView::localize()
     privacyNote->setText(L10n::string(u"account.browser.privacy"));
     const QString link = u"<a href=\"%1\" style=\"text-decoration:none;color:%3\">%2</a>"_s;
     const QString linkColour = palette().color(QPalette::Link).name();
-    legalLinks->setText(link.arg(u"/terms"_s, L10n::string(u"legal.terms").toHtmlEscaped(), linkColour)
+    legalLinks->setText(
+        link.arg(u"/terms"_s, L10n::string(u"legal.terms").toHtmlEscaped(), linkColour)
         + u"&nbsp;&nbsp;<span style=\"color:%1\">·</span>&nbsp;&nbsp;"_s.arg(
             tertiary(palette()).color(QPalette::WindowText).name(QColor::HexArgb))
         + link.arg(u"/privacy"_s, L10n::string(u"legal.privacy").toHtmlEscaped(), linkColour));

@@ -78,8 +78,8 @@ public:
         setFixedHeight(48);
     }
 
-    void setAccount(const QString &accountName, const QString &accountEmail,
-        const QString &initials)
+    void setAccount(
+        const QString &accountName, const QString &accountEmail, const QString &initials)
     {
         name = accountName;
         email = accountEmail;
@@ -123,8 +123,8 @@ protected:
             return QStyle::visualRect(layoutDirection(), rect(), box);
         };
         const QRect nameBox = visual({textStart, top, textWidth, nameMetrics.height()});
-        const QRect emailBox = visual(
-            {textStart, top + nameMetrics.height() + 2, textWidth, emailMetrics.height()});
+        const QRect emailBox
+            = visual({textStart, top + nameMetrics.height() + 2, textWidth, emailMetrics.height()});
         painter.setFont(MainPageTypography::semibold13());
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(nameBox, int(Qt::AlignVCenter | Qt::AlignLeading),
@@ -337,9 +337,8 @@ void MainView::closeAccountMenu(std::chrono::milliseconds animation, bool return
     if (returnFocus) {
         // Once the key or click that closed the menu is handled; the layer is still fading out
         // then, and the row takes the focus from whichever of its rows had it.
-        QTimer::singleShot(0, accountRow, [row = accountRow] {
-            row->setFocus(Qt::OtherFocusReason);
-        });
+        QTimer::singleShot(
+            0, accountRow, [row = accountRow] { row->setFocus(Qt::OtherFocusReason); });
     }
 }
 

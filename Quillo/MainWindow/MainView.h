@@ -35,8 +35,8 @@ class MainView final : public QWidget
     Q_OBJECT
 
 public:
-    MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser,
-        QUrl website, Clock &clock, QWidget *parent = nullptr);
+    MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser, QUrl website,
+        Clock &clock, QWidget *parent = nullptr);
 
     // While the menu is open and not yet leaving.
     bool isAccountMenuPresented() const;

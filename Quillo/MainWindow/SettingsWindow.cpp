@@ -63,8 +63,8 @@ SettingsWindow::SettingsWindow(SettingsPresentation &presentation, QWidget *pare
     pane->addStretch();
     row->addLayout(pane, 1);
 
-    connect(&presentation, &SettingsPresentation::categoryChanged, this,
-        &SettingsWindow::showCategory);
+    connect(
+        &presentation, &SettingsPresentation::categoryChanged, this, &SettingsWindow::showCategory);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &SettingsWindow::localize);
     localize();

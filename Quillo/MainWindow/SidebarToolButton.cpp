@@ -4,8 +4,8 @@
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/SymbolImage.h"
 
-#include <QStyle>
 #include <QPainter>
+#include <QStyle>
 
 namespace Quillo {
 
@@ -85,10 +85,11 @@ void SidebarToolButton::paintEvent(QPaintEvent *)
     // Laid out leading to trailing; mirrored in a right-to-left window.
     const QRect content = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
     const QRect symbolBox(content.left(), 0, frame, rowHeight);
-    const QRect titleBox(content.left() + frame + spacing, 0,
-        content.width() - frame - spacing, rowHeight);
-    SymbolImage::draw(painter, icon, QRectF(QStyle::visualRect(layoutDirection(), rect(), symbolBox)),
-        foreground, symbolFont, iconLocale.value_or(locale()));
+    const QRect titleBox(
+        content.left() + frame + spacing, 0, content.width() - frame - spacing, rowHeight);
+    SymbolImage::draw(painter, icon,
+        QRectF(QStyle::visualRect(layoutDirection(), rect(), symbolBox)), foreground, symbolFont,
+        iconLocale.value_or(locale()));
     painter.setFont(titleFont(selected));
     painter.setPen(foreground);
     const QRect visualTitle = QStyle::visualRect(layoutDirection(), rect(), titleBox);

@@ -65,8 +65,8 @@ void MicrophoneSourcePill::paintEvent(QPaintEvent *)
     const int rowWidth = symbolWidth() + spacing + metrics.horizontalAdvance(shown);
     const bool mirrored = layoutDirection() == Qt::RightToLeft;
     const qreal rowLeft = (size.width() - rowWidth) / 2.0;
-    const QRectF symbolBox(mirrored ? rowLeft + rowWidth - symbolWidth() : rowLeft, 0,
-        symbolWidth(), size.height());
+    const QRectF symbolBox(
+        mirrored ? rowLeft + rowWidth - symbolWidth() : rowLeft, 0, symbolWidth(), size.height());
     SymbolImage::draw(painter, u"mic.fill", symbolBox, colour, symbolFont(), locale());
     const QRectF textBox(mirrored ? rowLeft : rowLeft + symbolWidth() + spacing, 0,
         rowWidth - symbolWidth() - spacing, size.height());

@@ -7,8 +7,7 @@ namespace Quillo {
 
 PanelVisibility::PanelVisibility(FloatingPanel &panel, Clock &clock)
     : panel(panel), opacity(clock, [&panel](qreal value) { panel.setWindowOpacity(value); })
-{
-}
+{ }
 
 void PanelVisibility::fadeIn(std::chrono::nanoseconds length)
 {
@@ -34,8 +33,7 @@ void PanelVisibility::hide(std::chrono::nanoseconds length, std::function<void()
     });
 }
 
-void PanelVisibility::fade(
-    qreal end, std::chrono::nanoseconds length, std::function<void()> done)
+void PanelVisibility::fade(qreal end, std::chrono::nanoseconds length, std::function<void()> done)
 {
     if (!panel.desktop().isCompositing()) {
         panel.setWindowOpacity(end);

@@ -55,8 +55,8 @@ protected:
     {
         static const QFont font = MainPageTypography::systemFont(14, QFont::DemiBold);
         QPainter painter(this);
-        SymbolImage::draw(painter, u"xmark", QRectF(rect()), VoiceBarSurface::white(0.50), font,
-            locale());
+        SymbolImage::draw(
+            painter, u"xmark", QRectF(rect()), VoiceBarSurface::white(0.50), font, locale());
     }
 };
 
@@ -97,7 +97,11 @@ public:
         layout.endLayout();
         return std::max(lines, 1) * QFontMetrics(font()).lineSpacing();
     }
-    QSize sizeHint() const override { return {TranscriptResultView::width, heightForWidth(TranscriptResultView::width - 2 * padding)}; }
+    QSize sizeHint() const override
+    {
+        return {
+            TranscriptResultView::width, heightForWidth(TranscriptResultView::width - 2 * padding)};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -118,11 +122,13 @@ TranscriptResultView::TranscriptResultView(const TranscriptResultPresentation &p
     , presentation(presentation)
     , onCopy(std::move(onCopy))
     , onClose(std::move(onClose))
-    , title(new QuilloTextLabel(QString(), QString(), MainPageTypography::systemFont(16, QFont::DemiBold),
-          MainPageTypography::systemFont(15), this))
+    , title(new QuilloTextLabel(QString(), QString(),
+          MainPageTypography::systemFont(16, QFont::DemiBold), MainPageTypography::systemFont(15),
+          this))
     , targetLabel(columnLabel(MainPageTypography::regular11(), VoiceBarSurface::white(0.70), this))
     , notInsertedHeading(columnLabel(MainPageTypography::semibold11(), PanelText::orange(), this))
-    , notInsertedReason(columnLabel(MainPageTypography::regular11(), VoiceBarSurface::white(0.80), this))
+    , notInsertedReason(
+          columnLabel(MainPageTypography::regular11(), VoiceBarSurface::white(0.80), this))
     , resultText(new ClampedText(this))
     , historyNotSaved(columnLabel(MainPageTypography::regular11(), PanelText::orange(), this))
     , buttonRow(new QBoxLayout(QBoxLayout::LeftToRight))
@@ -169,7 +175,8 @@ TranscriptResultView::TranscriptResultView(const TranscriptResultPresentation &p
     connect(copyAndCloseButton, &QAbstractButton::clicked, this, [this] { copyResult(true); });
     connect(closeButton, &QAbstractButton::clicked, this, &TranscriptResultView::requestClose);
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter})
-        connect(new QShortcut(key, this), &QShortcut::activated, this, [this] { copyResult(false); });
+        connect(
+            new QShortcut(key, this), &QShortcut::activated, this, [this] { copyResult(false); });
     connect(new QShortcut(Qt::Key_Escape, this), &QShortcut::activated, this,
         &TranscriptResultView::requestClose);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
@@ -231,7 +238,8 @@ void TranscriptResultView::arrangeButtons()
 
 void TranscriptResultView::resizeEvent(QResizeEvent *)
 {
-    const int x = layoutDirection() == Qt::RightToLeft ? closeInset : width - closeInset - closeSize;
+    const int x
+        = layoutDirection() == Qt::RightToLeft ? closeInset : width - closeInset - closeSize;
     closeButton->move(x, closeInset);
     closeButton->raise();
 }
@@ -246,7 +254,8 @@ void TranscriptResultView::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(card, cornerRadius, cornerRadius);
     painter.setPen(QPen(VoiceBarSurface::white(0.28), 0.75));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRoundedRect(card.adjusted(0.375, 0.375, -0.375, -0.375), cornerRadius, cornerRadius);
+    painter.drawRoundedRect(
+        card.adjusted(0.375, 0.375, -0.375, -0.375), cornerRadius, cornerRadius);
 }
 
 } // namespace Quillo

@@ -7,8 +7,8 @@
 
 namespace Quillo {
 
-VoiceBarCircleButton::VoiceBarCircleButton(const QString &symbolName, const QColor &foreground,
-    const QColor &background, QWidget *parent)
+VoiceBarCircleButton::VoiceBarCircleButton(
+    const QString &symbolName, const QColor &foreground, const QColor &background, QWidget *parent)
     : QAbstractButton(parent)
     , symbolName(symbolName)
     , foreground(foreground)
@@ -33,8 +33,7 @@ void VoiceBarCircleButton::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
     painter.drawEllipse(QRectF(rect()));
-    SymbolImage::draw(
-        painter, symbolName, QRectF(rect()), foreground, symbolFont, locale());
+    SymbolImage::draw(painter, symbolName, QRectF(rect()), foreground, symbolFont, locale());
 }
 
 bool VoiceBarCircleButton::hitButton(const QPoint &position) const

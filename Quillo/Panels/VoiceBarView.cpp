@@ -166,7 +166,8 @@ void VoiceBarView::paintFailure(QPainter &painter, const QString &message) const
     const qreal symbolWidth = SymbolImage::size(symbolFont).width();
     const QFont &font = MainPageTypography::medium13();
     const QFontMetricsF metrics(font);
-    const QString shown = metrics.elidedText(message, Qt::ElideRight, room.width() - symbolWidth - 8);
+    const QString shown
+        = metrics.elidedText(message, Qt::ElideRight, room.width() - symbolWidth - 8);
     const qreal rowWidth
         = std::min(symbolWidth + 8 + std::ceil(metrics.horizontalAdvance(shown)) + 1, room.width());
     const QRectF row = VoiceBarSurface::centred(room, {rowWidth, room.height()});

@@ -20,8 +20,7 @@ class ClockAnimation final
 public:
     ClockAnimation(Clock &clock, std::function<void(qreal)> apply)
         : clock(clock), apply(std::move(apply))
-    {
-    }
+    { }
     ClockAnimation(const ClockAnimation &) = delete;
     ClockAnimation &operator=(const ClockAnimation &) = delete;
 

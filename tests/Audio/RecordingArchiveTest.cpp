@@ -333,8 +333,9 @@ TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneOfAnUnpredictabl
     const ScopedEnvironment temporary("TMPDIR", QFile::encodeName(base.path()));
     const std::optional<QString> own = RecordingArchive::userTemporaryFolder();
     ASSERT_TRUE(own);
-    EXPECT_TRUE(QRegularExpression(u"\\A"_s + QRegularExpression::escape(base.path())
-        + u"/quillo-[A-Za-z0-9]{6}\\z"_s).match(*own).hasMatch()) << own->toStdString();
+    const QRegularExpression privateFolder(
+        u"\\A"_s + QRegularExpression::escape(base.path()) + u"/quillo-[A-Za-z0-9]{6}\\z"_s);
+    EXPECT_TRUE(privateFolder.match(*own).hasMatch()) << own->toStdString();
     EXPECT_EQ(permissions(*own), 0700u);
     EXPECT_EQ(RecordingArchive::userTemporaryFolder(), own) << "kept for the process";
 

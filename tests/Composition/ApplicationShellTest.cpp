@@ -99,8 +99,7 @@ TEST_F(ApplicationShellTest, TheMainMenusEntriesBringTheirPageOrTheSettingsForwa
             {u"history"_s, u"refreshHistory"_s, u"refreshVocabulary"_s}},
         {"translation", true, [](const auto &menu) { menu.openTranslation(); },
             {u"translation"_s, u"refreshHistory"_s, u"refreshVocabulary"_s}},
-        {"settings, signed in", true, [](const auto &menu) { menu.settings(); },
-            {u"settings"_s}},
+        {"settings, signed in", true, [](const auto &menu) { menu.settings(); }, {u"settings"_s}},
         // The settings need an account: the main window with its sign-in comes forward.
         {"settings, signed out", false, [](const auto &menu) { menu.settings(); },
             {u"mainWindow"_s, u"refreshHistory"_s, u"refreshVocabulary"_s}},
@@ -109,16 +108,16 @@ TEST_F(ApplicationShellTest, TheMainMenusEntriesBringTheirPageOrTheSettingsForwa
         keychain->token = c.signedIn ? u"stored-token"_s : QString();
         model = makeModel();
         QStringList shown;
-        const auto note = [&shown](const QString &name) { return [&shown, name] { shown.append(name); }; };
+        const auto note
+            = [&shown](const QString &name) { return [&shown, name] { shown.append(name); }; };
         ApplicationShell::Windows windows;
         windows.showMainWindow = note(u"mainWindow"_s);
         windows.showHome = note(u"home"_s);
         windows.showHistory = note(u"history"_s);
         windows.showWritingStyles = note(u"writingStyles"_s);
         windows.showTranslation = note(u"translation"_s);
-        windows.showSettings = [&shown](std::optional<SettingsDestination>) {
-            shown.append(u"settings"_s);
-        };
+        windows.showSettings
+            = [&shown](std::optional<SettingsDestination>) { shown.append(u"settings"_s); };
         windows.refreshHistory = note(u"refreshHistory"_s);
         windows.refreshVocabulary = note(u"refreshVocabulary"_s);
         ApplicationShell shell(*model, windows, {}, {});

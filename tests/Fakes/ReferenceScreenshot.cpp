@@ -58,9 +58,9 @@ testing::AssertionResult matchesReferenceScreenshot(
     const double share = double(differing) / double(actual.width() * actual.height());
     if (share > differingShare) {
         actual.save(actualPath);
-        return testing::AssertionFailure() << name.toStdString() << ": " << share * 100
-                                           << " % of the pixels differ (see "
-                                           << actualPath.toStdString() << ")";
+        return testing::AssertionFailure()
+            << name.toStdString() << ": " << share * 100 << " % of the pixels differ (see "
+            << actualPath.toStdString() << ")";
     }
     return testing::AssertionSuccess();
 }

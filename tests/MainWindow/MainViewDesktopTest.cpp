@@ -47,13 +47,12 @@ protected:
 
     void signIn(const QString &name = u"Ada Lovelace"_s)
     {
-        model->applyAccountSession(
-            QuilloAccountSession {.token = u"token"_s,
-                .userID = u"user12345678901"_s,
-                .email = u"ada@example.com"_s,
-                .verified = true,
-                .name = name,
-                .initials = u"AL"_s},
+        model->applyAccountSession(QuilloAccountSession {.token = u"token"_s,
+                                       .userID = u"user12345678901"_s,
+                                       .email = u"ada@example.com"_s,
+                                       .verified = true,
+                                       .name = name,
+                                       .initials = u"AL"_s},
             QuilloAccountStatus::signedIn, false);
         processPendingEvents();
     }
@@ -108,9 +107,8 @@ TEST_F(MainViewDesktopTest, AccountMenuClosesOnEscapeAClickOutsideOrASignOutElse
     const auto view = makeView();
     auto *row = view->findChild<QAbstractButton *>(u"sidebar.account"_s);
     ASSERT_TRUE(row);
-    const auto layer = [&] {
-        return view->findChild<AccountMenu *>(u"sidebar.account.menu.layer"_s);
-    };
+    const auto layer
+        = [&] { return view->findChild<AccountMenu *>(u"sidebar.account.menu.layer"_s); };
     const auto press = [](QWidget *widget, QPointF at) {
         QMouseEvent event(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton,
             Qt::LeftButton, Qt::NoModifier);
@@ -147,7 +145,8 @@ TEST_F(MainViewDesktopTest, AccountMenuClosesOnEscapeAClickOutsideOrASignOutElse
         ++settingsOpened;
     };
     row->click();
-    EXPECT_EQ(layer()->look(), AccountMenuTransition::lookAt(0)) << "made anew, it starts transparent";
+    EXPECT_EQ(layer()->look(), AccountMenuTransition::lookAt(0))
+        << "made anew, it starts transparent";
     view->findChild<QAbstractButton *>(u"sidebar.account.preferences"_s)->click();
     processPendingEvents();
     EXPECT_FALSE(view->isAccountMenuPresented());

@@ -1,10 +1,10 @@
 #include "MainWindow/MainPageColors.h"
 
 #include "Fakes/EventLoop.h"
+#include "MainWindow/BrandColors.h"
 #include "MainWindow/MainPageHeader.h"
 #include "MainWindow/MainPageTypography.h"
 #include "MainWindow/SymbolImage.h"
-#include "MainWindow/BrandColors.h"
 
 #include <QApplication>
 #include <QImage>

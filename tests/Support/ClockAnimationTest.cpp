@@ -19,9 +19,8 @@ struct Recorder
 
     void run(qreal from, qreal to, std::chrono::nanoseconds duration, int id)
     {
-        animation.run(from, to, duration, QEasingCurve::Linear, [this, id] {
-            completions.push_back(id);
-        });
+        animation.run(
+            from, to, duration, QEasingCurve::Linear, [this, id] { completions.push_back(id); });
     }
 };
 
