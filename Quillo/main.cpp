@@ -26,13 +26,21 @@ namespace {
 int runInstance(QApplication &app)
 {
     // One instance per user: a later start (a "quillo://" link the browser opens, or the launcher
-    // again) hands its URLs to the running one and ends.
+    // again) hands its URLs to the running one and ends, with a failure when they were not taken.
     const auto launchRequest = Quillo::LaunchRequest::fromArguments(QCoreApplication::arguments());
     std::unique_ptr<Quillo::LocalInstanceChannel> instanceChannel;
     if (const auto folder = Quillo::RecordingArchive::userTemporaryFolder()) {
         instanceChannel = std::make_unique<Quillo::LocalInstanceChannel>(*folder, ::geteuid());
-        if (instanceChannel->claim(launchRequest) == Quillo::LocalInstanceChannel::Claim::forwarded)
+        switch (instanceChannel->claim(launchRequest)) {
+        case Quillo::LocalInstanceChannel::Claim::forwarded:
             return 0;
+        // The running instance stays the only one; the channel has logged why.
+        case Quillo::LocalInstanceChannel::Claim::undelivered:
+            return 1;
+        case Quillo::LocalInstanceChannel::Claim::listening:
+        case Quillo::LocalInstanceChannel::Claim::unavailable:
+            break;
+        }
     }
 
     // Before any localized text exists, so the first menus already speak the chosen language.

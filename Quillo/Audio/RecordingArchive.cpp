@@ -1,13 +1,12 @@
 #include "Audio/RecordingArchive.h"
 
 #include "Audio/RecordingArchiveEncoderModule.h"
-#include "Support/Log.h"
+#include "Support/PrivateFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QSet>
 #include <QUrl>
 #include <QUuid>
 
@@ -27,42 +26,6 @@ namespace {
 
 const QString archiveFolderName = u"Quillo-RecordingArchive"_s;
 
-// Makes the folder `name` in `parent` (a folder descriptor, or AT_FDCWD with an absolute name)
-// unless it exists, and opens it. Refused, giving -1, when it is a link or belongs to someone
-// else; a folder of ours that others could enter is closed to them.
-int openPrivateFolder(int parent, const QByteArray &name)
-{
-    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
-        return -1;
-    const int folder
-        = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder < 0)
-        return -1;
-    struct stat status
-    { };
-    if (::fstat(folder, &status) != 0 || status.st_uid != ::geteuid()
-        || ((status.st_mode & 07777) != 0700 && ::fchmod(folder, 0700) != 0)) {
-        ::close(folder);
-        return -1;
-    }
-    return folder;
-}
-
-// Logged once per folder: a refused folder stays refused, and every dictation would say so.
-void logRefusedFolder(const QString &path)
-{
-    static std::mutex guard;
-    static QSet<QString> logged;
-    {
-        const std::lock_guard lock(guard);
-        if (logged.contains(path))
-            return;
-        logged.insert(path);
-    }
-    Log::error(LogCategory::performance,
-        LogLine(u"recording_archive_folder_refused").field(u"path", path));
-}
-
 // The private folder made in the system's temporary folder `parent`, kept for the process;
 // a new one once it is gone or no longer this user's own. Its name cannot be guessed, so
 // another user cannot take it first.
@@ -72,7 +35,7 @@ std::optional<QString> privateFolderIn(const QString &parent)
     static QHash<QString, QString> made;
     const std::lock_guard lock(guard);
     if (const auto found = made.constFind(parent); found != made.cend()) {
-        const int folder = openPrivateFolder(AT_FDCWD, QFile::encodeName(*found));
+        const int folder = PrivateFolder::open(AT_FDCWD, QFile::encodeName(*found));
         if (folder >= 0) {
             ::close(folder);
             return *found;
@@ -81,7 +44,7 @@ std::optional<QString> privateFolderIn(const QString &parent)
     // Qt names no temporary folder (an empty path) when TMPDIR names none that exists.
     QByteArray name = QFile::encodeName(parent + u"/quillo-XXXXXX"_s);
     if (!QDir::isAbsolutePath(parent) || ::mkdtemp(name.data()) == nullptr) {
-        logRefusedFolder(parent);
+        PrivateFolder::logRefused(parent);
         return std::nullopt;
     }
     const QString folder = QFile::decodeName(name);
@@ -251,10 +214,10 @@ bool RecordingArchive::openFile()
         = ::open(QFile::encodeName(*base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0)
         return false;
-    const int folder = openPrivateFolder(parent, QFile::encodeName(archiveFolderName));
+    const int folder = PrivateFolder::open(parent, QFile::encodeName(archiveFolderName));
     ::close(parent);
     if (folder < 0) {
-        logRefusedFolder(*base + u'/' + archiveFolderName);
+        PrivateFolder::logRefused(*base + u'/' + archiveFolderName);
         return false;
     }
     const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + u".m4a"_s;

@@ -447,7 +447,10 @@ void SonioxRealtimeClient::retire(QWebSocket *closing)
 {
     QObject::disconnect(closing, nullptr, this, nullptr);
     closing->setParent(nullptr);
-    if (closing->state() != QAbstractSocket::ConnectedState) {
+    const QAbstractSocket::SocketState state = closing->state();
+    // A socket that is closing has answered the service's close already; the answer may still
+    // be on its way out, and aborting would throw it away.
+    if (state != QAbstractSocket::ConnectedState && state != QAbstractSocket::ClosingState) {
         closing->abort();
         closing->deleteLater();
         return;
@@ -458,7 +461,8 @@ void SonioxRealtimeClient::retire(QWebSocket *closing)
             if (closing)
                 closing->deleteLater();
         }));
-    closing->close(QWebSocketProtocol::CloseCodeNormal);
+    if (state == QAbstractSocket::ConnectedState)
+        closing->close(QWebSocketProtocol::CloseCodeNormal);
 }
 
 } // namespace Quillo

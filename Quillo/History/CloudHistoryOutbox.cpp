@@ -2,11 +2,12 @@
 
 #include "History/CloudHistoryCoding.h"
 #include "Support/Json.h"
+#include "Support/PrivateFolder.h"
 #include "Support/Unicode.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -23,9 +25,10 @@ namespace Quillo {
 
 namespace {
 
-constexpr mode_t folderMode = 0700;
 constexpr mode_t fileMode = 0600;
 constexpr int maximumComponentLength = 64;
+// A file a write has not finished yet carries this suffix until it takes its name.
+const QString partialSuffix = u".partial"_s;
 
 CloudHistoryOutbox::Error systemError(int error)
 {
@@ -37,84 +40,93 @@ QByteArray nativePath(const QString &path)
     return QFile::encodeName(path);
 }
 
-// Creates every missing folder of `path`, each 0700; an existing one is left as it is.
-std::optional<CloudHistoryOutbox::Error> makeFolders(const QString &path)
+// Writes `count` bytes from `bytes`; 0, or the error.
+int writeAll(int target, const char *bytes, ssize_t count)
 {
-    QString partial;
-    for (const QString &component : path.split(u'/', Qt::SkipEmptyParts)) {
-        partial += u'/' + component;
-        if (::mkdir(nativePath(partial).constData(), folderMode) != 0 && errno != EEXIST)
-            return systemError(errno);
+    for (ssize_t written = 0; written < count;) {
+        const ssize_t step = ::write(target, bytes + written, size_t(count - written));
+        if (step < 0 && errno != EINTR)
+            return errno;
+        if (step > 0)
+            written += step;
     }
-    return std::nullopt;
+    return 0;
 }
 
-// Copies a file that cannot be renamed across file systems: the copy is on disk (fsync) before
-// the source goes, and a failed copy leaves only the source.
-std::optional<CloudHistoryOutbox::Error> copyAcross(const QString &from, const QString &to)
+// Copies what is left to read of `source` into `target`; 0, or the error.
+int copyContents(int source, int target)
 {
-    const int source = ::open(nativePath(from).constData(), O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return systemError(errno);
-    const int target
-        = ::open(nativePath(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, fileMode);
-    if (target < 0) {
-        const int error = errno;
-        ::close(source);
-        return systemError(error);
-    }
     std::array<char, 65536> buffer {};
-    int error = 0;
-    while (error == 0) {
+    for (;;) {
         const ssize_t count = ::read(source, buffer.data(), buffer.size());
         if (count == 0)
-            break;
+            return 0;
         if (count < 0) {
-            if (errno != EINTR)
-                error = errno;
-            continue;
+            if (errno == EINTR)
+                continue;
+            return errno;
         }
-        for (ssize_t written = 0; written < count && error == 0;) {
-            const ssize_t step = ::write(target, buffer.data() + written, size_t(count - written));
-            if (step < 0 && errno != EINTR)
-                error = errno;
-            else if (step > 0)
-                written += step;
-        }
+        if (const int error = writeAll(target, buffer.data(), count))
+            return error;
     }
+}
+
+// Makes the file `path` (0600) from what `fill` writes into it (0, or the error). The bytes go to
+// "<path>.partial" and are on disk (fsync) before that file takes the name `path`, replacing any
+// file there, and the folder records the new name before this returns: a kill leaves either the
+// whole file under its name or a temporary file that the listing removes.
+std::optional<CloudHistoryOutbox::Error> writeFile(
+    const QString &path, const std::function<int(int)> &fill)
+{
+    const QByteArray partial = nativePath(path + partialSuffix);
+    const int target = ::open(
+        partial.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, fileMode);
+    if (target < 0)
+        return systemError(errno);
+    int error = fill(target);
     if (error == 0 && ::fsync(target) != 0)
         error = errno;
-    ::close(source);
     if (::close(target) != 0 && error == 0)
         error = errno;
+    if (error == 0 && ::rename(partial.constData(), nativePath(path).constData()) != 0)
+        error = errno;
     if (error != 0) {
-        ::unlink(nativePath(to).constData());
+        ::unlink(partial.constData());
         return systemError(error);
     }
-    ::unlink(nativePath(from).constData());
+    const int folder = ::open(
+        nativePath(QFileInfo(path).path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return std::nullopt;
 }
 
+// Moves a recording into the outbox, copying it through writeFile when it lies on another file
+// system; the source goes only once the copy has its name.
 std::optional<CloudHistoryOutbox::Error> moveFile(const QString &from, const QString &to)
 {
     if (::rename(nativePath(from).constData(), nativePath(to).constData()) == 0)
         return std::nullopt;
     if (errno != EXDEV)
         return systemError(errno);
-    return copyAcross(from, to);
+    const int source = ::open(nativePath(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return systemError(errno);
+    const auto error = writeFile(to, [source](int target) { return copyContents(source, target); });
+    ::close(source);
+    if (error)
+        return error;
+    ::unlink(nativePath(from).constData());
+    return std::nullopt;
 }
 
 std::optional<CloudHistoryOutbox::Error> writeMetadata(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return CloudHistoryOutbox::Error::described(file.errorString());
-    // The temporary file takes its final permissions before it replaces the old one.
-    if (::fchmod(file.handle(), fileMode) != 0)
-        return systemError(errno);
-    if (!file.commit())
-        return CloudHistoryOutbox::Error::described(file.errorString());
-    return std::nullopt;
+    return writeFile(path, [&bytes](int target) {
+        return writeAll(target, bytes.constData(), ssize_t(bytes.size()));
+    });
 }
 
 void removeFile(const QString &path)
@@ -124,9 +136,12 @@ void removeFile(const QString &path)
 
 } // namespace
 
-CloudHistoryOutbox::CloudHistoryOutbox(std::optional<QString> rootPath)
-    : root(rootPath.value_or(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + u"/Quillo/CloudHistory"_s))
+CloudHistoryOutbox::CloudHistoryOutbox(std::optional<QString> rootPath, Clock &clock)
+    : userFolder(rootPath ? QFileInfo(*rootPath).path()
+                          : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+    , ownFolders(rootPath ? QFileInfo(*rootPath).fileName() : u"Quillo/CloudHistory"_s)
+    , root(userFolder + u'/' + ownFolders)
+    , clock(clock)
 { }
 
 bool CloudHistoryOutbox::isValidPathComponent(const QString &component)
@@ -160,12 +175,11 @@ Result<QString, CloudHistoryOutbox::Error> CloudHistoryOutbox::directoryPath(
 {
     if (!isValidPathComponent(environment) || !isValidPathComponent(userID))
         return systemError(EINVAL);
-    QString path = root + u'/' + environment + u'/' + userID;
-    if (const auto error = makeFolders(path))
-        return *error;
-    if (::chmod(nativePath(path).constData(), folderMode) != 0)
-        return systemError(errno);
-    return path;
+    const auto path
+        = PrivateFolder::make(userFolder, ownFolders + u'/' + environment + u'/' + userID);
+    if (!path)
+        return systemError(EACCES);
+    return *path;
 }
 
 Result<PendingHistoryUpload, CloudHistoryOutbox::Error> CloudHistoryOutbox::enqueue(
@@ -186,10 +200,10 @@ Result<PendingHistoryUpload, CloudHistoryOutbox::Error> CloudHistoryOutbox::enqu
         return error;
     };
 
+    // The recording takes its name before the entry that names it is written: a kill in between
+    // leaves a recording that no entry names, which the next listing removes.
     PendingHistoryUpload upload {payload, std::nullopt};
     if (recordingPath) {
-        if (QFile::exists(audioPath) && !QFile::remove(audioPath))
-            return systemError(EACCES);
         if (const auto error = moveFile(*recordingPath, audioPath))
             return fail(*error);
         if (::chmod(nativePath(audioPath).constData(), fileMode) != 0)
@@ -209,6 +223,7 @@ QList<PendingHistoryUpload> CloudHistoryOutbox::pendingUploads(
     if (!folder)
         return {};
     const QDir directory(folder.value());
+    removeLeftovers(directory);
     const QStringList names
         = directory.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     QList<PendingHistoryUpload> uploads;
@@ -231,6 +246,22 @@ QList<PendingHistoryUpload> CloudHistoryOutbox::pendingUploads(
         uploads.append(std::move(*upload));
     }
     return uploads;
+}
+
+void CloudHistoryOutbox::removeLeftovers(const QDir &directory) const
+{
+    // Writes run on this thread, so none runs now: all that is older than this listing was
+    // left by a write that was cut off.
+    const QDateTime listedAt = clock.now();
+    const QFileInfoList files = directory.entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
+    for (const QFileInfo &file : files) {
+        const QString name = file.fileName();
+        const bool isOrphan
+            = name.endsWith(u".m4a"_s) && !directory.exists(name.chopped(4) + u".json"_s);
+        if ((isOrphan || name.endsWith(partialSuffix)) && file.lastModified() < listedAt)
+            removeFile(file.absoluteFilePath());
+    }
 }
 
 bool CloudHistoryOutbox::removeUpload(

@@ -2,6 +2,7 @@
 
 #include "History/CloudHistoryWireTypes.h"
 #include "History/HistoryStorageError.h"
+#include "Support/Clock.h"
 #include "Support/Result.h"
 
 #include <QList>
@@ -10,25 +11,32 @@
 
 #include <optional>
 
+class QDir;
+
 namespace Quillo {
 
 // The uploads the server has not accepted yet, on disk: per backend environment and account a
 // folder (0700) holding, for each queued record, "<id>.json" with the upload metadata and
 // "<id>.m4a" with its recording (both 0600), the id in lower case. No index and no cache: every
 // operation works on the folder. A quit, a crash or a failed upload loses nothing, because the
-// recording is moved in first and the JSON file is written last, atomically. Main thread only.
+// recording is moved in first and the JSON file is written last, each file whole before it takes
+// its name; what a kill leaves of an unfinished write, the next listing removes. Main thread
+// only.
 class CloudHistoryOutbox final
 {
 public:
     using Error = HistoryStorageError;
 
     // `rootPath`: the folder of all outboxes; "$XDG_DATA_HOME/Quillo/CloudHistory" when none.
-    // Nothing is touched on disk.
-    explicit CloudHistoryOutbox(std::optional<QString> rootPath = std::nullopt);
+    // The folders from "Quillo" (or the root given) down are ours, the ones above the user's.
+    // `clock` dates the listings. Nothing is touched on disk.
+    explicit CloudHistoryOutbox(
+        std::optional<QString> rootPath = std::nullopt, Clock &clock = SystemClock::shared());
 
     const QString &rootPath() const { return root; }
 
-    // The account folder, created 0700 (and set back to 0700) on every call. Refuses an
+    // The account folder, created 0700 (and set back to 0700, with every folder of ours above
+    // it) on every call; a link in the place of one is refused. Refuses an
     // environment or account id that is empty, longer than 64 characters, "." or "..", or holds
     // anything but letters, marks, numbers, ".", "_" and "-".
     Result<QString, Error> directoryPath(const QString &environment, const QString &userID) const;
@@ -39,7 +47,8 @@ public:
         const std::optional<QString> &recordingPath, const QString &environment,
         const QString &userID) const;
     // The queued uploads in file-name order. A JSON file whose bytes do not decode is deleted
-    // with its recording; one that cannot be read is skipped and kept.
+    // with its recording; one that cannot be read is skipped and kept. Recordings that no JSON
+    // file names and temporary files of unfinished writes, older than the listing, are removed.
     QList<PendingHistoryUpload> pendingUploads(
         const QString &environment, const QString &userID) const;
     // False when the metadata file is still there afterwards.
@@ -59,7 +68,12 @@ public:
     static bool isValidPathComponent(const QString &component);
 
 private:
+    void removeLeftovers(const QDir &directory) const;
+
+    QString userFolder;
+    QString ownFolders;
     QString root;
+    Clock &clock;
 };
 
 } // namespace Quillo

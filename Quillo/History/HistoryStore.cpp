@@ -5,12 +5,12 @@
 #include "Localization/InformationDictionary.h"
 #include "Localization/L10n.h"
 #include "Platform/ComputerNaming.h"
+#include "Support/PrivateFolder.h"
 #include "Support/Publish.h"
 #include "Support/Sleep.h"
 #include "Support/TestHost.h"
 #include "Support/Unicode.h"
 
-#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
@@ -94,10 +94,10 @@ Result<QString, TranscriptionRecordDatabase::Error> defaultStorePath(
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     if (support.isEmpty())
         return TranscriptionRecordDatabase::Error::described(qt_error_string(ENOENT));
-    const QString folder = support + u"/Quillo"_s;
-    if (!QDir().mkpath(folder))
+    const auto folder = PrivateFolder::make(support, u"Quillo");
+    if (!folder)
         return TranscriptionRecordDatabase::Error::described(qt_error_string(EACCES));
-    return folder + u"/History.store"_s;
+    return *folder + u"/History.store"_s;
 }
 
 } // namespace

@@ -2,10 +2,10 @@
 
 #include "Support/Iso8601.h"
 #include "Support/Json.h"
+#include "Support/PrivateFolder.h"
 #include "Vocabulary/PersonalVocabularyRules.h"
 #include "Vocabulary/PersonalVocabularyWire.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -17,8 +17,6 @@ using namespace Qt::StringLiterals;
 namespace Quillo {
 namespace {
 
-constexpr QFileDevice::Permissions privateFolder
-    = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool isPlainName(const QString &name)
@@ -27,24 +25,14 @@ bool isPlainName(const QString &name)
         && !name.contains(QChar(0));
 }
 
-// Creates the folder (and missing ones above it, with the default permissions) and makes it
-// private, also when it existed with wider permissions.
-bool ensurePrivateFolder(const QString &path)
-{
-    if (!QDir().mkpath(path))
-        return false;
-    return QFile::setPermissions(path, privateFolder);
-}
-
 } // namespace
 
-QString PersonalVocabularyCache::defaultRoot()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + u"/Quillo/PersonalVocabulary"_s;
-}
-
-PersonalVocabularyCache::PersonalVocabularyCache(QString root) : root(std::move(root)) { }
+PersonalVocabularyCache::PersonalVocabularyCache(std::optional<QString> root)
+    : userFolder(root ? QFileInfo(*root).path()
+                      : QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+    , ownFolders(root ? QFileInfo(*root).fileName() : u"Quillo/PersonalVocabulary"_s)
+    , root(userFolder + u'/' + ownFolders)
+{ }
 
 std::optional<QString> PersonalVocabularyCache::filePath(
     const QString &environment, const QString &userID) const
@@ -87,7 +75,7 @@ bool PersonalVocabularyCache::save(const PersonalVocabularySnapshot &snapshot,
     const auto path = filePath(environment, userID);
     if (!path || validateVocabularySnapshot(snapshot))
         return false;
-    if (!ensurePrivateFolder(root) || !ensurePrivateFolder(root + u'/' + environment))
+    if (!PrivateFolder::make(userFolder, ownFolders + u'/' + environment))
         return false;
 
     const nlohmann::ordered_json envelope {

@@ -17,10 +17,9 @@ namespace Quillo {
 class PersonalVocabularyCache final
 {
 public:
-    // $XDG_DATA_HOME/Quillo/PersonalVocabulary.
-    static QString defaultRoot();
-
-    explicit PersonalVocabularyCache(QString root = defaultRoot());
+    // `root`: "$XDG_DATA_HOME/Quillo/PersonalVocabulary" when none. The folders from "Quillo"
+    // (or the root given) down are ours, the ones above the user's.
+    explicit PersonalVocabularyCache(std::optional<QString> root = std::nullopt);
 
     // The cached snapshot when the file reads, names this environment and user, and passes the
     // vocabulary's validation; otherwise none. Never reports.
@@ -37,6 +36,8 @@ private:
     // None unless both are plain names.
     std::optional<QString> filePath(const QString &environment, const QString &userID) const;
 
+    const QString userFolder;
+    const QString ownFolders;
     const QString root;
 };
 

@@ -381,8 +381,8 @@ TEST_F(RecordingArchiveTest, AFolderThatCannotBeUsedIsLoggedOnce)
     for (const auto &entry : log->entries())
         lines.append(entry.line);
     EXPECT_EQ(lines,
-        QStringList({u"recording_archive_folder_refused path="_s + notAFolder,
-            u"recording_archive_folder_refused path="_s + archiveFolder()}));
+        QStringList({u"private_folder_refused path="_s + notAFolder,
+            u"private_folder_refused path="_s + archiveFolder()}));
 }
 
 } // namespace

@@ -218,6 +218,34 @@ TEST_F(SonioxRealtimeClientTest, AServiceThatStopsReadingFailsTheClientOnceAtThe
     EXPECT_EQ(frames.back().opcode, 0x8);
 }
 
+// The service closes after its last result. The client's answer waits behind the audio that the
+// network has not taken yet; closing the client must not throw it away.
+TEST_F(SonioxRealtimeClientTest, AnswersTheServiceClosingFirstWithANormalClosure)
+{
+    MisbehavingSpeechService service(MisbehavingSpeechService::Conduct::stopReadingAfterUpgrade);
+    client = makeClient(service.url());
+    ASSERT_FALSE(client->connect(key));
+    ASSERT_FALSE(runTask(client->waitUntilReady({})));
+    // More than the kernels take: the rest waits in the client.
+    for (int i = 0; i < 150; ++i) {
+        client->append(chunk(i));
+        QCoreApplication::processEvents();
+    }
+
+    service.closeFirst(R"({"tokens":[{"text":"Hello","is_final":true},)"
+                       R"({"text":"<fin>","is_final":true}],"finished":true})");
+    ASSERT_TRUE(processEventsUntil([&] { return !transcripts.isEmpty(); }));
+    QCoreApplication::processEvents();
+    client->close();
+
+    service.resumeReading();
+    EXPECT_TRUE(processEventsUntil([&] { return !service.isOpen(); }));
+    const std::vector<ClientFrame> frames = service.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().opcode, 0x8);
+    EXPECT_EQ(frames.back().payload, QByteArray::fromHex("03e8"));
+}
+
 TEST_F(SonioxRealtimeClientTest, FinishSendsSilenceOnlyWhenTheAudioLeftWithinTheFlushWait)
 {
     // More than the kernels take and less than the limit: most of it waits in the client.

@@ -99,6 +99,16 @@ std::optional<ClientFrame> takeFrame(QByteArray &bytes)
     return frame;
 }
 
+// One unmasked frame, as a server sends it; short payloads only.
+QByteArray serverFrame(int opcode, const QByteArray &payload)
+{
+    Q_ASSERT(payload.size() < 126);
+    QByteArray frame;
+    frame.append(char(0x80 | opcode));
+    frame.append(char(payload.size()));
+    return frame + payload;
+}
+
 } // namespace
 
 struct MisbehavingSpeechService::Connection
@@ -155,6 +165,15 @@ void MisbehavingSpeechService::resumeReading()
     connection.reading = true;
     connection.socket->setReadBufferSize(0);
     read(connection);
+}
+
+void MisbehavingSpeechService::closeFirst(const QByteArray &lastResult)
+{
+    if (connections.empty() || !connections.back()->socket)
+        return;
+    QTcpSocket &socket = *connections.back()->socket;
+    socket.write(serverFrame(0x1, lastResult));
+    socket.write(serverFrame(0x8, QByteArray::fromHex("03e8")));
 }
 
 std::vector<ClientFrame> MisbehavingSpeechService::frames() const

@@ -52,6 +52,9 @@ public:
     bool isOpen() const;
     // Reads the newest connection again, from where it stopped, and keeps reading it.
     void resumeReading();
+    // Ends the newest connection as the real service ends a stream: its last result, then a
+    // close frame of code 1000 before the client sent one; the client's close is still read.
+    void closeFirst(const QByteArray &lastResult);
     // The whole frames the newest connection received after the upgrade, in order. A close frame
     // is answered by closing the connection.
     std::vector<ClientFrame> frames() const;

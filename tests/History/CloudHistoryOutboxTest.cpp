@@ -1,5 +1,7 @@
 #include "History/CloudHistoryOutbox.h"
 
+#include "Fakes/ManualClock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,6 +30,13 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+void setModified(const QString &path, const QDateTime &time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
 }
 
 // While it lives, this thread is refused files by their permissions as any user is: root sets
@@ -196,6 +205,72 @@ TEST_F(CloudHistoryOutboxTest, RepairsTheAccountFolderPermissions)
     ::chmod(QFile::encodeName(account()).constData(), 0755);
     EXPECT_TRUE(outbox.pendingUploads(u"production"_s, u"abc123"_s).isEmpty());
     EXPECT_EQ(permissions(account()), 0700u);
+}
+
+TEST_F(CloudHistoryOutboxTest, TightensTheFoldersOfOursAndRefusesALinkedAccountFolder)
+{
+    // An outbox root left open by an earlier version.
+    const QString cloudHistory = root.path() + u"/CloudHistory"_s;
+    ASSERT_TRUE(QDir().mkpath(cloudHistory));
+    ::chmod(QFile::encodeName(cloudHistory).constData(), 0777);
+    const CloudHistoryOutbox rooted(cloudHistory);
+    ASSERT_TRUE(rooted.enqueue(upload(), std::nullopt, u"production"_s, u"abc123"_s));
+    EXPECT_EQ(permissions(cloudHistory), 0700u);
+
+    ASSERT_TRUE(QDir().mkpath(root.path() + u"/production"_s));
+    ::chmod(QFile::encodeName(source.path()).constData(), 0755);
+    ASSERT_TRUE(QFile::link(source.path(), account()));
+    EXPECT_FALSE(outbox.enqueue(upload(), std::nullopt, u"production"_s, u"abc123"_s));
+    EXPECT_TRUE(outbox.pendingUploads(u"production"_s, u"abc123"_s).isEmpty());
+    EXPECT_EQ(permissions(source.path()), 0755u);
+    EXPECT_TRUE(QDir(source.path()).isEmpty());
+}
+
+// A kill between two steps of an enqueue leaves files that no entry completes; the next listing
+// removes those older than itself.
+TEST_F(CloudHistoryOutboxTest, AListingRemovesWhatACutOffWriteLeft)
+{
+    ManualClock clock;
+    const CloudHistoryOutbox clocked(root.path(), clock);
+    const CloudHistoryUpload queued = upload();
+    ASSERT_TRUE(clocked.enqueue(queued, recording(source.path()), u"production"_s, u"abc123"_s));
+    const QString queuedAudio = CloudHistoryOutbox::stem(queued.clientRecordID) + u".m4a"_s;
+    const QString unreadable = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    writeFile(account() + u'/' + unreadable + u".json"_s, "{}");
+    ::chmod(QFile::encodeName(account() + u'/' + unreadable + u".json"_s).constData(), 0);
+
+    const QDateTime before = clock.now().addSecs(-1);
+    const QDateTime after = clock.now().addSecs(1);
+    const struct
+    {
+        const char *name;
+        QString file;
+        QDateTime modified;
+        bool kept;
+    } cases[] = {
+        {"a recording moved in before its entry", u"a.m4a"_s, before, false},
+        {"a copy cut off before it took its name", u"b.m4a.partial"_s, before, false},
+        {"an entry cut off before it took its name", u"c.json.partial"_s, before, false},
+        {"a recording newer than the listing", u"d.m4a"_s, after, true},
+        {"a temporary file newer than the listing", u"e.m4a.partial"_s, after, true},
+        {"the recording of a queued entry", queuedAudio, before, true},
+        {"the recording of an entry that cannot be read", unreadable + u".m4a"_s, before, true},
+        {"a file of another kind", u"notes.txt"_s, before, true},
+    };
+    for (const auto &c : cases) {
+        const QString path = account() + u'/' + c.file;
+        if (!QFile::exists(path))
+            writeFile(path, "partial");
+        setModified(path, c.modified);
+    }
+
+    const FilePermissionsEnforced enforced;
+    ASSERT_TRUE(enforced.holds());
+    const auto pending = clocked.pendingUploads(u"production"_s, u"abc123"_s);
+    ASSERT_EQ(pending.size(), 1);
+    EXPECT_EQ(pending[0].payload, queued);
+    for (const auto &c : cases)
+        EXPECT_EQ(QFile::exists(account() + u'/' + c.file), c.kept) << c.name;
 }
 
 TEST_F(CloudHistoryOutboxTest, RemovesOnlyWhatItNames)

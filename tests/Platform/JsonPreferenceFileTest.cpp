@@ -1,5 +1,7 @@
 #include "Platform/Linux/JsonPreferenceFile.h"
 
+#include "Fakes/CapturingLogSink.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +10,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cmath>
+#include <fcntl.h>
+#include <functional>
+#include <future>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -185,6 +192,55 @@ TEST_F(JsonPreferenceFileTest, AFileThatDoesNotParseIsKeptAsideBeforeItIsReplace
     ASSERT_TRUE(file.set(u"k", qint64(2)));
     EXPECT_EQ(fileContents(path() + u".corrupt"_s), damaged);
     EXPECT_EQ(fileContents(path() + u".corrupt.2"_s), QByteArray("[1, 2]"));
+}
+
+// A FIFO at the file's place hung the start before the event loop, a large file kept it busy for
+// minutes: anything but a small regular file is read no further than a corrupt one.
+TEST_F(JsonPreferenceFileTest, WhatIsNotASmallRegularFileIsSetAsideWithoutWaitingForIt)
+{
+    const QByteArray large = "{\"k\": {\"string\": \"" + QByteArray(1024 * 1024, 'a') + "\"}}";
+    struct Case
+    {
+        const char *name;
+        std::function<void()> make;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0); },
+            "not_a_regular_file"},
+        {"a device", [this] { ASSERT_TRUE(QFile::link(u"/dev/null"_s, path())); },
+            "not_a_regular_file"},
+        {"a folder", [this] { ASSERT_TRUE(QDir().mkpath(path())); }, "not_a_regular_file"},
+        {"a file over a mebibyte", [&] { writeFile(large); }, "too_large"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder()));
+        c.make();
+        const auto log = std::make_shared<CapturingLogSink>();
+        const ScopedLogSink scopedLog(log);
+
+        auto opening = std::async(
+            std::launch::async, [this] { return std::make_unique<JsonPreferenceFile>(path()); });
+        const bool returned
+            = opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!returned) {
+            // A writer lets the waiting reader go, so that the test ends.
+            ::close(::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK));
+        }
+        const auto file = opening.get();
+        EXPECT_TRUE(returned);
+
+        EXPECT_EQ(file->object(u"k"), std::nullopt);
+        ASSERT_TRUE(file->set(u"k", true));
+        EXPECT_EQ(JsonPreferenceFile(path()).object(u"k"), PreferenceValue(true));
+        EXPECT_TRUE(QFileInfo(path() + u".corrupt"_s).exists()
+            || QFileInfo(path() + u".corrupt"_s).isSymLink());
+        ASSERT_EQ(log->entries().size(), 1);
+        EXPECT_EQ(log->entries().front().line,
+            u"preferences_file_unusable reason="_s + QString::fromLatin1(c.reason));
+    }
 }
 
 // A document nested a million levels deep crashed every launch in the copy made for a write;

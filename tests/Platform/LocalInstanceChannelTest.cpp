@@ -9,12 +9,23 @@
 
 #include <future>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace Quillo;
 
 namespace {
+
+// Which file is at `path`: a file put there anew has another identity.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString &path)
+{
+    struct stat status
+    { };
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return std::pair(status.st_dev, status.st_ino);
+}
 
 const LaunchRequest callbackRequest {{u"quillo://auth/callback?code=abc&state=xyz"_s}};
 
@@ -57,28 +68,48 @@ TEST_F(LocalInstanceChannelTest, ALaterStartHandsItsRequestToTheRunningInstance)
     EXPECT_EQ(*received, (QList<LaunchRequest> {callbackRequest, LaunchRequest {}}));
 }
 
-TEST_F(LocalInstanceChannelTest, APeerOfAnotherUserIsRefusedOnBothSides)
+// A later start that cannot hand its request over ends; the running instance's socket stays
+// its own, so the starts after it still reach that instance.
+TEST_F(LocalInstanceChannelTest, ARequestThatIsNotTakenLeavesTheRunningInstanceAlone)
 {
+    const LaunchRequest tooLarge {{u"quillo://auth/callback?code="_s
+        + QString(LocalInstanceChannel::maximumRequestBytes, u'c')}};
     struct Case
     {
         const char *name;
+        LaunchRequest request;
         uid_t runningExpects;
         uid_t laterExpects;
+        // The running instance's event loop does not run while the later start waits.
+        bool runningStalls = false;
     };
     const Case cases[] = {
-        {"the running instance refuses the later start", me + 1, me},
-        {"the later start refuses the running instance", me, me + 1},
+        {"a request too large to send", tooLarge, me, me},
+        {"the running instance refuses the later start", callbackRequest, me + 1, me},
+        {"the later start refuses the running instance", callbackRequest, me, me + 1},
+        {"the running instance does not answer", callbackRequest, me, me, true},
     };
     for (const Case &c : cases) {
         LocalInstanceChannel running(folder.path(), c.runningExpects);
         ASSERT_EQ(running.claim(LaunchRequest {}), LocalInstanceChannel::Claim::listening);
+        const auto socket = fileIdentity(running.socketPath());
+        ASSERT_TRUE(socket) << c.name;
         const auto received = requestsOf(running);
 
-        // Nothing was handed over: the later start runs on its own.
-        EXPECT_EQ(claimFromAnotherStart(callbackRequest, c.laterExpects),
-            LocalInstanceChannel::Claim::listening)
-            << c.name;
-        EXPECT_TRUE(received->isEmpty()) << c.name;
+        const LocalInstanceChannel::Claim claim = c.runningStalls
+            ? LocalInstanceChannel(folder.path(), c.laterExpects).claim(c.request)
+            : claimFromAnotherStart(c.request, c.laterExpects);
+
+        EXPECT_EQ(claim, LocalInstanceChannel::Claim::undelivered) << c.name;
+        if (!c.runningStalls) {
+            EXPECT_TRUE(received->isEmpty()) << c.name;
+        }
+        EXPECT_EQ(fileIdentity(running.socketPath()), socket) << c.name;
+        if (c.runningStalls) {
+            EXPECT_EQ(
+                claimFromAnotherStart(callbackRequest, me), LocalInstanceChannel::Claim::forwarded)
+                << c.name;
+        }
     }
 }
 

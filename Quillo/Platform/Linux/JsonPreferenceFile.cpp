@@ -1,6 +1,8 @@
 #include "Platform/Linux/JsonPreferenceFile.h"
 
 #include "Support/Json.h"
+#include "Support/Log.h"
+#include "Support/PrivateFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +11,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -20,7 +25,9 @@ namespace Quillo {
 namespace {
 
 constexpr auto privateFile = QFile::ReadOwner | QFile::WriteOwner;
-constexpr auto privateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// Far more than any preferences file of ours; a larger one is read no more than a corrupt one.
+constexpr qint64 maximumFileBytes = 1024 * 1024;
 
 // Our members nest two levels ({"key": {"bool": true}}); a member of another version may nest a
 // little deeper. Anything beyond is no preferences file of ours.
@@ -109,6 +116,65 @@ void removeStaleTemporaries(const QString &path)
     }
 }
 
+enum class FileProblem { none, missing, unreadable, notARegularFile, tooLarge };
+
+struct FileContents
+{
+    FileProblem problem = FileProblem::none;
+    QByteArray bytes;
+};
+
+// Why a file that is there gives no preferences, for the log; `none` when its bytes do not parse.
+QStringView reason(FileProblem problem)
+{
+    switch (problem) {
+    case FileProblem::none:
+        return u"corrupt";
+    case FileProblem::missing:
+    case FileProblem::unreadable:
+        return u"unreadable";
+    case FileProblem::notARegularFile:
+        return u"not_a_regular_file";
+    case FileProblem::tooLarge:
+        return u"too_large";
+    }
+    return u"unreadable";
+}
+
+// The file's bytes. Whatever is at the path, the call returns at once: a FIFO or a device is
+// opened without waiting for a writer and refused, and no more than the limit is ever read.
+FileContents readContents(const QString &path)
+{
+    const int file
+        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return {errno == ENOENT ? FileProblem::missing : FileProblem::unreadable, {}};
+    FileContents contents;
+    struct stat status
+    { };
+    if (::fstat(file, &status) != 0)
+        contents.problem = FileProblem::unreadable;
+    else if (!S_ISREG(status.st_mode))
+        contents.problem = FileProblem::notARegularFile;
+    else if (status.st_size > maximumFileBytes)
+        contents.problem = FileProblem::tooLarge;
+    else {
+        QFile reader;
+        if (!reader.open(file, QIODevice::ReadOnly))
+            contents.problem = FileProblem::unreadable;
+        else {
+            // The file may have grown since it was measured.
+            contents.bytes = reader.read(maximumFileBytes + 1);
+            if (reader.error() != QFileDevice::NoError)
+                contents.problem = FileProblem::unreadable;
+            else if (contents.bytes.size() > maximumFileBytes)
+                contents.problem = FileProblem::tooLarge;
+        }
+    }
+    ::close(file);
+    return contents;
+}
+
 // One member a line, each written compactly as it is: a rewrite keeps every member's size,
 // however deep a member the program never reads.
 std::string text(const nlohmann::json &document)
@@ -138,16 +204,20 @@ QString JsonPreferenceFile::defaultPath()
 JsonPreferenceFile::JsonPreferenceFile(QString path) : path(std::move(path))
 {
     removeStaleTemporaries(this->path);
-    QFile file(this->path);
-    if (!file.exists())
+    const FileContents contents = readContents(this->path);
+    if (contents.problem == FileProblem::missing)
         return;
     std::optional<nlohmann::json> parsed;
-    if (file.open(QIODevice::ReadOnly))
-        parsed = Json::parseObject(file.readAll(), maximumDepth);
-    if (parsed)
+    if (contents.problem == FileProblem::none)
+        parsed = Json::parseObject(contents.bytes, maximumDepth);
+    if (parsed) {
         document = std::move(*parsed);
-    else
-        unreadableFileInPlace = true;
+        return;
+    }
+    // Set aside before it is first replaced; until then the defaults hold.
+    unreadableFileInPlace = true;
+    Log::error(LogCategory::performance,
+        LogLine(u"preferences_file_unusable").field(u"reason", reason(contents.problem)));
 }
 
 std::optional<PreferenceValue> JsonPreferenceFile::object(QStringView key) const
@@ -189,13 +259,9 @@ bool JsonPreferenceFile::remove(QStringView key)
 bool JsonPreferenceFile::write(const nlohmann::json &changed)
 {
     // Only our own folder is made private; the folders above it are the user's.
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(QFileInfo(folder).absolutePath()))
-            return false;
-        if (!QDir().mkdir(folder, privateFolder) && !QFileInfo(folder).isDir())
-            return false;
-    }
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!PrivateFolder::make(folder.path(), folder.fileName()))
+        return false;
     if (unreadableFileInPlace && !setAsideUnreadableFile())
         return false;
 

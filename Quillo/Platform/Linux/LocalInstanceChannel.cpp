@@ -2,13 +2,19 @@
 
 #include "Support/Log.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -20,8 +26,8 @@ constexpr int connectTimeoutMS = 2000;
 constexpr int replyTimeoutMS = 3000;
 // A peer that stalls is dropped, so it cannot hold the running instance's socket.
 constexpr int peerTimeoutMS = 5000;
-// A request is a handful of URLs; anything far larger is not ours.
-constexpr quint32 maximumRequestBytes = 64 * 1024;
+// How often a later start tries again while the lock's holder is not listening.
+constexpr int retryIntervalMS = 50;
 constexpr char acknowledgement = 'A';
 
 // Whom the peer of a connected socket runs as, read from the kernel.
@@ -35,54 +41,117 @@ std::optional<uid_t> peerUser(const QLocalSocket &socket)
     return credentials.uid;
 }
 
+void logUndelivered(QStringView reason)
+{
+    Log::error(LogCategory::performance,
+        LogLine(u"single_instance_request_undelivered").field(u"reason", reason));
+}
+
 } // namespace
 
 LocalInstanceChannel::LocalInstanceChannel(QString folder, uid_t user, QObject *parent)
     : QObject(parent), folder(std::move(folder)), user(user)
 { }
 
-LocalInstanceChannel::~LocalInstanceChannel() = default;
+LocalInstanceChannel::~LocalInstanceChannel()
+{
+    // The server removes its socket file as it closes: that happens while the lock is still
+    // held, so that it never removes the socket of an instance that started after this one.
+    delete server;
+    if (lockDescriptor >= 0)
+        ::close(lockDescriptor);
+}
 
 QString LocalInstanceChannel::socketPath() const
 {
     return folder + u"/quillo-instance"_s;
 }
 
+QByteArray LocalInstanceChannel::frame(const LaunchRequest &request)
+{
+    const QByteArray payload = request.encoded();
+    QByteArray bytes(4, '\0');
+    qToBigEndian(quint32(payload.size()), bytes.data());
+    return bytes + payload;
+}
+
+LocalInstanceChannel::Frame LocalInstanceChannel::readFrame(QByteArrayView received)
+{
+    if (received.size() < 4)
+        return {};
+    const quint32 size = qFromBigEndian<quint32>(received.data());
+    if (size > quint32(maximumRequestBytes))
+        return {Frame::State::invalid, {}, 0};
+    if (received.size() < 4 + qsizetype(size))
+        return {};
+    auto request = LaunchRequest::decoded(received.sliced(4, size).toByteArray());
+    if (!request)
+        return {Frame::State::invalid, {}, 0};
+    return {Frame::State::complete, std::move(*request), 4 + qsizetype(size)};
+}
+
 LocalInstanceChannel::Claim LocalInstanceChannel::claim(const LaunchRequest &request)
 {
-    // Two starts at once must not both find no instance and take the socket from each other.
-    QLockFile lock(folder + u"/quillo-instance.lock"_s);
-    if (!lock.tryLock(connectTimeoutMS + replyTimeoutMS)) {
+    // The kernel frees the lock when its holder ends, however it ends: no lock is ever stale.
+    lockDescriptor = ::open(QFile::encodeName(folder + u"/quillo-instance.lock"_s).constData(),
+        O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lockDescriptor < 0) {
         Log::error(LogCategory::performance,
             LogLine(u"single_instance_unavailable").field(u"reason", u"lock"));
         return Claim::unavailable;
     }
-    if (forward(request))
-        return Claim::forwarded;
-    return listen() ? Claim::listening : Claim::unavailable;
+    QDeadlineTimer deadline(connectTimeoutMS);
+    for (;;) {
+        if (::flock(lockDescriptor, LOCK_EX | LOCK_NB) == 0)
+            return listen() ? Claim::listening : Claim::unavailable;
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            Log::error(LogCategory::performance,
+                LogLine(u"single_instance_unavailable").field(u"reason", u"lock"));
+            return Claim::unavailable;
+        }
+        const Delivery delivery = forward(request);
+        if (delivery == Delivery::taken)
+            return Claim::forwarded;
+        if (delivery == Delivery::failed)
+            return Claim::undelivered;
+        if (deadline.hasExpired()) {
+            logUndelivered(u"no_listener");
+            return Claim::undelivered;
+        }
+        // The lock's holder is about to listen, or has just stopped and is about to let go.
+        QThread::msleep(retryIntervalMS);
+    }
 }
 
-bool LocalInstanceChannel::forward(const LaunchRequest &request)
+LocalInstanceChannel::Delivery LocalInstanceChannel::forward(const LaunchRequest &request)
 {
+    const auto fail = [](QStringView reason) {
+        logUndelivered(reason);
+        return Delivery::failed;
+    };
+    const QByteArray bytes = frame(request);
+    if (bytes.size() > 4 + maximumRequestBytes)
+        return fail(u"too_large");
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(connectTimeoutMS))
-        return false;
-    if (peerUser(socket) != user) {
-        Log::error(LogCategory::performance, LogLine(u"single_instance_peer_refused"));
-        return false;
+    if (!socket.waitForConnected(connectTimeoutMS)) {
+        if (socket.error() == QLocalSocket::ServerNotFoundError
+            || socket.error() == QLocalSocket::ConnectionRefusedError)
+            return Delivery::noListener;
+        return fail(u"connect");
     }
-    const QByteArray payload = request.encoded();
-    QByteArray frame(4, '\0');
-    qToBigEndian(quint32(payload.size()), frame.data());
-    socket.write(frame + payload);
+    if (peerUser(socket) != user)
+        return fail(u"peer");
+    socket.write(bytes);
     if (!socket.waitForBytesWritten(replyTimeoutMS))
-        return false;
+        return fail(u"no_answer");
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(replyTimeoutMS))
-            return false;
+            return fail(u"no_answer");
     }
-    return socket.read(1) == QByteArray(1, acknowledgement);
+    if (socket.read(1) != QByteArray(1, acknowledgement))
+        return fail(u"no_answer");
+    return Delivery::taken;
 }
 
 bool LocalInstanceChannel::listen()
@@ -120,25 +189,18 @@ void LocalInstanceChannel::acceptConnections()
 
 void LocalInstanceChannel::readRequest(QLocalSocket *socket)
 {
-    if (socket->bytesAvailable() < 4)
+    const Frame frame = readFrame(socket->peek(4 + maximumRequestBytes));
+    if (frame.state == Frame::State::incomplete)
         return;
-    const quint32 size = qFromBigEndian<quint32>(socket->peek(4).constData());
-    if (size > maximumRequestBytes) {
+    if (frame.state == Frame::State::invalid) {
         socket->abort();
         return;
     }
-    if (socket->bytesAvailable() < 4 + qint64(size))
-        return;
-    socket->skip(4);
-    const auto request = LaunchRequest::decoded(socket->read(size));
-    if (!request) {
-        socket->abort();
-        return;
-    }
+    socket->skip(frame.length);
     socket->write(QByteArray(1, acknowledgement));
     socket->flush();
     socket->disconnectFromServer();
-    Q_EMIT requestReceived(*request);
+    Q_EMIT requestReceived(frame.request);
 }
 
 } // namespace Quillo
