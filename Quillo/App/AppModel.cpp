@@ -2,9 +2,9 @@
 
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
-#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
-#include "Dictation/HotKeyMonitoring.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 #include "Platform/PrivacySettingsOpening.h"
 #include "Support/Log.h"
@@ -33,8 +33,8 @@ AppModel::AppModel(Services services, QObject *parent)
     , notices(this->services.audioCapture, this->services.inputDevices, noticeHooks(),
           *this->services.clock)
     , account({this->services.keychain, asyncKeychain, this->services.accountClient,
-                  this->services.browserAuthentication, this->services.historyStore, this->services.vocabularyStore,
-                  this->services.speechLeaseManager},
+                  this->services.browserAuthentication, this->services.historyStore,
+                  this->services.vocabularyStore, this->services.speechLeaseManager},
           accountHooks())
     , m_dictation(dictationEnvironment(), dictationServices(),
           this->services.preferencesStore->loadPressAndHoldEnabled())

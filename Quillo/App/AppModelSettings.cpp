@@ -3,7 +3,7 @@
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
 #include "Dictation/DictationSessionCoordinator.h"
-#include "Dictation/HotKeyMonitoring.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 #include "Support/Publish.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/RealtimeTranscribing.h"
+#include "Audio/Speech/RealtimeTranscribing.h"
 #include "Dictation/DictationHistoryRecorder.h"
 #include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/DictationShortcutGestureInterpreter.h"
@@ -13,7 +13,7 @@
 #include "Shortcuts/ShortcutAction.h"
 #include "Support/DelayedAction.h"
 #include "Support/TaskHandle.h"
-#include "TextProcessing/TextInsertion.h"
+#include "TextProcessing/Insertion/TextInsertion.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "Dictation/DictationController.h"
 
 #include "Audio/AudioInputDeviceManaging.h"
-#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Localization/L10n.h"

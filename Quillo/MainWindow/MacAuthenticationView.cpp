@@ -5,14 +5,14 @@
 #include "Localization/L10n.h"
 #include "MainWindow/ActivityIndicator.h"
 #include "MainWindow/AuthenticationMethodButton.h"
-#include "MainWindow/AuthenticationScreenState.h"
-#include "MainWindow/BrandColors.h"
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/QuilloMark.h"
+#include "MainWindow/Navigation/AuthenticationScreenState.h"
 #include "MainWindow/QuilloWordmark.h"
 #include "MainWindow/RoundedPanel.h"
-#include "MainWindow/SymbolView.h"
 #include "Platform/URLOpening.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/Brand/QuilloMark.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolView.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainWindow/MainSection.h"
-#include "MainWindow/SidebarAccountMenuItem.h"
+#include "MainWindow/Navigation/MainSection.h"
+#include "MainWindow/Navigation/SidebarAccountMenuItem.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -2,9 +2,9 @@
 
 #include "Composition/ApplicationShell.h"
 #include "Composition/DevelopmentBackendDesktopFixture.h"
-#include "MainWindow/MainNavigationModel.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
+#include "MainWindow/Navigation/MainNavigationModel.h"
 #include "MainWindow/SettingsWindow.h"
 #include "Panels/MainMenu.h"
 

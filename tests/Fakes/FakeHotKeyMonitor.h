@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/HotKeyMonitoring.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
 
 #include <vector>
 
