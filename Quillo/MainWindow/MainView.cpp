@@ -5,12 +5,12 @@
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
-#include "MainWindow/MacAuthenticationView.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "MainWindow/Navigation/MainWindowPresentation.h"
 #include "MainWindow/QuilloWordmark.h"
 #include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SidebarToolButton.h"
+#include "MainWindow/SignInView.h"
 #include "Views/Brand/QuilloMark.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -156,7 +156,7 @@ MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening 
     , navigation(navigation)
     , clock(clock)
     , root(new QStackedLayout(this))
-    , signIn(new MacAuthenticationView(model, browser, std::move(website), this))
+    , signIn(new SignInView(model, browser, std::move(website), this))
 {
     sidebarLayout = makeSidebarLayout();
     setMinimumSize(920, 620);

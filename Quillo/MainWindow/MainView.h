@@ -19,7 +19,7 @@ namespace Quillo {
 class AccountMenu;
 class AppModel;
 class Clock;
-class MacAuthenticationView;
+class SignInView;
 class MainNavigationModel;
 class SidebarAccountRow;
 class SidebarToolButton;
@@ -63,7 +63,7 @@ private:
     MainNavigationModel &navigation;
     Clock &clock;
     QStackedLayout *root;
-    MacAuthenticationView *signIn;
+    SignInView *signIn;
     QWidget *sidebarLayout = nullptr;
     QLabel *slogan = nullptr;
     std::map<MainSection, SidebarToolButton *> sectionButtons;

@@ -19,14 +19,13 @@ class URLOpening;
 // three ways to sign in through the browser, the progress of a sign-in or of the restore at
 // launch, the last failure, and links to the terms and privacy pages. It keeps no state: all it
 // shows follows the model's published account values.
-class MacAuthenticationView final : public QWidget
+class SignInView final : public QWidget
 {
     Q_OBJECT
 
 public:
     // `website`: the product's website, whose "/terms" and "/privacy" pages the links open.
-    MacAuthenticationView(AppModel &model, URLOpening &browser, QUrl website,
-        QWidget *parent = nullptr);
+    SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

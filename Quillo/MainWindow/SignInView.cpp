@@ -1,4 +1,4 @@
-#include "MainWindow/MacAuthenticationView.h"
+#include "MainWindow/SignInView.h"
 
 #include "App/AppModel.h"
 #include "Localization/InterfaceLanguageNotifier.h"
@@ -73,8 +73,7 @@ QPalette tertiary(QPalette palette)
 
 } // namespace
 
-MacAuthenticationView::MacAuthenticationView(
-    AppModel &model, URLOpening &browser, QUrl website, QWidget *parent)
+SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidget *parent)
     : QWidget(parent), model(model), browser(browser), website(std::move(website))
 {
     setObjectName(u"authentication.required"_s);
@@ -205,15 +204,15 @@ MacAuthenticationView::MacAuthenticationView(
         {&AppModel::accountStatusChanged, &AppModel::accountAuthenticationPendingChanged,
             &AppModel::accountAuthenticationMethodChanged, &AppModel::settingsMessageChanged,
             &AppModel::settingsMessageIsSuccessChanged}) {
-        connect(&model, signal, this, &MacAuthenticationView::refresh);
+        connect(&model, signal, this, &SignInView::refresh);
     }
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
-        &MacAuthenticationView::localize);
+        &SignInView::localize);
     localize();
     refresh();
 }
 
-void MacAuthenticationView::localize()
+void SignInView::localize()
 {
     title->setText(L10n::string(u"account.welcome.title"));
     detail->setText(withLineSpacing(L10n::string(u"account.welcome.detail"), detailLineSpacing));
@@ -233,13 +232,13 @@ void MacAuthenticationView::localize()
     fitCard();
 }
 
-void MacAuthenticationView::showEvent(QShowEvent *event)
+void SignInView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     fitCard();
 }
 
-void MacAuthenticationView::fitCard()
+void SignInView::fitCard()
 {
     // Measured at the card's width: the box layout's own height-for-width pass, made before the
     // card is laid out, leaves its wrapped texts a line short.
@@ -247,7 +246,7 @@ void MacAuthenticationView::fitCard()
     card->setFixedHeight(card->layout()->totalHeightForWidth(card->width()));
 }
 
-void MacAuthenticationView::refresh()
+void SignInView::refresh()
 {
     const auto state = AuthenticationScreenState::of(model.accountStatus(),
         model.accountAuthenticationPending(), model.accountAuthenticationMethod(),
@@ -268,7 +267,7 @@ void MacAuthenticationView::refresh()
     fitCard();
 }
 
-void MacAuthenticationView::paintEvent(QPaintEvent *)
+void SignInView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     const QRectF area(rect());
