@@ -349,16 +349,8 @@ SonioxRealtimeClient::finish(std::stop_token token)
         co_return SonioxClientError::notConnected();
     isFinishing = true;
 
-    Clock &clock = *session.clock;
-    const auto flushDeadline = clock.continuousTime() + flushWait;
-    while (!terminalError && socket && hasUnsentAudio()) {
-        const auto remaining = flushDeadline - clock.continuousTime();
-        if (remaining <= std::chrono::nanoseconds::zero())
-            break;
-        co_await waitForSignal(this, &SonioxRealtimeClient::stateChanged, remaining, clock, token);
-        if (token.stop_requested())
-            co_return Cancellation {};
-    }
+    if (!co_await waitWhile([this] { return socket && hasUnsentAudio(); }, flushWait, token))
+        co_return Cancellation {};
     if (terminalError) {
         const auto error = *terminalError;
         close();
@@ -381,17 +373,11 @@ SonioxRealtimeClient::finish(std::stop_token token)
     socket->sendTextMessage(finalizeRequest);
     socket->sendTextMessage(QString());
 
-    const auto deadline = clock.continuousTime() + resultWait;
-    while (!isFinished && (translationTargetLanguage || !accumulator.hasFinalizationMarker)) {
-        if (terminalError)
-            break;
-        const auto remaining = deadline - clock.continuousTime();
-        if (remaining <= std::chrono::nanoseconds::zero())
-            break;
-        co_await waitForSignal(this, &SonioxRealtimeClient::stateChanged, remaining, clock, token);
-        if (token.stop_requested())
-            co_return Cancellation {};
-    }
+    const auto awaitingResult = [this] {
+        return !isFinished && (translationTargetLanguage || !accumulator.hasFinalizationMarker);
+    };
+    if (!co_await waitWhile(awaitingResult, resultWait, token))
+        co_return Cancellation {};
     if (terminalError) {
         const auto error = *terminalError;
         close();
@@ -410,6 +396,22 @@ SonioxRealtimeClient::finish(std::stop_token token)
     if (translationTargetLanguage)
         result.translation = translation;
     co_return result;
+}
+
+QCoro::Task<bool> SonioxRealtimeClient::waitWhile(
+    std::function<bool()> pending, std::chrono::nanoseconds timeout, std::stop_token token)
+{
+    Clock &clock = *session.clock;
+    const auto deadline = clock.continuousTime() + timeout;
+    while (!terminalError && pending()) {
+        const auto remaining = deadline - clock.continuousTime();
+        if (remaining <= std::chrono::nanoseconds::zero())
+            break;
+        co_await waitForSignal(this, &SonioxRealtimeClient::stateChanged, remaining, clock, token);
+        if (token.stop_requested())
+            co_return false;
+    }
+    co_return true;
 }
 
 void SonioxRealtimeClient::fail(const RealtimeTranscriptionError &error)

@@ -13,9 +13,12 @@
 #include <QUrl>
 #include <QWebSocket>
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace Quillo {
 
@@ -89,6 +92,10 @@ private:
     void drainQueue();
     void sendAudio(const QByteArray &pcm);
     bool hasUnsentAudio() const;
+    // Waits while `pending` holds and no failure ended the stream, looking again at each change
+    // of state, for at most `timeout`; false when `token` asked to stop.
+    QCoro::Task<bool> waitWhile(
+        std::function<bool()> pending, std::chrono::nanoseconds timeout, std::stop_token token);
     void fail(const RealtimeTranscriptionError &error);
     RealtimeTranscriptionError openingFailure(
         std::optional<QAbstractSocket::SocketError> reported) const;
