@@ -169,20 +169,17 @@ void AppDelegate::installPanels()
 
     const QPointer voiceBar(m_voiceBar.get());
     const QPointer resultPanel(m_transcriptResult.get());
-    m_model->onVoiceBarVisibilityChange = [voiceBar](bool visible) {
-        if (voiceBar && visible)
-            voiceBar->showVoiceBar();
-        else if (voiceBar)
-            voiceBar->hideVoiceBar();
-    };
-    m_model->onTranscriptRequiresCopy = [resultPanel](const TranscriptResultPresentation &result) {
-        if (resultPanel)
-            resultPanel->showResultPanel(result);
-    };
-    m_model->onDictationStarted = [resultPanel] {
-        if (resultPanel)
-            resultPanel->hideResultPanel();
-    };
+    QObject::connect(
+        m_model.get(), &AppModel::voiceBarVisibilityRequested, voiceBar, [voiceBar](bool visible) {
+            if (visible)
+                voiceBar->showVoiceBar();
+            else
+                voiceBar->hideVoiceBar();
+        });
+    QObject::connect(m_model.get(), &AppModel::transcriptRequiresCopy, resultPanel,
+        &TranscriptResultWindowController::showResultPanel);
+    QObject::connect(m_model.get(), &AppModel::dictationStarted, resultPanel,
+        &TranscriptResultWindowController::hideResultPanel);
     // A result waiting to be copied makes way for the next dictation.
     QObject::connect(m_model.get(), &AppModel::phaseChanged, resultPanel, [this, resultPanel] {
         if (m_model->phase().isBusy())

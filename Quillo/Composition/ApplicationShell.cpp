@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QSessionManager>
 
 namespace Quillo {
@@ -52,18 +51,16 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     m_statusMenu = std::make_unique<StatusMenuController>(model, std::move(navigation));
     m_statusItem->setMenu(m_statusMenu->menu());
 
-    const QPointer<ApplicationShell> self(this);
-    model.onOpenSettings = [self](std::optional<SettingsDestination> destination) {
-        if (!self)
-            return;
-        if (destination != SettingsDestination::account
-            && self->model.accountStatus() == QuilloAccountStatus::signedIn) {
-            if (self->windows.showSettings)
-                self->windows.showSettings(destination);
-            return;
-        }
-        self->showMainWindow({});
-    };
+    connect(&model, &AppModel::settingsRequested, this,
+        [this](std::optional<SettingsDestination> destination) {
+            if (destination != SettingsDestination::account
+                && model.accountStatus() == QuilloAccountStatus::signedIn) {
+                if (windows.showSettings)
+                    windows.showSettings(destination);
+                return;
+            }
+            showMainWindow({});
+        });
 
     // The phase reaches the status item at once, every value with the current one first; the
     // language and the account only with their changes, a turn of the loop later.

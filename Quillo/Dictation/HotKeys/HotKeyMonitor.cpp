@@ -1,5 +1,7 @@
 #include "Dictation/HotKeys/HotKeyMonitor.h"
 
+#include <QPointer>
+
 #include <utility>
 
 namespace Quillo {
@@ -13,7 +15,6 @@ HotKeyMonitor::HotKeyMonitor(KeyboardEventTapFactory tapFactory,
     , askAnythingEnabled(askAnythingEnabled)
     , clock(clock)
     , waits(waits)
-    , callbacks(std::make_shared<HotKeyCallbacks>())
 { }
 
 HotKeyMonitor::~HotKeyMonitor()
@@ -40,11 +41,6 @@ void HotKeyMonitor::updateShortcuts(const ActionShortcuts &next)
         restart();
 }
 
-void HotKeyMonitor::setCallbacks(HotKeyCallbacks next)
-{
-    *callbacks = std::move(next);
-}
-
 bool HotKeyMonitor::restart()
 {
     detachWorker();
@@ -53,7 +49,9 @@ bool HotKeyMonitor::restart()
     auto tap = tapFactory();
     if (!tap)
         return false;
-    const std::weak_ptr<HotKeyCallbacks> target = callbacks;
+    // The deliveries run on the main thread: a batch arriving after the monitor is gone is
+    // dropped.
+    const QPointer<HotKeyMonitor> target(this);
     auto worker = HotKeyEventTapWorker::make({
         .tap = std::move(tap),
         .shortcuts = shortcuts,
@@ -61,12 +59,8 @@ bool HotKeyMonitor::restart()
         .authorizationCheck = authorizationCheck,
         .onActions =
             [target](const QList<RoutedShortcutEvent> &batch) {
-                const auto callbacks = target.lock();
-                if (!callbacks)
-                    return;
-                // A copy: a callback may replace the callbacks while they run.
-                const HotKeyCallbacks current = *callbacks;
-                dispatchRoutedShortcutEvents(current, batch);
+                if (target)
+                    target->dispatch(batch);
             },
         .clock = &clock,
         .waits = waits,
@@ -86,30 +80,24 @@ void HotKeyMonitor::detachWorker()
         worker->stop();
 }
 
-void dispatchRoutedShortcutEvents(
-    const HotKeyCallbacks &callbacks, const QList<RoutedShortcutEvent> &batch)
+void HotKeyMonitor::dispatch(const QList<RoutedShortcutEvent> &batch)
 {
     for (const RoutedShortcutEvent &event : batch) {
         switch (event.kind) {
         case RoutedShortcutEvent::Kind::provisionalBegan:
-            if (callbacks.onProvisionalShortcutBegan)
-                callbacks.onProvisionalShortcutBegan(event.timestamp);
+            Q_EMIT provisionalShortcutBegan(event.timestamp);
             break;
         case RoutedShortcutEvent::Kind::provisionalCancelled:
-            if (callbacks.onProvisionalShortcutCancelled)
-                callbacks.onProvisionalShortcutCancelled();
+            Q_EMIT provisionalShortcutCancelled();
             break;
         case RoutedShortcutEvent::Kind::pressed:
-            if (callbacks.onShortcutPressed)
-                callbacks.onShortcutPressed(event.action, event.timestamp);
+            Q_EMIT shortcutPressed(event.action, event.timestamp);
             break;
         case RoutedShortcutEvent::Kind::released:
-            if (callbacks.onShortcutReleased)
-                callbacks.onShortcutReleased(event.action, event.timestamp);
+            Q_EMIT shortcutReleased(event.action, event.timestamp);
             break;
         case RoutedShortcutEvent::Kind::cancel:
-            if (callbacks.onCancelPressed)
-                callbacks.onCancelPressed();
+            Q_EMIT cancelPressed();
             break;
         }
     }

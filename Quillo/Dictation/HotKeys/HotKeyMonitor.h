@@ -16,7 +16,7 @@ namespace Quillo {
 
 // The model's handle on the global shortcuts: keeps the current shortcuts and one event-tap
 // worker, starts it when monitoring is allowed and authorized, replaces it when its tap died,
-// and hands the routed events to the callbacks on the main thread. Main thread only.
+// and signals the routed events on the main thread. Main thread only.
 class HotKeyMonitor final : public HotKeyMonitoring
 {
 public:
@@ -34,7 +34,6 @@ public:
 
     bool setEnabled(bool enabled) override;
     void updateShortcuts(const ActionShortcuts &shortcuts) override;
-    void setCallbacks(HotKeyCallbacks callbacks) override;
 
     // Replaces the worker with a new one for the current shortcuts; whether it runs.
     bool restart();
@@ -43,6 +42,8 @@ public:
 
 private:
     void detachWorker();
+    // Signals each event, in order.
+    void dispatch(const QList<RoutedShortcutEvent> &batch);
 
     const KeyboardEventTapFactory tapFactory;
     const std::function<bool()> monitoringAllowed;
@@ -52,14 +53,7 @@ private:
     const HotKeyEventTapWorker::Waits waits;
 
     ActionShortcuts shortcuts;
-    // Shared with the workers' deliveries, which hold it weakly: a batch arriving after the
-    // monitor is gone is dropped.
-    std::shared_ptr<HotKeyCallbacks> callbacks;
     std::shared_ptr<HotKeyEventTapWorker> m_worker;
 };
-
-// Calls the callback matching each event, in order; unset callbacks skip their events.
-void dispatchRoutedShortcutEvents(
-    const HotKeyCallbacks &callbacks, const QList<RoutedShortcutEvent> &batch);
 
 } // namespace Quillo

@@ -95,15 +95,19 @@ protected:
         monitor
             = std::make_unique<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
                 [] { return true; }, [] { return true; }, false);
-        monitor->setCallbacks({
-            .onProvisionalShortcutBegan = [this](double) { received << u"began"_s; },
-            .onProvisionalShortcutCancelled = [this] { received << u"cancelled"_s; },
-            .onShortcutPressed = [this](ShortcutAction action,
-                                     double) { received << u"pressed "_s + rawValue(action); },
-            .onShortcutReleased = [this](ShortcutAction action,
-                                      double) { received << u"released "_s + rawValue(action); },
-            .onCancelPressed = [this] { received << u"cancel"_s; },
-        });
+        HotKeyMonitor *target = monitor.get();
+        QObject::connect(target, &HotKeyMonitoring::provisionalShortcutBegan, target,
+            [this](double) { received << u"began"_s; });
+        QObject::connect(target, &HotKeyMonitoring::provisionalShortcutCancelled, target,
+            [this] { received << u"cancelled"_s; });
+        QObject::connect(target, &HotKeyMonitoring::shortcutPressed, target,
+            [this](
+                ShortcutAction action, double) { received << u"pressed "_s + rawValue(action); });
+        QObject::connect(target, &HotKeyMonitoring::shortcutReleased, target,
+            [this](
+                ShortcutAction action, double) { received << u"released "_s + rawValue(action); });
+        QObject::connect(
+            target, &HotKeyMonitoring::cancelPressed, target, [this] { received << u"cancel"_s; });
     }
 
     void TearDown() override

@@ -61,20 +61,21 @@ protected:
         monitor = std::make_unique<HotKeyMonitor>(
             keyboard.tapFactory(), [this] { return allowed.load(); },
             [this] { return checkAuthorization(); }, false, clock, waits);
-        monitor->setCallbacks({
-            .onProvisionalShortcutBegan
-            = [this](double timestamp) { received << u"began@%1"_s.arg(timestamp); },
-            .onProvisionalShortcutCancelled = [this] { received << u"cancelled"_s; },
-            .onShortcutPressed =
-                [this](ShortcutAction action, double timestamp) {
-                    received << u"pressed %1@%2"_s.arg(rawValue(action)).arg(timestamp);
-                },
-            .onShortcutReleased =
-                [this](ShortcutAction action, double timestamp) {
-                    received << u"released %1@%2"_s.arg(rawValue(action)).arg(timestamp);
-                },
-            .onCancelPressed = [this] { received << u"cancel"_s; },
-        });
+        HotKeyMonitor *target = monitor.get();
+        QObject::connect(target, &HotKeyMonitoring::provisionalShortcutBegan, target,
+            [this](double timestamp) { received << u"began@%1"_s.arg(timestamp); });
+        QObject::connect(target, &HotKeyMonitoring::provisionalShortcutCancelled, target,
+            [this] { received << u"cancelled"_s; });
+        QObject::connect(target, &HotKeyMonitoring::shortcutPressed, target,
+            [this](ShortcutAction action, double timestamp) {
+                received << u"pressed %1@%2"_s.arg(rawValue(action)).arg(timestamp);
+            });
+        QObject::connect(target, &HotKeyMonitoring::shortcutReleased, target,
+            [this](ShortcutAction action, double timestamp) {
+                received << u"released %1@%2"_s.arg(rawValue(action)).arg(timestamp);
+            });
+        QObject::connect(
+            target, &HotKeyMonitoring::cancelPressed, target, [this] { received << u"cancel"_s; });
         monitor->updateShortcuts(ActionShortcuts::defaults());
     }
 
