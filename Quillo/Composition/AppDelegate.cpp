@@ -198,30 +198,28 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    ApplicationShell::Windows windows;
-    windows.closeForTermination = [this] { hidePanels(); };
+    m_shell = std::make_unique<ApplicationShell>(*m_model, ApplicationShell::FeedbackDraft {},
+        [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
+    ApplicationShell *shell = m_shell.get();
+    QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] { hidePanels(); });
     // Each time the main window comes forward its history is brought up to date: the account's
     // from the server, or a local store's from its database.
-    windows.refreshHistory = [store = m_historyStore] {
-        if (store->isCloudBacked())
-            store->refresh();
-        else
-            store->reload();
-    };
+    QObject::connect(
+        shell, &ApplicationShell::historyRefreshRequested, shell, [store = m_historyStore] {
+            if (store->isCloudBacked())
+                store->refresh();
+            else
+                store->reload();
+        });
     // Each time the application becomes active the terms are brought up to date.
-    windows.refreshVocabulary = [store = m_vocabularyStore] { store->refresh(); };
-    windows.showMainWindow = [this] { showMainWindow(); };
-    windows.showHome = [this] { showMainWindow(MainSection::home); };
-    windows.showHistory = [this] { showMainWindow(MainSection::history); };
-    windows.showWritingStyles = [this] { showMainWindow(MainSection::writingStyle); };
-    windows.showTranslation = [this] { showMainWindow(MainSection::translation); };
-    windows.showSettings
-        = [this](std::optional<SettingsDestination> destination) { showSettings(destination); };
-    windows.showError
-        = [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); };
-    m_shell = std::make_unique<ApplicationShell>(*m_model, std::move(windows),
-        ApplicationShell::FeedbackDraft {},
-        [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
+    QObject::connect(shell, &ApplicationShell::vocabularyRefreshRequested, shell,
+        [store = m_vocabularyStore] { store->refresh(); });
+    QObject::connect(shell, &ApplicationShell::mainWindowRequested, shell,
+        [this](std::optional<MainSection> section) { showMainWindow(section); });
+    QObject::connect(shell, &ApplicationShell::settingsRequested, shell,
+        [this](std::optional<SettingsDestination> destination) { showSettings(destination); });
+    QObject::connect(shell, &ApplicationShell::errorRaised, shell,
+        [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); });
     m_shell->launch(std::move(statusItem));
 }
 
