@@ -5,7 +5,7 @@
 
 #include "BenchmarkTiming.h"
 
-#include "Dictation/HotKeyEventTapWorker.h"
+#include "Dictation/HotKeys/HotKeyEventTapWorker.h"
 #include "Platform/Linux/X11KeyTranslator.h"
 #include "Shortcuts/ActionShortcuts.h"
 

@@ -12,7 +12,7 @@
 #include "Platform/Linux/QClipboardPasteboard.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
 #include "Support/Log.h"
-#include "TextProcessing/TextInsertionService.h"
+#include "TextProcessing/Insertion/TextInsertionService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "Audio/QuilloBackendSpeechAuthorizer.h"
+#include "Audio/Speech/QuilloBackendSpeechAuthorizer.h"
 #include "Backend/QuilloBackendAskClient.h"
 #include "Backend/QuilloBackendFeedbackClient.h"
 #include "Backend/QuilloBackendTextProcessingClient.h"

@@ -1,4 +1,4 @@
-#include "Audio/TranscriptAccumulator.h"
+#include "Audio/Speech/TranscriptAccumulator.h"
 #include "FuzzInput.h"
 
 using namespace Quillo;

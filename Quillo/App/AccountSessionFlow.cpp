@@ -1,6 +1,6 @@
 #include "App/AccountSessionFlow.h"
 
-#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
 #include "Backend/AuthTokenStoring.h"
 #include "Backend/QuilloAccountAuthenticating.h"

@@ -2,9 +2,9 @@
 
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
-#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
-#include "Dictation/HotKeyMonitoring.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 #include "Platform/PrivacySettingsOpening.h"
 #include "Support/Log.h"
@@ -33,11 +33,10 @@ AppModel::AppModel(Services services, QObject *parent)
     , notices(this->services.audioCapture, this->services.inputDevices, noticeHooks(),
           *this->services.clock)
     , account({this->services.keychain, asyncKeychain, this->services.accountClient,
-                  this->services.browserAuthentication, this->services.historyStore, this->services.vocabularyStore,
-                  this->services.speechLeaseManager},
+                  this->services.browserAuthentication, this->services.historyStore,
+                  this->services.vocabularyStore, this->services.speechLeaseManager},
           accountHooks())
-    , m_dictation(dictationEnvironment(), dictationServices(),
-          this->services.preferencesStore->loadPressAndHoldEnabled())
+    , m_dictation(dictationServices(), this->services.preferencesStore->loadPressAndHoldEnabled())
 {
     auto &preferences = *this->services.preferencesStore;
     m_interfaceLanguage = preferences.loadInterfaceLanguage();
@@ -59,51 +58,10 @@ AppModel::AppModel(Services services, QObject *parent)
         device ? std::optional<AudioDeviceID>(device->id) : std::nullopt);
 
     forwardCollaboratorSignals();
+    connectDictation();
 }
 
 AppModel::~AppModel() = default;
-
-DictationController::Environment AppModel::dictationEnvironment()
-{
-    return {
-        .isSignedIn = [this] { return accountStatus() == QuilloAccountStatus::signedIn; },
-        .refreshPermissions = [this] { refreshPermissions(); },
-        .accessibilityGranted = [this] { return m_accessibilityGranted; },
-        .microphonePermission = [this] { return m_microphonePermission; },
-        .isRecordingShortcut = [this] { return shortcutRecording; },
-        .canChangeSettings = [this] { return canChangeSettings(); },
-        .recordingOptions =
-            [this] {
-                return RecordingOptions {m_audioCuesEnabled, m_systemAudioBehavior};
-            },
-        .textProcessingConfiguration
-        = [this](ShortcutAction action) { return textProcessingConfiguration(action); },
-        .openSettings =
-            [this](SettingsDestination destination) {
-                if (onOpenSettings)
-                    onOpenSettings(destination);
-            },
-        .handleUnauthorized = [this] { account.handleUnauthorized(); },
-        .showMicrophoneSourceNotice =
-            [this] {
-                if (!isTerminating)
-                    notices.showMicrophoneSourceNotice();
-            },
-        .hasAudioDeviceNotice = [this] { return notices.audioDeviceNotice().has_value(); },
-        .clearAudioDeviceNotice = [this] { notices.clearAudioDeviceNotice(); },
-        .setVoiceBarVisible = [this](bool visible) { setVoiceBarVisible(visible); },
-        .dictationStarted =
-            [this] {
-                if (onDictationStarted)
-                    onDictationStarted();
-            },
-        .presentForCopy =
-            [this](const TranscriptResultPresentation &presentation) {
-                if (onTranscriptRequiresCopy)
-                    onTranscriptRequiresCopy(presentation);
-            },
-    };
-}
 
 DictationController::Services AppModel::dictationServices()
 {
@@ -180,6 +138,39 @@ void AppModel::forwardCollaboratorSignals()
         &AppModel::microphoneSourceNoticeChanged);
 }
 
+void AppModel::connectDictation()
+{
+    connect(&m_dictation, &DictationController::permissionsRefreshRequested, this,
+        &AppModel::refreshPermissions);
+    connect(&m_dictation, &DictationController::settingsRequested, this,
+        [this](SettingsDestination destination) { Q_EMIT settingsRequested(destination); });
+    connect(&m_dictation, &DictationController::unauthorized, &account,
+        &AccountSessionFlow::handleUnauthorized);
+    connect(&m_dictation, &DictationController::microphoneSourceNoticeRequested, this, [this] {
+        if (!isTerminating)
+            notices.showMicrophoneSourceNotice();
+    });
+    connect(&m_dictation, &DictationController::audioDeviceNoticeDismissed, &notices,
+        &AudioNotices::clearAudioDeviceNotice);
+    // The voice bar outlives an idle session only while it shows an audio-device notice.
+    connect(&m_dictation, &DictationController::voiceBarVisibilityRequested, this,
+        [this](bool visible) {
+            setVoiceBarVisible(visible || notices.audioDeviceNotice().has_value());
+        });
+    connect(&m_dictation, &DictationController::sessionStarted, this, &AppModel::dictationStarted);
+    connect(&m_dictation, &DictationController::transcriptRequiresCopy, this,
+        &AppModel::transcriptRequiresCopy);
+
+    // What the road must know, pushed whenever it changes.
+    for (const auto changed :
+        {&AppModel::accountStatusChanged, &AppModel::accessibilityGrantedChanged,
+            &AppModel::microphonePermissionChanged, &AppModel::audioCuesEnabledChanged,
+            &AppModel::systemAudioBehaviorChanged, &AppModel::writingStylesChanged,
+            &AppModel::removeTrailingPeriodChanged, &AppModel::translationTargetLanguageChanged})
+        connect(this, changed, this, &AppModel::updateDictationConditions);
+    updateDictationConditions();
+}
+
 void AppModel::start()
 {
     if (hasStarted || isTerminating)
@@ -210,36 +201,20 @@ void AppModel::installServiceCallbacks()
             self->account.handleUnauthorized();
     });
 
-    // The model outlives neither the monitor's callbacks nor the device manager's: both are
-    // cleared or stopped at termination, and `self` guards what runs after the model went.
-    services.hotKeyMonitor->setCallbacks({
-        .onProvisionalShortcutBegan =
-            [self](double) {
-                if (self)
-                    self->m_dictation.beginProvisionalRecording();
-            },
-        .onProvisionalShortcutCancelled =
-            [self] {
-                if (self)
-                    self->m_dictation.cancelProvisionalRecording();
-            },
-        .onShortcutPressed =
-            [self](ShortcutAction action, double timestamp) {
-                if (self)
-                    self->m_dictation.handleShortcutPressed(action, timestamp);
-            },
-        .onShortcutReleased =
-            [self](ShortcutAction action, double timestamp) {
-                if (self)
-                    self->m_dictation.handleShortcutReleased(action, timestamp);
-            },
-        .onCancelPressed =
-            [self] {
-                if (self)
-                    self->m_dictation.cancel();
-            },
-    });
+    // The shortcuts reach the dictation road directly.
+    HotKeyMonitoring *hotKeys = services.hotKeyMonitor.get();
+    connect(hotKeys, &HotKeyMonitoring::provisionalShortcutBegan, &m_dictation,
+        &DictationController::beginProvisionalRecording);
+    connect(hotKeys, &HotKeyMonitoring::provisionalShortcutCancelled, &m_dictation,
+        &DictationController::cancelProvisionalRecording);
+    connect(hotKeys, &HotKeyMonitoring::shortcutPressed, &m_dictation,
+        &DictationController::handleShortcutPressed);
+    connect(hotKeys, &HotKeyMonitoring::shortcutReleased, &m_dictation,
+        &DictationController::handleShortcutReleased);
+    connect(hotKeys, &HotKeyMonitoring::cancelPressed, &m_dictation, &DictationController::cancel);
 
+    // The device manager is stopped at termination, and `self` guards what runs after the model
+    // went.
     services.inputDevices->setOnRouteChange([self](const AudioInputRouteChange &change) {
         if (self)
             self->handleAudioRouteChange(change);
@@ -255,8 +230,6 @@ void AppModel::prepareForTermination()
     services.vocabularyStore->setOnUnauthorized({});
     services.vocabularyStore->updateSession(std::nullopt);
 
-    if (onAskResultVisibilityChange)
-        onAskResultVisibilityChange(false);
     hasStarted = false;
     permissionMonitor.reset();
     account.terminate();
@@ -272,8 +245,7 @@ void AppModel::prepareForTermination()
 
 void AppModel::setVoiceBarVisible(bool visible)
 {
-    if (onVoiceBarVisibilityChange)
-        onVoiceBarVisibilityChange(visible);
+    Q_EMIT voiceBarVisibilityRequested(visible);
 }
 
 void AppModel::refreshPermissions()

@@ -4,8 +4,8 @@
 #include "App/AudioNotices.h"
 #include "App/DictationPreferencesStore.h"
 #include "Audio/AudioInputRouteChange.h"
-#include "Audio/RealtimeTranscribing.h"
 #include "Audio/RecordingArchiving.h"
+#include "Audio/Speech/RealtimeTranscribing.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/TranscriptResultPresentation.h"
@@ -82,9 +82,10 @@ public:
     explicit AppModel(Services services, QObject *parent = nullptr);
     ~AppModel() override;
 
-    // Called once after launch: installs the service callbacks, starts device monitoring,
-    // refreshes the permissions, restores the account session and starts the permission poll.
-    // Does nothing when it already ran or termination has begun.
+    // Called once after launch: connects the global shortcuts to the dictation road, installs the
+    // service callbacks, starts device monitoring, refreshes the permissions, restores the account
+    // session and starts the permission poll. Does nothing when it already ran or termination has
+    // begun.
     void start();
     // Cancels every task and stops everything the model holds; final. Nothing the model started
     // runs afterwards.
@@ -226,15 +227,6 @@ public:
     }
     bool askConsentAccepted() const { return m_askConsentAccepted; }
 
-    // Callbacks to the application delegate, each called on the main thread; an empty one is
-    // skipped. Whoever installs one captures its owner weakly: the model keeps them for good.
-    std::function<void(bool visible)> onAskResultVisibilityChange;
-    std::function<void()> onAskConsentRequested;
-    std::function<void(bool visible)> onVoiceBarVisibilityChange;
-    std::function<void(const TranscriptResultPresentation &presentation)> onTranscriptRequiresCopy;
-    std::function<void()> onDictationStarted;
-    std::function<void(std::optional<SettingsDestination> destination)> onOpenSettings;
-
     static constexpr bool askAnythingEnabled = DictationController::askAnythingEnabled;
 
 Q_SIGNALS:
@@ -268,12 +260,24 @@ Q_SIGNALS:
     void askConsentAcceptedChanged();
     void askConsentPresentedChanged();
 
+    // The voice bar should come up or go away.
+    void voiceBarVisibilityRequested(bool visible);
+    // A result that could not be inserted, for the copy panel.
+    void transcriptRequiresCopy(const TranscriptResultPresentation &presentation);
+    // A session reached connecting.
+    void dictationStarted();
+    // The settings should come forward, at `destination` when given.
+    void settingsRequested(std::optional<SettingsDestination> destination);
+
 private:
-    DictationController::Environment dictationEnvironment();
     AccountSessionFlow::Hooks accountHooks();
     AudioNotices::Hooks noticeHooks();
     DictationController::Services dictationServices();
     void forwardCollaboratorSignals();
+    // Connects the road's reports and hands it what it must know.
+    void connectDictation();
+    // Pushes the account, permissions and choices the road works with.
+    void updateDictationConditions();
     void installServiceCallbacks();
     void startPermissionMonitor();
     // Once per preparation of the capture service; a failure is retried by the next refresh.

@@ -3,7 +3,7 @@
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
 #include "Dictation/DictationSessionCoordinator.h"
-#include "Dictation/HotKeyMonitoring.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 #include "Support/Publish.h"
 
@@ -15,8 +15,7 @@ namespace Quillo {
 
 bool AppModel::canChangeSettings() const
 {
-    // Even a provisional recording start-up, before any session claimed it, counts.
-    return !isTerminating && !m_dictation.hasActivity() && !askConsentPresented();
+    return !isTerminating && m_dictation.canChangeSettings();
 }
 
 void AppModel::setSettingsMessage(const std::optional<QString> &message, bool isSuccess)
@@ -150,12 +149,23 @@ std::optional<WritingStyleError> AppModel::deleteWritingStyle(const QString &sty
 
 TextProcessingConfiguration AppModel::textProcessingConfiguration(ShortcutAction action) const
 {
-    return {
-        .style = m_writingStyles.style(m_writingStyles.selectedID),
-        .translationEnabled = action == ShortcutAction::translation,
-        .targetLanguage = m_translationTargetLanguage,
-        .removeTrailingPeriod = m_removeTrailingPeriod,
-    };
+    return m_dictation.textProcessingConfiguration(action);
+}
+
+void AppModel::updateDictationConditions()
+{
+    m_dictation.setConditions({
+        .signedIn = accountStatus() == QuilloAccountStatus::signedIn,
+        .accessibilityGranted = m_accessibilityGranted,
+        .microphonePermission = m_microphonePermission,
+        .recordingShortcut = shortcutRecording,
+        .recordingOptions = {m_audioCuesEnabled, m_systemAudioBehavior},
+        .textProcessing = {
+            .style = m_writingStyles.style(m_writingStyles.selectedID),
+            .targetLanguage = m_translationTargetLanguage,
+            .removeTrailingPeriod = m_removeTrailingPeriod,
+        },
+    });
 }
 
 bool AppModel::mayEditShortcuts(ShortcutAction action)
@@ -264,6 +274,7 @@ void AppModel::setShortcutRecording(bool recording)
     } else {
         shortcutRecording = false;
     }
+    updateDictationConditions();
     // The recorder needs the keys the active shortcuts would otherwise consume.
     if (hasStarted)
         services.hotKeyMonitor->setEnabled(m_accessibilityGranted && !recording);

@@ -6,10 +6,10 @@
 #include "Audio/AudioCaptureService.h"
 #include "Audio/AudioCuePlayer.h"
 #include "Audio/AudioInputDeviceManager.h"
-#include "Audio/QuilloBackendSpeechAuthorizer.h"
 #include "Audio/RecordingArchive.h"
-#include "Audio/SonioxRealtimeClient.h"
-#include "Audio/SpeechSessionLeaseManager.h"
+#include "Audio/Speech/QuilloBackendSpeechAuthorizer.h"
+#include "Audio/Speech/SonioxRealtimeClient.h"
+#include "Audio/Speech/SpeechSessionLeaseManager.h"
 #include "Audio/SystemAudioMuteController.h"
 #include "Backend/BrowserAuthenticationPresenter.h"
 #include "Backend/KeychainStore.h"
@@ -19,14 +19,14 @@
 #include "Backend/QuilloBackendTextProcessingClient.h"
 #include "Composition/ApplicationShell.h"
 #include "Dictation/DictationSessionCoordinator.h"
-#include "Dictation/HotKeyMonitor.h"
+#include "Dictation/HotKeys/HotKeyMonitor.h"
 #include "History/CloudHistoryOutbox.h"
 #include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryStore.h"
 #include "History/PocketBaseHistoryClient.h"
-#include "MainWindow/MainNavigationModel.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
+#include "MainWindow/Navigation/MainNavigationModel.h"
 #include "MainWindow/SettingsWindow.h"
 #include "Panels/StatusItem.h"
 #include "Panels/TranscriptResultWindowController.h"
@@ -51,7 +51,7 @@
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
 #include "Settings/SettingsPresentation.h"
-#include "TextProcessing/TextInsertionService.h"
+#include "TextProcessing/Insertion/TextInsertionService.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/PocketBasePersonalVocabularyClient.h"
 
@@ -169,20 +169,17 @@ void AppDelegate::installPanels()
 
     const QPointer voiceBar(m_voiceBar.get());
     const QPointer resultPanel(m_transcriptResult.get());
-    m_model->onVoiceBarVisibilityChange = [voiceBar](bool visible) {
-        if (voiceBar && visible)
-            voiceBar->showVoiceBar();
-        else if (voiceBar)
-            voiceBar->hideVoiceBar();
-    };
-    m_model->onTranscriptRequiresCopy = [resultPanel](const TranscriptResultPresentation &result) {
-        if (resultPanel)
-            resultPanel->showResultPanel(result);
-    };
-    m_model->onDictationStarted = [resultPanel] {
-        if (resultPanel)
-            resultPanel->hideResultPanel();
-    };
+    QObject::connect(
+        m_model.get(), &AppModel::voiceBarVisibilityRequested, voiceBar, [voiceBar](bool visible) {
+            if (visible)
+                voiceBar->showVoiceBar();
+            else
+                voiceBar->hideVoiceBar();
+        });
+    QObject::connect(m_model.get(), &AppModel::transcriptRequiresCopy, resultPanel,
+        &TranscriptResultWindowController::showResultPanel);
+    QObject::connect(m_model.get(), &AppModel::dictationStarted, resultPanel,
+        &TranscriptResultWindowController::hideResultPanel);
     // A result waiting to be copied makes way for the next dictation.
     QObject::connect(m_model.get(), &AppModel::phaseChanged, resultPanel, [this, resultPanel] {
         if (m_model->phase().isBusy())
@@ -201,30 +198,28 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    ApplicationShell::Windows windows;
-    windows.closeForTermination = [this] { hidePanels(); };
+    m_shell = std::make_unique<ApplicationShell>(*m_model, ApplicationShell::FeedbackDraft {},
+        [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
+    ApplicationShell *shell = m_shell.get();
+    QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] { hidePanels(); });
     // Each time the main window comes forward its history is brought up to date: the account's
     // from the server, or a local store's from its database.
-    windows.refreshHistory = [store = m_historyStore] {
-        if (store->isCloudBacked())
-            store->refresh();
-        else
-            store->reload();
-    };
+    QObject::connect(
+        shell, &ApplicationShell::historyRefreshRequested, shell, [store = m_historyStore] {
+            if (store->isCloudBacked())
+                store->refresh();
+            else
+                store->reload();
+        });
     // Each time the application becomes active the terms are brought up to date.
-    windows.refreshVocabulary = [store = m_vocabularyStore] { store->refresh(); };
-    windows.showMainWindow = [this] { showMainWindow(); };
-    windows.showHome = [this] { showMainWindow(MainSection::home); };
-    windows.showHistory = [this] { showMainWindow(MainSection::history); };
-    windows.showWritingStyles = [this] { showMainWindow(MainSection::writingStyle); };
-    windows.showTranslation = [this] { showMainWindow(MainSection::translation); };
-    windows.showSettings
-        = [this](std::optional<SettingsDestination> destination) { showSettings(destination); };
-    windows.showError
-        = [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); };
-    m_shell = std::make_unique<ApplicationShell>(*m_model, std::move(windows),
-        ApplicationShell::FeedbackDraft {},
-        [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
+    QObject::connect(shell, &ApplicationShell::vocabularyRefreshRequested, shell,
+        [store = m_vocabularyStore] { store->refresh(); });
+    QObject::connect(shell, &ApplicationShell::mainWindowRequested, shell,
+        [this](std::optional<MainSection> section) { showMainWindow(section); });
+    QObject::connect(shell, &ApplicationShell::settingsRequested, shell,
+        [this](std::optional<SettingsDestination> destination) { showSettings(destination); });
+    QObject::connect(shell, &ApplicationShell::errorRaised, shell,
+        [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); });
     m_shell->launch(std::move(statusItem));
 }
 

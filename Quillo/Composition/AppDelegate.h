@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainWindow/MainSection.h"
+#include "MainWindow/Navigation/MainSection.h"
 #include "Panels/StatusItem.h"
 #include "Platform/URLOpening.h"
 #include "Settings/SettingsDestination.h"

@@ -6,26 +6,14 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QPointer>
 #include <QSessionManager>
 
 namespace Quillo {
 
-namespace {
-
-void call(const std::function<void()> &hook)
-{
-    if (hook)
-        hook();
-}
-
-} // namespace
-
-ApplicationShell::ApplicationShell(AppModel &model, Windows windows, FeedbackDraft feedback,
+ApplicationShell::ApplicationShell(AppModel &model, FeedbackDraft feedback,
     AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent)
     : QObject(parent)
     , model(model)
-    , windows(std::move(windows))
     , feedback(std::move(feedback))
     , handleAuthenticationCallback(std::move(handleAuthenticationCallback))
 {
@@ -47,23 +35,20 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     navigation.writingStyles = commands.openWritingStyles;
     navigation.settings = commands.settings;
     navigation.quit = commands.quit;
-    navigation.prepareForDictation = [this] { call(windows.stepAsideForDictation); };
-    navigation.showError = windows.showError;
+    navigation.prepareForDictation = [this] { Q_EMIT stepAsideRequested(); };
+    navigation.showError = [this](const QString &message) { Q_EMIT errorRaised(message); };
     m_statusMenu = std::make_unique<StatusMenuController>(model, std::move(navigation));
     m_statusItem->setMenu(m_statusMenu->menu());
 
-    const QPointer<ApplicationShell> self(this);
-    model.onOpenSettings = [self](std::optional<SettingsDestination> destination) {
-        if (!self)
-            return;
-        if (destination != SettingsDestination::account
-            && self->model.accountStatus() == QuilloAccountStatus::signedIn) {
-            if (self->windows.showSettings)
-                self->windows.showSettings(destination);
-            return;
-        }
-        self->showMainWindow({});
-    };
+    connect(&model, &AppModel::settingsRequested, this,
+        [this](std::optional<SettingsDestination> destination) {
+            if (destination != SettingsDestination::account
+                && model.accountStatus() == QuilloAccountStatus::signedIn) {
+                Q_EMIT settingsRequested(destination);
+                return;
+            }
+            showMainWindow();
+        });
 
     // The phase reaches the status item at once, every value with the current one first; the
     // language and the account only with their changes, a turn of the loop later.
@@ -81,7 +66,7 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
         });
 
     model.start();
-    showMainWindow(windows.showHome);
+    showMainWindow(MainSection::home);
 }
 
 MainMenu::Commands ApplicationShell::mainMenuCommands()
@@ -89,30 +74,29 @@ MainMenu::Commands ApplicationShell::mainMenuCommands()
     return {
         .settings = [this] { openSettingsFromMenu(); },
         .quit = [this] { quit(); },
-        .openHome = [this] { showMainWindow(windows.showHome); },
-        .openHistory = [this] { showMainWindow(windows.showHistory); },
-        .openWritingStyles = [this] { showMainWindow(windows.showWritingStyles); },
-        .openTranslation = [this] { showMainWindow(windows.showTranslation); },
+        .openHome = [this] { showMainWindow(MainSection::home); },
+        .openHistory = [this] { showMainWindow(MainSection::history); },
+        .openWritingStyles = [this] { showMainWindow(MainSection::writingStyle); },
+        .openTranslation = [this] { showMainWindow(MainSection::translation); },
     };
 }
 
-void ApplicationShell::showMainWindow(const std::function<void()> &atPage)
+void ApplicationShell::showMainWindow(std::optional<MainSection> section)
 {
-    call(atPage ? atPage : windows.showMainWindow);
-    call(windows.refreshHistory);
-    call(windows.refreshVocabulary);
+    Q_EMIT mainWindowRequested(section);
+    Q_EMIT historyRefreshRequested();
+    Q_EMIT vocabularyRefreshRequested();
     model.refreshPermissions();
 }
 
 void ApplicationShell::openSettingsFromMenu()
 {
     if (model.accountStatus() != QuilloAccountStatus::signedIn) {
-        showMainWindow({});
+        showMainWindow();
         return;
     }
     model.refreshPermissions();
-    if (windows.showSettings)
-        windows.showSettings(std::nullopt);
+    Q_EMIT settingsRequested(std::nullopt);
 }
 
 void ApplicationShell::accountStatusDidChange()
@@ -122,16 +106,16 @@ void ApplicationShell::accountStatusDidChange()
     case QuilloAccountStatus::submitting:
         return;
     case QuilloAccountStatus::signedIn: {
-        showMainWindow({});
+        showMainWindow();
         const auto missing = model.firstMissingRequirement();
-        if (missing && missing != SettingsDestination::account && windows.showSettings)
-            windows.showSettings(missing);
+        if (missing && missing != SettingsDestination::account)
+            Q_EMIT settingsRequested(missing);
         return;
     }
     case QuilloAccountStatus::signedOut:
     case QuilloAccountStatus::expired:
-        call(windows.resetSettingsForSignOut);
-        showMainWindow({});
+        Q_EMIT settingsResetRequested();
+        showMainWindow();
         return;
     }
 }
@@ -139,7 +123,7 @@ void ApplicationShell::accountStatusDidChange()
 void ApplicationShell::applicationBecameActive()
 {
     model.refreshPermissions();
-    call(windows.refreshVocabulary);
+    Q_EMIT vocabularyRefreshRequested();
 }
 
 void ApplicationShell::openURLs(const QStringList &urls)
@@ -148,7 +132,7 @@ void ApplicationShell::openURLs(const QStringList &urls)
         return;
     for (const QString &url : urls) {
         if (handleAuthenticationCallback(url)) {
-            showMainWindow({});
+            showMainWindow();
             return;
         }
     }
@@ -156,7 +140,7 @@ void ApplicationShell::openURLs(const QStringList &urls)
 
 void ApplicationShell::reopen()
 {
-    showMainWindow({});
+    showMainWindow();
 }
 
 bool ApplicationShell::shouldTerminate()
@@ -199,7 +183,7 @@ void ApplicationShell::willTerminate()
     if (terminated)
         return;
     terminated = true;
-    call(windows.closeForTermination);
+    Q_EMIT closeRequested();
     model.prepareForTermination();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MainWindow/Navigation/MainSection.h"
 #include "Panels/MainMenu.h"
 #include "Settings/SettingsDestination.h"
 
@@ -20,36 +21,13 @@ class StatusItem;
 class StatusMenuController;
 
 // What the application does around its windows: the status item and its menu, the launch,
-// coming forward again, the URLs it is opened with, and quitting. The windows and stores it
-// shows or refreshes are reached through the hooks below; an empty hook does nothing.
+// coming forward again, the URLs it is opened with, and quitting. It asks for the windows and
+// the refreshes of the stores by its signals, which the object graph connects.
 class ApplicationShell : public QObject
 {
     Q_OBJECT
 
 public:
-    struct Windows
-    {
-        // Bring the main window forward: as it was, or at one of its pages.
-        std::function<void()> showMainWindow;
-        std::function<void()> showHome;
-        std::function<void()> showHistory;
-        std::function<void()> showWritingStyles;
-        std::function<void()> showTranslation;
-        std::function<void(std::optional<SettingsDestination> destination)> showSettings;
-        // After a sign-out: the settings, help and feedback windows close and forget their state.
-        std::function<void()> resetSettingsForSignOut;
-        // Before a dictation started from the status menu: every window and panel of ours steps
-        // aside, so that the application the user worked in has the focus again.
-        std::function<void()> stepAsideForDictation;
-        // The last step of quitting: the settings windows close, the panels hide.
-        std::function<void()> closeForTermination;
-        // What the main window shows is reloaded whenever it comes forward.
-        std::function<void()> refreshHistory;
-        std::function<void()> refreshVocabulary;
-        // A modal alert with this message.
-        std::function<void(const QString &message)> showError;
-    };
-
     // The unsent feedback form, which quitting must not lose without asking.
     struct FeedbackDraft
     {
@@ -63,7 +41,7 @@ public:
     // pending sign-in's valid callback; any other URL is ignored without a message.
     using AuthenticationCallbackHandler = std::function<bool(const QString &url)>;
 
-    ApplicationShell(AppModel &model, Windows windows, FeedbackDraft feedback,
+    ApplicationShell(AppModel &model, FeedbackDraft feedback,
         AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
     ~ApplicationShell() override;
 
@@ -95,9 +73,26 @@ public:
     StatusItem *statusItem() const { return m_statusItem.get(); }
     StatusMenuController *statusMenu() const { return m_statusMenu.get(); }
 
+Q_SIGNALS:
+    // Bring the main window forward: at `section`, or as it was without one.
+    void mainWindowRequested(std::optional<MainSection> section);
+    void settingsRequested(std::optional<SettingsDestination> destination);
+    // After a sign-out: the settings, help and feedback windows close and forget their state.
+    void settingsResetRequested();
+    // Before a dictation started from the status menu: every window and panel of ours steps
+    // aside, so that the application the user worked in has the focus again.
+    void stepAsideRequested();
+    // The last step of quitting: the settings windows close, the panels hide.
+    void closeRequested();
+    // What the main window shows is reloaded whenever it comes forward.
+    void historyRefreshRequested();
+    void vocabularyRefreshRequested();
+    // A modal alert with this message.
+    void errorRaised(const QString &message);
+
 private:
     bool mayTerminate(const std::function<bool()> &askDiscardDraft) const;
-    void showMainWindow(const std::function<void()> &atPage);
+    void showMainWindow(std::optional<MainSection> section = std::nullopt);
     void openSettingsFromMenu();
     void accountStatusDidChange();
     void applicationBecameActive();
@@ -105,7 +100,6 @@ private:
     void willTerminate();
 
     AppModel &model;
-    Windows windows;
     FeedbackDraft feedback;
     AuthenticationCallbackHandler handleAuthenticationCallback;
     std::unique_ptr<MainMenu> m_mainMenu;

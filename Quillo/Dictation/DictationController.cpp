@@ -20,9 +20,8 @@ constexpr std::chrono::nanoseconds failureDisplayDuration = 2800ms;
 } // namespace
 
 DictationController::DictationController(
-    Environment environment, Services services, bool pressAndHoldEnabled, QObject *parent)
+    Services services, bool pressAndHoldEnabled, QObject *parent)
     : QObject(parent)
-    , environment(std::move(environment))
     , services(std::move(services))
     , historyRecorder(this->services.history)
     , textPipeline(this->services.textProcessing)
@@ -40,7 +39,7 @@ DictationController::~DictationController() = default;
 bool DictationController::ignoresShortcutEvent(ShortcutAction action) const
 {
     return (action == ShortcutAction::askAnything && !askAnythingEnabled)
-        || environment.isRecordingShortcut() || m_state.askConsentPresented();
+        || conditions.recordingShortcut || m_state.askConsentPresented();
 }
 
 void DictationController::handleShortcutPressed(ShortcutAction action, double timestamp)
@@ -88,13 +87,13 @@ void DictationController::handleShortcutReleased(ShortcutAction action, double t
 
 void DictationController::beginProvisionalRecording()
 {
-    if (pipeline.startup() || isTerminating || environment.isRecordingShortcut()
+    if (pipeline.startup() || isTerminating || conditions.recordingShortcut
         || m_state.askConsentPresented())
         return;
     if (hasRunningTasks() || services.sessions->snapshot() || m_state.phase().isBusy())
         return;
-    if (!environment.isSignedIn() || !environment.accessibilityGranted()
-        || environment.microphonePermission() != MicrophonePermission::granted)
+    if (!conditions.signedIn || !conditions.accessibilityGranted
+        || conditions.microphonePermission != MicrophonePermission::granted)
         return;
     services.inputDevices->refresh();
     if (!services.inputDevices->hasUsableInput())
@@ -104,7 +103,7 @@ void DictationController::beginProvisionalRecording()
         || m_state.phase().kind() == DictationPhase::Kind::failed)
         endSession();
     idleReset.cancel();
-    pipeline.prepare(std::nullopt, environment.recordingOptions());
+    pipeline.prepare(std::nullopt, conditions.recordingOptions);
 }
 
 void DictationController::cancelProvisionalRecording()
@@ -119,20 +118,19 @@ void DictationController::start(ShortcutAction action, std::function<void()> pre
         cancelProvisionalRecording();
         return;
     }
-    if (!environment.isSignedIn()) {
+    if (!conditions.signedIn) {
         cancelProvisionalRecording();
-        environment.openSettings(SettingsDestination::account);
+        Q_EMIT settingsRequested(SettingsDestination::account);
         return;
     }
-    if (environment.isRecordingShortcut() || isTerminating || m_state.askConsentPresented()
+    if (conditions.recordingShortcut || isTerminating || m_state.askConsentPresented()
         || m_state.phase().isBusy() || hasRunningTasks()) {
         cancelProvisionalRecording();
         return;
     }
     const auto kind = action == ShortcutAction::askAnything ? DictationSessionKind::askAnything
                                                             : DictationSessionKind::dictation;
-    const auto sessionID
-        = services.sessions->begin(environment.textProcessingConfiguration(action), action);
+    const auto sessionID = services.sessions->begin(textProcessingConfiguration(action), action);
     if (!sessionID) {
         cancelProvisionalRecording();
         return;
@@ -204,12 +202,12 @@ void DictationController::fail(const QString &message, std::optional<QString> lo
     startTask.detach();
     stopTask.detach();
 
-    environment.clearAudioDeviceNotice();
+    Q_EMIT audioDeviceNoticeDismissed();
     stopSessionRecording();
     m_state.setAudioLevel(0);
     activeFailureLocalizationKey = std::move(localizationKey);
     m_state.setPhase(DictationPhase::failed(message));
-    environment.setVoiceBarVisible(true);
+    Q_EMIT voiceBarVisibilityRequested(true);
 
     clearSession();
     m_state.setTranscript({});
@@ -281,6 +279,20 @@ bool DictationController::hasActivity() const
         || pipeline.startup();
 }
 
+bool DictationController::canChangeSettings() const
+{
+    // Even a provisional recording start-up, before any session claimed it, counts.
+    return !isTerminating && !hasActivity() && !m_state.askConsentPresented();
+}
+
+TextProcessingConfiguration DictationController::textProcessingConfiguration(
+    ShortcutAction action) const
+{
+    TextProcessingConfiguration configuration = conditions.textProcessing;
+    configuration.translationEnabled = action == ShortcutAction::translation;
+    return configuration;
+}
+
 void DictationController::stopSessionRecording()
 {
     forgetHeldPress();
@@ -311,7 +323,7 @@ void DictationController::showIdle()
     m_state.setTranscript({});
     m_state.setAudioLevel(0);
     m_state.setPhase(DictationPhase::idle());
-    environment.setVoiceBarVisible(environment.hasAudioDeviceNotice());
+    Q_EMIT voiceBarVisibilityRequested(false);
 }
 
 void DictationController::scheduleIdleReset(std::chrono::nanoseconds delay)
@@ -347,7 +359,7 @@ void DictationController::publishAudioLevel(const QUuid &startupID, double level
 
 bool DictationController::statusMenuActionsAllowed() const
 {
-    return !isTerminating && !environment.isRecordingShortcut() && !m_state.askConsentPresented()
+    return !isTerminating && !conditions.recordingShortcut && !m_state.askConsentPresented()
         && m_state.phase().kind() != DictationPhase::Kind::finishing
         && !hasProvisionalRecordingStartup();
 }
@@ -362,7 +374,7 @@ StatusMenuState DictationController::statusMenuState() const
     const qsizetype sessionRow = translating && kind == DictationSessionKind::dictation ? 1 : 0;
     const bool busy = hasRunningTasks() || hasProvisionalRecordingStartup();
     const bool allowed = statusMenuActionsAllowed();
-    const bool canStart = allowed && environment.canChangeSettings();
+    const bool canStart = allowed && canChangeSettings();
 
     const std::array rows {ShortcutAction::dictation, ShortcutAction::translation};
     StatusMenuState state;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/RealtimeTranscribing.h"
+#include "Audio/Speech/RealtimeTranscribing.h"
 #include "Dictation/DictationHistoryRecorder.h"
 #include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/DictationShortcutGestureInterpreter.h"
@@ -13,7 +13,7 @@
 #include "Shortcuts/ShortcutAction.h"
 #include "Support/DelayedAction.h"
 #include "Support/TaskHandle.h"
-#include "TextProcessing/TextInsertion.h"
+#include "TextProcessing/Insertion/TextInsertion.h"
 
 #include <QObject>
 #include <QString>
@@ -61,40 +61,27 @@ public:
         std::shared_ptr<CloudTextProcessing> textProcessing;
     };
 
-    // What the road asks of the rest of the application. Every function is required.
-    struct Environment
+    // What the road must know of the rest of the application, pushed by the model whenever any of
+    // it changes.
+    struct Conditions
     {
-        std::function<bool()> isSignedIn;
-        // Probes the permissions again and publishes them.
-        std::function<void()> refreshPermissions;
-        std::function<bool()> accessibilityGranted;
-        std::function<MicrophonePermission()> microphonePermission;
+        bool signedIn = false;
+        bool accessibilityGranted = false;
+        MicrophonePermission microphonePermission = MicrophonePermission::unknown;
         // The shortcut recorder holds the keyboard.
-        std::function<bool()> isRecordingShortcut;
-        // Whether the user's choices may change now; the status menu offers a start only then.
-        std::function<bool()> canChangeSettings;
+        bool recordingShortcut = false;
         // The start cue and system-audio behaviour the user chose.
-        std::function<RecordingOptions()> recordingOptions;
-        // What a session started now for the action would do.
-        std::function<TextProcessingConfiguration(ShortcutAction action)>
-            textProcessingConfiguration;
-        std::function<void(SettingsDestination destination)> openSettings;
-        // The backend refused the account token: sign out locally.
-        std::function<void()> handleUnauthorized;
-        std::function<void()> showMicrophoneSourceNotice;
-        // The voice bar outlives an idle session only while it shows an audio-device notice.
-        std::function<bool()> hasAudioDeviceNotice;
-        std::function<void()> clearAudioDeviceNotice;
-        std::function<void(bool visible)> setVoiceBarVisible;
-        // A session reached connecting.
-        std::function<void()> dictationStarted;
-        // A result that could not be inserted, for the copy panel.
-        std::function<void(const TranscriptResultPresentation &presentation)> presentForCopy;
+        RecordingOptions recordingOptions;
+        // The text processing the user chose, without translation.
+        TextProcessingConfiguration textProcessing;
     };
 
-    DictationController(Environment environment, Services services, bool pressAndHoldEnabled,
-        QObject *parent = nullptr);
+    DictationController(Services services, bool pressAndHoldEnabled, QObject *parent = nullptr);
     ~DictationController() override;
+
+    void setConditions(Conditions conditions) { this->conditions = std::move(conditions); }
+    // What a session started now for `action` would do.
+    TextProcessingConfiguration textProcessingConfiguration(ShortcutAction action) const;
 
     DictationState &state() { return m_state; }
     const DictationState &state() const { return m_state; }
@@ -140,6 +127,9 @@ public:
     // A session, a task or a recording start-up exists, or the phase is busy: the user's choices
     // and the account may not change.
     bool hasActivity() const;
+    // Nothing of a dictation is in flight and the road is not terminating: the user's choices may
+    // change, and the status menu offers a start.
+    bool canChangeSettings() const;
     bool hasProvisionalRecordingStartup() const { return pipeline.hasProvisionalStartup(); }
     const DictationShortcutGestureInterpreter &shortcutGesture() const { return gesture; }
     bool finishesWhenListening() const { return finishWhenListening; }
@@ -153,6 +143,25 @@ public:
 
     // Ask by shortcut is not offered in this system.
     static constexpr bool askAnythingEnabled = false;
+
+Q_SIGNALS:
+    // A start needs the permissions as they are now: whoever probes them sets the conditions
+    // before returning.
+    void permissionsRefreshRequested();
+    void settingsRequested(SettingsDestination destination);
+    // The backend refused the account token: the account is signed out locally.
+    void unauthorized();
+    // A session started listening: the microphone it listens to is worth a notice.
+    void microphoneSourceNoticeRequested();
+    // A shown failure takes the place of an audio-device notice.
+    void audioDeviceNoticeDismissed();
+    // The voice bar comes up for a session, and may go once it is back to idle (a notice may
+    // keep it).
+    void voiceBarVisibilityRequested(bool visible);
+    // A session reached connecting.
+    void sessionStarted();
+    // A result that could not be inserted, for the copy panel.
+    void transcriptRequiresCopy(const TranscriptResultPresentation &presentation);
 
 private:
     struct StageFailure;
@@ -214,7 +223,7 @@ private:
     // Shows the level only for the start-up of the current, listening session.
     void publishAudioLevel(const QUuid &startupID, double level);
 
-    Environment environment;
+    Conditions conditions;
     Services services;
     DictationHistoryRecorder historyRecorder;
     TextProcessingPipeline textPipeline;

@@ -167,7 +167,7 @@ QCoro::Task<> DictationController::processAndDeliver(
     const TextProcessingResult &result = processed.value();
     // The fallback text is still delivered.
     if (result.failure == CloudTextProcessingError::unauthorized)
-        self->environment.handleUnauthorized();
+        Q_EMIT self->unauthorized();
     self->services.sessions->setAuthToken(sessionID, std::nullopt);
     state.setProcessingStep(DictationProcessingStep::delivering);
     state.setTranscript(result.text);
@@ -269,7 +269,7 @@ void DictationController::presentForCopy(const TranscriptResultPresentation &pre
     forgetHeldPress();
     pipeline.forgetRecordingStart();
     showIdle();
-    environment.presentForCopy(presentation);
+    Q_EMIT transcriptRequiresCopy(presentation);
 }
 
 } // namespace Quillo

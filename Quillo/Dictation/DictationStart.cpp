@@ -4,7 +4,7 @@
 #include "Dictation/DictationController.h"
 
 #include "Audio/AudioInputDeviceManaging.h"
-#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Localization/L10n.h"
@@ -87,28 +87,27 @@ QCoro::Task<> DictationController::performStart(
 {
     if (!self || !self->isCurrent(sessionID))
         co_return;
-    Environment &environment = self->environment;
     const auto startMark = self->clock.uptime();
 
-    environment.refreshPermissions();
-    if (!environment.accessibilityGranted()) {
+    Q_EMIT self->permissionsRefreshRequested();
+    if (!self->conditions.accessibilityGranted) {
         self->fail(L10n::string(u"dictation.requirement.accessibility"));
-        environment.openSettings(SettingsDestination::accessibility);
+        Q_EMIT self->settingsRequested(SettingsDestination::accessibility);
         co_return;
     }
-    if (environment.microphonePermission() == MicrophonePermission::unknown) {
+    if (self->conditions.microphonePermission == MicrophonePermission::unknown) {
         // A copy, so that the request's state lives in this frame while the user answers.
         const auto request = self->services.permissionAccess.requestMicrophone;
         co_await request();
         if (!self)
             co_return;
-        self->environment.refreshPermissions();
+        Q_EMIT self->permissionsRefreshRequested();
     }
     if (!self || !self->isCurrent(sessionID))
         co_return;
-    if (self->environment.microphonePermission() != MicrophonePermission::granted) {
+    if (self->conditions.microphonePermission != MicrophonePermission::granted) {
         self->fail(L10n::string(u"dictation.requirement.microphone"));
-        self->environment.openSettings(SettingsDestination::microphone);
+        Q_EMIT self->settingsRequested(SettingsDestination::microphone);
         co_return;
     }
 
@@ -131,7 +130,7 @@ QCoro::Task<> DictationController::performStart(
         failure = localizedDescription(QuilloCloudCredentialError::missingAccount);
     if (failure) {
         self->fail(*failure);
-        self->environment.openSettings(SettingsDestination::account);
+        Q_EMIT self->settingsRequested(SettingsDestination::account);
         co_return;
     }
     const QString accountToken = *read.value();
@@ -140,7 +139,7 @@ QCoro::Task<> DictationController::performStart(
     self->services.inputDevices->refresh();
     if (!self->services.inputDevices->hasUsableInput()) {
         self->fail(L10n::string(u"menu.microphone.no_devices"));
-        self->environment.openSettings(SettingsDestination::audio);
+        Q_EMIT self->settingsRequested(SettingsDestination::audio);
         co_return;
     }
 
@@ -154,7 +153,7 @@ QCoro::Task<> DictationController::performStart(
         self->insertionTarget = captured.value().target;
         self->insertionApplicationName = captured.value().applicationName;
     }
-    self->environment.dictationStarted();
+    Q_EMIT self->sessionStarted();
     const auto targetEndMark = self->clock.uptime();
 
     DictationState &state = self->m_state;
@@ -168,7 +167,7 @@ QCoro::Task<> DictationController::performStart(
         translating ? std::optional(configuration.targetLanguage) : std::nullopt);
     state.setProcessingStep(std::nullopt);
     state.setPhase(DictationPhase::connecting());
-    self->environment.setVoiceBarVisible(true);
+    Q_EMIT self->voiceBarVisibilityRequested(true);
 
     const auto startup = self->bindRecordingStartup(sessionID, kind);
     const auto runClient = startup->realtimeClient;
@@ -213,7 +212,7 @@ QCoro::Task<> DictationController::performStart(
     }
 
     state.setPhase(DictationPhase::listening());
-    self->environment.showMicrophoneSourceNotice();
+    Q_EMIT self->microphoneSourceNoticeRequested();
     const auto listeningMark = self->clock.uptime();
     if (self->finishWhenListening)
         self->finish();
@@ -318,8 +317,8 @@ void DictationController::handleStageFailure(const StageFailure &failure, const 
         if (!current)
             return;
         recordSpeechFailure(sessionID);
-        environment.handleUnauthorized();
-        environment.openSettings(SettingsDestination::account);
+        Q_EMIT unauthorized();
+        Q_EMIT settingsRequested(SettingsDestination::account);
         fail(L10n::string(u"account.error.unauthorized"));
         return;
     }
@@ -349,7 +348,7 @@ std::shared_ptr<RecordingStartupContext> DictationController::bindRecordingStart
 {
     if (const auto &held = pipeline.startup(); held && held->sessionID == sessionID)
         return held;
-    const auto startup = pipeline.prepare(sessionID, environment.recordingOptions());
+    const auto startup = pipeline.prepare(sessionID, conditions.recordingOptions);
     startup->historyStorageEnabled
         = kind == DictationSessionKind::dictation && historyRecorder.isStorageEnabled();
     startup->archive->setEnabled(startup->historyStorageEnabled);

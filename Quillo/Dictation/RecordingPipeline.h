@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Audio/AudioChunk.h"
-#include "Audio/RealtimeTranscribing.h"
 #include "Audio/RecordingArchiving.h"
+#include "Audio/Speech/RealtimeTranscribing.h"
 #include "Audio/SystemAudioBehavior.h"
 #include "Dictation/RecordingStartupContext.h"
 #include "Support/Clock.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Audio/RealtimeTranscribing.h"
 #include "Audio/RecordingArchiving.h"
+#include "Audio/Speech/RealtimeTranscribing.h"
 #include "Platform/AudioCaptureError.h"
 #include "Support/Result.h"
 #include "Support/SharedCompletion.h"

@@ -1,7 +1,7 @@
 #include "MainWindow/AccountInitialsAvatar.h"
 
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/BrandColors.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QLinearGradient>
 #include <QPainter>

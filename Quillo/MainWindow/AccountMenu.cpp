@@ -1,12 +1,12 @@
 #include "MainWindow/AccountMenu.h"
 
 #include "App/AppModel.h"
-#include "App/SidebarFocusAppearance.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
-#include "MainWindow/MainPageTypography.h"
 #include "MainWindow/RoundedPanel.h"
-#include "MainWindow/SymbolImage.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolImage.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAbstractButton>
 #include <QGraphicsDropShadowEffect>

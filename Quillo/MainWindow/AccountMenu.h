@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainWindow/AccountMenuTransition.h"
-#include "MainWindow/SidebarAccountMenuItem.h"
+#include "MainWindow/Navigation/AccountMenuTransition.h"
+#include "MainWindow/Navigation/SidebarAccountMenuItem.h"
 
 #include <QWidget>
 

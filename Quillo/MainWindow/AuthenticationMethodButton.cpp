@@ -1,10 +1,10 @@
 #include "MainWindow/AuthenticationMethodButton.h"
 
-#include "App/SidebarFocusAppearance.h"
 #include "MainWindow/ActivityIndicator.h"
-#include "MainWindow/BrandColors.h"
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/SymbolImage.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolImage.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,21 +1,21 @@
 #include "MainWindow/MainView.h"
 
-#include "App/AppFocusScope.h"
 #include "App/AppModel.h"
-#include "App/SidebarFocusAppearance.h"
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
-#include "MainWindow/MacAuthenticationView.h"
-#include "MainWindow/MainNavigationModel.h"
-#include "MainWindow/MainPageHeader.h"
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/MainWindowPresentation.h"
-#include "MainWindow/QuilloMark.h"
+#include "MainWindow/Navigation/MainNavigationModel.h"
+#include "MainWindow/Navigation/MainWindowPresentation.h"
 #include "MainWindow/QuilloWordmark.h"
 #include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SidebarToolButton.h"
+#include "MainWindow/SignInView.h"
+#include "Views/Brand/QuilloMark.h"
+#include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/WindowScope/AppFocusScope.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -156,7 +156,7 @@ MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening 
     , navigation(navigation)
     , clock(clock)
     , root(new QStackedLayout(this))
-    , signIn(new MacAuthenticationView(model, browser, std::move(website), this))
+    , signIn(new SignInView(model, browser, std::move(website), this))
 {
     sidebarLayout = makeSidebarLayout();
     setMinimumSize(920, 620);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainWindow/MainSection.h"
-#include "MainWindow/SidebarAccountMenuItem.h"
+#include "MainWindow/Navigation/MainSection.h"
+#include "MainWindow/Navigation/SidebarAccountMenuItem.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -19,7 +19,7 @@ namespace Quillo {
 class AccountMenu;
 class AppModel;
 class Clock;
-class MacAuthenticationView;
+class SignInView;
 class MainNavigationModel;
 class SidebarAccountRow;
 class SidebarToolButton;
@@ -63,7 +63,7 @@ private:
     MainNavigationModel &navigation;
     Clock &clock;
     QStackedLayout *root;
-    MacAuthenticationView *signIn;
+    SignInView *signIn;
     QWidget *sidebarLayout = nullptr;
     QLabel *slogan = nullptr;
     std::map<MainSection, SidebarToolButton *> sectionButtons;

@@ -1,11 +1,11 @@
 #include "MainWindow/SettingsWindow.h"
 
-#include "App/AppFocusScope.h"
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
-#include "MainWindow/MainPageHeader.h"
 #include "MainWindow/SidebarToolButton.h"
 #include "Settings/SettingsPresentation.h"
+#include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/WindowScope/AppFocusScope.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,8 +1,8 @@
 #include "MainWindow/SidebarToolButton.h"
 
-#include "App/SidebarFocusAppearance.h"
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/SymbolImage.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolImage.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QPainter>
 #include <QStyle>

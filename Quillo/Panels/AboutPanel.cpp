@@ -1,12 +1,12 @@
 #include "Panels/AboutPanel.h"
 
-#include "App/AppFocusScope.h"
 #include "Localization/AppVersionString.h"
 #include "Localization/InformationDictionary.h"
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/QuilloMark.h"
+#include "Views/Brand/QuilloMark.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/WindowScope/AppFocusScope.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

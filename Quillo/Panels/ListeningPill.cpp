@@ -1,11 +1,11 @@
 #include "Panels/ListeningPill.h"
 
 #include "Localization/L10n.h"
-#include "MainWindow/MainPageTypography.h"
 #include "Panels/AudioWaveform.h"
 #include "Panels/PanelText.h"
 #include "Panels/VoiceBarCircleButton.h"
 #include "Panels/VoiceBarSurface.h"
+#include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,8 +27,8 @@ constexpr qreal outlineOpacity = 0.42;
 ListeningPill::ListeningPill(const FrameTicker &ticker, QWidget *parent)
     : QWidget(parent)
     , row(new QWidget(this))
-    , cancelButton(new VoiceBarCircleButton(
-          u"xmark"_s, Qt::white, VoiceBarSurface::white(0.22), row))
+    , cancelButton(
+          new VoiceBarCircleButton(u"xmark"_s, Qt::white, VoiceBarSurface::white(0.22), row))
     , waveform(new AudioWaveform(ticker, row))
     , targetLabel(new QLabel(row))
     , finishButton(new VoiceBarCircleButton(u"checkmark"_s, Qt::black, Qt::white, row))

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "App/WindowLocalizationPresentation.h"
 #include "Panels/MainMenuContent.h"
+#include "Views/WindowScope/WindowLocalizationPresentation.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "Panels/MicrophoneSourcePill.h"
 
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/SymbolImage.h"
 #include "Panels/VoiceBarSurface.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolImage.h"
 
 #include <QFontMetrics>
 #include <QPainter>

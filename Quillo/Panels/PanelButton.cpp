@@ -1,7 +1,7 @@
 #include "Panels/PanelButton.h"
 
-#include "MainWindow/MainPageTypography.h"
 #include "Panels/VoiceBarSurface.h"
+#include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "Panels/ProcessingPill.h"
 
-#include "MainWindow/MainPageTypography.h"
 #include "Panels/FrameTicker.h"
 #include "Panels/VoiceBarSurface.h"
+#include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -2,12 +2,12 @@
 
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/QuilloTextLabel.h"
-#include "MainWindow/SymbolImage.h"
 #include "Panels/PanelButton.h"
 #include "Panels/PanelText.h"
 #include "Panels/VoiceBarSurface.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/SymbolImage.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

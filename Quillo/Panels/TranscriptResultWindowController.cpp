@@ -1,9 +1,9 @@
 #include "Panels/TranscriptResultWindowController.h"
 
-#include "App/AppFocusScope.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/TranscriptResultView.h"
+#include "Views/WindowScope/AppFocusScope.h"
 
 #include <QCursor>
 #include <QVBoxLayout>

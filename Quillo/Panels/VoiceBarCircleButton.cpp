@@ -1,7 +1,7 @@
 #include "Panels/VoiceBarCircleButton.h"
 
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/SymbolImage.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolImage.h"
 
 #include <QPainter>
 

@@ -2,14 +2,14 @@
 
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
-#include "MainWindow/MainPageTypography.h"
-#include "MainWindow/SymbolImage.h"
 #include "Panels/FrameTicker.h"
 #include "Panels/ListeningPill.h"
 #include "Panels/MicrophoneSourcePill.h"
 #include "Panels/PanelText.h"
 #include "Panels/ProcessingPill.h"
 #include "Panels/VoiceBarSurface.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolImage.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

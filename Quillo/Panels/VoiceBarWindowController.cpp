@@ -1,10 +1,10 @@
 #include "Panels/VoiceBarWindowController.h"
 
-#include "App/AppFocusScope.h"
 #include "App/AppModel.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/VoiceBarView.h"
+#include "Views/WindowScope/AppFocusScope.h"
 
 #include <QCursor>
 #include <QVBoxLayout>
@@ -30,8 +30,8 @@ VoiceBarWindowController::VoiceBarWindowController(
     new AppFocusScope(voiceBar);
 
     connect(content, &VoiceBarView::cancelRequested, &model, &AppModel::cancelDictation);
-    connect(content, &VoiceBarView::finishRequested, &model,
-        &AppModel::finishDictationFromVoiceBar);
+    connect(
+        content, &VoiceBarView::finishRequested, &model, &AppModel::finishDictationFromVoiceBar);
     connect(&model, &AppModel::audioLevelChanged, content,
         [this] { content->setLevel(this->model.audioLevel()); });
     for (const auto changed : {&AppModel::phaseChanged, &AppModel::audioDeviceNoticeChanged,

@@ -17,7 +17,7 @@ class PanelDesktop;
 class VoiceBarView;
 
 // The voice bar's one panel, at the bottom centre of the display under the pointer, sized to what
-// it shows as the model changes. The model asks for it through onVoiceBarVisibilityChange; it
+// it shows as the model changes. The model asks for it by voiceBarVisibilityRequested; it
 // fades in over 0.16 s and out over 0.14 s. Every show and hide raises the visibility generation,
 // and a fade-out removes the panel only while its generation is current, so a bar shown again
 // during a fade-out stays up.

@@ -25,9 +25,9 @@ public:
     virtual void handleTapDisabled() = 0;
 };
 
-// Sees every key press and release of the desktop, in macOS virtual key codes, and can swallow
-// the key presses of chosen shortcuts. One thread, the event thread, drives it from `install`
-// to `uninstall`; only `wake` may be called from any thread.
+// Sees every key press and release of the desktop, in the key codes shortcuts are stored with, and
+// can swallow the key presses of chosen shortcuts. One thread, the event thread, drives it from
+// `install` to `uninstall`; only `wake` may be called from any thread.
 class KeyboardEventTap
 {
 public:

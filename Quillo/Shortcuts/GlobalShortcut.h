@@ -68,8 +68,8 @@ enum class ShortcutValidationResult {
 // The message key of a validation failure; empty for `valid`.
 QString localizationKey(ShortcutValidationResult result);
 
-// A key with modifiers, or a modifier-only gesture on Fn (no key code). Key codes are macOS
-// virtual key codes: the key event source translates to them.
+// A key with modifiers, or a modifier-only gesture on Fn (no key code). Key codes are the
+// stored ones, which X11KeyTranslator maps X keys to.
 struct GlobalShortcut
 {
     std::optional<quint16> keyCode;

@@ -6,7 +6,8 @@
 
 namespace Quillo {
 
-// One keyboard event as the global shortcuts see it, already in macOS virtual key codes.
+// One keyboard event as the global shortcuts see it, already in the key codes shortcuts
+// are stored with (X11KeyTranslator maps X keys to them).
 struct HotKeyEvent
 {
     enum class Kind { keyDown, keyUp, flagsChanged };

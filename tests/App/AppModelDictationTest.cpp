@@ -22,11 +22,12 @@ protected:
         AppModelFixture::SetUp();
         keychain->token = u"stored-token"_s;
         model = makeModel();
-        model->onOpenSettings = [this](std::optional<SettingsDestination> destination) {
-            openedSettings.push_back(destination);
-        };
-        model->onTranscriptRequiresCopy
-            = [this](const TranscriptResultPresentation &shown) { copied.push_back(shown); };
+        QObject::connect(model.get(), &AppModel::settingsRequested, model.get(),
+            [this](std::optional<SettingsDestination> destination) {
+                openedSettings.push_back(destination);
+            });
+        QObject::connect(model.get(), &AppModel::transcriptRequiresCopy, model.get(),
+            [this](const TranscriptResultPresentation &shown) { copied.push_back(shown); });
         QObject::connect(model.get(), &AppModel::processingStepChanged, model.get(),
             [this] { steps.push_back(model->processingStep()); });
         // Kept local unless a test asks for a rewrite.
@@ -130,10 +131,11 @@ TEST_F(AppModelDictationTest, AStartWhileSignedOutOnlyAsksForTheAccount)
 {
     keychain->token.reset();
     model = makeModel();
-    model->onOpenSettings = [this](std::optional<SettingsDestination> destination) {
-        openedSettings.push_back(destination);
-    };
-    hotKeys->callbacks = {};
+    QObject::connect(model.get(), &AppModel::settingsRequested, model.get(),
+        [this](std::optional<SettingsDestination> destination) {
+            openedSettings.push_back(destination);
+        });
+    hotKeys->disconnect();
     prepareRecordingStartup(*model);
 
     model->startDictation(ShortcutAction::dictation);
@@ -363,7 +365,7 @@ TEST_F(AppModelDictationTest, AHeldShortcutLetGoWhileConnectingFinishesOnceListe
     model = makeModel();
     startSignedIn(*model);
 
-    hotKeys->callbacks.onShortcutPressed(ShortcutAction::dictation, 10.0);
+    Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 10.0);
     ASSERT_TRUE(processEventsUntil(
         [&] { return model->phase().kind() == DictationPhase::Kind::connecting; }));
     // The recording starts on turns after the phase changed; were the clock moved before it
@@ -371,7 +373,7 @@ TEST_F(AppModelDictationTest, AHeldShortcutLetGoWhileConnectingFinishesOnceListe
     processPendingEvents();
     ASSERT_TRUE(capture->isRunning());
     ASSERT_TRUE(leaseManager->lease.isWaiting());
-    hotKeys->callbacks.onShortcutReleased(ShortcutAction::dictation, 10.6);
+    Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 10.6);
     clock.advance(1s);
     leaseManager->lease.resolve(lease());
 
@@ -385,8 +387,8 @@ TEST_F(AppModelDictationTest, AShortPressWhileConnectingKeepsListeningUntilTheNe
     preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
     model = makeModel();
     model->start();
-    hotKeys->callbacks.onShortcutPressed(ShortcutAction::dictation, 10.0);
-    hotKeys->callbacks.onShortcutReleased(ShortcutAction::dictation, 10.3);
+    Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 10.0);
+    Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 10.3);
     leaseManager->lease.resolve(lease());
     ASSERT_TRUE(processEventsUntil(
         [&] { return model->phase().kind() == DictationPhase::Kind::listening; }));
@@ -395,7 +397,7 @@ TEST_F(AppModelDictationTest, AShortPressWhileConnectingKeepsListeningUntilTheNe
 
     // The translation shortcut ends a running dictation too.
     clock.advance(1s);
-    hotKeys->callbacks.onShortcutPressed(ShortcutAction::translation, 12.0);
+    Q_EMIT hotKeys->shortcutPressed(ShortcutAction::translation, 12.0);
     processPendingEvents();
     EXPECT_EQ(model->phase(), DictationPhase::finishing());
 }
@@ -405,7 +407,7 @@ TEST_F(AppModelDictationTest, AnEscapeWhileTheKeyIsLeasedEndsTheStartQuietly)
     driveSession(*model, DictationPhase::Kind::connecting);
     voiceBar.clear();
 
-    hotKeys->callbacks = {};
+    hotKeys->disconnect();
     model->dictation().cancel();
     processPendingEvents();
 
@@ -477,7 +479,7 @@ TEST_F(AppModelDictationTest, TheVoiceBarFinishEndsTheHeldPressAndFinishes)
     preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
     model = makeModel();
     model->start();
-    hotKeys->callbacks.onShortcutPressed(ShortcutAction::dictation, 10.0);
+    Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 10.0);
     leaseManager->lease.resolve(lease());
     ASSERT_TRUE(processEventsUntil(
         [&] { return model->phase().kind() == DictationPhase::Kind::listening; }));

@@ -31,20 +31,18 @@ protected:
         if (situation)
             situation();
         model = makeModel();
-        model->onOpenSettings = [this](std::optional<SettingsDestination> destination) {
-            openedSettings.push_back(destination);
-        };
+        QObject::connect(model.get(), &AppModel::settingsRequested, model.get(),
+            [this](std::optional<SettingsDestination> destination) {
+                openedSettings.push_back(destination);
+            });
         model->start();
     }
 
     void press(ShortcutAction action, double at = 10)
     {
-        hotKeys->callbacks.onShortcutPressed(action, at);
+        Q_EMIT hotKeys->shortcutPressed(action, at);
     }
-    void release(ShortcutAction action, double at)
-    {
-        hotKeys->callbacks.onShortcutReleased(action, at);
-    }
+    void release(ShortcutAction action, double at) { Q_EMIT hotKeys->shortcutReleased(action, at); }
 
     // The session of `action` in `phase`, as the coordinator and the published phase show it;
     // the routing and the menu rows go by these alone.
@@ -63,21 +61,21 @@ protected:
 
 namespace {
 
-TEST_F(AppModelShortcutTest, StartInstallsTheMonitorCallbacksOnceAndForwardsThem)
+TEST_F(AppModelShortcutTest, StartConnectsTheMonitorOnceAndForwardsItsEvents)
 {
     model->start();
-    EXPECT_EQ(hotKeys->callbackInstalls, 1);
+    EXPECT_EQ(hotKeys->pressReceivers(), 1);
 
-    hotKeys->callbacks.onProvisionalShortcutBegan(1.0);
+    Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
     ASSERT_NE(recordingStartup(*model), nullptr);
     EXPECT_FALSE(recordingStartup(*model)->sessionID.has_value());
     EXPECT_TRUE(model->hasProvisionalRecordingStartup());
 
-    hotKeys->callbacks.onProvisionalShortcutCancelled();
+    Q_EMIT hotKeys->provisionalShortcutCancelled();
     EXPECT_EQ(recordingStartup(*model), nullptr);
 
     runSession(DictationPhase::listening());
-    hotKeys->callbacks.onCancelPressed();
+    Q_EMIT hotKeys->cancelPressed();
     EXPECT_EQ(model->phase(), DictationPhase::idle());
     EXPECT_FALSE(sessions->snapshot());
 }
@@ -93,13 +91,13 @@ TEST_F(AppModelShortcutTest, AProvisionalRecordingStartsOnlyWhenADictationCouldS
     for (const auto &[label, situation] : refusals) {
         SCOPED_TRACE(label);
         restart(situation);
-        hotKeys->callbacks.onProvisionalShortcutBegan(1.0);
+        Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
         EXPECT_EQ(recordingStartup(*model), nullptr);
     }
 
     restart();
     runSession(DictationPhase::listening());
-    hotKeys->callbacks.onProvisionalShortcutBegan(1.0);
+    Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
     EXPECT_FALSE(model->hasProvisionalRecordingStartup());
 }
 
@@ -226,7 +224,7 @@ TEST_F(AppModelShortcutTest, StatusMenuRowsFollowTheSession)
 TEST_F(AppModelShortcutTest, StatusMenuRowsAreDisabledWhileNothingMayAct)
 {
     // Only a provisional recording: the session row waits, nothing can be clicked.
-    hotKeys->callbacks.onProvisionalShortcutBegan(1.0);
+    Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
     ASSERT_TRUE(model->hasProvisionalRecordingStartup());
     EXPECT_EQ(model->statusMenuState().items,
         (QList<Row> {{u"menu.status.processing"_s, ShortcutAction::dictation, std::nullopt},

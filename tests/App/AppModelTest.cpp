@@ -168,7 +168,7 @@ TEST_F(AppModelTest, ConstructionPublishesTheProbedPermissionsAndRunsNothing)
     EXPECT_FALSE(model->accessibilityGranted());
     EXPECT_EQ(model->microphonePermission(), MicrophonePermission::unknown);
     EXPECT_EQ(model->phase(), DictationPhase::idle());
-    EXPECT_EQ(hotKeys->callbackInstalls, 0);
+    EXPECT_EQ(hotKeys->pressReceivers(), 0);
     EXPECT_TRUE(hotKeys->enabledCalls.empty());
     EXPECT_TRUE(inputDevices->calls.empty());
     // Only the stored microphone choice is handed over; nothing is prepared or started.
@@ -196,7 +196,7 @@ TEST_F(AppModelTest, StartRunsOnceAndPollsOnce)
     model->start();
     settle();
 
-    EXPECT_EQ(hotKeys->callbackInstalls, 1);
+    EXPECT_EQ(hotKeys->pressReceivers(), 1);
     EXPECT_EQ(leaseManager->handlerInstalls, 1);
     EXPECT_EQ(std::count(inputDevices->calls.begin(), inputDevices->calls.end(),
                   FakeAudioInputDeviceManager::Call::startMonitoring),
@@ -304,7 +304,7 @@ TEST_F(AppModelTest, DeviceMonitoringFailureShowsANoticeForFourSeconds)
     EXPECT_EQ(model->audioDeviceNotice(), text);
     EXPECT_EQ(voiceBar, std::vector<bool> {true});
     // Start went on regardless.
-    EXPECT_EQ(hotKeys->callbackInstalls, 1);
+    EXPECT_EQ(hotKeys->pressReceivers(), 1);
     EXPECT_TRUE(hotKeys->isActive());
 
     clock.advance(3999ms);
@@ -375,7 +375,7 @@ TEST_F(AppModelTest, NothingRunsAfterTermination)
     EXPECT_EQ(probeReads, readsAtTermination);
     EXPECT_EQ(announcements, 0);
     EXPECT_EQ(voiceBar, voiceBarAtTermination);
-    EXPECT_EQ(hotKeys->callbackInstalls, 1);
+    EXPECT_EQ(hotKeys->pressReceivers(), 1);
     EXPECT_EQ(clock.pendingAlarms(), 0u);
 }
 
@@ -386,7 +386,7 @@ TEST_F(AppModelTest, TerminationOfAModelNeverStartedCompletes)
     model->start();
     settle();
 
-    EXPECT_EQ(hotKeys->callbackInstalls, 0);
+    EXPECT_EQ(hotKeys->pressReceivers(), 0);
     EXPECT_EQ(clock.pendingAlarms(), 0u);
 }
 

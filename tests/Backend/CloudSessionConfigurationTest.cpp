@@ -1,6 +1,6 @@
 #include "Backend/CloudRequest.h"
 
-#include "Audio/SonioxRealtimeClient.h"
+#include "Audio/Speech/SonioxRealtimeClient.h"
 #include "Emulators/DevelopmentBackend.h"
 #include "Emulators/DevelopmentCertificates.h"
 #include "Emulators/SpeechServiceEmulator.h"

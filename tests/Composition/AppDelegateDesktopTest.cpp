@@ -2,9 +2,9 @@
 
 #include "Composition/ApplicationShell.h"
 #include "Composition/DevelopmentBackendDesktopFixture.h"
-#include "MainWindow/MainNavigationModel.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
+#include "MainWindow/Navigation/MainNavigationModel.h"
 #include "MainWindow/SettingsWindow.h"
 #include "Panels/MainMenu.h"
 
@@ -91,20 +91,20 @@ TEST_F(AppDelegateDesktopTest, TheModelShowsAndHidesTheVoiceBarAndTheCopyPanel)
     FloatingPanel &voiceBar = delegate.voiceBar()->panel();
     FloatingPanel &copyPanel = delegate.transcriptResult()->panel();
 
-    model.onVoiceBarVisibilityChange(true);
+    Q_EMIT model.voiceBarVisibilityRequested(true);
     EXPECT_TRUE(voiceBar.isVisible());
-    model.onVoiceBarVisibilityChange(false);
+    Q_EMIT model.voiceBarVisibilityRequested(false);
     EXPECT_TRUE(processEventsUntil([&] { return !voiceBar.isVisible(); }));
 
     const TranscriptResultPresentation result {
         {u"Not inserted."_s, {}, {}}, HistorySaveResult::ignored, {}};
-    model.onTranscriptRequiresCopy(result);
+    Q_EMIT model.transcriptRequiresCopy(result);
     EXPECT_TRUE(copyPanel.isVisible());
-    model.onDictationStarted();
+    Q_EMIT model.dictationStarted();
     EXPECT_TRUE(processEventsUntil([&] { return !copyPanel.isVisible(); }));
 
     // A session that starts another way hides the panel as its phase becomes busy.
-    model.onTranscriptRequiresCopy(result);
+    Q_EMIT model.transcriptRequiresCopy(result);
     model.dictation().state().setPhase(DictationPhase::connecting());
     EXPECT_TRUE(processEventsUntil([&] { return !copyPanel.isVisible(); }));
     model.dictation().state().setPhase(DictationPhase::idle());

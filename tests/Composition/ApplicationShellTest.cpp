@@ -20,14 +20,12 @@ protected:
 
     ApplicationShell makeShell(ApplicationShell::FeedbackDraft feedback = {})
     {
-        ApplicationShell::Windows windows;
-        windows.showMainWindow = [this] { ++mainWindowShown; };
         // Takes exactly the URLs it is told to, and notes every one it was offered.
         const auto takeCallback = [this](const QString &url) {
             offered.append(url);
             return accepted.contains(url);
         };
-        return ApplicationShell(*model, windows, std::move(feedback), takeCallback);
+        return ApplicationShell(*model, std::move(feedback), takeCallback);
     }
 
     std::unique_ptr<AppModel> model;
@@ -76,6 +74,11 @@ TEST_F(ApplicationShellTest, TheFirstURLTheSignInTakesEndsTheWalkAndBringsTheWin
     const QString later = u"quillo://auth/callback?code=d&state=s"_s;
     accepted = {callback, later};
     ApplicationShell shell = makeShell();
+    QObject::connect(&shell, &ApplicationShell::mainWindowRequested, &shell,
+        [this](std::optional<MainSection> section) {
+            if (!section)
+                ++mainWindowShown;
+        });
 
     shell.openURLs({other});
     EXPECT_EQ(mainWindowShown, 0);
@@ -108,19 +111,17 @@ TEST_F(ApplicationShellTest, TheMainMenusEntriesBringTheirPageOrTheSettingsForwa
         keychain->token = c.signedIn ? u"stored-token"_s : QString();
         model = makeModel();
         QStringList shown;
-        const auto note
-            = [&shown](const QString &name) { return [&shown, name] { shown.append(name); }; };
-        ApplicationShell::Windows windows;
-        windows.showMainWindow = note(u"mainWindow"_s);
-        windows.showHome = note(u"home"_s);
-        windows.showHistory = note(u"history"_s);
-        windows.showWritingStyles = note(u"writingStyles"_s);
-        windows.showTranslation = note(u"translation"_s);
-        windows.showSettings
-            = [&shown](std::optional<SettingsDestination>) { shown.append(u"settings"_s); };
-        windows.refreshHistory = note(u"refreshHistory"_s);
-        windows.refreshVocabulary = note(u"refreshVocabulary"_s);
-        ApplicationShell shell(*model, windows, {}, {});
+        ApplicationShell shell(*model, {}, {});
+        QObject::connect(&shell, &ApplicationShell::mainWindowRequested, &shell,
+            [&shown](std::optional<MainSection> section) {
+                shown.append(section ? rawValue(*section) : u"mainWindow"_s);
+            });
+        QObject::connect(&shell, &ApplicationShell::settingsRequested, &shell,
+            [&shown](std::optional<SettingsDestination>) { shown.append(u"settings"_s); });
+        QObject::connect(&shell, &ApplicationShell::historyRefreshRequested, &shell,
+            [&shown] { shown.append(u"refreshHistory"_s); });
+        QObject::connect(&shell, &ApplicationShell::vocabularyRefreshRequested, &shell,
+            [&shown] { shown.append(u"refreshVocabulary"_s); });
         c.choose(shell.mainMenuCommands());
         EXPECT_EQ(shown, c.shown) << c.name;
     }

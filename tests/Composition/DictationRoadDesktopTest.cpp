@@ -44,8 +44,8 @@ protected:
         model = std::make_unique<AppModel>(road.services());
         QObject::connect(model.get(), &AppModel::phaseChanged, model.get(),
             [this] { phases.push_back(model->phase().kind()); });
-        model->onTranscriptRequiresCopy
-            = [this](const TranscriptResultPresentation &) { ++copyHandOffs; };
+        QObject::connect(model.get(), &AppModel::transcriptRequiresCopy, model.get(),
+            [this](const TranscriptResultPresentation &) { ++copyHandOffs; });
         model->start();
         ASSERT_TRUE(road.waitUntilReady(*model));
         ASSERT_TRUE(model->accessibilityGranted());

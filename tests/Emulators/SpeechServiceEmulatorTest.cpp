@@ -1,6 +1,6 @@
 #include "Emulators/SpeechServiceEmulator.h"
 
-#include "Audio/SonioxRealtimeClient.h"
+#include "Audio/Speech/SonioxRealtimeClient.h"
 #include "Backend/CloudRequest.h"
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"

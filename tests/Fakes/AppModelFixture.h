@@ -80,7 +80,8 @@ protected:
         services.clock = &clock;
         adjustServices(services);
         auto model = std::make_unique<AppModel>(std::move(services));
-        model->onVoiceBarVisibilityChange = [this](bool visible) { voiceBar.push_back(visible); };
+        QObject::connect(model.get(), &AppModel::voiceBarVisibilityRequested, model.get(),
+            [this](bool visible) { voiceBar.push_back(visible); });
         return model;
     }
 

@@ -1,14 +1,16 @@
 #pragma once
 
-#include "Dictation/HotKeyMonitoring.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
+
+#include <QByteArray>
+#include <QMetaMethod>
 
 #include <vector>
 
 namespace Quillo {
 
 // A global-shortcut monitor without a keyboard. Enabling succeeds unless `refusesToStart` (the
-// environment or the authorization check says no); the test fires events through the installed
-// callbacks.
+// environment or the authorization check says no); the test emits the events itself.
 class FakeHotKeyMonitor final : public HotKeyMonitoring
 {
 public:
@@ -19,18 +21,18 @@ public:
         return active;
     }
     void updateShortcuts(const ActionShortcuts &next) override { shortcuts = next; }
-    void setCallbacks(HotKeyCallbacks next) override
-    {
-        ++callbackInstalls;
-        callbacks = std::move(next);
-    }
 
     bool isActive() const { return active; }
+    // How many receivers the pressed shortcuts reach.
+    int pressReceivers() const
+    {
+        const QByteArray signal
+            = '2' + QMetaMethod::fromSignal(&HotKeyMonitoring::shortcutPressed).methodSignature();
+        return receivers(signal.constData());
+    }
 
     bool refusesToStart = false;
     std::vector<bool> enabledCalls;
-    int callbackInstalls = 0;
-    HotKeyCallbacks callbacks;
     ActionShortcuts shortcuts;
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/RealtimeTranscribing.h"
+#include "Audio/Speech/RealtimeTranscribing.h"
 #include "Fakes/PendingReply.h"
 
 #include <vector>

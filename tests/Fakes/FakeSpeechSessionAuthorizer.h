@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/SpeechSessionAuthorizing.h"
+#include "Audio/Speech/SpeechSessionAuthorizing.h"
 #include "Fakes/PendingReply.h"
 
 #include <deque>

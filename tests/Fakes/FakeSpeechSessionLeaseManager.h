@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Audio/SpeechSessionLeaseManaging.h"
+#include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Fakes/PendingReply.h"
 
 #include <deque>

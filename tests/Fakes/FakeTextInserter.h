@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Fakes/PendingReply.h"
-#include "TextProcessing/TextInsertion.h"
+#include "TextProcessing/Insertion/TextInsertion.h"
 
 #include <vector>
 

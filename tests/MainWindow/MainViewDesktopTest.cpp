@@ -6,7 +6,7 @@
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
-#include "MainWindow/MainNavigationModel.h"
+#include "MainWindow/Navigation/MainNavigationModel.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -63,12 +63,12 @@ protected:
         return widget && widget->isVisible();
     }
 
-    // The view's picture against its reference in MainWindow/references.
+    // The view's picture against its reference in MainWindow/Screenshots.
     static void expectLooksLike(QWidget &view, const QString &name)
     {
         processPendingEvents();
         EXPECT_TRUE(
-            matchesReferenceScreenshot(view.grab().toImage(), u"MainWindow/references"_s, name));
+            matchesReferenceScreenshot(view.grab().toImage(), u"MainWindow/Screenshots"_s, name));
     }
 
     MainNavigationModel navigation;

@@ -1,9 +1,9 @@
 #include "MainWindow/SettingsWindow.h"
 
 #include "Fakes/EventLoop.h"
-#include "MainWindow/MainPageHeader.h"
 #include "MainWindow/SidebarToolButton.h"
 #include "Settings/SettingsPresentation.h"
+#include "Views/PageBlocks/MainPageHeader.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -27,9 +27,7 @@ TEST(SettingsWindowDesktopTest, SidebarAndPaneFollowThePresentation)
     const auto button = [&](const char16_t *name) {
         return window.findChild<SidebarToolButton *>(QString::fromUtf16(name));
     };
-    const auto paneTitle = [&] {
-        return window.findChild<QLabel *>(u"main-page.title"_s)->text();
-    };
+    const auto paneTitle = [&] { return window.findChild<QLabel *>(u"main-page.title"_s)->text(); };
     ASSERT_TRUE(button(u"settings.category.general"));
     EXPECT_FALSE(button(u"settings.category.ai"));
     EXPECT_TRUE(button(u"settings.category.general")->isSelected());

@@ -1,4 +1,3 @@
-#include "App/AppFocusScope.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
@@ -6,6 +5,7 @@
 #include "Localization/L10n.h"
 #include "Panels/TranscriptResultView.h"
 #include "Panels/VoiceBarView.h"
+#include "Views/WindowScope/AppFocusScope.h"
 
 #include <QApplication>
 
@@ -44,7 +44,8 @@ protected:
 
     static QImage copyPanel(const TranscriptResultPresentation &presentation)
     {
-        TranscriptResultView view(presentation, [] { return true; }, [] {});
+        TranscriptResultView view(
+            presentation, [] { return true; }, [] {});
         new AppFocusScope(&view);
         view.setFixedHeight(std::max(view.fittingHeight(), 122));
         view.setAttribute(Qt::WA_TranslucentBackground);
@@ -88,8 +89,8 @@ TEST_F(PanelScreenshotsDesktopTest, VoiceBarInEachPhase)
     };
     for (const auto &[name, state] : phases) {
         SCOPED_TRACE(name);
-        EXPECT_TRUE(matchesReferenceScreenshot(voiceBar(state), u"Panels/Screenshots"_s,
-            QString::fromLatin1(name)));
+        EXPECT_TRUE(matchesReferenceScreenshot(
+            voiceBar(state), u"Panels/Screenshots"_s, QString::fromLatin1(name)));
     }
 }
 
@@ -108,8 +109,8 @@ TEST_F(PanelScreenshotsDesktopTest, CopyPanelForEachKindOfResult)
         HistorySaveResult::ignored, u"The text field no longer accepts input."_s};
     EXPECT_TRUE(matchesReferenceScreenshot(
         copyPanel(textNotInserted), u"Panels/Screenshots"_s, u"copy-panel-text"_s));
-    EXPECT_TRUE(matchesReferenceScreenshot(copyPanel(translationFailed), u"Panels/Screenshots"_s,
-        u"copy-panel-translation-failed"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(
+        copyPanel(translationFailed), u"Panels/Screenshots"_s, u"copy-panel-translation-failed"_s));
 }
 
 TEST_F(PanelScreenshotsDesktopTest, CopyPanelAndVoiceBarInARightToLeftLanguage)

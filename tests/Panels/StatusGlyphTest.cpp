@@ -1,6 +1,6 @@
 #include "Panels/StatusGlyph.h"
 
-#include "MainWindow/QuilloWaveformShape.h"
+#include "Views/Brand/QuilloWaveformShape.h"
 
 #include <gtest/gtest.h>
 

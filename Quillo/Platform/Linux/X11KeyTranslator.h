@@ -13,14 +13,18 @@
 
 namespace Quillo {
 
-// Turns X key presses and releases into the events of the global shortcuts, in macOS virtual
-// key codes. X's raw key events carry neither keysym nor modifier state, so the translator
-// looks keycodes up in a table made from the keymap and follows the modifier keys itself:
-// Super is command, Alt is option, Ctrl is control, Shift is shift, and Right Ctrl plays the
-// Fn/Globe key (never a control).
+// Turns X key presses and releases into the events of the global shortcuts. It is the one place
+// where X keys meet the key codes and modifier names that shortcuts are stored with, which are
+// the macOS virtual key codes and modifier flags of the preferences:
+// - a key's code is the one of its position on the ANSI layout, found by the keysym it types
+//   (the table in the source file);
+// - Super is Command, Alt is Option, Ctrl is Control, Shift is Shift, and Right Ctrl plays the
+//   Fn/Globe key (never a Control).
+// X's raw key events carry neither keysym nor modifier state, so the translator looks keycodes
+// up in a table made from the keymap and follows the modifier keys itself.
 //
 // Keys our table does not know still produce events, with a code of their own above every
-// macOS key code: they count as keys held, and no shortcut can use them.
+// stored key code: they count as keys held, and no shortcut can use them.
 class X11KeyTranslator
 {
 public:

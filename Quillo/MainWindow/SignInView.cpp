@@ -1,0 +1,295 @@
+#include "MainWindow/SignInView.h"
+
+#include "App/AppModel.h"
+#include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/L10n.h"
+#include "MainWindow/ActivityIndicator.h"
+#include "MainWindow/AuthenticationMethodButton.h"
+#include "MainWindow/Navigation/AuthenticationScreenState.h"
+#include "MainWindow/QuilloWordmark.h"
+#include "MainWindow/RoundedPanel.h"
+#include "Platform/URLOpening.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/Brand/QuilloMark.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolView.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QRadialGradient>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+struct Method
+{
+    QuilloAuthenticationMethod method;
+    const char16_t *titleKey;
+    const char16_t *symbol;
+    bool prominent;
+};
+
+constexpr std::array methodTable {
+    Method {QuilloAuthenticationMethod::google, u"account.method.google", u"g.circle.fill", true},
+    Method {QuilloAuthenticationMethod::apple, u"account.method.apple", u"apple.logo", false},
+    Method {QuilloAuthenticationMethod::email, u"account.method.email", u"envelope.fill", false},
+};
+
+QLabel *centredLabel(const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    return label;
+}
+
+constexpr int detailLineSpacing = 4;
+
+// `text` as rich text whose lines stand `lineSpacing` pixels apart. Qt's text layout also leaves
+// that spacing below the last line.
+QString withLineSpacing(const QString &text, int lineSpacing)
+{
+    return u"<p style=\"line-height:%1px; -qt-line-height-type:line-distance\">%2</p>"_s.arg(
+        QString::number(lineSpacing), text.toHtmlEscaped().replace(u'\n', u"<br>"_s));
+}
+
+// The hierarchical tertiary style: the secondary text colour, fainter.
+QPalette tertiary(QPalette palette)
+{
+    QColor colour = palette.color(QPalette::PlaceholderText);
+    colour.setAlphaF(colour.alphaF() * 0.7f);
+    palette.setColor(QPalette::WindowText, colour);
+    return palette;
+}
+
+} // namespace
+
+SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidget *parent)
+    : QWidget(parent), model(model), browser(browser), website(std::move(website))
+{
+    setObjectName(u"authentication.required"_s);
+
+    card = new RoundedPanel(
+        {.cornerRadius = 28, .fillOpacity = 0.92f, .outlineOpacity = 0.08f}, this);
+    card->setFixedWidth(500);
+    // As tall as its content: Qt's height-for-width pass would squeeze the buttons.
+    card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.13f));
+    shadow->setBlurRadius(34);
+    shadow->setOffset(0, 18);
+    card->setGraphicsEffect(shadow);
+
+    auto *cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(42, 42, 42, 42);
+    cardLayout->setSpacing(0);
+
+    auto *brandRow = new QHBoxLayout;
+    brandRow->setSpacing(11);
+    brandRow->addStretch();
+    brandRow->addWidget(new QuilloMark(42, 0.8, card));
+    brandRow->addWidget(makeQuilloWordmark(23, 0, card));
+    brandRow->addStretch();
+    cardLayout->addLayout(brandRow);
+    cardLayout->addSpacing(34);
+
+    title = centredLabel(MainPageTypography::semibold31(), card);
+    QFont titleFont = title->font();
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.8);
+    title->setFont(titleFont);
+    cardLayout->addWidget(title);
+    cardLayout->addSpacing(12);
+
+    detail = centredLabel(MainPageTypography::regular14(), card);
+    detail->setTextFormat(Qt::RichText);
+    detail->setForegroundRole(QPalette::PlaceholderText);
+    // At most 390 wide inside the card's 416: margins rather than a width of its own, so that
+    // the layout measures its lines at the width they are drawn in.
+    detail->setContentsMargins(13, 0, 13, 0);
+    cardLayout->addWidget(detail);
+    cardLayout->addSpacing(26 - detailLineSpacing);
+
+    // One of its two forms is shown at a time.
+    auto *statusArea = new QVBoxLayout;
+    statusArea->setSpacing(0);
+    restoring = new QWidget(card);
+    restoring->setMinimumHeight(48);
+    restoring->setForegroundRole(QPalette::PlaceholderText);
+    auto *restoringLayout = new QHBoxLayout(restoring);
+    restoringLayout->setSpacing(10);
+    restoringLayout->addStretch();
+    restoringLayout->addWidget(new ActivityIndicator(16, restoring));
+    restoringText = centredLabel(MainPageTypography::regular14(), restoring);
+    restoringText->setWordWrap(false);
+    restoringText->setForegroundRole(QPalette::PlaceholderText);
+    restoringLayout->addWidget(restoringText);
+    restoringLayout->addStretch();
+    statusArea->addWidget(restoring);
+
+    methods = new QWidget(card);
+    auto *methodsLayout = new QVBoxLayout(methods);
+    methodsLayout->setContentsMargins(0, 0, 0, 0);
+    methodsLayout->setSpacing(11);
+    for (std::size_t index = 0; index < methodTable.size(); ++index) {
+        const Method &entry = methodTable[index];
+        auto *button = new AuthenticationMethodButton(
+            {}, QString::fromUtf16(entry.symbol), entry.prominent, methods);
+        button->setObjectName(u"authentication."_s + rawValue(entry.method));
+        connect(button, &QAbstractButton::clicked, this,
+            [this, method = entry.method] { this->model.signIn(method); });
+        methodsLayout->addWidget(button);
+        methodButtons[index] = button;
+    }
+    openingLine = centredLabel(MainPageTypography::regular13(), methods);
+    openingLine->setWordWrap(false);
+    openingLine->setObjectName(u"authentication.opening"_s);
+    openingLine->setForegroundRole(QPalette::PlaceholderText);
+    openingLine->setContentsMargins(0, 2, 0, 0);
+    methodsLayout->addWidget(openingLine);
+    waitingLine = new QWidget(methods);
+    waitingLine->setObjectName(u"authentication.waiting"_s);
+    waitingLine->setForegroundRole(QPalette::PlaceholderText);
+    auto *waitingLayout = new QHBoxLayout(waitingLine);
+    waitingLayout->setContentsMargins(0, 2, 0, 0);
+    waitingLayout->setSpacing(7);
+    waitingLayout->addStretch();
+    auto *safari = new SymbolView(u"safari"_s, MainPageTypography::systemFont(10), waitingLine);
+    safari->setForegroundRole(QPalette::PlaceholderText);
+    waitingLayout->addWidget(safari);
+    waitingText = centredLabel(MainPageTypography::regular13(), waitingLine);
+    waitingText->setWordWrap(false);
+    waitingText->setForegroundRole(QPalette::PlaceholderText);
+    waitingLayout->addWidget(waitingText);
+    waitingLayout->addStretch();
+    methodsLayout->addWidget(waitingLine);
+    statusArea->addWidget(methods);
+    cardLayout->addLayout(statusArea);
+
+    failureLine = centredLabel(MainPageTypography::regular13(), card);
+    failureLine->setObjectName(u"authentication.error"_s);
+    QPalette orange = failureLine->palette();
+    orange.setColor(QPalette::WindowText, QColor::fromRgbF(1.0f, 0.58f, 0.0f));
+    failureLine->setPalette(orange);
+    failureLine->setContentsMargins(0, 14, 0, 0);
+    cardLayout->addWidget(failureLine);
+
+    privacyNote = centredLabel(MainPageTypography::regular11(), card);
+    privacyNote->setPalette(tertiary(privacyNote->palette()));
+    privacyNote->setContentsMargins(0, 24, 0, 0);
+    cardLayout->addWidget(privacyNote);
+
+    legalLinks = centredLabel(MainPageTypography::medium11(), card);
+    legalLinks->setTextFormat(Qt::RichText);
+    legalLinks->setContentsMargins(0, 6, 0, 0);
+    legalLinks->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(legalLinks, &QLabel::linkActivated, this,
+        [this](const QString &path) { this->browser.openURL(this->website.resolved(QUrl(path))); });
+    cardLayout->addWidget(legalLinks);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch();
+    layout->addWidget(card, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    for (const auto signal :
+        {&AppModel::accountStatusChanged, &AppModel::accountAuthenticationPendingChanged,
+            &AppModel::accountAuthenticationMethodChanged, &AppModel::settingsMessageChanged,
+            &AppModel::settingsMessageIsSuccessChanged}) {
+        connect(&model, signal, this, &SignInView::refresh);
+    }
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &SignInView::localize);
+    localize();
+    refresh();
+}
+
+void SignInView::localize()
+{
+    title->setText(L10n::string(u"account.welcome.title"));
+    detail->setText(withLineSpacing(L10n::string(u"account.welcome.detail"), detailLineSpacing));
+    restoringText->setText(L10n::string(u"account.restoring"));
+    for (std::size_t index = 0; index < methodTable.size(); ++index)
+        methodButtons[index]->setTitle(L10n::string(methodTable[index].titleKey));
+    openingLine->setText(L10n::string(u"account.browser.opening"));
+    waitingText->setText(L10n::string(u"account.browser.complete"));
+    privacyNote->setText(L10n::string(u"account.browser.privacy"));
+    const QString link = u"<a href=\"%1\" style=\"text-decoration:none;color:%3\">%2</a>"_s;
+    const QString linkColour = palette().color(QPalette::Link).name();
+    legalLinks->setText(
+        link.arg(u"/terms"_s, L10n::string(u"legal.terms").toHtmlEscaped(), linkColour)
+        + u"&nbsp;&nbsp;<span style=\"color:%1\">·</span>&nbsp;&nbsp;"_s.arg(
+            tertiary(palette()).color(QPalette::WindowText).name(QColor::HexArgb))
+        + link.arg(u"/privacy"_s, L10n::string(u"legal.privacy").toHtmlEscaped(), linkColour));
+    fitCard();
+}
+
+void SignInView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    fitCard();
+}
+
+void SignInView::fitCard()
+{
+    // Measured at the card's width: the box layout's own height-for-width pass, made before the
+    // card is laid out, leaves its wrapped texts a line short.
+    card->layout()->activate();
+    card->setFixedHeight(card->layout()->totalHeightForWidth(card->width()));
+}
+
+void SignInView::refresh()
+{
+    const auto state = AuthenticationScreenState::of(model.accountStatus(),
+        model.accountAuthenticationPending(), model.accountAuthenticationMethod(),
+        model.settingsMessage(), model.settingsMessageIsSuccess());
+    using StatusArea = AuthenticationScreenState::StatusArea;
+    using ProgressLine = AuthenticationScreenState::ProgressLine;
+    restoring->setVisible(state.statusArea == StatusArea::restoring);
+    methods->setVisible(state.statusArea == StatusArea::methods);
+    for (std::size_t index = 0; index < methodTable.size(); ++index) {
+        methodButtons[index]->setEnabled(state.methodsEnabled);
+        methodButtons[index]->setLoading(state.loadingMethod == methodTable[index].method);
+    }
+    openingLine->setVisible(state.progressLine == ProgressLine::opening);
+    waitingLine->setVisible(state.progressLine == ProgressLine::waiting);
+
+    failureLine->setVisible(state.failure.has_value());
+    failureLine->setText(state.failure.value_or(QString()));
+    fitCard();
+}
+
+void SignInView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRectF area(rect());
+    const bool mirrored = layoutDirection() == Qt::RightToLeft;
+    const QPointF leadingTop = mirrored ? area.topRight() : area.topLeft();
+    const QPointF trailingTop = mirrored ? area.topLeft() : area.topRight();
+    const QPointF trailingBottom = mirrored ? area.bottomLeft() : area.bottomRight();
+
+    QColor blue = brandBlue();
+    QLinearGradient wash(leadingTop, trailingBottom);
+    wash.setColorAt(0, palette().color(QPalette::Window));
+    blue.setAlphaF(0.09f);
+    wash.setColorAt(0.5, blue);
+    wash.setColorAt(1, QColor::fromRgbF(0.34f, 0.69f, 1.0f, 0.08f));
+    painter.fillRect(area, palette().color(QPalette::Window));
+    painter.fillRect(area, wash);
+
+    QRadialGradient glow(trailingTop, 430);
+    blue.setAlphaF(0.18f);
+    glow.setColorAt(20.0 / 430, blue);
+    glow.setColorAt(1, Qt::transparent);
+    painter.fillRect(area, glow);
+}
+
+} // namespace Quillo

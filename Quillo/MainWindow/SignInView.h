@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Backend/QuilloAuthenticationMethod.h"
+
+#include <QUrl>
+#include <QWidget>
+
+#include <array>
+
+class QLabel;
+
+namespace Quillo {
+
+class AppModel;
+class AuthenticationMethodButton;
+class URLOpening;
+
+// The screen the main window shows while nobody counts as signed in: the brand, a welcome, the
+// three ways to sign in through the browser, the progress of a sign-in or of the restore at
+// launch, the last failure, and links to the terms and privacy pages. It keeps no state: all it
+// shows follows the model's published account values.
+class SignInView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // `website`: the product's website, whose "/terms" and "/privacy" pages the links open.
+    SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void localize();
+    void refresh();
+    void fitCard();
+
+    AppModel &model;
+    URLOpening &browser;
+    QUrl website;
+    QWidget *card;
+    QLabel *title;
+    QLabel *detail;
+    QWidget *restoring;
+    QLabel *restoringText;
+    QWidget *methods;
+    std::array<AuthenticationMethodButton *, 3> methodButtons {};
+    QLabel *openingLine;
+    QWidget *waitingLine;
+    QLabel *waitingText;
+    QLabel *failureLine;
+    QLabel *privacyNote;
+    QLabel *legalLinks;
+};
+
+} // namespace Quillo

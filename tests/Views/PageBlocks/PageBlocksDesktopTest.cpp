@@ -1,0 +1,147 @@
+#include "Views/PageBlocks/MainPageColors.h"
+
+#include "Fakes/EventLoop.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolImage.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class PageBlocksDesktopTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+    }
+};
+
+TEST_F(PageBlocksDesktopTest, TypeScaleEntriesHaveTheirSizeAndWeightAndRolesAreTheirEntries)
+{
+    using T = MainPageTypography;
+    struct Entry
+    {
+        const QFont &font;
+        int size;
+        QFont::Weight weight;
+    };
+    const Entry entries[] = {
+        {T::semibold31(), 31, QFont::DemiBold},
+        {T::boldRounded29(), 29, QFont::Bold},
+        {T::semibold22(), 22, QFont::DemiBold},
+        {T::semibold17(), 17, QFont::DemiBold},
+        {T::semibold16(), 16, QFont::DemiBold},
+        {T::semibold14(), 14, QFont::DemiBold},
+        {T::regular14(), 14, QFont::Normal},
+        {T::medium14(), 14, QFont::Medium},
+        {T::semibold14Alternate(), 14, QFont::DemiBold},
+        {T::regular13(), 13, QFont::Normal},
+        {T::medium13(), 13, QFont::Medium},
+        {T::semibold13(), 13, QFont::DemiBold},
+        {T::regular12(), 12, QFont::Normal},
+        {T::medium12(), 12, QFont::Medium},
+        {T::semibold12(), 12, QFont::DemiBold},
+        {T::regular11(), 11, QFont::Normal},
+        {T::medium11(), 11, QFont::Medium},
+        {T::semibold11(), 11, QFont::DemiBold},
+    };
+    for (const Entry &entry : entries) {
+        SCOPED_TRACE(entry.size);
+        EXPECT_EQ(entry.font.pixelSize(), entry.size);
+        EXPECT_EQ(entry.font.weight(), entry.weight);
+        EXPECT_EQ(entry.font.family(), QApplication::font().family());
+    }
+    EXPECT_EQ(&T::pageTitle(), &T::boldRounded29());
+    EXPECT_EQ(&T::sectionTitle(), &T::semibold17());
+    EXPECT_EQ(&T::body(), &T::regular13());
+    EXPECT_EQ(&T::caption(), &T::regular11());
+    EXPECT_NE(&T::semibold14(), &T::semibold14Alternate());
+}
+
+TEST_F(PageBlocksDesktopTest, ALongPageTitleWrapsAndPushesTheSubtitleDown)
+{
+    const QString title = u"A page title long enough to need three lines or more here"_s;
+    QWidget page;
+    auto *layout = new QVBoxLayout(&page);
+    auto *header = new MainPageHeader(title, u"The subtitle"_s);
+    layout->addWidget(header);
+    layout->addStretch();
+    page.resize(240, 600);
+    page.show();
+    processPendingEvents();
+    auto *titleLabel = header->findChild<QLabel *>(u"main-page.title"_s);
+    ASSERT_NE(titleLabel, nullptr);
+    const QList<QLabel *> labels = header->findChildren<QLabel *>();
+    ASSERT_EQ(labels.size(), 2);
+    QLabel *subtitle = labels[0] == titleLabel ? labels[1] : labels[0];
+
+    const int lineHeight = QFontMetrics(MainPageTypography::pageTitle()).lineSpacing();
+    EXPECT_GE(titleLabel->height(), 2 * lineHeight);
+    EXPECT_EQ(titleLabel->height(), titleLabel->heightForWidth(titleLabel->width()));
+    EXPECT_EQ(subtitle->y(), titleLabel->geometry().bottom() + 1 + 8);
+    EXPECT_EQ(titleLabel->text(), title);
+}
+
+TEST_F(PageBlocksDesktopTest, CardBorderStaysInsideTheCardAndTakesBrandBlueWhenSelected)
+{
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        QImage image(80, 60, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawMainPageCardBorder(painter, QRectF(10, 10, 60, 40), selected);
+        painter.end();
+
+        EXPECT_EQ(qAlpha(image.pixel(9, 30)), 0) << "nothing outside the card";
+        EXPECT_EQ(qAlpha(image.pixel(40, 9)), 0);
+        EXPECT_EQ(qAlpha(image.pixel(40, 30)), 0) << "the card's inside is not filled";
+        const QColor edge = image.pixelColor(10, 30);
+        if (selected) {
+            EXPECT_EQ(edge.alpha(), 255);
+            EXPECT_NEAR(edge.red(), brandBlue().red(), 2);
+            EXPECT_NEAR(edge.blue(), brandBlue().blue(), 2);
+        } else {
+            EXPECT_NEAR(edge.alphaF(), 0.09, 0.02);
+        }
+    }
+}
+
+TEST_F(PageBlocksDesktopTest, KnownSymbolsDrawInsideTheirBoxAndUnknownNamesDrawNothing)
+{
+    const QStringList names {u"xmark"_s, u"checkmark"_s, u"mic.fill"_s,
+        u"exclamationmark.circle.fill"_s, u"exclamationmark.triangle"_s, u"info.circle"_s};
+    const QFont font = MainPageTypography::systemFont(20, QFont::DemiBold);
+    for (const QString &name : names + QStringList {u"no.such.symbol"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        SymbolImage::draw(painter, name, QRectF(10, 10, 20, 20), Qt::white, font, QLocale::c());
+        painter.end();
+        int inside = 0;
+        int outside = 0;
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                const bool inBox = x >= 9 && x <= 30 && y >= 9 && y <= 30;
+                (inBox ? inside : outside) += qAlpha(image.pixel(x, y)) > 0;
+            }
+        }
+        EXPECT_EQ(outside, 0);
+        EXPECT_EQ(inside > 20, SymbolImage::isKnown(name));
+    }
+}
+
+} // namespace

@@ -1,0 +1,107 @@
+#include "Views/WindowScope/AppFocusScope.h"
+
+#include "Fakes/EventLoop.h"
+#include "Fakes/LocalizationFixture.h"
+#include "Localization/L10n.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A window with a text field and a button, wrapped in a scope and shown.
+struct ScopedWindow
+{
+    ScopedWindow()
+    {
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(button);
+        new AppFocusScope(&window);
+        window.show();
+    }
+
+    bool drawsKeyboardFocus() const { return window.testAttribute(Qt::WA_KeyboardFocusChange); }
+
+    QWidget window;
+    QLineEdit *field = new QLineEdit;
+    QPushButton *button = new QPushButton(u"Button"_s);
+};
+
+void pressKey(QWidget *receiver, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(receiver, &press);
+}
+
+void click(QWidget *receiver)
+{
+    const QPointF centre = QRectF(receiver->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, receiver->mapToGlobal(centre),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &press);
+}
+
+class AppFocusScopeDesktopTest : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+    }
+};
+
+TEST_F(AppFocusScopeDesktopTest, KeyboardFocusIsDrawnAfterTabUntilAClickInTheSameWindow)
+{
+    ScopedWindow scoped;
+    ScopedWindow other;
+    EXPECT_FALSE(scoped.drawsKeyboardFocus());
+
+    pressKey(scoped.field, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_FALSE(scoped.drawsKeyboardFocus());
+    pressKey(scoped.field, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(scoped.drawsKeyboardFocus());
+
+    click(other.button);
+    EXPECT_TRUE(scoped.drawsKeyboardFocus()) << "a click in another window changes nothing here";
+    pressKey(scoped.field, Qt::Key_A);
+    EXPECT_TRUE(scoped.drawsKeyboardFocus());
+    click(scoped.button);
+    EXPECT_FALSE(scoped.drawsKeyboardFocus());
+
+    pressKey(scoped.button, Qt::Key_Tab);
+    EXPECT_TRUE(scoped.drawsKeyboardFocus());
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&scoped.window, &deactivate);
+    EXPECT_FALSE(scoped.drawsKeyboardFocus());
+}
+
+TEST_F(AppFocusScopeDesktopTest, OpenWindowsSwitchDirectionAndLocaleWithTheInterfaceLanguage)
+{
+    L10n::setPreferredLanguagesProvider([] { return QStringList {u"en"_s}; });
+    processPendingEvents();
+    ScopedWindow scoped;
+    EXPECT_EQ(scoped.field->layoutDirection(), Qt::LeftToRight);
+
+    L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
+    processPendingEvents();
+    EXPECT_EQ(scoped.field->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(scoped.field->locale(), QLocale(u"ar"_s));
+
+    L10n::setInterfaceLanguage(InterfaceLanguage::english);
+    processPendingEvents();
+    EXPECT_EQ(scoped.button->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(scoped.button->locale(), QLocale(u"en"_s));
+}
+
+} // namespace
