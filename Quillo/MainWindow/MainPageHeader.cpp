@@ -1,5 +1,6 @@
 #include "MainWindow/MainPageHeader.h"
 
+#include "MainWindow/LeadingTextAlignment.h"
 #include "MainWindow/MainPageTypography.h"
 
 #include <QAccessible>
@@ -30,6 +31,7 @@ QLabel *wrappingLabel(const QString &text, const QFont &font, QWidget *parent)
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
     return label;
 }
 

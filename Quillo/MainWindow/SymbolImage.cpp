@@ -81,53 +81,80 @@ void strokeSteps(const UnitCanvas &canvas)
 }
 
 constexpr PenStep xmark[] {
-    {Pen::move, 0.22, 0.22}, {Pen::line, 0.78, 0.78},
-    {Pen::move, 0.78, 0.22}, {Pen::line, 0.22, 0.78},
+    {Pen::move, 0.22, 0.22},
+    {Pen::line, 0.78, 0.78},
+    {Pen::move, 0.78, 0.22},
+    {Pen::line, 0.22, 0.78},
 };
 
 constexpr PenStep checkmark[] {
-    {Pen::move, 0.16, 0.54}, {Pen::line, 0.40, 0.78}, {Pen::line, 0.84, 0.22},
+    {Pen::move, 0.16, 0.54},
+    {Pen::line, 0.40, 0.78},
+    {Pen::line, 0.84, 0.22},
 };
 
 constexpr PenStep house[] {
     // The roof,
-    {Pen::move, 0.1, 0.48}, {Pen::line, 0.5, 0.12}, {Pen::line, 0.9, 0.48},
+    {Pen::move, 0.1, 0.48},
+    {Pen::line, 0.5, 0.12},
+    {Pen::line, 0.9, 0.48},
     // the walls
-    {Pen::move, 0.22, 0.4}, {Pen::line, 0.22, 0.88}, {Pen::line, 0.78, 0.88},
+    {Pen::move, 0.22, 0.4},
+    {Pen::line, 0.22, 0.88},
+    {Pen::line, 0.78, 0.88},
     {Pen::line, 0.78, 0.4},
     // and the door.
-    {Pen::move, 0.42, 0.88}, {Pen::line, 0.42, 0.64}, {Pen::line, 0.58, 0.64},
+    {Pen::move, 0.42, 0.88},
+    {Pen::line, 0.42, 0.64},
+    {Pen::line, 0.58, 0.64},
     {Pen::line, 0.58, 0.88},
 };
 
 // Text lines beside a pulse: the writing-style page.
 constexpr PenStep waveformPathText[] {
-    {Pen::move, 0.08, 0.3}, {Pen::line, 0.2, 0.3}, {Pen::line, 0.28, 0.12},
-    {Pen::line, 0.38, 0.48}, {Pen::line, 0.46, 0.3}, {Pen::line, 0.6, 0.3},
-    {Pen::move, 0.08, 0.62}, {Pen::line, 0.92, 0.62},
-    {Pen::move, 0.08, 0.84}, {Pen::line, 0.7, 0.84},
-    {Pen::move, 0.72, 0.3}, {Pen::line, 0.92, 0.3},
+    {Pen::move, 0.08, 0.3},
+    {Pen::line, 0.2, 0.3},
+    {Pen::line, 0.28, 0.12},
+    {Pen::line, 0.38, 0.48},
+    {Pen::line, 0.46, 0.3},
+    {Pen::line, 0.6, 0.3},
+    {Pen::move, 0.08, 0.62},
+    {Pen::line, 0.92, 0.62},
+    {Pen::move, 0.08, 0.84},
+    {Pen::line, 0.7, 0.84},
+    {Pen::move, 0.72, 0.3},
+    {Pen::line, 0.92, 0.3},
 };
 
 constexpr PenStep arrowUpRight[] {
-    {Pen::move, 0.22, 0.78}, {Pen::line, 0.78, 0.22},
-    {Pen::move, 0.34, 0.22}, {Pen::line, 0.78, 0.22}, {Pen::line, 0.78, 0.66},
+    {Pen::move, 0.22, 0.78},
+    {Pen::line, 0.78, 0.22},
+    {Pen::move, 0.34, 0.22},
+    {Pen::line, 0.78, 0.22},
+    {Pen::line, 0.78, 0.66},
 };
 
 // A door with an arrow leaving it: signing out.
 constexpr PenStep rectanglePortraitArrowRight[] {
-    {Pen::move, 0.56, 0.32}, {Pen::line, 0.56, 0.12}, {Pen::line, 0.14, 0.12},
-    {Pen::line, 0.14, 0.88}, {Pen::line, 0.56, 0.88}, {Pen::line, 0.56, 0.68},
-    {Pen::move, 0.4, 0.5}, {Pen::line, 0.92, 0.5},
-    {Pen::move, 0.76, 0.34}, {Pen::line, 0.92, 0.5}, {Pen::line, 0.76, 0.66},
+    {Pen::move, 0.56, 0.32},
+    {Pen::line, 0.56, 0.12},
+    {Pen::line, 0.14, 0.12},
+    {Pen::line, 0.14, 0.88},
+    {Pen::line, 0.56, 0.88},
+    {Pen::line, 0.56, 0.68},
+    {Pen::move, 0.4, 0.5},
+    {Pen::line, 0.92, 0.5},
+    {Pen::move, 0.76, 0.34},
+    {Pen::line, 0.92, 0.5},
+    {Pen::line, 0.76, 0.66},
 };
 
 // The stem and dot of an exclamation mark between `top` and `bottom`.
 QPainterPath exclamation(qreal top, qreal bottom, qreal width)
 {
     QPainterPath path;
-    path.addRoundedRect(QRectF(0.5 - width / 2, top, width, bottom - top - 0.16), width / 2,
-        width / 2);
+    path.addRoundedRect(
+        QRectF(0.5 - width / 2, top, width, bottom - top - 0.16), width / 2, width / 2);
     path.addPath(dot({0.5, bottom - width / 2}, width * 0.6));
     return path;
 }
@@ -215,8 +242,9 @@ void drawGCircleFill(const UnitCanvas &canvas)
     g.arcTo(QRectF(0.28, 0.28, 0.44, 0.44), 40, 280);
     g.lineTo(0.72, 0.5);
     g.lineTo(0.52, 0.5);
-    const QPainterPath letter = QPainterPathStroker(QPen(Qt::black, canvas.line * 1.2,
-        Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin)).createStroke(g);
+    const QPainterPath letter = QPainterPathStroker(
+        QPen(Qt::black, canvas.line * 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin))
+                                    .createStroke(g);
     canvas.fill(dot({0.5, 0.5}, 0.46).subtracted(letter));
 }
 
@@ -259,8 +287,8 @@ void drawEnvelope(const UnitCanvas &canvas)
 
 void drawEnvelopeFill(const UnitCanvas &canvas)
 {
-    const QPainterPath flap = QPainterPathStroker(QPen(Qt::black, canvas.line * 0.8))
-                                  .createStroke(envelopeFlap());
+    const QPainterPath flap
+        = QPainterPathStroker(QPen(Qt::black, canvas.line * 0.8)).createStroke(envelopeFlap());
     canvas.fill(envelopeOutline().subtracted(flap));
 }
 
@@ -336,7 +364,7 @@ struct Symbol
     const char16_t *name;
     Drawing drawing;
     // Has a variant for the scripts written right to left: the drawing mirrored, so that its
-    // lines of text start on the right.
+    // lines of text start on the right and its arrow points the way those scripts lead.
     bool rightToLeftVariant = false;
 };
 
@@ -360,7 +388,7 @@ constexpr std::array symbols {
     Symbol {u"safari", &drawSafari},
     Symbol {u"gearshape", &drawGearshape},
     Symbol {u"questionmark.circle", &drawQuestionmarkCircle},
-    Symbol {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>},
+    Symbol {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>, true},
     Symbol {u"keyboard", &drawKeyboard},
     Symbol {u"person.crop.circle", &drawPersonCropCircle},
 };
@@ -392,8 +420,8 @@ QSizeF SymbolImage::size(const QFont &font)
     return {side, side};
 }
 
-void SymbolImage::draw(QPainter &painter, QStringView name, const QRectF &box,
-    const QColor &colour, const QFont &font, const QLocale &locale)
+void SymbolImage::draw(QPainter &painter, QStringView name, const QRectF &box, const QColor &colour,
+    const QFont &font, const QLocale &locale)
 {
     const Symbol *symbol = symbolNamed(name);
     if (!symbol)
