@@ -63,7 +63,8 @@ protected:
         painter.setFont(MainPageTypography::regular14());
         painter.setPen(primary);
         const QRect title = visual({content.left() + 28, 0, content.width() - 28, height()});
-        painter.drawText(title, int(Qt::AlignVCenter | Qt::AlignLeading),
+        painter.drawText(title,
+            int(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)),
             painter.fontMetrics().elidedText(text(), Qt::ElideRight, title.width()));
         SidebarFocusAppearance::draw(painter, *this);
     }
@@ -140,7 +141,8 @@ protected:
     {
         QPainter painter(this);
         painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(rect(), int(Qt::AlignVCenter | Qt::AlignLeading),
+        painter.drawText(rect(),
+            int(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)),
             fontMetrics().elidedText(text, Qt::ElideRight, width()));
     }
 

@@ -119,7 +119,8 @@ void AuthenticationMethodButton::paintEvent(QPaintEvent *)
     painter.setFont(MainPageTypography::semibold14Alternate());
     painter.setPen(foreground);
     const QRectF title = visual(titleBox);
-    painter.drawText(title, int(Qt::AlignVCenter | Qt::AlignLeading),
+    painter.drawText(title,
+        int(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)),
         painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(title.width())));
     painter.setOpacity(1);
     SidebarFocusAppearance::draw(painter, *this);

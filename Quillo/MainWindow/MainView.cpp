@@ -12,6 +12,7 @@
 #include "MainWindow/SidebarToolButton.h"
 #include "MainWindow/SignInView.h"
 #include "Views/Brand/QuilloMark.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/WindowScope/AppFocusScope.h"
@@ -127,11 +128,13 @@ protected:
             = visual({textStart, top + nameMetrics.height() + 2, textWidth, emailMetrics.height()});
         painter.setFont(MainPageTypography::semibold13());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(nameBox, int(Qt::AlignVCenter | Qt::AlignLeading),
+        painter.drawText(nameBox,
+            int(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)),
             nameMetrics.elidedText(name, Qt::ElideRight, textWidth));
         painter.setFont(MainPageTypography::regular12());
         painter.setPen(palette().color(QPalette::PlaceholderText));
-        painter.drawText(emailBox, int(Qt::AlignVCenter | Qt::AlignLeading),
+        painter.drawText(emailBox,
+            int(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)),
             emailMetrics.elidedText(email, Qt::ElideRight, textWidth));
         SidebarFocusAppearance::draw(painter, *this);
     }
@@ -236,6 +239,7 @@ QWidget *MainView::makeSidebar()
     slogan->setForegroundRole(QPalette::PlaceholderText);
     slogan->setTextFormat(Qt::PlainText);
     slogan->setWordWrap(true);
+    keepTextOnLeadingSide(*slogan, Qt::AlignVCenter);
     // At most two lines.
     slogan->setMaximumHeight(2 * QFontMetrics(slogan->font()).lineSpacing());
     brandTexts->addWidget(slogan);

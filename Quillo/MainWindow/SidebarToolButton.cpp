@@ -93,7 +93,8 @@ void SidebarToolButton::paintEvent(QPaintEvent *)
     painter.setFont(titleFont(selected));
     painter.setPen(foreground);
     const QRect visualTitle = QStyle::visualRect(layoutDirection(), rect(), titleBox);
-    painter.drawText(visualTitle, int(Qt::AlignVCenter | Qt::AlignLeading),
+    painter.drawText(visualTitle,
+        int(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)),
         painter.fontMetrics().elidedText(text(), Qt::ElideRight, visualTitle.width()));
     SidebarFocusAppearance::draw(painter, *this);
 }

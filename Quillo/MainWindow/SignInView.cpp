@@ -11,6 +11,7 @@
 #include "Platform/URLOpening.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/Brand/QuilloMark.h"
+#include "Views/PageBlocks/BalancedTextWidth.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SymbolView.h"
 
@@ -21,6 +22,8 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -184,8 +187,8 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
 
     privacyNote = centredLabel(MainPageTypography::regular11(), card);
     privacyNote->setPalette(tertiary(privacyNote->palette()));
-    privacyNote->setContentsMargins(0, 24, 0, 0);
-    cardLayout->addWidget(privacyNote);
+    cardLayout->addSpacing(24);
+    cardLayout->addWidget(privacyNote, 0, Qt::AlignHCenter);
 
     legalLinks = centredLabel(MainPageTypography::medium11(), card);
     legalLinks->setTextFormat(Qt::RichText);
@@ -222,6 +225,12 @@ void SignInView::localize()
     openingLine->setText(L10n::string(u"account.browser.opening"));
     waitingText->setText(L10n::string(u"account.browser.complete"));
     privacyNote->setText(L10n::string(u"account.browser.privacy"));
+    // In lines of about the same length: no word left alone on the last one.
+    const QMargins cardMargins = card->layout()->contentsMargins();
+    const int noteRoom = card->width() - cardMargins.left() - cardMargins.right();
+    privacyNote->setFixedWidth(std::min(noteRoom,
+        balancedTextWidth(privacyNote->text(), QFontMetrics(privacyNote->font()), noteRoom) + 1));
+
     const QString link = u"<a href=\"%1\" style=\"text-decoration:none;color:%3\">%2</a>"_s;
     const QString linkColour = palette().color(QPalette::Link).name();
     legalLinks->setText(

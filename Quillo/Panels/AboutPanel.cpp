@@ -8,18 +8,31 @@
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
+
+namespace {
+
+// Beside the title in the window's title bar: its margins and the close button.
+constexpr int titleBarRoom = 96;
+
+} // namespace
 
 AboutPanel::AboutPanel(QWidget *parent)
     : QDialog(parent)
     , appVersion(readAppVersion(InformationDictionary::load()))
     , version(new QLabel(this))
 {
+    // Nothing to maximize or minimize: the panel is as large as what it shows.
+    setWindowFlags(
+        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     new AppFocusScope(this);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(48, 28, 48, 24);
@@ -35,7 +48,6 @@ AboutPanel::AboutPanel(QWidget *parent)
     secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
     version->setPalette(secondary);
     layout->addWidget(version, 0, Qt::AlignHCenter);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &AboutPanel::localize);
@@ -46,6 +58,13 @@ void AboutPanel::localize()
 {
     setWindowTitle(L10n::string(u"menu.about"));
     version->setText(appVersionString(appVersion));
+    // As large as its content, and wide enough for its title in a bold title-bar font.
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleWidth = QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + titleBarRoom;
+    layout()->activate();
+    const QSize content = layout()->totalSizeHint();
+    setFixedSize(std::max(content.width(), titleWidth), content.height());
 }
 
 void AboutPanel::present()

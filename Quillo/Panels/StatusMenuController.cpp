@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Localization/L10n.h"
+#include "Panels/StatusMenuStyle.h"
 #include "Support/RawValue.h"
 
 #include <QKeyEvent>
@@ -44,9 +45,6 @@ QString menuText(const StatusMenuRow &row)
     QString text = QString(row.title).replace(u'&', u"&&"_s);
     if (!row.hint.isEmpty())
         text += u'\t' + QString(row.hint).replace(u'&', u"&&"_s);
-    // QMenu draws a submenu's arrow right beside the value: an em space keeps them apart.
-    if (!row.submenu.isEmpty())
-        text += u"\u2003"_s;
     return text;
 }
 
@@ -61,7 +59,10 @@ bool sameIdentifiers(const QList<QAction *> &actions, const QList<StatusMenuRow>
 } // namespace
 
 StatusMenuController::StatusMenuController(AppModel &model, Navigation navigation, QObject *parent)
-    : QObject(parent), model(model), navigation(std::move(navigation))
+    : QObject(parent)
+    , model(model)
+    , navigation(std::move(navigation))
+    , menuStyle(std::make_unique<StatusMenuStyle>())
 {
     m_menu.reset(makeMenu(nullptr));
     m_menu->setTitle(u"Quillo"_s);
@@ -86,6 +87,7 @@ StatusMenuController::~StatusMenuController() = default;
 QMenu *StatusMenuController::makeMenu(QWidget *parent)
 {
     auto *menu = new StatusActionMenu(parent);
+    menu->setStyle(menuStyle.get());
     // Opening any of the menus reloads the microphones first: one unplugged while the menu was
     // closed is gone when it shows.
     connect(menu, &QMenu::aboutToShow, this, &StatusMenuController::reloadDevicesAndRefresh);

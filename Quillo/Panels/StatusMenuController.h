@@ -6,18 +6,20 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Quillo {
 
 class AppModel;
+class StatusMenuStyle;
 
 // The status item's menu: open the main window, start, finish or cancel a dictation or a
 // translation, pick the writing style, translation target, system-audio behaviour and microphone,
 // open the settings, quit. Its rows are items made once and rewritten in place whenever the
 // model's snapshot (StatusMenuContent) differs from the one shown; the submenus are emptied and
-// refilled then. The menu is exported to the desktop as it is drawn: plain rows whose right-hand
-// text follows a tab.
+// refilled then. The menu is exported to the desktop as it is drawn: plain rows whose far text
+// (a shortcut or a current value) follows a tab.
 class StatusMenuController : public QObject
 {
     Q_OBJECT
@@ -65,6 +67,8 @@ private:
 
     AppModel &model;
     Navigation navigation;
+    // Outlives the menus that draw with it.
+    std::unique_ptr<StatusMenuStyle> menuStyle;
     std::unique_ptr<QMenu> m_menu;
     std::optional<StatusMenuContent> lastContent;
     QList<StatusMenuRow> shownRows;

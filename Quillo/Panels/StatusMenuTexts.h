@@ -8,8 +8,9 @@
 
 namespace Quillo {
 
-// The hint beside a recording row: the first shortcut of the action's list in symbols
-// ("Fn", "Fn ␣", "⌃⌥K"), or the localized "menu.shortcut.unset" when the list is empty.
+// The hint beside a recording row: the display text of the first shortcut of the action's list
+// ("Right Ctrl", "Right Ctrl+Space", "Ctrl+Alt+K"), or the localized "menu.shortcut.unset" when
+// the list is empty.
 QString menuHint(const QList<GlobalShortcut> &shortcuts);
 
 // `text` with every run of white space as one space and none at either end.

@@ -1,5 +1,6 @@
 #include "Shortcuts/GlobalShortcut.h"
 
+#include "Shortcuts/ShortcutKeyNames.h"
 #include "Support/Json.h"
 
 #include <nlohmann/json.hpp>
@@ -25,11 +26,6 @@ bool hasSideBit(ShortcutModifiers modifiers)
     return !(modifiers & sideBits).isEmpty();
 }
 
-QString keyCodeText(quint16 keyCode)
-{
-    return u"Key "_s + QString::number(keyCode);
-}
-
 } // namespace
 
 QString localizationKey(ShortcutValidationResult result)
@@ -51,30 +47,26 @@ QString localizationKey(ShortcutValidationResult result)
 
 QStringList GlobalShortcut::displayComponents() const
 {
-    QStringList words;
+    QStringList names;
     if (modifiers.contains(ShortcutModifiers::function))
-        words.append(u"Fn"_s);
+        names.append(u"Right Ctrl"_s);
     if (modifiers.contains(ShortcutModifiers::control))
-        words.append(u"Control"_s);
+        names.append(u"Ctrl"_s);
     if (modifiers.contains(ShortcutModifiers::option))
-        words.append(u"Option"_s);
+        names.append(u"Alt"_s);
     if (modifiers.contains(ShortcutModifiers::shift)) {
         if (modifiers.contains(ShortcutModifiers::leftShift))
-            words.append(u"Left Shift"_s);
+            names.append(u"Left Shift"_s);
         else if (modifiers.contains(ShortcutModifiers::rightShift))
-            words.append(u"Right Shift"_s);
+            names.append(u"Right Shift"_s);
         else
-            words.append(u"Shift"_s);
+            names.append(u"Shift"_s);
     }
     if (modifiers.contains(ShortcutModifiers::command))
-        words.append(u"Command"_s);
-    if (keyCode) {
-        if (keyLabel && !keyLabel->isEmpty())
-            words.append(*keyLabel);
-        else
-            words.append(keyCodeText(*keyCode));
-    }
-    return words;
+        names.append(u"Super"_s);
+    if (keyCode)
+        names.append(keyLabel && !keyLabel->isEmpty() ? *keyLabel : keyName(*keyCode));
+    return names;
 }
 
 GlobalShortcut GlobalShortcut::functionAlone()
@@ -89,28 +81,7 @@ bool GlobalShortcut::isFunctionAlone() const
 
 QString GlobalShortcut::displayText() const
 {
-    if (!keyCode && modifiers == ShortcutModifiers::function)
-        return u"Fn"_s;
-    // Symbols cannot tell the left Shift from the right one.
-    if (hasSideBit(modifiers))
-        return displayComponents().join(u" + "_s);
-
-    QString text;
-    if (modifiers.contains(ShortcutModifiers::control))
-        text += u"⌃"_s;
-    if (modifiers.contains(ShortcutModifiers::option))
-        text += u"⌥"_s;
-    if (modifiers.contains(ShortcutModifiers::shift))
-        text += u"⇧"_s;
-    if (modifiers.contains(ShortcutModifiers::command))
-        text += u"⌘"_s;
-    if (modifiers.contains(ShortcutModifiers::function))
-        text += u"fn"_s;
-    if (keyLabel && !keyLabel->isEmpty())
-        text += *keyLabel;
-    else if (keyCode)
-        text += keyCodeText(*keyCode);
-    return text;
+    return displayComponents().join(u'+');
 }
 
 ShortcutValidationResult GlobalShortcut::validation() const

@@ -81,9 +81,12 @@ struct GlobalShortcut
     static GlobalShortcut functionAlone();
     bool isFunctionAlone() const;
 
-    // Compact form: "Fn", "⇧⌘K", "fnSpace"; words joined by " + " when a Shift side matters.
+    // The names joined as desktop menus join them: "Right Ctrl", "Right Ctrl+Left Shift",
+    // "Ctrl+Alt+D".
     QString displayText() const;
-    // Spoken form: "Fn", "Control", "Option", "Left Shift", "Command", then the key.
+    // The names a PC keyboard gives the parts, in this order: "Right Ctrl" (the modifier that
+    // plays Fn), "Ctrl", "Alt", "Shift" ("Left Shift" or "Right Shift" where the side matters),
+    // "Super", then the key: its label, or its name in the X keyboard map.
     QStringList displayComponents() const;
     // Never `duplicate`: conflicts are the callers' to check.
     ShortcutValidationResult validation() const;

@@ -2,6 +2,7 @@
 
 #include "Backend/QuilloAuthenticationProof.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Support/Json.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>
@@ -161,6 +162,41 @@ std::optional<QString> DevelopmentAccounts::deleteAccount(
     tokens.removeIf([&](const auto &entry) { return entry.value() == userID; });
     challenges.removeIf([&](const auto &entry) { return entry.value().userID == userID; });
     return makeRecordID();
+}
+
+nlohmann::json DevelopmentAccounts::state() const
+{
+    nlohmann::json savedUsers = nlohmann::json::object();
+    for (const User &user : users) {
+        savedUsers[user.id.toStdString()] = {{"email", user.email.toStdString()},
+            {"name", user.name.toStdString()}, {"method", user.method.toStdString()}};
+    }
+    nlohmann::json savedTokens = nlohmann::json::object();
+    for (auto entry = tokens.cbegin(); entry != tokens.cend(); ++entry)
+        savedTokens[entry.key().toStdString()] = entry.value().toStdString();
+    return {{"users", savedUsers}, {"tokens", savedTokens}};
+}
+
+void DevelopmentAccounts::restore(const nlohmann::json &state)
+{
+    if (const nlohmann::json *savedUsers = Json::requiredObject(state, "users")) {
+        for (const auto &[id, saved] : savedUsers->items()) {
+            const auto email = Json::requiredString(saved, "email");
+            const auto name = Json::requiredString(saved, "name");
+            const auto method = Json::requiredString(saved, "method");
+            if (email && name && method) {
+                const QString userID = QString::fromStdString(id);
+                users.insert(userID, User {userID, *email, *name, *method});
+            }
+        }
+    }
+    if (const nlohmann::json *savedTokens = Json::requiredObject(state, "tokens")) {
+        for (const auto &[token, userID] : savedTokens->items()) {
+            const auto owner = Json::asString(userID);
+            if (owner && users.contains(*owner))
+                tokens.insert(QString::fromStdString(token), *owner);
+        }
+    }
 }
 
 } // namespace Quillo

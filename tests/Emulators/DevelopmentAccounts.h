@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 
 namespace Quillo {
@@ -87,6 +89,11 @@ public:
     // challenge is not the user's, has expired or the code is wrong.
     std::optional<QString> deleteAccount(
         const QString &userID, const QString &challengeID, const QString &code);
+
+    // The users and their session tokens as JSON, and back; sign-ins under way and deletion
+    // challenges are short-lived and left out. Restoring skips entries that are not well-formed.
+    nlohmann::json state() const;
+    void restore(const nlohmann::json &state);
 
     // A fresh server record identifier (15 lower-case letters and digits).
     static QString makeRecordID();

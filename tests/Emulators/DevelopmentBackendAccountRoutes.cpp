@@ -129,6 +129,21 @@ BackendReply signInPage(const DevelopmentAccounts &accounts, const BackendReques
 )"_s.arg(transaction->id.toHtmlEscaped(), method.toHtmlEscaped()));
 }
 
+// The terms or the privacy policy the sign-in screen links to: the development backend has none.
+BackendReply legalPage(const QString &title)
+{
+    return htmlReply(200, uR"(<!DOCTYPE html>
+<html lang="en">
+<head><meta charset="utf-8"><title>%1 (development)</title></head>
+<body>
+<h1>%1</h1>
+<p>This is Quillo's development backend, running on this computer. It has no %2 of its own:
+what you enter stays in its folder on this computer.</p>
+</body>
+</html>
+)"_s.arg(title, title.toLower()));
+}
+
 } // namespace
 
 void installAccountRoutes(DevelopmentBackend &backend)
@@ -238,6 +253,10 @@ void installAccountRoutes(DevelopmentBackend &backend)
         if (language != InterfaceLanguage::system)
             backend.handle("GET", rawValue(language) + u"/app/auth"_s, page);
     }
+    backend.handle(
+        "GET", u"terms"_s, [](const BackendRequest &) { return legalPage(u"Terms of Service"_s); });
+    backend.handle(
+        "GET", u"privacy"_s, [](const BackendRequest &) { return legalPage(u"Privacy Policy"_s); });
     backend.handle("GET", u"app/auth/complete"_s, [&accounts](const BackendRequest &request) {
         const QString id = request.query.queryItemValue(u"transaction"_s);
         const QString method = formValue(request.query, u"method"_s);

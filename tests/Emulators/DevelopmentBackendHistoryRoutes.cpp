@@ -285,6 +285,40 @@ QString DevelopmentHistory::issueFileToken()
     return token;
 }
 
+nlohmann::json DevelopmentHistory::state() const
+{
+    nlohmann::json savedRetention = nlohmann::json::object();
+    for (auto entry = retention.cbegin(); entry != retention.cend(); ++entry)
+        savedRetention[entry.key().toStdString()] = entry.value();
+    nlohmann::json savedRecords = nlohmann::json::array();
+    for (const StoredRecord &entry : stored) {
+        savedRecords.push_back({{"user", entry.userID.toStdString()},
+            {"record", CloudHistoryCoding::encode(entry.record)},
+            {"audio", entry.audio.toBase64().toStdString()}});
+    }
+    return {{"retention", savedRetention}, {"records", savedRecords}};
+}
+
+void DevelopmentHistory::restore(const nlohmann::json &state)
+{
+    if (const nlohmann::json *savedRetention = Json::requiredObject(state, "retention")) {
+        for (const auto &[userID, days] : savedRetention->items()) {
+            if (const auto value = Json::asInteger(days))
+                retention.insert(QString::fromStdString(userID), int(*value));
+        }
+    }
+    if (const nlohmann::json *savedRecords = Json::requiredArray(state, "records")) {
+        for (const nlohmann::json &saved : *savedRecords) {
+            const auto userID = Json::requiredString(saved, "user");
+            const nlohmann::json *object = Json::requiredObject(saved, "record");
+            const auto record = object ? CloudHistoryCoding::decodeRecord(*object) : std::nullopt;
+            const auto audio = Json::requiredString(saved, "audio");
+            if (userID && record && audio)
+                stored.append({*record, QByteArray::fromBase64(audio->toLatin1()), *userID});
+        }
+    }
+}
+
 void installHistoryRoutes(DevelopmentBackend &backend)
 {
     if (!DevelopmentHistory::of(backend))

@@ -1,9 +1,11 @@
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
+#include "Emulators/DevelopmentBackendStore.h"
 #include "Emulators/DevelopmentSpeechKeys.h"
 #include "Emulators/SpeechServiceEmulator.h"
 #include "Platform/Linux/TerminationSignalWatcher.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -17,15 +19,35 @@ using namespace Qt::StringLiterals;
 // program with QUILLO_BACKEND_URL, QUILLO_SPEECH_WEBSOCKET_URL, QUILLO_AUTH_WEB_ORIGIN and
 // QUILLO_EXTRA_CA_CERTS set to them), and then the account-deletion codes the real backend would
 // have e-mailed. The speech service hears the words of QUILLO_DEV_SPEECH_TEXT in every recording,
-// or a fixed sentence when it is unset or blank.
+// or a fixed sentence when it is unset or blank. Accounts, sessions, histories and vocabularies
+// are kept in the folder of --data-dir (by default quillo-dev-backend in $XDG_DATA_HOME);
+// --fresh forgets them first.
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    QCommandLineParser options;
+    options.addHelpOption();
+    const QCommandLineOption dataFolder(u"data-dir"_s,
+        u"Where accounts, sessions, histories and vocabularies are kept."_s, u"folder"_s,
+        DevelopmentBackendStore::defaultFolder());
+    const QCommandLineOption fresh(u"fresh"_s, u"Start with nothing stored."_s);
+    options.addOption(dataFolder);
+    options.addOption(fresh);
+    options.process(application);
+
     TerminationSignalWatcher termination;
     QObject::connect(&termination, &TerminationSignalWatcher::terminationRequested, &application,
         &QCoreApplication::quit);
 
     DevelopmentBackend backend;
+    DevelopmentBackendStore store(backend, options.value(dataFolder));
+    std::optional<QString> failure = options.isSet(fresh) ? store.clear() : std::nullopt;
+    if (!failure)
+        failure = store.open();
+    if (failure) {
+        std::fprintf(stderr, "quillo-dev-backend: %s\n", qPrintable(*failure));
+        return 1;
+    }
     DevelopmentAccounts *accounts = DevelopmentAccounts::of(backend);
     if (accounts) {
         QObject::connect(accounts, &DevelopmentAccounts::deletionCodeMailed, &application,

@@ -140,4 +140,17 @@ TEST_F(ProductRoutesTest, SpeechRouteLeasesANewKeyPerRequest)
     EXPECT_EQ(post(route, valid, u""_s).statusCode, 401);
 }
 
+TEST_F(ProductRoutesTest, TheSignInScreensLegalLinksAnswerWithAPage)
+{
+    for (const QString &route : {u"terms"_s, u"privacy"_s}) {
+        SCOPED_TRACE(route.toStdString());
+        CloudRequest request {cloudURL(backend.baseURL(), route), "GET", {}, {}};
+        const auto response
+            = runTask(performCloudRequest(request, backend.sessionConfiguration(), {}));
+        ASSERT_TRUE(response.hasValue());
+        EXPECT_EQ(response.value().statusCode, 200);
+        EXPECT_TRUE(response.value().body.startsWith("<!DOCTYPE html>"));
+    }
+}
+
 } // namespace

@@ -2,13 +2,12 @@
 #include "Emulators/DevelopmentBackend.h"
 #include "Emulators/DevelopmentBackendRequestChecks.h"
 #include "Emulators/DevelopmentBackendRoutes.h"
+#include "Emulators/DevelopmentVocabularies.h"
 
 #include "Support/Json.h"
 #include "Support/Unicode.h"
 #include "Vocabulary/PersonalVocabularyRules.h"
 #include "Vocabulary/PersonalVocabularyWire.h"
-
-#include <QHash>
 
 #include <memory>
 
@@ -210,17 +209,44 @@ private:
         const DevelopmentAccounts::User *user = accounts
             ? accounts->userForToken(QString::fromUtf8(request.header("Authorization")))
             : nullptr;
-        return user ? &vocabularies[user->id] : nullptr;
+        return user ? &DevelopmentVocabularies::of(backend)->vocabulary(user->id) : nullptr;
     }
 
     DevelopmentBackend &backend;
-    QHash<QString, PersonalVocabularySnapshot> vocabularies;
 };
 
 } // namespace
 
+DevelopmentVocabularies::DevelopmentVocabularies(DevelopmentBackend &backend)
+    : QObject(&backend) { }
+
+DevelopmentVocabularies *DevelopmentVocabularies::of(DevelopmentBackend &backend)
+{
+    return backend.findChild<DevelopmentVocabularies *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+nlohmann::json DevelopmentVocabularies::state() const
+{
+    nlohmann::json saved = nlohmann::json::object();
+    for (auto entry = byUser.cbegin(); entry != byUser.cend(); ++entry)
+        saved[entry.key().toStdString()] = PersonalVocabularyWire::snapshotObject(entry.value());
+    return saved;
+}
+
+void DevelopmentVocabularies::restore(const nlohmann::json &state)
+{
+    if (!state.is_object())
+        return;
+    for (const auto &[userID, saved] : state.items()) {
+        if (const auto snapshot = PersonalVocabularyWire::readSnapshot(saved))
+            byUser.insert(QString::fromStdString(userID), *snapshot);
+    }
+}
+
 void installVocabularyRoutes(DevelopmentBackend &backend)
 {
+    if (!DevelopmentVocabularies::of(backend))
+        new DevelopmentVocabularies(backend);
     const auto vocabularies = std::make_shared<Vocabularies>(backend);
     const QString termRoute = termsRoute + u"/*"_s;
     backend.handle("GET", termsRoute,

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <nlohmann/json.hpp>
+
 namespace Quillo {
 
 class DevelopmentBackend;
@@ -55,6 +57,11 @@ public:
     void advanceRetries();
     QString issueFileToken();
     bool isFileToken(const QString &token) const { return fileTokens.contains(token); }
+
+    // The retentions and the records with their audio as JSON, and back; file tokens are
+    // short-lived and left out. Restoring skips entries that are not well-formed.
+    nlohmann::json state() const;
+    void restore(const nlohmann::json &state);
 
 private:
     QHash<QString, int> retention;

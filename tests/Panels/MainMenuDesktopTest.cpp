@@ -205,6 +205,13 @@ TEST_F(MainMenuDesktopTest, TheApplicationsEntriesReachTheShellAndTheAboutPanelS
         return about != nullptr;
     }));
     EXPECT_EQ(about->windowTitle(), u"About Quillo"_s);
+    // Fixed at its content's size, wide enough for the whole title, nothing to maximize.
+    EXPECT_EQ(about->minimumSize(), about->maximumSize());
+    QFont titleFont = about->font();
+    titleFont.setBold(true);
+    EXPECT_GT(about->width(), QFontMetrics(titleFont).horizontalAdvance(about->windowTitle()));
+    EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QStringList texts;
     for (const QLabel *label : about->findChildren<QLabel *>())
         texts.append(label->text());

@@ -57,19 +57,19 @@ TEST_F(StatusMenuDesktopTest, ShowsTheRowsInOrderWithTheirHints)
         texts.append(action->isSeparator() ? u"-"_s : action->text());
     EXPECT_EQ(texts.join(u'|').toStdString(),
         (QStringList {L10n::string(u"menu.status.open_home"), u"-"_s,
-             L10n::string(u"menu.status.start_dictation") + u"\tFn"_s,
+             L10n::string(u"menu.status.start_dictation") + u"\tRight Ctrl"_s,
              L10n::string(u"menu.status.start_translation") + u"\t"_s
                  + menuHint(model->shortcuts().translation),
              u"-"_s,
              L10n::string(u"writing_style.title") + u"\t"_s
-                 + L10n::string(u"writing_style.correction.title") + u"\u2003"_s,
+                 + L10n::string(u"writing_style.correction.title"),
              L10n::string(u"menu.status.translate_to") + u"\t"_s
-                 + localizedName(model->translationTargetLanguage()) + u"\u2003"_s,
+                 + localizedName(model->translationTargetLanguage()),
              L10n::string(u"menu.status.show_history"), u"-"_s,
              L10n::string(u"menu.system_audio.title") + u"\t"_s
-                 + L10n::string(u"menu.system_audio.summary.mute") + u"\u2003"_s,
+                 + L10n::string(u"menu.system_audio.summary.mute"),
              L10n::string(u"menu.microphone.title") + u"\t"_s
-                 + L10n::string(u"common.system_default") + u"\u2003"_s,
+                 + L10n::string(u"common.system_default"),
              L10n::string(u"menu.settings") + u"\tCtrl+,"_s,
              L10n::string(u"menu.quit") + u"\tCtrl+Q"_s})
             .join(u'|')

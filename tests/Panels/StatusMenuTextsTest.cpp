@@ -14,7 +14,7 @@ GlobalShortcut shortcut(std::optional<quint16> keyCode, ShortcutModifiers modifi
     return {keyCode, modifiers, label.isEmpty() ? std::nullopt : std::optional(label)};
 }
 
-TEST(StatusMenuTexts, TheHintShowsTheFirstShortcutInSymbols)
+TEST(StatusMenuTexts, TheHintNamesTheFirstShortcutAsAPcKeyboardLabelsIt)
 {
     struct Case
     {
@@ -22,18 +22,23 @@ TEST(StatusMenuTexts, TheHintShowsTheFirstShortcutInSymbols)
         QList<GlobalShortcut> shortcuts;
         QString hint;
     };
+    const ShortcutModifiers fnLeftShift
+        = ShortcutModifiers::function | ShortcutModifiers::shift | ShortcutModifiers::leftShift;
     const Case cases[] = {
-        {"Fn alone", {GlobalShortcut::functionAlone()}, u"Fn"_s},
-        {"Fn and Space", {shortcut(49, ShortcutModifiers::function, u"Space"_s)}, u"Fn ␣"_s},
-        {"Control, Option and K",
-            {shortcut(40, ShortcutModifiers::control | ShortcutModifiers::option, u"K"_s)},
-            u"⌃⌥K"_s},
-        {"Command and Shift",
+        {"Right Ctrl alone", {GlobalShortcut::functionAlone()}, u"Right Ctrl"_s},
+        {"Right Ctrl and Left Shift", {shortcut(std::nullopt, fnLeftShift, {})},
+            u"Right Ctrl+Left Shift"_s},
+        {"Right Ctrl and Space", {shortcut(49, ShortcutModifiers::function, u"Space"_s)},
+            u"Right Ctrl+Space"_s},
+        {"Ctrl, Alt and a key without a label",
+            {shortcut(2, ShortcutModifiers::control | ShortcutModifiers::option, {})},
+            u"Ctrl+Alt+D"_s},
+        {"Super and Shift",
             {shortcut(40, ShortcutModifiers::command | ShortcutModifiers::shift, u"K"_s)},
-            u"⇧⌘K"_s},
+            u"Shift+Super+K"_s},
         {"only the first of several",
             {GlobalShortcut::functionAlone(), shortcut(40, ShortcutModifiers::control, u"K"_s)},
-            u"Fn"_s},
+            u"Right Ctrl"_s},
         {"none", {}, L10n::string(u"menu.shortcut.unset")},
     };
     for (const Case &c : cases)

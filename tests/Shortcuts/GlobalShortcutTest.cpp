@@ -48,7 +48,7 @@ TEST(GlobalShortcutTest, ModifierConstantsAreTheStoredBits)
     EXPECT_FALSE(fnLeftShift.contains(M::rightShift));
 }
 
-TEST(GlobalShortcutTest, DisplaysCompactTextAndWords)
+TEST(GlobalShortcutTest, NamesTheKeysAsAPcKeyboardLabelsThem)
 {
     struct Case
     {
@@ -57,21 +57,28 @@ TEST(GlobalShortcutTest, DisplaysCompactTextAndWords)
         QStringList words;
     };
     const Case cases[] = {
-        {modifierOnly(fn), u"Fn"_s, {u"Fn"_s}},
-        {modifierOnly(fnLeftShift), u"Fn + Left Shift"_s, {u"Fn"_s, u"Left Shift"_s}},
-        {modifierOnly(fnRightShift), u"Fn + Right Shift"_s, {u"Fn"_s, u"Right Shift"_s}},
-        {modifierOnly(fn | M::shift), u"⇧fn"_s, {u"Fn"_s, u"Shift"_s}},
-        // A side bit without Shift adds no word but still selects the word form.
-        {modifierOnly(fn | M::leftShift), u"Fn"_s, {u"Fn"_s}},
-        {key(40, M::shift | M::leftShift, u"K"_s), u"Left Shift + K"_s, {u"Left Shift"_s, u"K"_s}},
-        {key(40, M::command | M::shift | M::rightShift, u"K"_s), u"Right Shift + Command + K"_s,
-            {u"Right Shift"_s, u"Command"_s, u"K"_s}},
-        {key(40, M::command | M::shift, u"K"_s), u"⇧⌘K"_s, {u"Shift"_s, u"Command"_s, u"K"_s}},
-        {key(49, fn, u"Space"_s), u"fnSpace"_s, {u"Fn"_s, u"Space"_s}},
-        {key(36, M::control | M::option), u"⌃⌥Key 36"_s, {u"Control"_s, u"Option"_s, u"Key 36"_s}},
-        {key(0, M::command, QString()), u"⌘Key 0"_s, {u"Command"_s, u"Key 0"_s}},
-        {key(0, M::control | M::option | M::shift | M::command | fn, u"A"_s), u"⌃⌥⇧⌘fnA"_s,
-            {u"Fn"_s, u"Control"_s, u"Option"_s, u"Shift"_s, u"Command"_s, u"A"_s}},
+        {modifierOnly(fn), u"Right Ctrl"_s, {u"Right Ctrl"_s}},
+        {modifierOnly(fnLeftShift), u"Right Ctrl+Left Shift"_s, {u"Right Ctrl"_s, u"Left Shift"_s}},
+        {modifierOnly(fnRightShift), u"Right Ctrl+Right Shift"_s,
+            {u"Right Ctrl"_s, u"Right Shift"_s}},
+        {modifierOnly(fn | M::shift), u"Right Ctrl+Shift"_s, {u"Right Ctrl"_s, u"Shift"_s}},
+        // A side bit without Shift names nothing.
+        {modifierOnly(fn | M::leftShift), u"Right Ctrl"_s, {u"Right Ctrl"_s}},
+        {key(40, M::shift | M::leftShift, u"K"_s), u"Left Shift+K"_s, {u"Left Shift"_s, u"K"_s}},
+        {key(40, M::command | M::shift | M::rightShift, u"K"_s), u"Right Shift+Super+K"_s,
+            {u"Right Shift"_s, u"Super"_s, u"K"_s}},
+        {key(2, M::control | M::option, u"D"_s), u"Ctrl+Alt+D"_s, {u"Ctrl"_s, u"Alt"_s, u"D"_s}},
+        {key(49, fn, u"Space"_s), u"Right Ctrl+Space"_s, {u"Right Ctrl"_s, u"Space"_s}},
+        // Without a label the key goes by its name in the X keyboard map.
+        {key(2, M::control | M::option), u"Ctrl+Alt+D"_s, {u"Ctrl"_s, u"Alt"_s, u"D"_s}},
+        {key(36, M::control), u"Ctrl+Return"_s, {u"Ctrl"_s, u"Return"_s}},
+        {key(116, M::option), u"Alt+Page Up"_s, {u"Alt"_s, u"Page Up"_s}},
+        {key(27, M::command, QString()), u"Super+-"_s, {u"Super"_s, u"-"_s}},
+        {key(10, M::command), u"Super+Key 10"_s, {u"Super"_s, u"Key 10"_s}},
+        // A label wins over the key's name.
+        {key(0, M::control | M::option | M::shift | M::command | fn, u"Q"_s),
+            u"Right Ctrl+Ctrl+Alt+Shift+Super+Q"_s,
+            {u"Right Ctrl"_s, u"Ctrl"_s, u"Alt"_s, u"Shift"_s, u"Super"_s, u"Q"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(describe(c.shortcut));

@@ -1,5 +1,6 @@
 #include "Views/PageBlocks/MainPageHeader.h"
 
+#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QAccessible>
@@ -30,6 +31,7 @@ QLabel *wrappingLabel(const QString &text, const QFont &font, QWidget *parent)
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
     return label;
 }
 

@@ -364,7 +364,7 @@ struct Symbol
     const char16_t *name;
     Drawing drawing;
     // Has a variant for the scripts written right to left: the drawing mirrored, so that its
-    // lines of text start on the right.
+    // lines of text start on the right and its arrow points the way those scripts lead.
     bool rightToLeftVariant = false;
 };
 
@@ -388,7 +388,7 @@ constexpr std::array symbols {
     Symbol {u"safari", &drawSafari},
     Symbol {u"gearshape", &drawGearshape},
     Symbol {u"questionmark.circle", &drawQuestionmarkCircle},
-    Symbol {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>},
+    Symbol {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>, true},
     Symbol {u"keyboard", &drawKeyboard},
     Symbol {u"person.crop.circle", &drawPersonCropCircle},
 };

@@ -2,6 +2,8 @@
 
 #include "Fakes/EventLoop.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/BalancedTextWidth.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SymbolImage.h"
@@ -93,6 +95,51 @@ TEST_F(PageBlocksDesktopTest, ALongPageTitleWrapsAndPushesTheSubtitleDown)
     EXPECT_EQ(titleLabel->height(), titleLabel->heightForWidth(titleLabel->width()));
     EXPECT_EQ(subtitle->y(), titleLabel->geometry().bottom() + 1 + 8);
     EXPECT_EQ(titleLabel->text(), title);
+}
+
+TEST_F(PageBlocksDesktopTest, ABalancedWidthWrapsIntoEvenLinesWithoutALoneLastWord)
+{
+    const QFontMetrics metrics(MainPageTypography::regular11());
+    const auto lines = [&](const QString &text, int width) {
+        return metrics.boundingRect(0, 0, width, 10000, Qt::TextWordWrap, text).height()
+            / metrics.lineSpacing();
+    };
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int maximumWidth;
+    };
+    const Case cases[] = {
+        {"a privacy note that leaves its last word alone",
+            u"Quillo opens sign-in in your browser. Your password never passes through Quillo."_s,
+            416},
+        {"three lines", u"one two three four five six seven eight nine ten eleven twelve"_s, 120},
+        {"one line", u"Terms and privacy"_s, 416},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = balancedTextWidth(c.text, metrics, c.maximumWidth);
+        EXPECT_LE(width, c.maximumWidth);
+        EXPECT_EQ(lines(c.text, width), lines(c.text, c.maximumWidth));
+        // One point narrower takes another line: as even as the words allow.
+        EXPECT_GT(lines(c.text, width - 1), lines(c.text, c.maximumWidth));
+    }
+    EXPECT_EQ(lines(cases[0].text, cases[0].maximumWidth), 2);
+    EXPECT_LT(balancedTextWidth(cases[0].text, metrics, 416), 300);
+    // A word wider than the room stays whole, at the room's width.
+    EXPECT_EQ(balancedTextWidth(u"Supercalifragilistic"_s, metrics, 40), 40);
+}
+
+TEST_F(PageBlocksDesktopTest, ALabelKeptOnTheLeadingSideFollowsItsLayoutDirection)
+{
+    QLabel label(u"Home"_s);
+    keepTextOnLeadingSide(label, Qt::AlignVCenter);
+    EXPECT_EQ(label.alignment(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
+    label.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(label.alignment(), Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    label.setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(label.alignment(), Qt::AlignAbsolute | Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 TEST_F(PageBlocksDesktopTest, CardBorderStaysInsideTheCardAndTakesBrandBlueWhenSelected)
