@@ -33,8 +33,9 @@ AppModel::AppModel(Services services, QObject *parent)
     , notices(this->services.audioCapture, this->services.inputDevices, noticeHooks(),
           *this->services.clock)
     , account({this->services.keychain, asyncKeychain, this->services.accountClient,
-                  this->services.browserAuthentication, this->services.historyStore, this->services.vocabularyStore,
-                  this->services.speechLeaseManager},
+                  this->services.browserAuthentication, this->services.historyStore,
+                  this->services.vocabularyStore, this->services.speechLeaseManager,
+                  this->services.networkReachability, this->services.clock},
           accountHooks())
     , m_dictation(dictationEnvironment(), dictationServices(),
           this->services.preferencesStore->loadPressAndHoldEnabled())

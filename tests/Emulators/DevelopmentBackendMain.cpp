@@ -17,7 +17,8 @@ using namespace Qt::StringLiterals;
 // program with QUILLO_BACKEND_URL, QUILLO_SPEECH_WEBSOCKET_URL, QUILLO_AUTH_WEB_ORIGIN and
 // QUILLO_EXTRA_CA_CERTS set to them), and then the account-deletion codes the real backend would
 // have e-mailed. The speech service hears the words of QUILLO_DEV_SPEECH_TEXT in every recording,
-// or a fixed sentence when it is unset or blank.
+// or a fixed sentence when it is unset or blank. QUILLO_DEV_DROPPED_REFRESHES=<n> drops the
+// connections of the first n session refreshes without an answer.
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     DevelopmentBackend backend;
     DevelopmentAccounts *accounts = DevelopmentAccounts::of(backend);
     if (accounts) {
+        accounts->refreshesToDrop = qEnvironmentIntegerValue("QUILLO_DEV_DROPPED_REFRESHES");
         QObject::connect(accounts, &DevelopmentAccounts::deletionCodeMailed, &application,
             [](const QString &email, const QString &code) {
                 std::printf("deletion_code=%s for=%s\n", qPrintable(code), qPrintable(email));
