@@ -175,7 +175,7 @@ private:
         wall.start();
         if (!start())
             return std::nullopt;
-        if (!processEventsUntil([&] { return syncsServed > syncsBefore; }, 120s))
+        if (!processEventsUntil([&] { return syncsServed > syncsBefore; }, 10min))
             return std::nullopt;
         const double wallTime = double(wall.nsecsElapsed()) / 1e6;
         // The last page still has to be decoded, merged and shown.
