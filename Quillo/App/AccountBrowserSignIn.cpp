@@ -16,6 +16,7 @@ void AccountSessionFlow::signIn(QuilloAuthenticationMethod method)
     if (!canChange())
         return;
     task = {};
+    restoreRetry.stop();
     hooks.reportMessage(std::nullopt, false);
     clearPendingAuthentication();
 
@@ -52,8 +53,7 @@ QCoro::Task<> AccountSessionFlow::runBrowserSignIn(TaskTarget<AccountSessionFlow
         if (isCancellation(transaction.error()))
             co_return;
         self->finishTask(id);
-        self->failSignIn(
-            localizedDescription(std::get<QuilloAccountError>(transaction.error())));
+        self->failSignIn(localizedDescription(std::get<QuilloAccountError>(transaction.error())));
         co_return;
     }
 
@@ -98,7 +98,8 @@ bool AccountSessionFlow::handleAuthenticationCallback(QStringView url)
     if (!state || *state != pendingAuthentication->proof.state)
         return true;
 
-    std::optional<QString> code = authenticationCallbackCode(url, pendingAuthentication->proof.state);
+    std::optional<QString> code
+        = authenticationCallbackCode(url, pendingAuthentication->proof.state);
     if (!code) {
         failSignIn(localizedDescription(QuilloAccountError::invalidResponse));
         return true;

@@ -30,7 +30,10 @@ AccountSessionFlow::AccountSessionFlow(Services services, Hooks hooks, QObject *
     , services(std::move(services))
     , hooks(std::move(hooks))
     , m_initials(placeholderInitials())
+    , restoreRetry(*this->services.clock, this->services.reachability)
 {
+    connect(
+        &restoreRetry, &SessionRefreshRetry::attemptDue, this, &AccountSessionFlow::retryRestore);
     // Optimistic until the restore verifies the session with the backend.
     const auto token = this->services.keychain->readAuthToken();
     if (token && token.value() && !token.value()->isEmpty())
@@ -93,6 +96,7 @@ void AccountSessionFlow::signOut()
     if (!canChange())
         return;
     task = {};
+    restoreRetry.stop();
     clearPendingAuthentication();
 
     // Runs as the account task so that a sign-in started meanwhile supersedes it: the keyring
@@ -121,6 +125,7 @@ void AccountSessionFlow::handleUnauthorized()
 {
     if (isTerminating)
         return;
+    restoreRetry.stop();
     clearPendingAuthentication();
     // Not awaited: a failure changes nothing here, and a later save still comes after it.
     services.asyncKeychain->deleteAuthToken();
@@ -130,6 +135,7 @@ void AccountSessionFlow::handleUnauthorized()
 
 void AccountSessionFlow::restore()
 {
+    restoreRetry.stop();
     clearPendingAuthentication();
     if (!task.id().isNull()) {
         applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
@@ -175,6 +181,7 @@ QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, Q
         if (!self)
             co_return;
         if (!saveFailure) {
+            self->restoreRetry.stop();
             self->applySession(refreshed.value(), QuilloAccountStatus::signedIn, false);
             co_return;
         }
@@ -185,20 +192,52 @@ QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, Q
     }
 
     if (error == QuilloAccountError::unauthorized || error == QuilloAccountError::forbidden) {
+        self->restoreRetry.stop();
         co_await self->services.asyncKeychain->deleteAuthToken();
         if (!self)
             co_return;
         self->applySession(std::nullopt, QuilloAccountStatus::expired, false);
         co_return;
     }
-    // The token stays stored and the texts on screen, so the next launch tries again.
-    self->applySession(std::nullopt, QuilloAccountStatus::expired, true);
+    // The token stays stored and the texts on screen, so the next launch tries again; a retry
+    // finds the account expired already.
+    if (self->m_status != QuilloAccountStatus::expired)
+        self->applySession(std::nullopt, QuilloAccountStatus::expired, true);
+    // A backend out of reach may be back soon: this run tries again too.
+    if (error == QuilloAccountError::network || error == QuilloAccountError::server)
+        self->restoreRetry.attemptFailed();
+    else
+        self->restoreRetry.stop();
+}
+
+void AccountSessionFlow::retryRestore()
+{
+    // Another account operation took over, or the flow ends.
+    if (isTerminating || !task.id().isNull() || m_status != QuilloAccountStatus::expired)
+        return;
+    const QUuid id = QUuid::createUuid();
+    task = TaskHandle::start(
+        this,
+        [id](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
+            const auto read = co_await self->services.asyncKeychain->readAuthToken();
+            if (!self)
+                co_return;
+            if (!read || !read.value() || read.value()->isEmpty()) {
+                self->finishTask(id);
+                co_return;
+            }
+            co_await refresh(self, *read.value());
+            if (self)
+                self->finishTask(id);
+        },
+        id);
 }
 
 void AccountSessionFlow::terminate()
 {
     isTerminating = true;
     task = {};
+    restoreRetry.stop();
     publish(*this, m_deletionError, std::nullopt, &AccountSessionFlow::deletionErrorChanged);
     clearPendingAuthentication();
 }

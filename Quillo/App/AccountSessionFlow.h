@@ -1,10 +1,12 @@
 #pragma once
 
 #include "App/PendingAccountAuthentication.h"
+#include "App/SessionRefreshRetry.h"
 #include "Backend/QuilloAccountError.h"
 #include "Backend/QuilloAccountSession.h"
 #include "Backend/QuilloAccountStatus.h"
 #include "Backend/QuilloAuthenticationMethod.h"
+#include "Support/Clock.h"
 #include "Support/TaskHandle.h"
 
 #include <QObject>
@@ -22,6 +24,7 @@ class AsyncTokenStore;
 class AuthTokenStoring;
 class BrowserAuthenticationPresenting;
 class HistorySessionUpdating;
+class NetworkReachability;
 class QuilloAccountAuthenticating;
 class SpeechSessionLeaseManaging;
 class VocabularySessionUpdating;
@@ -47,6 +50,9 @@ public:
         std::shared_ptr<HistorySessionUpdating> historyStore;
         std::shared_ptr<VocabularySessionUpdating> vocabularyStore;
         std::shared_ptr<SpeechSessionLeaseManaging> speechLeaseManager;
+        // Whether a restore that could not reach the backend is worth trying again now.
+        std::shared_ptr<NetworkReachability> reachability;
+        Clock *clock = &SystemClock::shared();
     };
 
     struct Hooks
@@ -90,7 +96,10 @@ public:
     // Whether `url` has the callback's form, acted upon or not. Completes the pending sign-in
     // when its state matches; a callback with another state leaves the sign-in pending.
     bool handleAuthenticationCallback(QStringView url);
-    // Verifies the stored session with the backend.
+    // Verifies the stored session with the backend. When the backend cannot be reached, the
+    // account is `expired` with its texts kept and the refresh is tried again after a back-off
+    // and whenever the network comes back, until it succeeds, the backend refuses the token, or
+    // another account operation starts.
     void restore();
     // Deletes the stored token, then signs out. When the keyring refuses, the account stays
     // signed in and the settings message says why. Silently refused while busy.
@@ -123,6 +132,8 @@ private:
     void failSignIn(const QString &message);
     // The restore's network step, run as `task`.
     static QCoro::Task<> refresh(TaskTarget<AccountSessionFlow> self, QString storedToken);
+    // Refreshes the stored token again after a restore that could not reach the backend.
+    void retryRestore();
     // Ends `task` from inside the task `id` without cancelling it; a newer task is left.
     void finishTask(const QUuid &id);
     // Forgets a browser sign-in waiting for its callback.
@@ -140,6 +151,7 @@ private:
     int m_deletionInputResetRevision = 0;
     TaskHandle task;
     std::optional<PendingAccountAuthentication> pendingAuthentication;
+    SessionRefreshRetry restoreRetry;
     bool isTerminating = false;
 };
 

@@ -34,7 +34,8 @@ AppModel::AppModel(Services services, QObject *parent)
           *this->services.clock)
     , account({this->services.keychain, asyncKeychain, this->services.accountClient,
                   this->services.browserAuthentication, this->services.historyStore,
-                  this->services.vocabularyStore, this->services.speechLeaseManager},
+                  this->services.vocabularyStore, this->services.speechLeaseManager,
+                  this->services.networkReachability, this->services.clock},
           accountHooks())
     , m_dictation(dictationServices(), this->services.preferencesStore->loadPressAndHoldEnabled())
 {

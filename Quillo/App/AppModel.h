@@ -54,6 +54,8 @@ public:
         std::shared_ptr<QuilloAccountAuthenticating> accountClient;
         std::shared_ptr<FeedbackSubmitting> feedbackClient;
         std::shared_ptr<BrowserAuthenticationPresenting> browserAuthentication;
+        // Tells when a launch restore that could not reach the backend may try again.
+        std::shared_ptr<NetworkReachability> networkReachability;
         std::shared_ptr<SpeechSessionLeaseManaging> speechLeaseManager;
         std::shared_ptr<AudioInputDeviceManaging> inputDevices;
         std::shared_ptr<DictationAudioCapturing> audioCapture;

@@ -46,6 +46,7 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 #include "Platform/Linux/QClipboardPasteboard.h"
 #include "Platform/Linux/QMediaPlayerStreamPlayer.h"
+#include "Platform/Linux/QtNetworkReachability.h"
 #include "Platform/Linux/SecretServiceStore.h"
 #include "Platform/Linux/X11PanelDesktop.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
@@ -104,6 +105,7 @@ AppDelegate::AppDelegate(
     services.feedbackClient
         = std::make_shared<QuilloBackendFeedbackClient>(configuration().baseURL, session);
     services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(*workspace);
+    services.networkReachability = std::make_shared<QtNetworkReachability>();
     services.historyStore = m_historyStore;
     services.dictationHistory = m_historyStore;
     m_vocabularyStore = std::make_shared<PersonalVocabularyStore>(

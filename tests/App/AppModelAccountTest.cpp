@@ -59,6 +59,32 @@ protected:
         return model;
     }
 
+    // A started model whose launch restore could not reach the backend: expired, the texts of
+    // an earlier sign-in as Grace kept, a second refresh waiting for its delay.
+    std::unique_ptr<AppModel> startUnreachable()
+    {
+        keychain->token = u"stored-token"_s;
+        auto model = makeModel();
+        model->applyAccountSession(
+            accountSession(u"old-token"_s, u"Grace"_s), QuilloAccountStatus::signedIn, false);
+        AppModelFixture::startRestoring(*model);
+        accountClient->refreshReply.resolve(QuilloAccountError::network);
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+        return model;
+    }
+
+    // Advances the clock by `by`; true when another refresh is asked for. A refresh starts with
+    // a keyring read on a worker thread: one expected is waited for, one not expected is given a
+    // moment to show up.
+    bool refreshesAfter(std::chrono::nanoseconds by, bool expected)
+    {
+        const auto before = accountClient->refreshedTokens.size();
+        clock.advance(by);
+        return processEventsUntil([&] { return accountClient->refreshedTokens.size() > before; },
+            expected ? hangLimit : std::chrono::milliseconds(200));
+    }
+
     void expectSignedOutTexts(const AppModel &model)
     {
         EXPECT_EQ(model.accountName(), QString());
@@ -352,6 +378,145 @@ TEST_F(AppModelAccountTest, UnauthorizedSignsOutLocallyInAnyState)
 
         ASSERT_TRUE(processEventsUntil([this] { return keychain->deletes > 0; }));
         EXPECT_EQ(keychain->token.has_value(), testCase.deleteFailure.has_value());
+    }
+}
+
+TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBackOff)
+{
+    using namespace std::chrono_literals;
+    const auto model = startUnreachable();
+    const std::chrono::seconds delays[] {5s, 15s, 60s, 300s, 300s};
+    for (const auto delay : delays) {
+        SCOPED_TRACE(testing::Message() << delay.count() << " s");
+        EXPECT_FALSE(refreshesAfter(delay - 1ms, false));
+        ASSERT_TRUE(refreshesAfter(1ms, true));
+        EXPECT_EQ(accountClient->refreshedTokens.back(), u"stored-token"_s);
+        // Still what a restore that failed leaves: expired, the texts kept, no dependents.
+        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+        EXPECT_EQ(model->accountName(), u"Grace"_s);
+        expectDependentsWithoutSession();
+        EXPECT_TRUE(model->canChangeAccount());
+        accountClient->refreshReply.resolve(QuilloAccountError::network);
+        settle();
+    }
+
+    ASSERT_TRUE(refreshesAfter(300s, true));
+    const auto ada = accountSession(u"fresh-token"_s, u"Ada"_s);
+    accountClient->refreshReply.resolve(ada);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+    EXPECT_EQ(model->accountName(), u"Ada"_s);
+    EXPECT_TRUE(keychain->token == u"fresh-token"_s);
+    EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+    EXPECT_TRUE(historyStore->currentSession() == ada);
+    EXPECT_TRUE(vocabularyStore->currentSession() == ada);
+    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(refreshesAfter(1h, false));
+}
+
+TEST_F(AppModelAccountTest, OnlyARestoreThatCouldNotReachTheBackendTriesAgain)
+{
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char *label;
+        Result<QuilloAccountSession, QuilloAccountError> reply;
+        std::optional<KeychainStoreError> saveFailure;
+        bool triesAgain;
+    };
+    const Case cases[] {
+        {"time-out or no connection", QuilloAccountError::network, std::nullopt, true},
+        {"server unavailable", QuilloAccountError::server, std::nullopt, true},
+        {"401", QuilloAccountError::unauthorized, std::nullopt, false},
+        {"403", QuilloAccountError::forbidden, std::nullopt, false},
+        {"unreadable reply", QuilloAccountError::invalidResponse, std::nullopt, false},
+        {"new token not saved", accountSession(u"fresh-token"_s, u"Ada"_s), lockedKeyring, false},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        keychain->saveFailure = testCase.saveFailure;
+        accountClient->refreshedTokens.clear();
+        const auto model = startRestoring();
+        accountClient->refreshReply.resolve(testCase.reply);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+
+        EXPECT_EQ(refreshesAfter(5s, testCase.triesAgain), testCase.triesAgain);
+        model->prepareForTermination();
+        settle();
+    }
+}
+
+TEST_F(AppModelAccountTest, TheNetworkComingBackBringsTheNextRefreshAtOnceAndTheDelaysRunAnyway)
+{
+    using namespace std::chrono_literals;
+    const auto model = startUnreachable();
+    ASSERT_TRUE(network->watching);
+
+    // Online all along: the delay decides.
+    network->set(NetworkReachability::State::online);
+    EXPECT_FALSE(refreshesAfter(0s, false));
+
+    // Gone and back before the delay ends.
+    network->set(NetworkReachability::State::offline);
+    EXPECT_FALSE(refreshesAfter(1s, false));
+    network->set(NetworkReachability::State::online);
+    ASSERT_TRUE(refreshesAfter(0s, true));
+    accountClient->refreshReply.resolve(QuilloAccountError::network);
+    settle();
+    // The delay it replaced is gone: the next one is the second.
+    EXPECT_FALSE(refreshesAfter(15s - 1ms, false));
+
+    // The desktop may be wrong about the network: the delay still brings the attempt.
+    network->set(NetworkReachability::State::offline);
+    ASSERT_TRUE(refreshesAfter(1ms, true));
+    accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+}
+
+TEST_F(AppModelAccountTest, AnotherAccountChangeEndsTheRetries)
+{
+    using namespace std::chrono_literals;
+    struct Case
+    {
+        const char *label;
+        std::function<void(AppModel &)> change;
+        QuilloAccountStatus status;
+    };
+    const Case cases[] {
+        {"sign-out", [](AppModel &model) { model.signOut(); }, QuilloAccountStatus::signedOut},
+        {"a 401 from a service", [this](AppModel &) { leaseManager->onUnauthorized(); },
+            QuilloAccountStatus::expired},
+        {"a sign-in", [](AppModel &model) { model.signIn(QuilloAuthenticationMethod::google); },
+            QuilloAccountStatus::submitting},
+        {"a retry answered 401",
+            [this](AppModel &) {
+                ASSERT_TRUE(refreshesAfter(5s, true));
+                accountClient->refreshReply.resolve(QuilloAccountError::unauthorized);
+            },
+            QuilloAccountStatus::expired},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.label);
+        keychain->deletes = 0;
+        const auto model = startUnreachable();
+        testCase.change(*model);
+        // An expiry without a usable token clears the texts once the keyring has deleted it.
+        ASSERT_TRUE(processEventsUntil([&] {
+            return model->accountStatus() == testCase.status
+                && (testCase.status != QuilloAccountStatus::expired
+                    || model->accountName().isEmpty());
+        }));
+        settle();
+        // A network that comes back changes nothing either.
+        network->set(NetworkReachability::State::offline);
+        network->set(NetworkReachability::State::online);
+
+        EXPECT_FALSE(refreshesAfter(1h, false));
+        model->prepareForTermination();
+        settle();
+        network->set(NetworkReachability::State::unknown);
     }
 }
 

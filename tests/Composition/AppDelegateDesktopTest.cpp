@@ -210,4 +210,30 @@ TEST_F(AppDelegateHistoryDesktopTest, TheHistoryComesUpToDateWhenTheMainWindowCo
     delegate.model().prepareForTermination();
 }
 
+// A laptop that starts before its network is up: the launch's refresh never gets an answer.
+TEST_F(AppDelegateHistoryDesktopTest, ARestoreWhoseRefreshWasDroppedSignsInWhenTriedAgain)
+{
+    accounts.refreshesToDrop = 1;
+    storeOnServer(u"First"_s);
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    const AppModel &model = delegate.model();
+    const HistoryStore &store = delegate.historyStore();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(
+        processEventsUntil([&] { return model.accountStatus() == QuilloAccountStatus::expired; }));
+    EXPECT_EQ(accounts.refreshesToDrop, 0);
+    EXPECT_TRUE(keychain().readAuthToken().value().has_value());
+
+    ASSERT_TRUE(processEventsUntil([&] {
+        return model.accountStatus() == QuilloAccountStatus::signedIn && store.records().size() == 1
+            && !store.isRefreshing();
+    }));
+    EXPECT_EQ(model.accountName(), u"Ada Lovelace"_s);
+    qsizetype refreshes = 0;
+    for (const BackendRequest &request : backend.requests())
+        refreshes += request.path == u"api/collections/users/auth-refresh"_s ? 1 : 0;
+    EXPECT_EQ(refreshes, 2);
+    delegate.model().prepareForTermination();
+}
+
 } // namespace

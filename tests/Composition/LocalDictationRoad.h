@@ -21,6 +21,7 @@
 #include "Platform/Linux/PulseAudioSinkControl.h"
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
+#include "Platform/Linux/QtNetworkReachability.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/PocketBasePersonalVocabularyClient.h"
@@ -106,6 +107,7 @@ public:
         services.keychain = keychain;
         services.accountClient
             = std::make_shared<PocketBaseAccountClient>(runtime, m_backend->sessionConfiguration());
+        services.networkReachability = std::make_shared<QtNetworkReachability>();
         services.historyStore = history;
         services.dictationHistory = history;
         services.vocabularyStore = vocabulary;

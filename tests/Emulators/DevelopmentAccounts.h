@@ -61,6 +61,10 @@ public:
     // The backend's accounts; nullptr before installAccountRoutes.
     static DevelopmentAccounts *of(DevelopmentBackend &backend);
 
+    // The next this many session refreshes find their connection dropped without an answer, as
+    // on a network that is not up yet.
+    int refreshesToDrop = 0;
+
     // Where authorize URLs point: the backend's own base URL unless set.
     QUrl authWebOrigin() const { return webOrigin; }
     void setAuthWebOrigin(const QUrl &origin) { webOrigin = origin; }

@@ -119,11 +119,19 @@ ParseState parse(IncomingRequest &incoming)
     if (incoming.buffer.size() - incoming.headerLength < incoming.contentLength)
         return ParseState::incomplete;
     incoming.request.body = incoming.buffer.mid(incoming.headerLength, incoming.contentLength);
-    incoming.buffer.clear();
+    incoming.buffer.remove(0, incoming.headerLength + incoming.contentLength);
     return ParseState::complete;
 }
 
-void send(QSslSocket *socket, const BackendReply &reply)
+// Whether the connection may carry another request after this reply: not when the client asked
+// to close it, nor after a reply that brings its own length, which may be a wrong one.
+bool keepsAlive(const BackendRequest &request, const BackendReply &reply)
+{
+    return request.header("Connection").compare("close", Qt::CaseInsensitive) != 0
+        && !hasHeader(reply.headers, "Content-Length");
+}
+
+void send(QSslSocket *socket, const BackendReply &reply, bool keepAlive)
 {
     QByteArray message = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
         + reasonPhrase(reply.status) + "\r\n";
@@ -132,9 +140,11 @@ void send(QSslSocket *socket, const BackendReply &reply)
     // A scripted reply may bring its own, even a wrong one.
     if (!hasHeader(reply.headers, "Content-Length"))
         message += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    message += "Connection: close\r\n\r\n" + reply.body;
+    message += (keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n")
+        + reply.body;
     socket->write(message);
-    socket->disconnectFromHost();
+    if (!keepAlive)
+        socket->disconnectFromHost();
 }
 
 void hangUp(QSslSocket *socket, BackendReply::HangUp how)
@@ -210,6 +220,7 @@ public:
     void accept()
     {
         while (auto *socket = static_cast<QSslSocket *>(listener.nextPendingConnection())) {
+            ++accepted;
             auto incoming = std::make_shared<IncomingRequest>();
             QObject::connect(socket, &QSslSocket::readyRead, socket,
                 [this, socket, incoming] { read(socket, incoming); });
@@ -227,21 +238,27 @@ public:
 
     void read(QSslSocket *socket, const std::shared_ptr<IncomingRequest> &state)
     {
+        state->buffer += socket->readAll();
+        serveNext(socket, state);
+    }
+
+    // Requests on one connection are answered one after the other, in order.
+    void serveNext(QSslSocket *socket, const std::shared_ptr<IncomingRequest> &state)
+    {
         IncomingRequest &incoming = *state;
         if (incoming.received)
             return;
-        incoming.buffer += socket->readAll();
         switch (parse(incoming)) {
         case ParseState::incomplete:
             return;
         case ParseState::malformed:
-            answer(socket, incoming, plainError(400));
+            answer(socket, state, plainError(400), false);
             return;
         case ParseState::lengthRequired:
-            answer(socket, incoming, plainError(411));
+            answer(socket, state, plainError(411), false);
             return;
         case ParseState::tooLarge:
-            answer(socket, incoming, plainError(413));
+            answer(socket, state, plainError(413), false);
             return;
         case ParseState::complete:
             break;
@@ -252,24 +269,35 @@ public:
         const BackendReply reply = dispatch(incoming.request);
         if (reply.hang)
             return;
+        const bool keepAlive = keepsAlive(incoming.request, reply);
         if (reply.delay > std::chrono::milliseconds::zero()) {
-            QTimer::singleShot(reply.delay, socket,
-                [this, socket, state, reply] { answer(socket, *state, reply); });
+            QTimer::singleShot(reply.delay, socket, [this, socket, state, reply, keepAlive] {
+                answer(socket, state, reply, keepAlive);
+            });
             return;
         }
-        answer(socket, incoming, reply);
+        answer(socket, state, reply, keepAlive);
     }
 
-    void answer(QSslSocket *socket, IncomingRequest &incoming, const BackendReply &reply)
+    void answer(QSslSocket *socket, const std::shared_ptr<IncomingRequest> &state,
+        const BackendReply &reply, bool keepAlive)
     {
+        IncomingRequest &incoming = *state;
         if (incoming.answered || socket->state() != QAbstractSocket::ConnectedState)
             return;
         incoming.received = true;
         incoming.answered = true;
-        if (reply.hangUp != BackendReply::HangUp::no)
+        if (reply.hangUp != BackendReply::HangUp::no) {
             hangUp(socket, reply.hangUp);
-        else
-            send(socket, reply);
+            return;
+        }
+        send(socket, reply, keepAlive);
+        if (!keepAlive)
+            return;
+        QByteArray rest = std::move(incoming.buffer);
+        incoming = {};
+        incoming.buffer = std::move(rest);
+        serveNext(socket, state);
     }
 
     // The handler is called on a copy: it may install or replace routes, its own included.
@@ -296,6 +324,7 @@ public:
     std::map<std::pair<QByteArray, QString>, Handler> routes;
     QList<BackendRequest> log;
     int abandoned = 0;
+    int accepted = 0;
 };
 
 DevelopmentBackend::DevelopmentBackend(QObject *parent)
@@ -356,6 +385,11 @@ void DevelopmentBackend::clearRequests()
 int DevelopmentBackend::abandonedConnections() const
 {
     return server->abandoned;
+}
+
+int DevelopmentBackend::acceptedConnections() const
+{
+    return server->accepted;
 }
 
 } // namespace Quillo

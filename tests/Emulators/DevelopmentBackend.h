@@ -57,7 +57,8 @@ struct BackendReply
 // The product's backend for tests and for running the program locally: an HTTPS server on
 // 127.0.0.1 with a certificate from a CA made for this process, serving the product routes
 // (installed by installProductRoutes) and whatever a test installs or scripts. Every request is
-// recorded. One request per connection, answered with "Connection: close".
+// recorded. A connection carries one request after the other until the client closes it or asks
+// to; a scripted reply that brings its own Content-Length closes it.
 class DevelopmentBackend : public QObject
 {
     Q_OBJECT
@@ -89,6 +90,8 @@ public:
     // Connections the client closed before they were answered (a hanging or delayed reply);
     // a scripted hang-up is not counted.
     int abandonedConnections() const;
+    // Connections clients opened.
+    int acceptedConnections() const;
 
 Q_SIGNALS:
     void requestReceived();

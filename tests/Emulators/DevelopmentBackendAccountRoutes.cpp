@@ -194,6 +194,12 @@ void installAccountRoutes(DevelopmentBackend &backend)
 
     backend.handle("POST", u"api/collections/users/auth-refresh"_s,
         [&accounts](const BackendRequest &request) {
+            if (accounts.refreshesToDrop > 0) {
+                --accounts.refreshesToDrop;
+                BackendReply dropped;
+                dropped.hangUp = BackendReply::HangUp::drop;
+                return dropped;
+            }
             const DevelopmentAccounts::User *user = authorizedUser(accounts, request);
             if (user == nullptr)
                 return unauthorized();

@@ -21,7 +21,8 @@ using namespace Qt::StringLiterals;
 // have e-mailed. The speech service hears the words of QUILLO_DEV_SPEECH_TEXT in every recording,
 // or a fixed sentence when it is unset or blank. Accounts, sessions, histories and vocabularies
 // are kept in the folder of --data-dir (by default quillo-dev-backend in $XDG_DATA_HOME);
-// --fresh forgets them first.
+// --fresh forgets them first. QUILLO_DEV_DROPPED_REFRESHES=<n> drops the connections of the first
+// n session refreshes without an answer.
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
@@ -50,6 +51,7 @@ int main(int argc, char **argv)
     }
     DevelopmentAccounts *accounts = DevelopmentAccounts::of(backend);
     if (accounts) {
+        accounts->refreshesToDrop = qEnvironmentIntegerValue("QUILLO_DEV_DROPPED_REFRESHES");
         QObject::connect(accounts, &DevelopmentAccounts::deletionCodeMailed, &application,
             [](const QString &email, const QString &code) {
                 std::printf("deletion_code=%s for=%s\n", qPrintable(code), qPrintable(email));

@@ -14,6 +14,7 @@
 #include "Fakes/FakeHistoryStore.h"
 #include "Fakes/FakeHotKeyMonitor.h"
 #include "Fakes/FakeMicrophoneAccess.h"
+#include "Fakes/FakeNetworkReachability.h"
 #include "Fakes/FakePrivacySettingsOpener.h"
 #include "Fakes/FakeRealtimeTranscriber.h"
 #include "Fakes/FakeRecordingArchive.h"
@@ -61,6 +62,7 @@ protected:
         services.keychain = keychain;
         services.accountClient = accountClient;
         services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(browser);
+        services.networkReachability = network;
         services.historyStore = historyStore;
         services.vocabularyStore = vocabularyStore;
         services.dictationHistory = historyStore;
@@ -95,6 +97,7 @@ protected:
     std::shared_ptr<FakeAccountClient> accountClient = std::make_shared<FakeAccountClient>();
     // The desktop that opens the sign-in website.
     FakeURLOpener browser;
+    std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();
     std::shared_ptr<FakeHistoryStore> historyStore = std::make_shared<FakeHistoryStore>();
     std::shared_ptr<FakeVocabularyStore> vocabularyStore = std::make_shared<FakeVocabularyStore>();
     std::shared_ptr<FakeSpeechSessionLeaseManager> leaseManager
