@@ -30,8 +30,8 @@ VoiceBarWindowController::VoiceBarWindowController(
     new AppFocusScope(voiceBar);
 
     connect(content, &VoiceBarView::cancelRequested, &model, &AppModel::cancelDictation);
-    connect(content, &VoiceBarView::finishRequested, &model,
-        &AppModel::finishDictationFromVoiceBar);
+    connect(
+        content, &VoiceBarView::finishRequested, &model, &AppModel::finishDictationFromVoiceBar);
     connect(&model, &AppModel::audioLevelChanged, content,
         [this] { content->setLevel(this->model.audioLevel()); });
     for (const auto changed : {&AppModel::phaseChanged, &AppModel::audioDeviceNoticeChanged,
@@ -68,8 +68,13 @@ void VoiceBarWindowController::presentModelState()
     // other five values, and the next of their changes or the next show reads the kind.
     if (state.withoutSessionKind() != sized.withoutSessionKind())
         applySize(state);
-    if (voiceBar->isVisible())
-        voiceBar->refreshShape();
+    if (!voiceBar->isVisible())
+        return;
+    voiceBar->refreshShape();
+    // The size, the place and the shape reach the screen at once: painted only on the next turn
+    // of the event loop, the new picture would leave one frame of the old one, cut to the new
+    // shape and moved to the new place.
+    voiceBar->repaint();
 }
 
 void VoiceBarWindowController::applySize(const VoiceBarState &state)
