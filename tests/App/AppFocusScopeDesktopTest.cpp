@@ -30,9 +30,13 @@ struct ScopedWindow
         window.show();
     }
 
-    bool drawsKeyboardFocus() const
+    bool drawsKeyboardFocus() const { return window.testAttribute(Qt::WA_KeyboardFocusChange); }
+
+    // Makes the window the active one, as the window manager does when the user switches to it.
+    bool activate()
     {
-        return window.testAttribute(Qt::WA_KeyboardFocusChange);
+        window.activateWindow();
+        return processEventsUntil([this] { return window.isActiveWindow(); });
     }
 
     QWidget window;
@@ -68,6 +72,7 @@ TEST_F(AppFocusScopeDesktopTest, KeyboardFocusIsDrawnAfterTabUntilAClickInTheSam
 {
     ScopedWindow scoped;
     ScopedWindow other;
+    ASSERT_TRUE(scoped.activate());
     EXPECT_FALSE(scoped.drawsKeyboardFocus());
 
     pressKey(scoped.field, Qt::Key_Tab, Qt::ControlModifier);
@@ -87,6 +92,27 @@ TEST_F(AppFocusScopeDesktopTest, KeyboardFocusIsDrawnAfterTabUntilAClickInTheSam
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(&scoped.window, &deactivate);
     EXPECT_FALSE(scoped.drawsKeyboardFocus());
+}
+
+TEST_F(AppFocusScopeDesktopTest, OnlyTheActiveWindowsScopeWatchesTheApplicationsEvents)
+{
+    ScopedWindow first;
+    ScopedWindow second;
+    auto *firstScope = first.window.findChild<AppFocusScope *>();
+    auto *secondScope = second.window.findChild<AppFocusScope *>();
+    ASSERT_TRUE(first.activate());
+    EXPECT_TRUE(firstScope->isWatchingApplicationEvents());
+    EXPECT_FALSE(secondScope->isWatchingApplicationEvents());
+
+    ASSERT_TRUE(second.activate());
+    EXPECT_TRUE(processEventsUntil([&] { return !firstScope->isWatchingApplicationEvents(); }));
+    EXPECT_TRUE(secondScope->isWatchingApplicationEvents());
+    pressKey(second.field, Qt::Key_Tab);
+    EXPECT_TRUE(second.drawsKeyboardFocus());
+
+    second.window.hide();
+    EXPECT_TRUE(processEventsUntil([&] { return !secondScope->isWatchingApplicationEvents(); }))
+        << "a window that went away leaves the events alone";
 }
 
 TEST_F(AppFocusScopeDesktopTest, OpenWindowsSwitchDirectionAndLocaleWithTheInterfaceLanguage)
