@@ -1,17 +1,24 @@
 #!/usr/bin/python3
-"""What a waiting Quillo costs: start-up to its tray icon, memory, wake-ups and what it maps.
+"""What a waiting Quillo costs beside CopyQ and a minimal Qt 6 program, measured in one run.
 
-    scripts/headless-session benchmarks/idle-resident.py build/dev/bin/quillo [--starts 10]
+    scripts/headless-session benchmarks/idle-resident.py build/release/bin/quillo \
+        [--minimal build/dev/bin/quillo-benchmark-minimal-qt] [--rounds 10]
 
 Run inside the headless desktop (it needs its session bus and sound server). The script owns
-the StatusNotifier watcher on the session bus, so the program's tray icon registers with it;
-every start gets a fresh home. It prints the median time from starting the program to the
-icon's registration over the starts, then, for the last start, the resident memory after 5 s
-and what the process does and holds over the next 10 s of idle.
+the StatusNotifier watcher on the session bus, so the programs' tray icons register with it.
+Each round starts, in turn, Quillo, CopyQ with its main window shown and the minimal Qt program
+(a 1080 x 700 window and a tray icon, built with the project under benchmarks/), each with a
+fresh home and without GL (Quillo loads none), and measures each alone: the time from its start
+to its tray icon's registration, the resident memory after 5 s, and the CPU ticks and wake-ups
+over the next 10 s of idle, the threads and the shared libraries it maps. It prints the medians
+over the rounds and Quillo's ratios to the others. CopyQ comes from the distribution
+(apt-get install copyq); without it the script says so and compares with the minimal program
+only.
 """
 
 import argparse
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -75,19 +82,32 @@ class Watcher:
             time.sleep(0.0005)
 
 
+class Program:
+    """One program the run measures: how to start it and what to do once its icon is up."""
+
+    def __init__(self, name, command, after_start=None):
+        self.name = name
+        self.command = command
+        self.after_start = after_start
+        self.rounds = []
+
+
 def start(program, watcher):
-    """Starts the program with a fresh home; returns it and the time to its tray icon."""
+    """Starts `program` with a fresh home; returns it and the time to its tray icon (or None)."""
     home = tempfile.mkdtemp(prefix="quillo-idle-")
     environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config",
-                       XDG_DATA_HOME=f"{home}/.local/share", XDG_CACHE_HOME=f"{home}/.cache")
+                       XDG_DATA_HOME=f"{home}/.local/share", XDG_CACHE_HOME=f"{home}/.cache",
+                       QT_XCB_GL_INTEGRATION="none")
     watcher.registered_at = None
     started_at = time.monotonic()
-    process = subprocess.Popen([program], env=environment, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen(program.command, env=environment, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
     watcher.spin(10, until=lambda: watcher.registered_at is not None)
     if watcher.registered_at is None:
         stop(process)
-        sys.exit("idle-resident: the tray icon did not register within 10 s")
+        sys.exit(f"idle-resident: the tray icon of {program.name} did not register within 10 s")
+    if program.after_start:
+        program.after_start(environment)
     return process, (watcher.registered_at - started_at) * 1000
 
 
@@ -149,38 +169,94 @@ def pulse_clients(pid):
     return listing.count(f'application.process.id = "{pid}"')
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("program", help="the quillo executable")
-    parser.add_argument("--starts", type=int, default=10, help="starts timed (default 10)")
-    arguments = parser.parse_args()
-
-    watcher = Watcher()
-    times = []
-    for attempt in range(arguments.starts):
-        process, elapsed = start(arguments.program, watcher)
-        times.append(elapsed)
-        if attempt < arguments.starts - 1:
-            stop(process)
-
+def measure(program, watcher):
+    """One start of `program`: its figures, measured while nothing else of the run lives."""
+    process, to_icon = start(program, watcher)
     try:
         time.sleep(5)
         rss, pss = memory_kib(process.pid)
         ticks, woken = cpu_ticks(process.pid), wakeups(process.pid)
         time.sleep(10)
-        ticks, woken = cpu_ticks(process.pid) - ticks, wakeups(process.pid) - woken
-        threads = len(os.listdir(f"/proc/{process.pid}/task"))
+        figures = {
+            "icon_ms": to_icon,
+            "rss": rss / 1024,
+            "pss": pss / 1024,
+            "ticks": cpu_ticks(process.pid) - ticks,
+            "wakeups": wakeups(process.pid) - woken,
+            "threads": len(os.listdir(f"/proc/{process.pid}/task")),
+        }
         libraries = shared_libraries(process.pid)
-        print(f"start to tray icon registered: median {statistics.median(times):.0f} ms "
-              f"(min {min(times):.0f}, max {max(times):.0f}, {len(times)} starts)")
-        print(f"resident memory after 5 s: RSS {rss / 1024:.1f} MiB, PSS {pss / 1024:.1f} MiB")
-        print(f"over 10 s of idle: {ticks} CPU ticks, {woken} wake-ups")
-        print(f"threads: {threads}, sockets: {sockets(process.pid)}, "
-              f"sound-server clients: {pulse_clients(process.pid)}")
-        encoder = sum("libavcodec" in path or "libavformat" in path for path in libraries)
-        print(f"shared libraries mapped: {len(libraries)} (FFmpeg codec/format: {encoder})")
+        figures["libraries"] = len(libraries)
+        figures["ffmpeg"] = sum("libavcodec" in path or "libavformat" in path
+                                for path in libraries)
+        figures["sockets"] = sockets(process.pid)
+        figures["pulse"] = pulse_clients(process.pid)
+        return figures
     finally:
         stop(process)
+
+
+def median(program, key):
+    return statistics.median(figures[key] for figures in program.rounds)
+
+
+def show_copyq_window(environment):
+    subprocess.run(["copyq", "show"], env=environment, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=10, check=False)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("program", help="the quillo executable")
+    parser.add_argument("--minimal", help="the minimal Qt program (default: beside the quillo "
+                        "executable, else in build/dev/bin)")
+    parser.add_argument("--rounds", type=int, default=10, help="rounds measured (default 10)")
+    arguments = parser.parse_args()
+
+    minimal = arguments.minimal
+    if minimal is None:
+        beside = os.path.join(os.path.dirname(arguments.program), "quillo-benchmark-minimal-qt")
+        minimal = beside if os.path.exists(beside) else "build/dev/bin/quillo-benchmark-minimal-qt"
+    if not os.access(minimal, os.X_OK):
+        sys.exit(f"idle-resident: no minimal Qt program at {minimal} (build the dev preset, or "
+                 "name it with --minimal)")
+
+    quillo = Program("Quillo", [arguments.program])
+    programs = [quillo]
+    copyq = None
+    if shutil.which("copyq"):
+        copyq = Program("CopyQ (window shown)", ["copyq"], after_start=show_copyq_window)
+        programs.append(copyq)
+    else:
+        print("idle-resident: CopyQ is NOT installed (apt-get install copyq): no comparison with "
+              "it in this run, only with the minimal Qt program", file=sys.stderr)
+    yardstick = Program("minimal Qt 6", [minimal])
+    programs.append(yardstick)
+
+    watcher = Watcher()
+    for round_number in range(arguments.rounds):
+        # Interleaved, each round in another order, so that a drift of the machine spreads.
+        for offset in range(len(programs)):
+            program = programs[(round_number + offset) % len(programs)]
+            program.rounds.append(measure(program, watcher))
+
+    print(f"medians of {arguments.rounds} rounds, each program started alone:")
+    print(f"{'':24}{'to tray icon':>14}{'RSS after 5 s':>15}{'PSS':>9}{'ticks in 10 s':>15}"
+          f"{'wake-ups':>10}{'threads':>9}{'libraries':>11}")
+    for program in programs:
+        print(f"{program.name:24}{median(program, 'icon_ms'):>11.0f} ms"
+              f"{median(program, 'rss'):>11.1f} MiB{median(program, 'pss'):>5.1f} MiB"
+              f"{median(program, 'ticks'):>15.1f}{median(program, 'wakeups'):>10.0f}"
+              f"{median(program, 'threads'):>9.0f}{median(program, 'libraries'):>11.0f}")
+    last = quillo.rounds[-1]
+    print(f"Quillo, last round: sockets {last['sockets']}, sound-server clients {last['pulse']}, "
+          f"FFmpeg codec/format libraries mapped {last['ffmpeg']}")
+    for other in (copyq, yardstick):
+        if other is None:
+            continue
+        print(f"Quillo / {other.name}: RSS {median(quillo, 'rss') / median(other, 'rss'):.2f}x, "
+              f"libraries {median(quillo, 'libraries') / median(other, 'libraries'):.2f}x, "
+              f"ticks {median(quillo, 'ticks'):.1f} against {median(other, 'ticks'):.1f}")
 
 
 if __name__ == "__main__":

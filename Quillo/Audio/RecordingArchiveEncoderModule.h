@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Audio/RecordingArchiveEncoding.h"
+#include "Support/LoadableModule.h"
 
-#include <QString>
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
 
 namespace Quillo {
 
@@ -29,11 +28,7 @@ public:
     std::unique_ptr<RecordingArchiveEncoding> open(int fileDescriptor);
 
 private:
-    void load();
-
-    const QStringList candidatePaths;
-    std::once_flag loaded;
-    OpenRecordingArchiveEncoder openEncoder = nullptr;
+    LoadableModule module;
 };
 
 } // namespace Quillo

@@ -38,6 +38,7 @@
 #include "Platform/Linux/DesktopSettingsLauncher.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HostnamedComputerName.h"
+#include "Platform/Linux/MediaPlayerModule.h"
 #include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
@@ -45,7 +46,6 @@
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 #include "Platform/Linux/QClipboardPasteboard.h"
-#include "Platform/Linux/QMediaPlayerStreamPlayer.h"
 #include "Platform/Linux/QtNetworkReachability.h"
 #include "Platform/Linux/SecretServiceStore.h"
 #include "Platform/Linux/X11PanelDesktop.h"
@@ -95,7 +95,7 @@ AppDelegate::AppDelegate(
                 *secrets, backend.authKeychainService + u".history-installation"_s),
             .environment = backend.environment,
             .computerName = std::make_shared<HostnamedComputerName>(),
-            .makePlayer = [] { return std::make_unique<QMediaPlayerStreamPlayer>(); },
+            .makePlayer = &MediaPlayerModule::makePlayer,
         });
 
     AppModel::Services services;

@@ -44,9 +44,11 @@ public:
     {
         publish(*this, m_transcript, std::move(transcript), &DictationState::transcriptChanged);
     }
+    // Every measurement is announced, an equal one too: the waveform moves on with each.
     void setAudioLevel(double level)
     {
-        publish(*this, m_audioLevel, level, &DictationState::audioLevelChanged);
+        m_audioLevel = level;
+        Q_EMIT audioLevelChanged();
     }
     void setSessionKind(DictationSessionKind kind)
     {

@@ -111,9 +111,20 @@ HistoryStore::HistoryStore(Options options, Collaborators collaborators, QObject
     , appVersion(appVersionString(InformationDictionary::load()))
 {
     const StoreSetup setup = resolveSetup(options);
+    m_isCloudBacked = setup.cloudBacked;
+    m_hasLoadedRetention = !m_isCloudBacked;
+    // A history kept with the account has no local store: SQLite is never loaded for it.
+    if (m_isCloudBacked)
+        return;
+    openLocalStore(setup.inMemory, options);
+    reload();
+}
+
+void HistoryStore::openLocalStore(bool inMemory, const Options &options)
+{
     std::optional<QString> path;
     std::optional<TranscriptionRecordDatabase::Error> failure;
-    if (!setup.inMemory) {
+    if (!inMemory) {
         auto resolved = options.storePath
             ? Result<QString, TranscriptionRecordDatabase::Error>(*options.storePath)
             : defaultStorePath(options.applicationSupportPath);
@@ -139,10 +150,6 @@ HistoryStore::HistoryStore(Options options, Collaborators collaborators, QObject
     }
     m_storePath = path;
     m_errorMessage = initializationError;
-    m_isCloudBacked = setup.cloudBacked;
-    m_hasLoadedRetention = !m_isCloudBacked;
-    if (!m_isCloudBacked)
-        reload();
 }
 
 HistoryStore::~HistoryStore()
@@ -772,6 +779,8 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
                 || !self->collaborators.makePlayer)
                 co_return;
             self->player = self->collaborators.makePlayer();
+            if (!self->player)
+                co_return;
             self->setPlayingRecordID(id);
             const QPointer<HistoryStore> store(self.get());
             const AudioStreamPlayer *started = self->player.get();

@@ -92,6 +92,8 @@ public:
     const QString &environment() const { return collaborators.environment; }
     const std::optional<QuilloAccountSession> &currentSession() const { return m_currentSession; }
 
+    // The local history's database: its file, else memory with the reason kept for display.
+    void openLocalStore(bool inMemory, const Options &options);
     // The local history: records from the database, newest first.
     void reload();
     HistorySaveResult saveChanges();
@@ -183,6 +185,7 @@ private:
 
     Collaborators collaborators;
     SaveStep saveContext;
+    // Only for a local history.
     std::unique_ptr<TranscriptionRecordDatabase> database;
     std::optional<QString> m_storePath;
     std::optional<QString> initializationError;

@@ -1,8 +1,8 @@
 #include "History/TranscriptionRecordDatabase.h"
 
-#include <QFile>
+#include "History/SqliteLibrary.h"
 
-#include <sqlite3.h>
+#include <QFile>
 
 #include <utility>
 
@@ -13,6 +13,12 @@ namespace Quillo {
 namespace {
 
 constexpr int schemaVersion = 1;
+
+// Loaded before any database exists: open() fails without it.
+const SqliteLibrary &sqlite()
+{
+    return *SqliteLibrary::loaded();
+}
 
 constexpr const char *createTable = "CREATE TABLE IF NOT EXISTS TranscriptionRecord ("
                                     "id TEXT NOT NULL PRIMARY KEY, "
@@ -37,10 +43,10 @@ class Statement
 public:
     Statement(sqlite3 *connection, const char *sql)
     {
-        if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK)
+        if (sqlite().prepare(connection, sql, -1, &statement, nullptr) != SQLITE_OK)
             statement = nullptr;
     }
-    ~Statement() { sqlite3_finalize(statement); }
+    ~Statement() { sqlite().finalize(statement); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
@@ -50,29 +56,29 @@ public:
     void bind(int index, const QString &text)
     {
         const QByteArray bytes = text.toUtf8();
-        sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        sqlite().bindText(statement, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
     void bind(int index, const std::optional<QString> &text)
     {
         if (text)
             bind(index, *text);
         else
-            sqlite3_bind_null(statement, index);
+            sqlite().bindNull(statement, index);
     }
-    void bind(int index, qint64 value) { sqlite3_bind_int64(statement, index, value); }
+    void bind(int index, qint64 value) { sqlite().bindInt64(statement, index, value); }
 
     std::optional<QString> optionalText(int column) const
     {
-        if (sqlite3_column_type(statement, column) == SQLITE_NULL)
+        if (sqlite().columnType(statement, column) == SQLITE_NULL)
             return std::nullopt;
         return text(column);
     }
     QString text(int column) const
     {
-        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-        return QString::fromUtf8(bytes, sqlite3_column_bytes(statement, column));
+        const auto *bytes = reinterpret_cast<const char *>(sqlite().columnText(statement, column));
+        return QString::fromUtf8(bytes, sqlite().columnBytes(statement, column));
     }
-    qint64 integer(int column) const { return sqlite3_column_int64(statement, column); }
+    qint64 integer(int column) const { return sqlite().columnInt64(statement, column); }
 
 private:
     sqlite3_stmt *statement = nullptr;
@@ -113,15 +119,17 @@ TranscriptionRecordDatabase::TranscriptionRecordDatabase(sqlite3 *connection)
 TranscriptionRecordDatabase::~TranscriptionRecordDatabase()
 {
     rollback();
-    sqlite3_close(connection);
+    sqlite().close(connection);
 }
 
 Result<std::unique_ptr<TranscriptionRecordDatabase>, TranscriptionRecordDatabase::Error>
 TranscriptionRecordDatabase::open(const std::optional<QString> &path)
 {
+    if (!SqliteLibrary::loaded())
+        return Error::described(u"SQLite is not available"_s);
     const QByteArray file = path ? QFile::encodeName(*path) : QByteArray(":memory:");
     sqlite3 *connection = nullptr;
-    const int opened = sqlite3_open_v2(file.constData(), &connection,
+    const int opened = sqlite().open(file.constData(), &connection,
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     std::unique_ptr<TranscriptionRecordDatabase> database(
         new TranscriptionRecordDatabase(connection));
@@ -129,14 +137,14 @@ TranscriptionRecordDatabase::open(const std::optional<QString> &path)
         return database->lastError();
 
     Statement version(connection, "PRAGMA user_version");
-    if (!version.isValid() || sqlite3_step(version.get()) != SQLITE_ROW)
+    if (!version.isValid() || sqlite().step(version.get()) != SQLITE_ROW)
         return database->lastError();
     const qint64 found = version.integer(0);
     // A file of a later schema is not ours to change.
     if (found > schemaVersion)
         return Error::described(u"unsupported history store version %1"_s.arg(found));
-    if (sqlite3_exec(connection, createTable, nullptr, nullptr, nullptr) != SQLITE_OK
-        || sqlite3_exec(connection, "PRAGMA user_version=1", nullptr, nullptr, nullptr)
+    if (sqlite().exec(connection, createTable, nullptr, nullptr, nullptr) != SQLITE_OK
+        || sqlite().exec(connection, "PRAGMA user_version=1", nullptr, nullptr, nullptr)
             != SQLITE_OK)
         return database->lastError();
     return database;
@@ -144,14 +152,14 @@ TranscriptionRecordDatabase::open(const std::optional<QString> &path)
 
 TranscriptionRecordDatabase::Error TranscriptionRecordDatabase::lastError() const
 {
-    return Error::described(QString::fromUtf8(sqlite3_errmsg(connection)));
+    return Error::described(QString::fromUtf8(sqlite().errorMessage(connection)));
 }
 
 std::optional<TranscriptionRecordDatabase::Error> TranscriptionRecordDatabase::beginChanges()
 {
     if (hasChanges)
         return std::nullopt;
-    if (sqlite3_exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite().exec(connection, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK)
         return lastError();
     hasChanges = true;
     return std::nullopt;
@@ -165,7 +173,7 @@ TranscriptionRecordDatabase::fetchAll()
         return lastError();
     QList<TranscriptionRecord> records;
     int step = SQLITE_ROW;
-    while ((step = sqlite3_step(query.get())) == SQLITE_ROW)
+    while ((step = sqlite().step(query.get())) == SQLITE_ROW)
         records.append(rowRecord(query));
     if (step != SQLITE_DONE)
         return lastError();
@@ -179,7 +187,7 @@ Result<bool, TranscriptionRecordDatabase::Error> TranscriptionRecordDatabase::co
     if (!query.isValid())
         return lastError();
     query.bind(1, idText(id));
-    const int step = sqlite3_step(query.get());
+    const int step = sqlite().step(query.get());
     if (step != SQLITE_ROW && step != SQLITE_DONE)
         return lastError();
     return step == SQLITE_ROW;
@@ -210,7 +218,7 @@ std::optional<TranscriptionRecordDatabase::Error> TranscriptionRecordDatabase::i
     statement.bind(13, record.audioDurationMS);
     statement.bind(14, record.audioBytes);
     statement.bind(15, qint64(record.isPendingUpload ? 1 : 0));
-    if (sqlite3_step(statement.get()) != SQLITE_DONE)
+    if (sqlite().step(statement.get()) != SQLITE_DONE)
         return lastError();
     return std::nullopt;
 }
@@ -224,7 +232,7 @@ std::optional<TranscriptionRecordDatabase::Error> TranscriptionRecordDatabase::r
     if (!statement.isValid())
         return lastError();
     statement.bind(1, idText(id));
-    if (sqlite3_step(statement.get()) != SQLITE_DONE)
+    if (sqlite().step(statement.get()) != SQLITE_DONE)
         return lastError();
     return std::nullopt;
 }
@@ -233,7 +241,7 @@ std::optional<TranscriptionRecordDatabase::Error> TranscriptionRecordDatabase::r
 {
     if (auto error = beginChanges())
         return error;
-    if (sqlite3_exec(connection, "DELETE FROM TranscriptionRecord", nullptr, nullptr, nullptr)
+    if (sqlite().exec(connection, "DELETE FROM TranscriptionRecord", nullptr, nullptr, nullptr)
         != SQLITE_OK)
         return lastError();
     return std::nullopt;
@@ -243,7 +251,7 @@ std::optional<TranscriptionRecordDatabase::Error> TranscriptionRecordDatabase::s
 {
     if (!hasChanges)
         return std::nullopt;
-    if (sqlite3_exec(connection, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite().exec(connection, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
         return lastError();
     hasChanges = false;
     return std::nullopt;
@@ -253,7 +261,7 @@ void TranscriptionRecordDatabase::rollback()
 {
     if (!hasChanges)
         return;
-    sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite().exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
     hasChanges = false;
 }
 

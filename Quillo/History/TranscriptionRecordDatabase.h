@@ -17,8 +17,9 @@ namespace Quillo {
 
 // The on-disk (or in-memory) store of history entries: one SQLite table "TranscriptionRecord"
 // whose columns are the record's fifteen stored properties in order, `id` unique, schema
-// version 1. Changes gather in an open transaction until save() commits them or rollback()
-// drops them; reads see them before. Every value travels as a bound parameter. Main thread only.
+// version 1, in SQLite loaded when the first store opens. Changes gather in an open transaction
+// until save() commits them or rollback() drops them; reads see them before. Every value travels as
+// a bound parameter. Main thread only.
 class TranscriptionRecordDatabase final
 {
 public:

@@ -29,16 +29,32 @@ AudioWaveform::AudioWaveform(const FrameTicker &ticker, QWidget *parent)
 {
     setFixedSize(frame);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // It lies inside the pill's fill and paints that fill itself, so that its 30 frames a
-    // second repaint only the waveform, not the pill and its shadow beneath.
+    // It lies inside the pill's fill and paints that fill itself, so that its frames repaint
+    // only the waveform, not the pill and its shadow beneath.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&ticker, &FrameTicker::tick, this, qOverload<>(&QWidget::update));
 }
 
 void AudioWaveform::setLevel(double newLevel)
 {
-    // The next frame draws it: the ticker repaints 30 times a second, more often than levels come.
     level = newLevel;
+    if (nextFrame)
+        return;
+    Clock &clock = ticker.clock();
+    const auto now = clock.continuousTime();
+    if (!lastFrame || now - *lastFrame >= FrameTicker::interval) {
+        drawFrame();
+        return;
+    }
+    nextFrame = clock.wakeAfter(*lastFrame + FrameTicker::interval - now, [this] {
+        nextFrame.reset();
+        drawFrame();
+    });
+}
+
+void AudioWaveform::drawFrame()
+{
+    lastFrame = ticker.clock().continuousTime();
+    update();
 }
 
 void AudioWaveform::paintEvent(QPaintEvent *)

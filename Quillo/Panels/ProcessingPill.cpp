@@ -6,7 +6,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -74,9 +73,12 @@ void ProcessingPill::paintEvent(QPaintEvent *)
     gradient.setColorAt(mirrored ? 1 : 0, VoiceBarSurface::white(0.02));
     gradient.setColorAt(0.5, VoiceBarSurface::white(0.18));
     gradient.setColorAt(mirrored ? 0 : 1, VoiceBarSurface::white(0.08));
-    QPainterPath capsule;
-    capsule.addRoundedRect(shape, pillHeight / 2, pillHeight / 2);
-    painter.setClipPath(capsule);
+    if (clipShape != shape) {
+        clipShape = shape;
+        clipCapsule = QPainterPath();
+        clipCapsule.addRoundedRect(shape, pillHeight / 2, pillHeight / 2);
+    }
+    painter.setClipPath(clipCapsule);
     painter.fillRect(sweep, gradient);
     painter.setClipping(false);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 namespace Quillo {
@@ -34,6 +35,9 @@ private:
     const FrameTicker &ticker;
     QString statusText;
     qreal shapeWidth = 92;
+    // The capsule the band is clipped to, made again only when the shape moves or changes size.
+    QRectF clipShape;
+    QPainterPath clipCapsule;
 };
 
 } // namespace Quillo

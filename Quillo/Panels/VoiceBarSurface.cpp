@@ -1,9 +1,10 @@
 #include "Panels/VoiceBarSurface.h"
 
 #include <QCache>
+#include <QHash>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 #include <vector>
@@ -42,19 +43,15 @@ void boxBlur(QImage &image, bool alongRows)
             pixel(i) = qRgba(0, 0, 0, sum / width);
             const int leaving = i - blurHalfWidth;
             const int entering = i + blurHalfWidth + 1;
-            sum += (entering < length ? source[entering] : 0) - (leaving >= 0 ? source[leaving] : 0);
+            sum += (entering < length ? source[entering] : 0)
+                - (leaving >= 0 ? source[leaving] : 0);
         }
     }
 }
 
-// The blurred shadow of a rounded rectangle, made once per size and radius.
+// The blurred shadow of a rounded rectangle.
 QImage shadowImage(QSizeF size, qreal cornerRadius)
 {
-    static QCache<QString, QImage> cache(32);
-    const QString key = QString::number(size.width()) + u'x' + QString::number(size.height())
-        + u'r' + QString::number(cornerRadius);
-    if (const QImage *cached = cache.object(key))
-        return *cached;
     QImage image(int(std::ceil(size.width())) + 2 * shadowPadding,
         int(std::ceil(size.height())) + 2 * shadowPadding, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -63,14 +60,64 @@ QImage shadowImage(QSizeF size, qreal cornerRadius)
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(0, 0, 0, float(shadowOpacity)));
-        painter.drawRoundedRect(QRectF(QPointF(shadowPadding, shadowPadding), size), cornerRadius,
-            cornerRadius);
+        painter.drawRoundedRect(
+            QRectF(QPointF(shadowPadding, shadowPadding), size), cornerRadius, cornerRadius);
     }
     for (int pass = 0; pass < blurPasses; ++pass) {
         boxBlur(image, true);
         boxBlur(image, false);
     }
-    cache.insert(key, new QImage(image));
+    return image;
+}
+
+// What paint() draws, on its own: everything a surface of one size, radius, outline and offset
+// within the pixel grid looks like.
+struct SurfaceKey
+{
+    QSizeF size;
+    qreal cornerRadius;
+    qreal outlineOpacity;
+    bool withShadow;
+    // The shape's position within its device pixel, so that the picture lands where drawing it
+    // anew would.
+    QPointF subpixelOffset;
+    qreal devicePixelRatio;
+
+    bool operator==(const SurfaceKey &) const = default;
+};
+
+size_t qHash(const SurfaceKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.size.width(), key.size.height(), key.cornerRadius,
+        key.outlineOpacity, key.withShadow, key.subpixelOffset.x(), key.subpixelOffset.y(),
+        key.devicePixelRatio);
+}
+
+// The whole surface painted once: shadow, fill and outline. `origin` is the whole-pixel point of
+// the picture that stands for the shape's pixel.
+QImage surfaceImage(const SurfaceKey &key, QPointF &origin)
+{
+    const qreal padding = key.withShadow ? shadowPadding + std::abs(shadowOffset.y()) : 1;
+    const QSizeF room = key.size + QSizeF(2 * padding + 1, 2 * padding + 1);
+    QImage image((room * key.devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(key.devicePixelRatio);
+    image.fill(Qt::transparent);
+    origin = QPointF(padding, padding);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape(origin + key.subpixelOffset / key.devicePixelRatio, key.size);
+    if (key.withShadow) {
+        painter.drawImage(shape.topLeft() + shadowOffset - QPointF(shadowPadding, shadowPadding),
+            shadowImage(key.size, key.cornerRadius));
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(VoiceBarSurface::fill());
+    painter.drawRoundedRect(shape, key.cornerRadius, key.cornerRadius);
+    painter.setPen(QPen(VoiceBarSurface::white(key.outlineOpacity), outlineWidth));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = outlineWidth / 2;
+    painter.drawRoundedRect(shape.adjusted(inset, inset, -inset, -inset), key.cornerRadius - inset,
+        key.cornerRadius - inset);
     return image;
 }
 
@@ -89,21 +136,28 @@ QColor VoiceBarSurface::fill()
 void VoiceBarSurface::paint(QPainter &painter, const QRectF &shape, qreal cornerRadius,
     qreal outlineOpacity, bool withShadow)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (withShadow) {
-        painter.drawImage(shape.topLeft() + shadowOffset - QPointF(shadowPadding, shadowPadding),
-            shadowImage(shape.size(), cornerRadius));
+    struct Picture
+    {
+        QImage image;
+        QPointF origin;
+    };
+    // A handful of surfaces in all: the pills and panels of the bar, each in a few sizes.
+    static QCache<SurfaceKey, Picture> pictures(32);
+
+    const QTransform toDevice = painter.deviceTransform();
+    const QPointF deviceOrigin = toDevice.map(shape.topLeft());
+    const QPointF whole(std::floor(deviceOrigin.x()), std::floor(deviceOrigin.y()));
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const SurfaceKey key {
+        shape.size(), cornerRadius, outlineOpacity, withShadow, deviceOrigin - whole, ratio};
+    Picture *picture = pictures.object(key);
+    if (!picture) {
+        picture = new Picture;
+        picture->image = surfaceImage(key, picture->origin);
+        pictures.insert(key, picture);
     }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill());
-    painter.drawRoundedRect(shape, cornerRadius, cornerRadius);
-    painter.setPen(QPen(white(outlineOpacity), outlineWidth));
-    painter.setBrush(Qt::NoBrush);
-    const qreal inset = outlineWidth / 2;
-    painter.drawRoundedRect(shape.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
-        cornerRadius - inset);
-    painter.restore();
+    // Drawn at whole device pixels: the picture holds the fraction itself.
+    painter.drawImage(toDevice.inverted().map(whole - picture->origin * ratio), picture->image);
 }
 
 QRectF VoiceBarSurface::centred(const QRectF &area, QSizeF size)

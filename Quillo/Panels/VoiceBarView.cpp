@@ -106,7 +106,8 @@ void VoiceBarView::placeChildren()
 
 void VoiceBarView::updateAnimation()
 {
-    ticker->setRunning(isVisible() && (!listening->isHidden() || !processing->isHidden()));
+    // The waveform moves with the levels that arrive; only the processing pill's band runs on time.
+    ticker->setRunning(isVisible() && !processing->isHidden());
 }
 
 void VoiceBarView::resizeEvent(QResizeEvent *)

@@ -15,8 +15,8 @@ class ProcessingPill;
 // The content of the voice bar: one presentation of the model's state at a time (an
 // audio-device notice, or the phase: a status word, the listening pill, a check mark or the
 // failure message), standing on the bottom edge, with the microphone in use above it while the
-// user speaks. Never shows the live transcript. Animates only while it is visible and shows
-// something that moves.
+// user speaks. Never shows the live transcript. Runs its animation only while it is visible and
+// shows the processing pill; the waveform repaints as levels arrive.
 class VoiceBarView : public QWidget
 {
     Q_OBJECT

@@ -68,8 +68,13 @@ void VoiceBarWindowController::presentModelState()
     // other five values, and the next of their changes or the next show reads the kind.
     if (state.withoutSessionKind() != sized.withoutSessionKind())
         applySize(state);
-    if (voiceBar->isVisible())
-        voiceBar->refreshShape();
+    if (!voiceBar->isVisible())
+        return;
+    voiceBar->refreshShape();
+    // The size, the place and the shape reach the screen at once: painted only on the next turn
+    // of the event loop, the new picture would leave one frame of the old one, cut to the new
+    // shape and moved to the new place.
+    voiceBar->repaint();
 }
 
 void VoiceBarWindowController::applySize(const VoiceBarState &state)

@@ -20,6 +20,11 @@ public:
     virtual void pause() = 0;
 };
 
+// Makes a player; none where this desktop has nothing to play with.
 using AudioStreamPlayerFactory = std::function<std::unique_ptr<AudioStreamPlayer>()>;
+
+// The entry point of a player module, looked up by this name: a new player, which the caller owns.
+using MakeAudioStreamPlayer = AudioStreamPlayer *(*)();
+inline constexpr char makeAudioStreamPlayerSymbol[] = "quillo_make_audio_stream_player";
 
 } // namespace Quillo

@@ -1,6 +1,7 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakePanelDesktop.h"
 #include "Fakes/TextFieldProcess.h"
+#include "Panels/AudioWaveform.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/TranscriptResultView.h"
@@ -49,7 +50,7 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarFadesAndAStaleFadeOutNeverRemovesABarSho
 {
     VoiceBarWindowController controller(*model, desktop, clock);
     FloatingPanel &panel = controller.panel();
-    setPhase(*model, DictationPhase::listening());
+    setPhase(*model, DictationPhase::connecting());
     EXPECT_FALSE(controller.view().isAnimating()) << "nothing moves while hidden";
 
     controller.hideVoiceBar();
@@ -81,6 +82,61 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarFadesAndAStaleFadeOutNeverRemovesABarSho
     clock.advance(2ms);
     EXPECT_FALSE(panel.isVisible());
     EXPECT_FALSE(controller.view().isAnimating());
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget &widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(PanelWindowsDesktopTest, TheWaveformRepaintsAsLevelsArriveAndAtMostThirtyTimesASecond)
+{
+    VoiceBarWindowController controller(*model, desktop, clock);
+    setPhase(*model, DictationPhase::listening());
+    controller.showVoiceBar();
+    clock.advance(200ms);
+    auto *waveform = controller.view().findChild<AudioWaveform *>();
+    ASSERT_NE(waveform, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return controller.panel().windowHandle()->isExposed(); }));
+    processPendingEvents();
+    PaintCounter counter(*waveform);
+
+    clock.advance(1s);
+    processPendingEvents();
+    EXPECT_EQ(counter.paints, 0) << "no level, no frame";
+    EXPECT_EQ(clock.pendingAlarms(), 0u) << "and no timer waiting for one";
+
+    model->dictation().state().setAudioLevel(0.4);
+    processPendingEvents();
+    EXPECT_EQ(counter.paints, 1);
+    // Levels faster than frames: the ones inside a frame's 1/30 s share the next frame.
+    for (int level = 0; level < 5; ++level) {
+        clock.advance(5ms);
+        model->dictation().state().setAudioLevel(0.4);
+        processPendingEvents();
+    }
+    EXPECT_EQ(counter.paints, 1);
+    clock.advance(10ms);
+    processPendingEvents();
+    EXPECT_EQ(counter.paints, 2) << "the frame after, 1/30 s after the last";
+    clock.advance(1s);
+    processPendingEvents();
+    EXPECT_EQ(counter.paints, 2);
+
+    // An equal level moves the ripple on as well.
+    model->dictation().state().setAudioLevel(0.4);
+    processPendingEvents();
+    EXPECT_EQ(counter.paints, 3);
 }
 
 TEST_F(PanelWindowsDesktopTest, WithoutCompositingTheBarShowsAndHidesAtOnce)
@@ -157,9 +213,12 @@ TEST_F(PanelWindowsDesktopTest, ClickingTheBarLeavesTheOtherApplicationsFieldFoc
     XTestFakeKeyEvent(display, x, False, CurrentTime);
     XSync(display, False);
     XCloseDisplay(display);
-    EXPECT_TRUE(field.waitFor(u"text"_s, [](const QJsonObject &report) {
-        return report.value(u"text"_s).toString().contains(u'x');
-    }).has_value());
+    EXPECT_TRUE(field
+                    .waitFor(u"text"_s,
+                        [](const QJsonObject &report) {
+                            return report.value(u"text"_s).toString().contains(u'x');
+                        })
+                    .has_value());
 }
 
 TranscriptResultPresentation result(const QString &text)

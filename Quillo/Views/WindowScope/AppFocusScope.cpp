@@ -14,22 +14,51 @@ AppFocusScope::AppFocusScope(QWidget *root) : QObject(root), root(root)
         &AppFocusScope::applyFocus);
     applyLocalization();
 
-    // Every event of the application passes here first, like a local event monitor; without an
-    // application object nothing can be watched and focus is always drawn.
-    if (QCoreApplication *application = QCoreApplication::instance())
-        application->installEventFilter(this);
-    else
+    // Without an application object nothing can be watched and focus is always drawn.
+    if (!QCoreApplication::instance())
         focusPresentation.requireVisibleFallback();
+    // The root hears its window's activation: Qt passes it on to every visible child.
     root->installEventFilter(this);
+    watchApplicationEvents(root->isActiveWindow());
     focusPresentation.handle(WindowFocusEvent::attached);
     applyFocus();
 }
 
+void AppFocusScope::watchApplicationEvents(bool watch)
+{
+    QCoreApplication *application = QCoreApplication::instance();
+    if (!application || watch == watchingApplication)
+        return;
+    // While it is installed, every event of the application passes here first, like a local
+    // event monitor.
+    watchingApplication = watch;
+    if (watch)
+        application->installEventFilter(this);
+    else
+        application->removeEventFilter(this);
+}
+
 bool AppFocusScope::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == root && event->type() == QEvent::Show) {
-        focusPresentation.handle(WindowFocusEvent::attached);
-        return false;
+    if (watched == root) {
+        switch (event->type()) {
+        case QEvent::Show:
+            focusPresentation.handle(WindowFocusEvent::attached);
+            watchApplicationEvents(root->isActiveWindow());
+            return false;
+        case QEvent::WindowActivate:
+            watchApplicationEvents(true);
+            return false;
+        // A hidden root's children hear no deactivation of their window.
+        case QEvent::Hide:
+            watchApplicationEvents(false);
+            return false;
+        case QEvent::WindowDeactivate:
+            watchApplicationEvents(false);
+            break;
+        default:
+            break;
+        }
     }
     const std::optional<WindowFocusEvent> focusEvent = windowFocusEvent(*event);
     if (focusEvent && belongsToWindow(watched)) {

@@ -14,6 +14,9 @@ namespace Quillo {
 // Keyboard focus is drawn only while the user navigates with Tab: Qt's styles draw focus frames
 // from the window's Qt::WA_KeyboardFocusChange attribute (QStyle::State_KeyboardFocusChange in
 // a style option), so the scope sets that attribute from its WindowFocusPresentation.
+// The scope watches the application's events only while its window is the active one: Tab
+// reaches no other window, and an inactive window draws no focus already, so the events of a
+// waiting program pass no filter of ours.
 class AppFocusScope : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,7 @@ public:
 
     const WindowFocusPresentation &focus() const { return focusPresentation; }
     const WindowLocalizationPresentation &localization() const { return localizationPresentation; }
+    bool isWatchingApplicationEvents() const { return watchingApplication; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -32,10 +36,12 @@ private:
     void applyLocalization();
     void applyFocus();
     bool belongsToWindow(QObject *object) const;
+    void watchApplicationEvents(bool watch);
 
     QWidget *root;
     WindowLocalizationPresentation localizationPresentation;
     WindowFocusPresentation focusPresentation;
+    bool watchingApplication = false;
 };
 
 } // namespace Quillo

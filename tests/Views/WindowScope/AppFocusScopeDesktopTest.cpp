@@ -32,6 +32,13 @@ struct ScopedWindow
 
     bool drawsKeyboardFocus() const { return window.testAttribute(Qt::WA_KeyboardFocusChange); }
 
+    // Makes the window the active one, as the window manager does when the user switches to it.
+    bool activate()
+    {
+        window.activateWindow();
+        return processEventsUntil([this] { return window.isActiveWindow(); });
+    }
+
     QWidget window;
     QLineEdit *field = new QLineEdit;
     QPushButton *button = new QPushButton(u"Button"_s);
@@ -65,6 +72,7 @@ TEST_F(AppFocusScopeDesktopTest, KeyboardFocusIsDrawnAfterTabUntilAClickInTheSam
 {
     ScopedWindow scoped;
     ScopedWindow other;
+    ASSERT_TRUE(scoped.activate());
     EXPECT_FALSE(scoped.drawsKeyboardFocus());
 
     pressKey(scoped.field, Qt::Key_Tab, Qt::ControlModifier);
@@ -84,6 +92,27 @@ TEST_F(AppFocusScopeDesktopTest, KeyboardFocusIsDrawnAfterTabUntilAClickInTheSam
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(&scoped.window, &deactivate);
     EXPECT_FALSE(scoped.drawsKeyboardFocus());
+}
+
+TEST_F(AppFocusScopeDesktopTest, OnlyTheActiveWindowsScopeWatchesTheApplicationsEvents)
+{
+    ScopedWindow first;
+    ScopedWindow second;
+    auto *firstScope = first.window.findChild<AppFocusScope *>();
+    auto *secondScope = second.window.findChild<AppFocusScope *>();
+    ASSERT_TRUE(first.activate());
+    EXPECT_TRUE(firstScope->isWatchingApplicationEvents());
+    EXPECT_FALSE(secondScope->isWatchingApplicationEvents());
+
+    ASSERT_TRUE(second.activate());
+    EXPECT_TRUE(processEventsUntil([&] { return !firstScope->isWatchingApplicationEvents(); }));
+    EXPECT_TRUE(secondScope->isWatchingApplicationEvents());
+    pressKey(second.field, Qt::Key_Tab);
+    EXPECT_TRUE(second.drawsKeyboardFocus());
+
+    second.window.hide();
+    EXPECT_TRUE(processEventsUntil([&] { return !secondScope->isWatchingApplicationEvents(); }))
+        << "a window that went away leaves the events alone";
 }
 
 TEST_F(AppFocusScopeDesktopTest, OpenWindowsSwitchDirectionAndLocaleWithTheInterfaceLanguage)

@@ -1,4 +1,4 @@
-#include "Platform/Linux/QMediaPlayerStreamPlayer.h"
+#include "QMediaPlayerStreamPlayer.h"
 
 #include <QAudioOutput>
 #include <QMediaPlayer>
@@ -33,3 +33,12 @@ void QMediaPlayerStreamPlayer::pause()
 }
 
 } // namespace Quillo
+
+// The module's entry point (AudioStreamPlayer.h names it).
+extern "C" __attribute__((visibility("default"))) Quillo::AudioStreamPlayer *
+quillo_make_audio_stream_player()
+{
+    return new Quillo::QMediaPlayerStreamPlayer;
+}
+static_assert(
+    std::is_same_v<decltype(&quillo_make_audio_stream_player), Quillo::MakeAudioStreamPlayer>);

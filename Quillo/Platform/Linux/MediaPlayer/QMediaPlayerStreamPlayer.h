@@ -9,7 +9,8 @@ class QMediaPlayer;
 
 namespace Quillo {
 
-// Streams through Qt Multimedia (GStreamer), on the default sound output.
+// Streams through Qt Multimedia (GStreamer), on the default sound output. Lives in a module of
+// its own, loaded by Platform/Linux/MediaPlayerModule.
 class QMediaPlayerStreamPlayer final
     : public QObject
     , public AudioStreamPlayer

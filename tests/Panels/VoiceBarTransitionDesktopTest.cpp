@@ -1,0 +1,129 @@
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/ReferenceScreenshot.h"
+#include "Panels/FloatingPanel.h"
+#include "Panels/FrameTicker.h"
+#include "Panels/PanelPlacement.h"
+#include "Panels/VoiceBarWindowController.h"
+#include "Platform/Linux/X11PanelDesktop.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The voice bar of a translation going from listening to translating, as the screen shows it:
+// the desktop of the tests does not composite, so the bar is cut to its shape.
+class VoiceBarTransitionDesktopTest : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        AppModelFixture::SetUp();
+        model = makeModel();
+    }
+
+    // Where the panel's window stands on the screen now, asked of the X server over the
+    // toolkit's own connection, so after everything the panel has asked of the server.
+    static QPoint windowOrigin(const QWidget &panel)
+    {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *connection = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
+            xcb_translate_coordinates_reply(connection,
+                xcb_translate_coordinates(connection, xcb_window_t(panel.winId()), root, 0, 0),
+                nullptr),
+            &std::free);
+        return reply ? QPoint(reply->dst_x, reply->dst_y) : QPoint();
+    }
+
+    // What the screen shows of the panel now, read back from the server.
+    static QImage onScreen(const QWidget &panel)
+    {
+        const QPoint origin = windowOrigin(panel);
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(0, origin.x(), origin.y(), panel.width(), panel.height())
+            .toImage();
+    }
+
+    // Runs the event loop until the window manager has put the panel where it belongs and the
+    // panel has painted.
+    static bool settle(const FloatingPanel &panel)
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        const bool placed = processEventsUntil([&] {
+            return panel.windowHandle()->isExposed()
+                && windowOrigin(panel) == PanelPlacement::bottomCentre(area, panel.size());
+        });
+        processPendingEvents();
+        return placed;
+    }
+
+    X11PanelDesktop desktop;
+    std::unique_ptr<AppModel> model;
+};
+
+TEST_F(VoiceBarTransitionDesktopTest, TranslationListeningToTranslatingShowsEveryStepWhole)
+{
+    VoiceBarWindowController controller(*model, desktop, clock);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    controller.pointerLocation = [area] { return area.center(); };
+    FloatingPanel &panel = controller.panel();
+    DictationState &state = model->dictation().state();
+    state.setActiveTranslationTarget(TranslationTargetLanguage::german);
+    state.setPhase(DictationPhase::listening());
+    controller.showVoiceBar();
+    clock.advance(200ms);
+    state.setAudioLevel(0.6);
+    ASSERT_TRUE(settle(panel));
+    EXPECT_TRUE(matchesReferenceScreenshot(
+        onScreen(panel), u"Panels/Screenshots"_s, u"voice-bar-translation-1-listening"_s));
+
+    // The finish's steps, in the order the dictation road takes them; each one's first picture
+    // on the screen is already its whole picture.
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"voice-bar-translation-2-processing-step",
+            [&] { state.setProcessingStep(DictationProcessingStep::translating); }},
+        {"voice-bar-translation-3-finishing", [&] { state.setPhase(DictationPhase::finishing()); }},
+        {"voice-bar-translation-4-level-reset", [&] { state.setAudioLevel(0); }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const QString name = QString::fromLatin1(step.name);
+        step.change();
+        EXPECT_TRUE(matchesReferenceScreenshot(onScreen(panel), u"Panels/Screenshots"_s, name))
+            << "the first picture the screen shows";
+        ASSERT_TRUE(settle(panel));
+        EXPECT_TRUE(matchesReferenceScreenshot(onScreen(panel), u"Panels/Screenshots"_s, name));
+    }
+
+    // The band sweeps on, frame by frame.
+    clock.advance(FrameTicker::interval * 12);
+    processPendingEvents();
+    EXPECT_TRUE(matchesReferenceScreenshot(
+        onScreen(panel), u"Panels/Screenshots"_s, u"voice-bar-translation-5-band-moves"_s));
+}
+
+} // namespace
