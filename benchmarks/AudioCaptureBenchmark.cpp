@@ -1,12 +1,12 @@
 // The capture path's cost per 2048-frame block, and what it allocates once running.
 //
-// Every allocation of the process goes through the malloc family replaced below (operator new,
-// Qt's containers and FFmpeg all end there), so the count covers the whole path: regrouping,
-// level, conversion, the chunk's bytes and the hand-over to the handler.
+// Every allocation of the process goes through the malloc family replaced below (operator new and
+// Qt's containers end there), so the count covers the whole path: regrouping, level, the chunk's
+// bytes and the hand-over to the handler. The sound server delivers 16 kHz mono samples, in
+// 40 ms pieces; the device's rate sets only the block length.
 
 #include "BenchmarkTiming.h"
 
-#include "Audio/AudioBlockConverter.h"
 #include "Audio/AudioCaptureService.h"
 #include "Audio/AudioLevel.h"
 
@@ -100,7 +100,7 @@ public:
         return format;
     }
     std::optional<AudioEngineError> prepare() override { return std::nullopt; }
-    std::optional<AudioEngineError> start(FramesHandler next) override
+    std::optional<AudioEngineError> start(FramesHandler next, std::chrono::microseconds) override
     {
         handler = std::move(next);
         return std::nullopt;
@@ -108,22 +108,21 @@ public:
     void stop() override { handler = {}; }
     std::optional<AudioDeviceID> currentDeviceID() const override { return 1; }
 
-    void deliver(const float *samples, qsizetype frames) { handler(samples, frames, format); }
+    void deliver(const qint16 *samples, qsizetype count) { handler(samples, count); }
 
 private:
     const MicrophoneFormat format;
     FramesHandler handler;
 };
 
-std::vector<float> speechLike(const MicrophoneFormat &format, qsizetype frames)
+std::vector<qint16> speechLike(qsizetype count)
 {
-    std::vector<float> samples(std::size_t(frames * format.channelCount));
-    for (qsizetype frame = 0; frame < frames; ++frame) {
-        const double t = double(frame) / format.sampleRate;
-        const float value = float(0.3 * std::sin(2 * std::numbers::pi * 220 * t)
-            + 0.1 * std::sin(2 * std::numbers::pi * 1900 * t));
-        for (int channel = 0; channel < format.channelCount; ++channel)
-            samples[std::size_t(frame * format.channelCount + channel)] = value;
+    std::vector<qint16> samples(static_cast<std::size_t>(count));
+    for (qsizetype index = 0; index < count; ++index) {
+        const double t = double(index) / capturedSampleRate;
+        samples[std::size_t(index)] = qint16(32767
+            * (0.3 * std::sin(2 * std::numbers::pi * 220 * t)
+                + 0.1 * std::sin(2 * std::numbers::pi * 1900 * t)));
     }
     return samples;
 }
@@ -134,34 +133,16 @@ double microsecondsPerBlock(std::chrono::nanoseconds startedAt, int blocks)
     return std::chrono::duration<double, std::micro>(threadCpuTime() - startedAt).count() / blocks;
 }
 
-// CPU time of the conversion and the level of one block, alone.
-void benchmarkConversion(const MicrophoneFormat &format)
-{
-    constexpr int blocks = 20000;
-    const auto input = speechLike(format, blockFrames);
-    auto converter = AudioBlockConverter::make(format);
-    const qint32 capacity = *outputFrameCapacity(format.sampleRate, blockFrames);
-    std::vector<qint16> output(static_cast<std::size_t>(capacity));
-    double level = 0;
-    const std::chrono::nanoseconds startedAt = threadCpuTime();
-    for (int index = 0; index < blocks; ++index) {
-        level += audioLevel(input.data(), blockFrames, format.channelCount);
-        converter->convert(input.data(), int(blockFrames), output.data(), capacity);
-    }
-    const double perBlock = microsecondsPerBlock(startedAt, blocks);
-    std::printf("  convert + level   %6.0f Hz %d ch: %6.2f us CPU per block (level sum %.1f)\n",
-        format.sampleRate, format.channelCount, perBlock, level);
-}
-
-// The whole capture path, fed in 20 ms pieces, with a handler that keeps the last few chunks
+// The whole capture path, fed in 40 ms pieces, with a handler that keeps the last few chunks
 // the way posted tasks and the speech client's queue do.
 void benchmarkCapturePath(const MicrophoneFormat &format)
 {
     constexpr int warmUpBlocks = 200;
     constexpr int measuredBlocks = 20000;
     constexpr std::size_t chunksInFlight = 4;
-    const qsizetype piece = qsizetype(format.sampleRate / 50);
-    const auto input = speechLike(format, blockFrames * 4);
+    const qsizetype piece = capturedSampleRate / 25;
+    const qsizetype block = *AudioCaptureService::chunkSampleCount(format);
+    const auto input = speechLike(block * 4);
 
     auto owned = std::make_unique<BenchmarkMicrophone>(format);
     BenchmarkMicrophone &microphone = *owned;
@@ -179,23 +160,22 @@ void benchmarkCapturePath(const MicrophoneFormat &format)
     }
 
     qsizetype offset = 0;
-    const auto feed = [&](qsizetype frames) {
-        while (frames > 0) {
-            const qsizetype available
-                = std::min(piece, qsizetype(input.size()) / format.channelCount - offset);
-            const qsizetype taken = std::min(available, frames);
-            microphone.deliver(input.data() + offset * format.channelCount, taken);
-            offset = (offset + taken) % (qsizetype(input.size()) / format.channelCount);
-            frames -= taken;
+    const auto feed = [&](qsizetype samples) {
+        while (samples > 0) {
+            const qsizetype available = std::min(piece, qsizetype(input.size()) - offset);
+            const qsizetype taken = std::min(available, samples);
+            microphone.deliver(input.data() + offset, taken);
+            offset = (offset + taken) % qsizetype(input.size());
+            samples -= taken;
         }
     };
-    feed(warmUpBlocks * blockFrames);
+    feed(warmUpBlocks * block);
 
     const long chunksBefore = chunks;
     allocations = 0;
     counting = true;
     const std::chrono::nanoseconds startedAt = threadCpuTime();
-    feed(measuredBlocks * blockFrames);
+    feed(measuredBlocks * block);
     const double perBlock = microsecondsPerBlock(startedAt, measuredBlocks);
     counting = false;
     service.stop();
@@ -227,8 +207,6 @@ int main()
                 "running)\n",
         static_cast<long long>(blockFrames));
     std::printf("  allocation counter: %ld of 2 test allocations seen\n", calibrationCount());
-    for (const MicrophoneFormat &format : formats)
-        benchmarkConversion(format);
     for (const MicrophoneFormat &format : formats)
         benchmarkCapturePath(format);
     return 0;

@@ -7,53 +7,52 @@
 
 namespace Quillo {
 
-// Regroups interleaved frames that arrive in pieces of any size into blocks of exactly
-// `blockFrames` frames. Used by one thread at a time; allocates only in `reset`.
+// Regroups mono 16-bit samples that arrive in pieces of any size into blocks of exactly
+// `blockLength` samples. Used by one thread at a time; allocates only in `reset`.
 class AudioBlockAssembler final
 {
 public:
-    explicit AudioBlockAssembler(qsizetype blockFrames) : blockFrames(blockFrames) { }
-
-    // Drops the frames waiting and takes frames of `channelCount` channels from now on.
-    void reset(int channelCount)
+    // Drops the samples waiting and makes blocks of `length` samples from now on.
+    void reset(qsizetype length)
     {
-        channels = channelCount;
+        blockLength = std::max(length, qsizetype(0));
         filled = 0;
-        block.resize(std::size_t(blockFrames * std::max(channelCount, 0)));
+        block.resize(std::size_t(blockLength));
     }
 
-    // Calls `onBlock(const float *block)` for every block completed by these frames; the block is
-    // valid only during the call. Frames that complete no block wait for the next call.
+    qsizetype length() const { return blockLength; }
+
+    // Calls `onBlock(const qint16 *block)` for every block completed by these samples; the block
+    // is valid only during the call. Samples that complete no block wait for the next call.
     template<typename OnBlock>
-    void append(const float *samples, qsizetype frameCount, OnBlock &&onBlock)
+    void append(const qint16 *samples, qsizetype count, OnBlock &&onBlock)
     {
-        if (channels <= 0)
+        if (blockLength <= 0)
             return;
-        while (frameCount > 0) {
+        while (count > 0) {
             // Whole blocks that need no regrouping are handed on where they lie.
-            if (filled == 0 && frameCount >= blockFrames) {
+            if (filled == 0 && count >= blockLength) {
                 onBlock(samples);
-                samples += blockFrames * channels;
-                frameCount -= blockFrames;
+                samples += blockLength;
+                count -= blockLength;
                 continue;
             }
-            const qsizetype taken = std::min(frameCount, blockFrames - filled);
-            std::copy_n(samples, taken * channels, block.data() + filled * channels);
+            const qsizetype taken = std::min(count, blockLength - filled);
+            std::copy_n(samples, taken, block.data() + filled);
             filled += taken;
-            samples += taken * channels;
-            frameCount -= taken;
-            if (filled == blockFrames) {
+            samples += taken;
+            count -= taken;
+            if (filled == blockLength) {
                 filled = 0;
-                onBlock(static_cast<const float *>(block.data()));
+                onBlock(static_cast<const qint16 *>(block.data()));
             }
         }
     }
 
 private:
-    const qsizetype blockFrames;
-    int channels = 0;
+    qsizetype blockLength = 0;
     qsizetype filled = 0;
-    std::vector<float> block;
+    std::vector<qint16> block;
 };
 
 } // namespace Quillo

@@ -1,7 +1,10 @@
 #include "Audio/AudioCaptureService.h"
 
-#include "Audio/AudioBlockConverter.h"
 #include "Audio/AudioLevel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace Quillo {
 namespace {
@@ -11,19 +14,16 @@ namespace {
 constexpr qsizetype preparedBufferCount = 8;
 constexpr qsizetype maximumBufferCount = 64;
 
-bool isUsable(const MicrophoneFormat &format)
-{
-    return format.sampleRate > 0 && format.channelCount > 0;
-}
-
-qsizetype chunkCapacityBytes(const MicrophoneFormat &format)
-{
-    const auto frames
-        = outputFrameCapacity(format.sampleRate, AudioCaptureService::blockFrameCount);
-    return frames ? qsizetype(*frames) * qsizetype(sizeof(qint16)) : 0;
-}
-
 } // namespace
+
+std::optional<qsizetype> AudioCaptureService::chunkSampleCount(const MicrophoneFormat &format)
+{
+    if (!(format.sampleRate >= 1) || !std::isfinite(format.sampleRate) || format.channelCount <= 0)
+        return std::nullopt;
+    const double samples
+        = std::round(double(blockFrameCount) * capturedSampleRate / format.sampleRate);
+    return std::max(qsizetype(samples), qsizetype(1));
+}
 
 AudioCaptureService::AudioCaptureService(std::unique_ptr<MicrophoneStream> stream)
     : stream(std::move(stream)), buffers(maximumBufferCount)
@@ -47,23 +47,19 @@ std::optional<AudioCaptureError> AudioCaptureService::prewarm()
     if (!selected)
         return selected.error();
     const MicrophoneFormat hardware = selected.value();
-    if (!isUsable(hardware))
+    const std::optional<qsizetype> samples = chunkSampleCount(hardware);
+    if (!samples)
         return AudioCaptureError::unavailableInput();
-    // The pipeline is the capture thread's while recording; it follows a format change itself.
+    // The pipeline is the capture thread's while recording.
     if (running)
         return std::nullopt;
-    if (configured && converter && converter->inputFormat() == hardware)
+    if (configured && deviceFormat == hardware)
         return std::nullopt;
 
-    configured = false;
     prepared = false;
-    auto next = AudioBlockConverter::make(hardware);
-    const qsizetype capacityBytes = chunkCapacityBytes(hardware);
-    if (!next || capacityBytes == 0)
-        return AudioCaptureError::invalidFormat();
-    converter = std::move(next);
-    assembler.reset(hardware.channelCount);
-    buffers.prepare(preparedBufferCount, capacityBytes);
+    deviceFormat = hardware;
+    assembler.reset(*samples);
+    buffers.prepare(preparedBufferCount, *samples * qsizetype(sizeof(qint16)));
     configured = true;
     return std::nullopt;
 }
@@ -95,11 +91,16 @@ std::optional<AudioCaptureFailure> AudioCaptureService::start(AudioChunkHandler 
         prepared = true;
     }
     // A block left unfinished by the last recording is not part of this one.
-    assembler.reset(converter->inputFormat().channelCount);
+    assembler.reset(assembler.length());
+    // Woken no more often than the interval allows, and at least once per block.
+    const auto blockDuration
+        = std::chrono::microseconds(qint64(double(assembler.length()) * 1e6 / capturedSampleRate));
+    const auto interval = std::min<std::chrono::microseconds>(deliveryInterval, blockDuration);
     if (auto error = stream->start(
-            [this](const float *samples, qsizetype frameCount, const MicrophoneFormat &format) {
-                receive(samples, frameCount, format);
-            })) {
+            [this](const qint16 *samples, qsizetype count) {
+                assembler.append(samples, count, [this](const qint16 *block) { handOver(block); });
+            },
+            interval)) {
         handler = {};
         return *error;
     }
@@ -121,7 +122,6 @@ void AudioCaptureService::shutdown()
     halt();
     prepared = false;
     configured = false;
-    converter.reset();
 }
 
 std::optional<AudioCaptureFailure> AudioCaptureService::setPreferredInputDevice(
@@ -159,46 +159,15 @@ AudioChunkHandler AudioCaptureService::halt()
     return std::exchange(handler, {});
 }
 
-void AudioCaptureService::receive(
-    const float *samples, qsizetype frameCount, const MicrophoneFormat &format)
+void AudioCaptureService::handOver(const qint16 *block)
 {
-    if (!converter || converter->inputFormat() != format) {
-        if (!adoptFormat(format))
-            return;
-    }
-    assembler.append(samples, frameCount, [this](const float *block) { convertBlock(block); });
-}
-
-bool AudioCaptureService::adoptFormat(const MicrophoneFormat &format)
-{
-    const qsizetype capacityBytes = chunkCapacityBytes(format);
-    auto next = AudioBlockConverter::make(format);
-    if (!next || capacityBytes == 0)
-        return false;
-    converter = std::move(next);
-    assembler.reset(format.channelCount);
-    buffers.prepare(preparedBufferCount, capacityBytes);
-    return true;
-}
-
-void AudioCaptureService::convertBlock(const float *block)
-{
-    const MicrophoneFormat &format = converter->inputFormat();
-    const auto capacity = outputFrameCapacity(format.sampleRate, blockFrameCount);
-    if (!capacity)
-        return;
-    const double level = audioLevel(block, blockFrameCount, format.channelCount);
-    QByteArray &buffer = buffers.acquire(qsizetype(*capacity) * qsizetype(sizeof(qint16)));
-    const int produced = converter->convert(
-        block, int(blockFrameCount), reinterpret_cast<qint16 *>(buffer.data()), *capacity);
-    if (produced <= 0)
-        return;
-    buffer.resize(qsizetype(produced) * qsizetype(sizeof(qint16)));
-
     if (!handler)
         return;
+    const qsizetype bytes = assembler.length() * qsizetype(sizeof(qint16));
+    QByteArray &buffer = buffers.acquire(bytes);
+    std::memcpy(buffer.data(), block, std::size_t(bytes));
     chunk.pcm = buffer;
-    chunk.level = level;
+    chunk.level = audioLevel(block, assembler.length());
     handler(chunk);
     // The pool's reference is the only one left unless the handler kept the bytes.
     chunk.pcm = QByteArray();

@@ -5,24 +5,31 @@
 #include "Audio/DictationAudioCapturing.h"
 #include "Platform/MicrophoneStream.h"
 
+#include <chrono>
 #include <memory>
 
 namespace Quillo {
 
-class AudioBlockConverter;
-
-// The program's only microphone path: records the chosen input through the sound server,
-// regroups its frames into blocks of 2048, converts each block to 16 kHz mono signed 16-bit PCM
-// and hands it, with the block's level, to the chunk handler.
+// The program's only microphone path: records the chosen input through the sound server, which
+// converts it to 16 kHz mono signed 16-bit PCM, regroups the samples into blocks as long as 2048
+// frames of the device's own rate and hands each block, with its level, to the chunk handler.
+// The server is asked to hand the samples over in 40 ms fragments (about 25 wake-ups of the
+// capture thread a second), or once per block where blocks are shorter.
 //
-// The capture thread (the stream's) never waits for the main thread: the handler, the converter,
-// the block and the buffers belong to the main thread only while the stream is stopped and to
-// the capture thread only while it runs (the stream's start and stop order the hand-over).
+// The capture thread (the stream's) never waits for the main thread: the handler, the block and
+// the buffers belong to the main thread only while the stream is stopped and to the capture
+// thread only while it runs (the stream's start and stop order the hand-over).
 class AudioCaptureService final : public DictationAudioCapturing
 {
 public:
-    // Frames per converted block.
+    // Device frames per block.
     static constexpr qsizetype blockFrameCount = 2048;
+    // The fragment the server is asked for, unless blocks are shorter.
+    static constexpr std::chrono::milliseconds deliveryInterval {40};
+
+    // Samples per chunk from a device of `format`: 2048 frames at its rate, in 16 kHz samples.
+    // None for a format without channels or with a rate under 1 Hz.
+    static std::optional<qsizetype> chunkSampleCount(const MicrophoneFormat &format);
 
     explicit AudioCaptureService(std::unique_ptr<MicrophoneStream> stream);
     ~AudioCaptureService() override;
@@ -44,14 +51,12 @@ public:
         std::optional<AudioDeviceID> deviceID) override;
     void updatePreferredInputDevice(std::optional<AudioDeviceID> deviceID) override;
 
-    // The device, formats, converter and stream hook are in place.
+    // The device, its format, the block length and the buffers are in place.
     bool isConfigured() const { return configured; }
 
 private:
     // Capture thread.
-    void receive(const float *samples, qsizetype frameCount, const MicrophoneFormat &format);
-    void convertBlock(const float *block);
-    bool adoptFormat(const MicrophoneFormat &format);
+    void handOver(const qint16 *block);
 
     // Stops the stream when it runs and takes back the handler.
     AudioChunkHandler halt();
@@ -62,10 +67,11 @@ private:
     bool prepared = false;
     bool running = false;
 
+    // The device's format, while configured.
+    MicrophoneFormat deviceFormat;
     // The capture pipeline (see the class comment for who may touch it when).
     AudioChunkHandler handler;
-    std::unique_ptr<AudioBlockConverter> converter;
-    AudioBlockAssembler assembler {blockFrameCount};
+    AudioBlockAssembler assembler;
     AudioChunkBufferPool buffers;
     AudioChunk chunk;
 };

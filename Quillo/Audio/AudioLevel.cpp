@@ -8,19 +8,21 @@ namespace {
 
 constexpr float floorDecibels = 52.0f;
 constexpr float smallestRms = 0.00001f;
+constexpr float fullScale = 32768.0f;
 
 } // namespace
 
 // Single precision throughout: one pass per block on the capture thread.
-double audioLevel(const float *samples, qsizetype frameCount, int channelCount)
+double audioLevel(const qint16 *samples, qsizetype count)
 {
-    if (!samples || frameCount <= 0 || channelCount <= 0)
+    if (!samples || count <= 0)
         return 0;
     float sumOfSquares = 0;
-    const float *end = samples + frameCount * channelCount;
-    for (const float *sample = samples; sample < end; sample += channelCount)
-        sumOfSquares += *sample * *sample;
-    const float rms = std::sqrt(sumOfSquares / float(frameCount));
+    for (const qint16 *sample = samples; sample < samples + count; ++sample) {
+        const float value = float(*sample) / fullScale;
+        sumOfSquares += value * value;
+    }
+    const float rms = std::sqrt(sumOfSquares / float(count));
     const float level
         = (20.0f * std::log10(std::max(rms, smallestRms)) + floorDecibels) / floorDecibels;
     return std::clamp(level, 0.0f, 1.0f);

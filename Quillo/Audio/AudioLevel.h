@@ -4,8 +4,8 @@
 
 namespace Quillo {
 
-// The loudness of a block of interleaved float frames, from its first channel: 0 at -52 dBFS
-// or quieter, 1 at full scale (and above), linear in decibels in between.
-double audioLevel(const float *samples, qsizetype frameCount, int channelCount);
+// The loudness of a block of 16-bit samples: 0 at -52 dBFS or quieter, 1 at full scale, linear in
+// decibels in between.
+double audioLevel(const qint16 *samples, qsizetype count);
 
 } // namespace Quillo

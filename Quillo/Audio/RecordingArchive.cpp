@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -103,6 +104,7 @@ RecordingArchive::RecordingArchive(QString temporaryFolder, RecordingArchiveEnco
 
 RecordingArchive::~RecordingArchive()
 {
+    endWorker(true);
     if (fileDescriptor >= 0)
         ::close(fileDescriptor);
 }
@@ -121,8 +123,8 @@ void RecordingArchive::append(const QByteArray &pcm)
         bufferedPCM += pcm;
         return;
     case State::enabled:
-        if ((!file && !openFile()) || !writePiece(pcm))
-            fail();
+        queue.push_back(pcm);
+        queueChanged.notify_one();
         return;
     case State::disabled:
     case State::failed:
@@ -138,6 +140,8 @@ void RecordingArchive::setEnabled(bool enabled)
         return;
     if (enabled) {
         current = State::enabled;
+        queue.push_back(std::exchange(bufferedPCM, {}));
+        worker = std::thread([this] { encodeQueued(); });
         return;
     }
     bufferedPCM.clear();
@@ -146,6 +150,7 @@ void RecordingArchive::setEnabled(bool enabled)
 
 std::optional<RecordingArchiveResult> RecordingArchive::finish(qint64 durationMS)
 {
+    endWorker(false);
     std::unique_ptr<RecordingArchiveEncoding> writer;
     int descriptor = -1;
     QString path;
@@ -158,6 +163,8 @@ std::optional<RecordingArchiveResult> RecordingArchive::finish(qint64 durationMS
             disable();
             return std::nullopt;
         }
+        // Chunks appended after the worker ended are past the end of the recording.
+        queue.clear();
         writer = std::move(file);
         descriptor = std::exchange(fileDescriptor, -1);
         path = *filePath;
@@ -178,6 +185,7 @@ std::optional<RecordingArchiveResult> RecordingArchive::finish(qint64 durationMS
 
 void RecordingArchive::disable()
 {
+    endWorker(true);
     std::optional<QString> path;
     {
         const std::lock_guard guard(lock);
@@ -230,11 +238,7 @@ bool RecordingArchive::openFile()
     if (::fchmod(fileDescriptor, 0600) != 0)
         return false;
     file = encoders.open(fileDescriptor);
-    if (!file)
-        return false;
-    const bool written = writePiece(bufferedPCM);
-    bufferedPCM.clear();
-    return written;
+    return bool(file);
 }
 
 bool RecordingArchive::writePiece(QByteArrayView pcm)
@@ -242,6 +246,40 @@ bool RecordingArchive::writePiece(QByteArrayView pcm)
     if (!file || pcm.size() < 2)
         return true;
     return file->write(pcm.first(pcm.size() & ~qsizetype(1)));
+}
+
+void RecordingArchive::encodeQueued()
+{
+    pthread_setname_np(pthread_self(), "quillo-archive");
+    std::unique_lock guard(lock);
+    for (;;) {
+        queueChanged.wait(guard, [this] { return !queue.empty() || workerEnding; });
+        if (queue.empty() || current != State::enabled)
+            return;
+        const QByteArray pcm = std::move(queue.front());
+        queue.pop_front();
+        guard.unlock();
+        const bool written = (file || openFile()) && writePiece(pcm);
+        guard.lock();
+        if (!written) {
+            fail();
+            return;
+        }
+    }
+}
+
+void RecordingArchive::endWorker(bool dropQueued)
+{
+    {
+        const std::lock_guard guard(lock);
+        if (!worker.joinable())
+            return;
+        workerEnding = true;
+        if (dropQueued)
+            queue.clear();
+    }
+    queueChanged.notify_one();
+    worker.join();
 }
 
 void RecordingArchive::fail()
@@ -258,6 +296,7 @@ std::optional<QString> RecordingArchive::releaseFile()
         fileDescriptor = -1;
     }
     bufferedPCM.clear();
+    queue.clear();
     return std::exchange(filePath, std::nullopt);
 }
 

@@ -5,9 +5,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace Quillo {
 
@@ -15,9 +18,14 @@ class RecordingArchiveEncoderModule;
 class RecordingArchiveEncoding;
 
 // The recording of one dictation as an AAC file in "Quillo-RecordingArchive", a private folder in
-// the per-user temporary folder. Held in memory until the session decides; once enabled, audio is
-// encoded as it arrives, on the capture thread that appends it, so that `finish` only completes
-// and hashes the file.
+// the per-user temporary folder. Held in memory until the session decides; once enabled, a worker
+// thread of the archive's own creates the file and encodes the held audio and every chunk that
+// follows as it is queued, so that appending only queues and `finish` only waits for the last
+// chunks, completes and hashes the file.
+//
+// Threads: `lock` guards the state, the held audio and the queue. The worker owns the file while
+// it runs (from `setEnabled(true)` until `finish`, `disable` or the destructor has ended it);
+// `fail` and `releaseFile` touch the file only on the worker or once it has ended.
 class RecordingArchive final : public RecordingArchiving
 {
 public:
@@ -40,9 +48,8 @@ public:
     ~RecordingArchive() override;
 
     void append(const QByteArray &pcm) override;
-    // Deciding true leaves creating the file and encoding the held audio to the capture thread's
-    // next chunk (or to `finish`, when none comes): the main thread neither waits for the disk
-    // nor encodes up to 20 s of audio here.
+    // Deciding true starts the worker, which creates the file and encodes the held audio: the
+    // main thread neither waits for the disk nor encodes up to 20 s of audio here.
     void setEnabled(bool enabled) override;
     std::optional<RecordingArchiveResult> finish(qint64 durationMS) override;
     void disable() override;
@@ -55,14 +62,23 @@ public:
     static std::optional<QString> userTemporaryFolder();
 
 private:
-    // The caller holds `lock` for all of these.
+    // The worker's loop: encodes the queue until it is told to end.
+    void encodeQueued();
+    // Ends the worker, which first encodes what is queued unless `dropQueued`. Not on the worker.
+    void endWorker(bool dropQueued);
+    // On the worker, or once it has ended.
     bool openFile();
     bool writePiece(QByteArrayView pcm);
+    // The caller holds `lock` and is the worker, or the worker has ended.
     void fail();
-    // Drops the writer and the held audio; gives the file's path, if one was named.
+    // Drops the writer, the held audio and the queue; gives the file's path, if one was named.
     std::optional<QString> releaseFile();
 
     mutable std::mutex lock;
+    std::condition_variable queueChanged;
+    std::deque<QByteArray> queue;
+    bool workerEnding = false;
+    std::thread worker;
     const QString temporaryFolder;
     RecordingArchiveEncoderModule &encoders;
     State current = State::pending;

@@ -20,7 +20,7 @@ public:
     virtual ~RecordingArchiving() = default;
 
     // One PCM chunk. Pending: held, up to 640000 bytes in all (more fails the archive). Enabled:
-    // written to the file. Otherwise ignored.
+    // queued for the file. Otherwise ignored.
     virtual void append(const QByteArray &pcm) = 0;
     // Decides a pending archive: true creates the recording file and writes the held audio into
     // it; false drops the held audio. Ignored once decided.

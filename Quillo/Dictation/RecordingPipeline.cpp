@@ -140,9 +140,11 @@ void RecordingPipeline::fanOut(const AudioChunk &chunk, const QPointer<Recording
     const std::shared_ptr<RealtimeTranscribing> &client,
     const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID)
 {
-    postToMainThread([client, pcm = chunk.pcm] { client->append(pcm); });
+    // The archive only queues the chunk for its own worker; the client and the level are the
+    // main thread's, reached with one posted event per chunk.
     archive->append(chunk.pcm);
-    postToMainThread([pipeline, startupID, level = chunk.level] {
+    postToMainThread([pipeline, client, startupID, pcm = chunk.pcm, level = chunk.level] {
+        client->append(pcm);
         if (pipeline && pipeline->onLevel)
             pipeline->onLevel(startupID, level);
     });

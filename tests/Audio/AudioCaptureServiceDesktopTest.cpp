@@ -140,7 +140,7 @@ TEST_F(
         chunks.begin(), chunks.end(), [](const AudioChunk &chunk) { return chunk.level > 0.5; }));
 }
 
-TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKilohertz)
+TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKilohertzByTheServer)
 {
     QTemporaryDir folder(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/quillo-44k-XXXXXX"_s);
     ASSERT_TRUE(folder.isValid());
@@ -162,18 +162,17 @@ TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKiloher
         std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
     ASSERT_FALSE(service.setPreferredInputDevice(*deviceID));
     const QByteArray input = speech(44100);
-    const qsizetype blocks = input.size() / (2048 * 2);
-    // Each block gives 2048 * 16000 / 44100 frames, less the resampler's short delay.
-    const auto expected = qsizetype(double(blocks) * 2048 * 16000 / 44100 - 64) * 2;
+    // The server resamples; a chunk holds 2048 frames of 44.1 kHz, 743 samples at 16 kHz. The
+    // last partial block and the resampler's short delay stay behind.
+    const auto converted = qsizetype(double(input.size() / 2) * 16000 / 44100);
+    const qsizetype expected = (converted / 743 - 1) * 743 * 2;
     const auto recorded = record(service, fifo, input, 44100, expected);
     ASSERT_FALSE(recorded.empty());
-    for (const AudioChunk &chunk : recorded) {
-        EXPECT_FALSE(chunk.pcm.isEmpty());
-        EXPECT_LE(chunk.pcm.size(), 776 * 2);
-    }
+    for (const AudioChunk &chunk : recorded)
+        EXPECT_EQ(chunk.pcm.size(), 743 * 2);
     const QByteArray captured = joined(recorded);
     EXPECT_GE(captured.size(), expected);
-    EXPECT_LE(captured.size(), expected + 128 * 2);
+    EXPECT_LE(captured.size(), converted * 2);
     // The same speech, resampled by another resampler.
     EXPECT_GT(bestCorrelation(samplesOf(captured), samplesOf(speech(16000)), 4000, 32000), 0.98);
 }

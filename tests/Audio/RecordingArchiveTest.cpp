@@ -2,6 +2,7 @@
 #include "Audio/RecordingArchiveEncoderModule.h"
 
 #include "Fakes/CapturingLogSink.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/ScopedEnvironment.h"
 
 #include <QCryptographicHash>
@@ -49,6 +50,12 @@ void appendInChunks(RecordingArchive &archive, const QByteArray &pcm)
 {
     for (qsizetype offset = 0; offset < pcm.size(); offset += chunkBytes)
         archive.append(pcm.mid(offset, chunkBytes));
+}
+
+// The archive's worker has taken up the queued audio and failed.
+bool failsSoon(const RecordingArchive &archive)
+{
+    return processEventsUntil([&] { return archive.state() == RecordingArchive::State::failed; });
 }
 
 mode_t permissions(const QString &path)
@@ -171,7 +178,8 @@ TEST_F(RecordingArchiveTest, WithoutTheEncoderModuleTheRecordingFailsAndSaysWhy)
     archive.setEnabled(true);
     appendInChunks(archive, tone(bytesPerSecond));
 
-    EXPECT_EQ(archive.state(), RecordingArchive::State::failed);
+    // The worker finds no encoder.
+    EXPECT_TRUE(failsSoon(archive));
     EXPECT_FALSE(archive.finish(2000));
     EXPECT_TRUE(archivedFiles().isEmpty());
     const auto entries = sink->entries();
@@ -218,9 +226,8 @@ TEST_F(RecordingArchiveTest, KeepsHeldAudioWhenNoChunkFollowsTheDecision)
 {
     RecordingArchive archive(base.path());
     appendInChunks(archive, tone(bytesPerSecond));
+    // The archive's worker makes the file and encodes the held audio.
     archive.setEnabled(true);
-    // The file is made by the thread that appends, or at the finish.
-    EXPECT_TRUE(archivedFiles().isEmpty());
     const auto result = archive.finish(1000);
     ASSERT_TRUE(result);
     if (hasFfprobe()) {
@@ -247,7 +254,7 @@ TEST_F(RecordingArchiveTest, DiscardedRecordingsLeaveNoFile)
         RecordingArchive archive(base.path());
         archive.setEnabled(true);
         appendInChunks(archive, tone(bytesPerSecond));
-        EXPECT_EQ(archivedFiles().size(), 1);
+        EXPECT_TRUE(processEventsUntil([&] { return archivedFiles().size() == 1; }));
         archive.disable();
         EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
         EXPECT_TRUE(archivedFiles().isEmpty());
@@ -290,7 +297,7 @@ TEST_F(RecordingArchiveTest, RefusesAnArchiveFolderThatIsALinkOrSomeoneElses)
     RecordingArchive linked(base.path());
     linked.setEnabled(true);
     linked.append(tone(chunkBytes));
-    EXPECT_EQ(linked.state(), RecordingArchive::State::failed);
+    EXPECT_TRUE(failsSoon(linked));
     EXPECT_FALSE(linked.finish(100));
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     ASSERT_TRUE(QFile::remove(archiveFolder()));
@@ -302,7 +309,7 @@ TEST_F(RecordingArchiveTest, RefusesAnArchiveFolderThatIsALinkOrSomeoneElses)
     RecordingArchive foreign(base.path());
     foreign.setEnabled(true);
     foreign.append(tone(chunkBytes));
-    EXPECT_EQ(foreign.state(), RecordingArchive::State::failed);
+    EXPECT_TRUE(failsSoon(foreign));
     EXPECT_TRUE(archivedFiles().isEmpty());
 }
 
@@ -315,8 +322,8 @@ TEST_F(RecordingArchiveTest, ClosesAnOwnArchiveFolderThatOthersCouldEnter)
     RecordingArchive archive(base.path());
     archive.setEnabled(true);
     archive.append(tone(chunkBytes));
+    EXPECT_TRUE(processEventsUntil([&] { return permissions(archiveFolder()) == 0700u; }));
     EXPECT_EQ(archive.state(), RecordingArchive::State::enabled);
-    EXPECT_EQ(permissions(archiveFolder()), 0700u);
     archive.disable();
 }
 
@@ -374,7 +381,7 @@ TEST_F(RecordingArchiveTest, AFolderThatCannotBeUsedIsLoggedOnce)
         RecordingArchive linked(base.path());
         linked.setEnabled(true);
         linked.append(tone(chunkBytes));
-        EXPECT_EQ(linked.state(), RecordingArchive::State::failed);
+        EXPECT_TRUE(failsSoon(linked));
     }
 
     QStringList lines;

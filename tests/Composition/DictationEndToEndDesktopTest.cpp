@@ -241,6 +241,24 @@ protected:
     // the account restored and the microphone prepared.
     void startQuillo(const QString &style)
     {
+        ASSERT_NO_FATAL_FAILURE(launchQuillo(style));
+        // The session is restored from the backend with the stored token.
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                const auto requests = backend.requests();
+                return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
+                    return request.path == u"api/collections/users/auth-refresh"_s;
+                });
+            },
+            startLimit));
+        // The microphone is prepared in the same step that turns the shortcut monitor on.
+        ASSERT_TRUE(quillo->waitForLine(
+            logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
+    }
+
+    // Starts the program with `style` chosen, without waiting for anything.
+    void launchQuillo(const QString &style)
+    {
         {
             JsonPreferenceFile userDefaults(home.filePath(u".config/Quillo/preferences.json"_s));
             DictationPreferencesStore preferences(userDefaults);
@@ -256,18 +274,6 @@ protected:
         backend.clearRequests();
         quillo = std::make_unique<QuilloProcess>(environment);
         ASSERT_TRUE(quillo->start());
-        // The session is restored from the backend with the stored token.
-        ASSERT_TRUE(processEventsUntil(
-            [&] {
-                const auto requests = backend.requests();
-                return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
-                    return request.path == u"api/collections/users/auth-refresh"_s;
-                });
-            },
-            startLimit));
-        // The microphone is prepared in the same step that turns the shortcut monitor on.
-        ASSERT_TRUE(quillo->waitForLine(
-            logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
     }
 
     // Starts the application and waits until it is in front with its field focused.
@@ -426,6 +432,39 @@ TEST_F(DictationEndToEndDesktopTest, APasswordFieldGetsNothingAndTheResultGoesTo
         // Nothing was tried: a password field is never a target.
         EXPECT_EQ(quillo->linesMatching(anyInsertionLine, from), QStringList());
         EXPECT_EQ(json(clipboardTypes()), json(clipboardBefore));
+    }
+}
+
+// A user who starts the program and dictates at once: the press comes as soon as the restored
+// session is in place (its first act is to lease a speech key), while the program's own start-up
+// (the microphone's first preparation, the device list, the sound server's connection) may still
+// be under way. Every such first dictation is delivered.
+TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDelivered)
+{
+    constexpr int starts = 20;
+    for (int round = 0; round < starts; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                const auto requests = backend.requests();
+                return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
+                    return request.path == u"api/quillo/v1/speech/sessions"_s;
+                });
+            },
+            startLimit))
+            << "the session was never restored";
+
+        ASSERT_NO_FATAL_FAILURE(dictate());
+
+        EXPECT_TRUE(quillo->waitForLine(
+            logLine(u"Performance"_s, u"dictation_delivery outcome=(inserted|copy)"_s), 0));
+        ASSERT_TRUE(quillo->quit());
+        if (HasFailure())
+            std::cerr << "quillo's log lines:\n"
+                      << quillo->lines().join(u'\n').toStdString() << '\n';
+        quillo.reset();
+        ASSERT_FALSE(HasFailure());
     }
 }
 

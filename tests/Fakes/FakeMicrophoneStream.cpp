@@ -30,9 +30,11 @@ std::optional<AudioEngineError> FakeMicrophoneStream::prepare()
     return std::exchange(nextPrepareFailure, std::nullopt);
 }
 
-std::optional<AudioEngineError> FakeMicrophoneStream::start(FramesHandler next)
+std::optional<AudioEngineError> FakeMicrophoneStream::start(
+    FramesHandler next, std::chrono::microseconds interval)
 {
     ++startCount;
+    deliveryInterval = interval;
     if (nextStartFailure)
         return std::exchange(nextStartFailure, std::nullopt);
     handler = std::move(next);
@@ -51,19 +53,11 @@ std::optional<AudioDeviceID> FakeMicrophoneStream::currentDeviceID() const
     return recording;
 }
 
-bool FakeMicrophoneStream::deliver(const std::vector<float> &samples)
-{
-    if (!recording)
-        return false;
-    return deliver(samples, devices.at(*recording));
-}
-
-bool FakeMicrophoneStream::deliver(
-    const std::vector<float> &samples, const MicrophoneFormat &format)
+bool FakeMicrophoneStream::deliver(const std::vector<qint16> &samples)
 {
     if (!handler)
         return false;
-    handler(samples.data(), qsizetype(samples.size()) / format.channelCount, format);
+    handler(samples.data(), qsizetype(samples.size()));
     return true;
 }
 

@@ -7,23 +7,22 @@
 
 namespace Quillo {
 
-// A sound server's record stream in memory: devices with their formats, a default input, and
-// one-shot failures the test scripts. While started, the test hands frames to the capture side
-// with `deliver`, on the calling thread, as the capture thread would.
+// A sound server's record stream in memory: devices with their own formats, a default input, and
+// one-shot failures the test scripts. While started, the test hands 16 kHz mono samples to the
+// capture side with `deliver`, on the calling thread, as the capture thread would.
 class FakeMicrophoneStream final : public MicrophoneStream
 {
 public:
     Result<MicrophoneFormat, AudioCaptureError> selectDevice(
         std::optional<AudioDeviceID> deviceID) override;
     std::optional<AudioEngineError> prepare() override;
-    std::optional<AudioEngineError> start(FramesHandler handler) override;
+    std::optional<AudioEngineError> start(
+        FramesHandler handler, std::chrono::microseconds deliveryInterval) override;
     void stop() override;
     std::optional<AudioDeviceID> currentDeviceID() const override;
 
-    // Delivers interleaved frames in the recording device's format, or in `format`; false when
-    // not started.
-    bool deliver(const std::vector<float> &samples);
-    bool deliver(const std::vector<float> &samples, const MicrophoneFormat &format);
+    // Delivers samples as the server converted them; false when not started.
+    bool deliver(const std::vector<qint16> &samples);
 
     std::map<AudioDeviceID, MicrophoneFormat> devices;
     std::optional<AudioDeviceID> defaultDeviceID;
@@ -34,6 +33,8 @@ public:
     // Calls that reached the stream.
     std::vector<std::optional<AudioDeviceID>> selections;
     int startCount = 0;
+    // What the last start asked for.
+    std::chrono::microseconds deliveryInterval {};
 
 private:
     std::optional<AudioDeviceID> selected;

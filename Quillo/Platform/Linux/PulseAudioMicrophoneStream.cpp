@@ -19,8 +19,8 @@ namespace {
 // a device (a Bluetooth headset switching profiles) takes longer than a question.
 constexpr auto questionTimeout = 500ms;
 constexpr auto openTimeout = 2s;
-// How often frames are handed over: well under one block at any rate.
-constexpr pa_usec_t fragmentDuration = 20 * PA_USEC_PER_MSEC;
+// What the server delivers: the format the speech service and the recording archive take.
+constexpr pa_sample_spec deliveredSpec {PA_SAMPLE_S16LE, capturedSampleRate, 1};
 
 struct SourceAnswer
 {
@@ -28,7 +28,6 @@ struct SourceAnswer
     bool found = false;
     QByteArray name;
     pa_sample_spec spec {};
-    pa_channel_map map {};
 };
 
 void sourceInfoArrived(pa_context *, const pa_source_info *info, int, void *userdata)
@@ -38,7 +37,6 @@ void sourceInfoArrived(pa_context *, const pa_source_info *info, int, void *user
         answer->found = true;
         answer->name = QByteArray(info->name);
         answer->spec = info->sample_spec;
-        answer->map = info->channel_map;
     }
     answer->connection->signal();
 }
@@ -87,9 +85,7 @@ Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDe
         return unselectable(PA_ERR_NOENTITY);
 
     sourceName = deviceID ? std::optional(answer.name) : std::nullopt;
-    sampleSpec = {PA_SAMPLE_FLOAT32NE, answer.spec.rate, answer.spec.channels};
-    channelMap = answer.map;
-    return MicrophoneFormat {double(sampleSpec.rate), int(sampleSpec.channels)};
+    return MicrophoneFormat {double(answer.spec.rate), int(answer.spec.channels)};
 }
 
 std::optional<AudioEngineError> PulseAudioMicrophoneStream::prepare()
@@ -99,19 +95,19 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::prepare()
     return std::nullopt;
 }
 
-std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(FramesHandler next)
+std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(
+    FramesHandler next, std::chrono::microseconds deliveryInterval)
 {
     stop();
-    if (!pa_sample_spec_valid(&sampleSpec) || !pa_channel_map_compatible(&channelMap, &sampleSpec))
-        return engineError(PA_ERR_INVALID);
     const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return engineError(PA_ERR_CONNECTIONREFUSED);
 
     handler = std::move(next);
-    deliveredFormat = {double(sampleSpec.rate), int(sampleSpec.channels)};
-    stream = pa_stream_new(context, "Dictation", &sampleSpec, &channelMap);
+    pa_channel_map mono;
+    pa_channel_map_init_mono(&mono);
+    stream = pa_stream_new(context, "Dictation", &deliveredSpec, &mono);
     if (!stream) {
         handler = {};
         return engineError(pa_context_errno(context));
@@ -123,7 +119,10 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(FramesHandler 
     attributes.tlength = uint32_t(-1);
     attributes.prebuf = uint32_t(-1);
     attributes.minreq = uint32_t(-1);
-    attributes.fragsize = uint32_t(pa_usec_to_bytes(fragmentDuration, &sampleSpec));
+    // A source that can buffer that long wakes this thread once per fragment; one that pushes
+    // what it gets at once (a pipe source) is handed over as it comes.
+    attributes.fragsize
+        = uint32_t(pa_usec_to_bytes(pa_usec_t(deliveryInterval.count()), &deliveredSpec));
     const char *device = sourceName ? sourceName->constData() : nullptr;
     if (pa_stream_connect_record(stream, device, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
         const int code = pa_context_errno(context);
@@ -171,7 +170,6 @@ void PulseAudioMicrophoneStream::streamStateChanged(pa_stream *, void *self)
 void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t, void *self)
 {
     auto *microphone = static_cast<PulseAudioMicrophoneStream *>(self);
-    const size_t frameBytes = sizeof(float) * size_t(microphone->deliveredFormat.channelCount);
     while (pa_stream_readable_size(stream) > 0) {
         const void *data = nullptr;
         size_t bytes = 0;
@@ -179,8 +177,8 @@ void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t, void 
             return;
         // A hole (no data for that span) is left out.
         if (data && microphone->handler)
-            microphone->handler(static_cast<const float *>(data), qsizetype(bytes / frameBytes),
-                microphone->deliveredFormat);
+            microphone->handler(
+                static_cast<const qint16 *>(data), qsizetype(bytes / sizeof(qint16)));
         pa_stream_drop(stream);
     }
 }

@@ -5,15 +5,13 @@
 
 #include <memory>
 
-#include <pulse/channelmap.h>
-#include <pulse/sample.h>
-
 struct pa_stream;
 
 namespace Quillo {
 
-// A PulseAudio record stream in 32-bit float at the source's own rate and channel layout, so
-// that the server neither resamples nor remixes. Frames arrive on libpulse's thread.
+// A PulseAudio record stream in 16 kHz mono signed 16-bit: the server mixes the source's channels
+// down and resamples, so the program maps no resampler of its own. Frames arrive on libpulse's
+// thread, one fragment at a time.
 class PulseAudioMicrophoneStream final : public MicrophoneStream
 {
 public:
@@ -24,7 +22,8 @@ public:
     Result<MicrophoneFormat, AudioCaptureError> selectDevice(
         std::optional<AudioDeviceID> deviceID) override;
     std::optional<AudioEngineError> prepare() override;
-    std::optional<AudioEngineError> start(FramesHandler handler) override;
+    std::optional<AudioEngineError> start(
+        FramesHandler handler, std::chrono::microseconds deliveryInterval) override;
     void stop() override;
     std::optional<AudioDeviceID> currentDeviceID() const override;
 
@@ -33,13 +32,10 @@ private:
     static void streamReadable(pa_stream *stream, size_t bytes, void *self);
     void dropStream();
 
-    // The selected source: its name, or none for the default; its layout.
+    // The selected source's name, or none for the default.
     std::optional<QByteArray> sourceName;
-    pa_sample_spec sampleSpec {PA_SAMPLE_FLOAT32NE, 0, 0};
-    pa_channel_map channelMap {};
     // Set while stopped; read on libpulse's thread while recording.
     FramesHandler handler;
-    MicrophoneFormat deliveredFormat;
     // Touched only with the loop locked.
     pa_stream *stream = nullptr;
     const std::shared_ptr<PulseAudioConnection> connection;
