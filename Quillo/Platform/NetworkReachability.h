@@ -21,8 +21,8 @@ public:
     using QObject::QObject;
 
     virtual State state() const = 0;
-    // Begins following the desktop's reports: until then the state is unknown and nothing is
-    // signalled. Calling it again does nothing.
+    // Begins following the desktop's reports; before the first call the state is unknown and
+    // nothing is signalled. Calling it again does nothing.
     virtual void startWatching() = 0;
 
 Q_SIGNALS:

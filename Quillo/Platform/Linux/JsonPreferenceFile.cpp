@@ -214,7 +214,7 @@ JsonPreferenceFile::JsonPreferenceFile(QString path) : path(std::move(path))
         document = std::move(*parsed);
         return;
     }
-    // Set aside before it is first replaced; until then the defaults hold.
+    // The defaults hold; the file is set aside before it is first replaced.
     unreadableFileInPlace = true;
     Log::error(LogCategory::performance,
         LogLine(u"preferences_file_unusable").field(u"reason", reason(contents.problem)));
