@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
+#include "MainWindow/HomePage/HomeView.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "MainWindow/Navigation/MainWindowPresentation.h"
 #include "MainWindow/QuilloWordmark.h"
@@ -290,6 +291,8 @@ void MainView::showSelectedPage()
 
 QWidget *MainView::makePage(MainSection section, QWidget *parent)
 {
+    if (section == MainSection::home)
+        return new HomeView(model, historyStore, navigation, parent);
     if (section == MainSection::history) {
         auto *history = new HistoryView(historyStore, parent);
         connect(history, &HistoryView::settingsRequested, this,
