@@ -24,28 +24,65 @@ const UChar *icuText(const QString &text)
     return reinterpret_cast<const UChar *>(text.utf16());
 }
 
-// `instant` written in `locale`'s own pattern for the fields of `skeleton` (ICU's date-time
-// pattern skeletons), as a clock in `timeZone` shows it.
-QString formatted(const QDateTime &instant, const QString &skeleton, const QLocale &locale,
-    const QTimeZone &timeZone)
+// Writes instants in `locale`'s own pattern for the fields of a skeleton (ICU's date-time pattern
+// skeletons), as a clock in `timeZone` shows them. Opening one costs far more than formatting
+// with it: one serves a whole list.
+class IcuDateFormat
 {
-    const QByteArray localeID = locale.name().toUtf8();
-    UErrorCode status = U_ZERO_ERROR;
-    UDateTimePatternGenerator *generator = udatpg_open(localeID.constData(), &status);
-    std::array<UChar, 64> pattern {};
-    const int32_t patternLength = udatpg_getBestPattern(generator, icuText(skeleton),
-        int32_t(skeleton.size()), pattern.data(), int32_t(pattern.size()), &status);
-    udatpg_close(generator);
-    const QString zone = QString::fromUtf8(timeZone.id());
-    UDateFormat *format = udat_open(UDAT_PATTERN, UDAT_PATTERN, localeID.constData(), icuText(zone),
-        int32_t(zone.size()), pattern.data(), patternLength, &status);
-    std::array<UChar, 128> text {};
-    const int32_t length = udat_format(format, UDate(instant.toMSecsSinceEpoch()), text.data(),
-        int32_t(text.size()), nullptr, &status);
-    udat_close(format);
-    if (U_FAILURE(status))
-        return locale.toString(instant.toTimeZone(timeZone), QLocale::ShortFormat);
-    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.data()), length);
+public:
+    IcuDateFormat(const QString &skeleton, const QLocale &locale, const QTimeZone &timeZone)
+        : locale(locale), timeZone(timeZone)
+    {
+        const QByteArray localeID = locale.name().toUtf8();
+        UErrorCode status = U_ZERO_ERROR;
+        UDateTimePatternGenerator *generator = udatpg_open(localeID.constData(), &status);
+        std::array<UChar, 64> pattern {};
+        const int32_t patternLength = udatpg_getBestPattern(generator, icuText(skeleton),
+            int32_t(skeleton.size()), pattern.data(), int32_t(pattern.size()), &status);
+        udatpg_close(generator);
+        const QString zone = QString::fromUtf8(timeZone.id());
+        format = udat_open(UDAT_PATTERN, UDAT_PATTERN, localeID.constData(), icuText(zone),
+            int32_t(zone.size()), pattern.data(), patternLength, &status);
+        if (U_FAILURE(status)) {
+            udat_close(format);
+            format = nullptr;
+        }
+    }
+    ~IcuDateFormat() { udat_close(format); }
+    IcuDateFormat(const IcuDateFormat &) = delete;
+    IcuDateFormat &operator=(const IcuDateFormat &) = delete;
+
+    QString operator()(const QDateTime &instant) const
+    {
+        std::array<UChar, 128> text {};
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = format ? udat_format(format, UDate(instant.toMSecsSinceEpoch()),
+                                   text.data(), int32_t(text.size()), nullptr, &status)
+                                      : 0;
+        if (!format || U_FAILURE(status))
+            return locale.toString(instant.toTimeZone(timeZone), QLocale::ShortFormat);
+        return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.data()), length);
+    }
+
+private:
+    QLocale locale;
+    QTimeZone timeZone;
+    UDateFormat *format = nullptr;
+};
+
+QString dayTitle(const QDate &day, const HistoryCalendar &calendar, const IcuDateFormat &date)
+{
+    const QDate today = calendar.now.toTimeZone(calendar.timeZone).date();
+    if (day == today)
+        return L10n::string(u"history.today");
+    if (day == today.addDays(-1))
+        return L10n::string(u"history.yesterday");
+    return date(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
+}
+
+IcuDateFormat yearMonthDay(const QLocale &locale)
+{
+    return IcuDateFormat(u"yMMMd"_s, locale, QTimeZone::utc());
 }
 
 } // namespace
@@ -105,26 +142,23 @@ QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
     }
     std::stable_sort(sections.begin(), sections.end(),
         [](const HistoryDaySection &a, const HistoryDaySection &b) { return a.date > b.date; });
-    for (HistoryDaySection &section : sections)
-        section.title = historyDayTitle(section.date, calendar);
+    if (!sections.isEmpty()) {
+        const IcuDateFormat date = yearMonthDay(calendar.locale);
+        for (HistoryDaySection &section : sections)
+            section.title = dayTitle(section.date, calendar, date);
+    }
     return sections;
 }
 
 QString historyDayTitle(const QDate &day, const HistoryCalendar &calendar)
 {
-    const QDate today = calendar.now.toTimeZone(calendar.timeZone).date();
-    if (day == today)
-        return L10n::string(u"history.today");
-    if (day == today.addDays(-1))
-        return L10n::string(u"history.yesterday");
-    return formatted(QDateTime(day, QTime(12, 0), QTimeZone::utc()), u"yMMMd"_s, calendar.locale,
-        QTimeZone::utc());
+    return dayTitle(day, calendar, yearMonthDay(calendar.locale));
 }
 
 QString historyTimeText(
     const TranscriptionRecord &record, const QTimeZone &timeZone, const QLocale &locale)
 {
-    return formatted(record.createdAt, u"jmm"_s, locale, timeZone);
+    return IcuDateFormat(u"jmm"_s, locale, timeZone)(record.createdAt);
 }
 
 QString historyCountText(qsizetype count)
