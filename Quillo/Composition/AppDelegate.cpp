@@ -230,7 +230,7 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
     if (section)
         m_navigation->setSelection(*section);
     if (!mainWindow) {
-        auto *content = new MainView(*m_model, *m_navigation, *workspace,
+        auto *content = new MainView(*m_model, *m_historyStore, *m_navigation, *workspace,
             QuilloBackendRuntimeConfiguration::current().authWebOrigin, SystemClock::shared());
         mainWindow = std::make_unique<MainWindow>(content, *userDefaults);
         Q_ASSERT(m_shell);

@@ -1,10 +1,12 @@
 #include "MainWindow/MainView.h"
 
 #include "App/AppModel.h"
+#include "History/HistoryPage/HistoryView.h"
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
+#include "MainWindow/HomePage/HomeView.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "MainWindow/Navigation/MainWindowPresentation.h"
 #include "MainWindow/QuilloWordmark.h"
@@ -152,10 +154,11 @@ private:
     bool menuPresented = false;
 };
 
-MainView::MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser,
-    QUrl website, Clock &clock, QWidget *parent)
+MainView::MainView(AppModel &model, HistoryStore &historyStore, MainNavigationModel &navigation,
+    URLOpening &browser, QUrl website, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , model(model)
+    , historyStore(historyStore)
     , navigation(navigation)
     , clock(clock)
     , root(new QStackedLayout(this))
@@ -286,8 +289,21 @@ void MainView::showSelectedPage()
         button->setSelected(section == navigation.selection());
     if (page)
         page->deleteLater();
-    page = placeholderPage(navigation.selection(), pageArea->parentWidget());
+    page = makePage(navigation.selection(), pageArea->parentWidget());
     pageArea->addWidget(page);
+}
+
+QWidget *MainView::makePage(MainSection section, QWidget *parent)
+{
+    if (section == MainSection::home)
+        return new HomeView(model, historyStore, navigation, parent);
+    if (section == MainSection::history) {
+        auto *history = new HistoryView(historyStore, parent);
+        connect(history, &HistoryView::settingsRequested, this,
+            [this] { navigation.openSettings(SettingsDestination::account); });
+        return history;
+    }
+    return placeholderPage(section, parent);
 }
 
 void MainView::localize()

@@ -19,6 +19,7 @@ namespace Quillo {
 class AccountMenu;
 class AppModel;
 class Clock;
+class HistoryStore;
 class SignInView;
 class MainNavigationModel;
 class SidebarAccountRow;
@@ -35,8 +36,8 @@ class MainView final : public QWidget
     Q_OBJECT
 
 public:
-    MainView(AppModel &model, MainNavigationModel &navigation, URLOpening &browser, QUrl website,
-        Clock &clock, QWidget *parent = nullptr);
+    MainView(AppModel &model, HistoryStore &historyStore, MainNavigationModel &navigation,
+        URLOpening &browser, QUrl website, Clock &clock, QWidget *parent = nullptr);
 
     // While the menu is open and not yet leaving.
     bool isAccountMenuPresented() const;
@@ -51,6 +52,7 @@ private:
     QWidget *makeSidebar();
     void chooseRoot();
     void showSelectedPage();
+    QWidget *makePage(MainSection section, QWidget *parent);
     void localize();
     void openAccountMenu();
     // The menu fades out over `animation`, or goes at once for zero. `returnFocus`: puts the
@@ -60,6 +62,7 @@ private:
     void refreshAccountRow();
 
     AppModel &model;
+    HistoryStore &historyStore;
     MainNavigationModel &navigation;
     Clock &clock;
     QStackedLayout *root;

@@ -243,8 +243,8 @@ QString lowercasedEachScalar(const QString &text)
         }
         // Every full lower-case mapping is at most three scalars long.
         UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = u_strToLower(mapped, int32_t(std::size(mapped)), units + start,
-            int32_t(i - start), "", &status);
+        const int32_t length = u_strToLower(
+            mapped, int32_t(std::size(mapped)), units + start, int32_t(i - start), "", &status);
         if (U_SUCCESS(status))
             result.append(QStringView(mapped, length));
         else
@@ -269,6 +269,18 @@ QString folded(const QString &text)
     const QString caseFolded = transformed(bare,
         [](UChar *dest, int32_t capacity, const UChar *src, int32_t length, UErrorCode *status) {
             return u_strFoldCase(dest, capacity, src, length, U_FOLD_CASE_DEFAULT, status);
+        });
+    return normalized(caseFolded, nfc());
+}
+
+QString caseFolded(const QString &text, QStringView languageCode)
+{
+    const bool turkic = languageCode == u"tr" || languageCode == u"az";
+    const QString caseFolded = transformed(text,
+        [turkic](
+            UChar *dest, int32_t capacity, const UChar *src, int32_t length, UErrorCode *status) {
+            return u_strFoldCase(dest, capacity, src, length,
+                turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT, status);
         });
     return normalized(caseFolded, nfc());
 }

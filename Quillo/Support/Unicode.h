@@ -40,6 +40,10 @@ QString compatibilityComposition(const QString &text);
 // removed, full case folding, then canonical composition, so canonically equivalent inputs
 // give equal keys ("Résumé", "resume" and "RESUME" fold alike).
 QString folded(const QString &text);
+// Case-insensitive but diacritic-sensitive comparison key: full case folding, then canonical
+// composition ("ABC" and "abc" fold alike, "é" and "e" do not). `languageCode` picks the Turkic
+// rules for the dotted and dotless i ("tr", "az"); any other code folds by the default rules.
+QString caseFolded(const QString &text, QStringView languageCode = {});
 
 // The White_Space property (space, no-break space, the en to hair spaces, ideographic space,
 // tab, the line ends, line and paragraph separators).

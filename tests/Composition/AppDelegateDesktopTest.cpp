@@ -15,6 +15,7 @@
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentHistory.h"
 #include "Fakes/EventLoop.h"
+#include "History/HistoryPage/HistoryRow.h"
 #include "History/HistoryStore.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/TranscriptResultWindowController.h"
@@ -25,6 +26,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
@@ -233,6 +236,83 @@ TEST_F(AppDelegateHistoryDesktopTest, ARestoreWhoseRefreshWasDroppedSignsInWhenT
     for (const BackendRequest &request : backend.requests())
         refreshes += request.path == u"api/collections/users/auth-refresh"_s ? 1 : 0;
     EXPECT_EQ(refreshes, 2);
+    delegate.model().prepareForTermination();
+}
+
+// What the user sees of a saved dictation: the history page and the home page's recent list redraw
+// from the store as the dictation's entry is saved, and deleting it on the page deletes it on the
+// server.
+TEST_F(AppDelegateHistoryDesktopTest, ASavedDictationReachesBothPagesAndItsDeletionTheServer)
+{
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    HistoryStore &store = delegate.historyStore();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return delegate.model().accountStatus() == QuilloAccountStatus::signedIn
+            && store.isStorageEnabled() && !store.isRefreshing();
+    }));
+    // A page left is deleted once events are handled; here at once.
+    const auto showPage = [&](MainSection section) {
+        delegate.showMainWindow(section);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    showPage(MainSection::history);
+    MainWindow *window = shownWindow<MainWindow>();
+    ASSERT_TRUE(window);
+    const auto topRowText = [&]() -> QString {
+        const auto rows = window->findChildren<HistoryRow *>();
+        const auto top = std::min_element(rows.begin(), rows.end(),
+            [](const HistoryRow *a, const HistoryRow *b) { return a->y() < b->y(); });
+        if (top == rows.end())
+            return {};
+        return (*top)->findChild<QLabel *>(u"history.record.transcript"_s)->text();
+    };
+
+    CloudHistoryRecord older;
+    older.clientRecordID = QUuid::createUuid();
+    older.occurredAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    older.text = u"An older note"_s;
+    older.operation = u"original"_s;
+    history.store(userID, older, {});
+    store.refresh();
+    ASSERT_TRUE(processEventsUntil([&] { return topRowText() == u"An older note"_s; }));
+    CloudHistoryRecordDraft dictation;
+    dictation.sessionID = QUuid::createUuid();
+    dictation.text = u"Delivered by the road"_s;
+    dictation.sourceText = u"delivered by the road"_s;
+    dictation.sourceApplication = u"Editor"_s;
+    dictation.safeError = HistorySafeError::audioUnavailable;
+    ASSERT_EQ(store.saveCloudRecord(dictation), HistorySaveResult::persisted);
+    EXPECT_TRUE(processEventsUntil([&] { return topRowText() == u"Delivered by the road"_s; }));
+    ASSERT_TRUE(processEventsUntil([&] { return history.records(userID).size() == 2; }));
+
+    showPage(MainSection::home);
+    const auto recentTexts = [&] {
+        QStringList texts;
+        for (const QWidget *row : window->findChildren<QWidget *>(u"home.recent.row"_s))
+            texts.append(row->findChild<QLabel *>(u"history.record.transcript"_s)->text());
+        return texts;
+    };
+    EXPECT_TRUE(processEventsUntil([&] {
+        return recentTexts() == QStringList {u"Delivered by the road"_s, u"An older note"_s};
+    }));
+
+    // The page asks for a sync as it is shown; its end draws the rows anew.
+    showPage(MainSection::history);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !store.isRefreshing() && topRowText() == u"Delivered by the road"_s; }));
+    HistoryRow *row = nullptr;
+    for (HistoryRow *candidate : window->findChildren<HistoryRow *>()) {
+        if (candidate->findChild<QLabel *>(u"history.record.transcript"_s)->text()
+            == u"Delivered by the road"_s)
+            row = candidate;
+    }
+    ASSERT_TRUE(row);
+    QMenu menu;
+    row->fillMenu(menu);
+    menu.actions().last()->trigger();
+    EXPECT_TRUE(processEventsUntil([&] { return history.records(userID).size() == 1; }));
+    EXPECT_TRUE(processEventsUntil([&] { return topRowText() == u"An older note"_s; }));
     delegate.model().prepareForTermination();
 }
 

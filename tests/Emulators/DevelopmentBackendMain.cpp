@@ -51,7 +51,7 @@ int main(int argc, char **argv)
     }
     DevelopmentAccounts *accounts = DevelopmentAccounts::of(backend);
     if (accounts) {
-        accounts->refreshesToDrop = qEnvironmentIntegerValue("QUILLO_DEV_DROPPED_REFRESHES");
+        accounts->refreshesToDrop = qEnvironmentVariableIntValue("QUILLO_DEV_DROPPED_REFRESHES");
         QObject::connect(accounts, &DevelopmentAccounts::deletionCodeMailed, &application,
             [](const QString &email, const QString &code) {
                 std::printf("deletion_code=%s for=%s\n", qPrintable(code), qPrintable(email));

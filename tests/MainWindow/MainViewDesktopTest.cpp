@@ -3,6 +3,7 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "History/HistoryStore.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
@@ -36,7 +37,7 @@ protected:
     std::unique_ptr<MainView> makeView()
     {
         auto view = std::make_unique<MainView>(
-            *model, navigation, website, QUrl(u"https://quillo.test"_s), clock);
+            *model, pageHistory, navigation, website, QUrl(u"https://quillo.test"_s), clock);
         view->resize(1080, 700);
         view->show();
         view->activateWindow();
@@ -72,6 +73,14 @@ protected:
     }
 
     MainNavigationModel navigation;
+    // The history the pages show: a local one in memory.
+    HistoryStore pageHistory {[] {
+                                  HistoryStore::Options options;
+                                  options.process.insert(
+                                      u"XCTestConfigurationFilePath"_s, QString());
+                                  return options;
+                              }(),
+        HistoryStore::Collaborators {}};
     FakeURLOpener website;
     std::unique_ptr<AppModel> model;
 };

@@ -113,6 +113,35 @@ TEST(UnicodeTest, FoldedIgnoresCaseDiacriticsAndNormalizationForm)
     EXPECT_EQ(Unicode::folded(u"\u1112\u1161\u11AB"_s), u"\uD55C"_s);
 }
 
+TEST(UnicodeTest, CaseFoldingKeepsDiacritics)
+{
+    struct Case
+    {
+        QString left;
+        QString right;
+        QString languageCode;
+        bool equal;
+    };
+    const Case cases[] = {
+        {u"ABC"_s, u"abc"_s, {}, true},
+        {u"Straße"_s, u"STRASSE"_s, {}, true},
+        {u"\u00E9"_s, u"e\u0301"_s, {}, true},
+        {u"\u00C9"_s, u"e\u0301"_s, {}, true},
+        {u"é"_s, u"e"_s, {}, false},
+        {u"Résumé"_s, u"resume"_s, {}, false},
+        // The Turkic capital I folds to the dotless i.
+        {u"I"_s, u"i"_s, {}, true},
+        {u"I"_s, u"i"_s, u"tr"_s, false},
+        {u"\u0130"_s, u"i"_s, u"tr"_s, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.left.toStdString() + " vs " + c.right.toStdString());
+        EXPECT_EQ(Unicode::caseFolded(c.left, c.languageCode)
+                == Unicode::caseFolded(c.right, c.languageCode),
+            c.equal);
+    }
+}
+
 TEST(UnicodeTest, ClassifiesScalarsByGeneralCategory)
 {
     using Predicate = std::function<bool(char32_t)>;

@@ -5,6 +5,9 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QWidget>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
@@ -23,6 +26,20 @@ const QColor &mainPageSubtleFill()
 {
     static const QColor fill = primaryColour(0.045);
     return fill;
+}
+
+const QColor &mainPageWarningColor()
+{
+    static const QColor orange(255, 149, 0);
+    return orange;
+}
+
+void setMainPageForeground(QWidget &widget, const QColor &colour)
+{
+    widget.setStyleSheet(u"color: rgba(%1, %2, %3, %4)"_s.arg(colour.red())
+                             .arg(colour.green())
+                             .arg(colour.blue())
+                             .arg(colour.alpha()));
 }
 
 void drawMainPageCardBorder(QPainter &painter, const QRectF &cardBounds, bool isSelected)

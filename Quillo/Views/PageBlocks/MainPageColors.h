@@ -4,12 +4,20 @@
 
 class QPainter;
 class QRectF;
+class QWidget;
 
 namespace Quillo {
 
 // The fill of the home page's readiness tiles and of quiet areas on the pages: the text colour
 // of the application's palette at 4.5 % opacity, made once on first use.
 const QColor &mainPageSubtleFill();
+
+// The orange of warnings and of what is missing (the platform's system orange).
+const QColor &mainPageWarningColor();
+
+// Gives `widget` and the widgets in it a text and symbol colour of their own. A label's colour
+// set in its palette does not survive the style's polish; a style sheet's does.
+void setMainPageForeground(QWidget &widget, const QColor &colour);
 
 // The outline a card draws over itself, inside its own bounds so that selecting a card does not
 // change its size: a rounded rectangle of radius 14, 1.5 pixels of brand blue when selected,

@@ -1,8 +1,11 @@
 #include "Views/PageBlocks/SymbolImage.h"
 
+#include <QGuiApplication>
+#include <QIcon>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QPixmap>
 
 #include <algorithm>
 #include <array>
@@ -176,13 +179,18 @@ void drawExclamationCircleFill(const UnitCanvas &canvas)
     canvas.fill(dot({0.5, 0.5}, 0.46).subtracted(exclamation(0.22, 0.8, 0.12)));
 }
 
-void drawExclamationTriangle(const UnitCanvas &canvas)
+QPainterPath triangleOutline()
 {
     QPainterPath triangle({0.5, 0.1});
     triangle.lineTo(0.93, 0.86);
     triangle.lineTo(0.07, 0.86);
     triangle.closeSubpath();
-    canvas.stroke(triangle);
+    return triangle;
+}
+
+void drawExclamationTriangle(const UnitCanvas &canvas)
+{
+    canvas.stroke(triangleOutline());
     canvas.fill(exclamation(0.36, 0.77, canvas.line));
 }
 
@@ -357,6 +365,154 @@ void drawPersonCropCircle(const UnitCanvas &canvas)
     canvas.stroke(shoulders);
 }
 
+// Three dots in a row: a menu of more actions.
+void drawEllipsis(const UnitCanvas &canvas)
+{
+    QPainterPath dots;
+    for (const qreal x : {0.2, 0.5, 0.8})
+        dots.addPath(dot({x, 0.5}, 0.075));
+    canvas.fill(dots);
+}
+
+void drawExclamationTriangleFill(const UnitCanvas &canvas)
+{
+    const QPainterPath rounded = QPainterPathStroker(
+        QPen(Qt::black, canvas.line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin))
+                                     .createStroke(triangleOutline());
+    canvas.fill(triangleOutline().united(rounded).subtracted(exclamation(0.36, 0.77, canvas.line)));
+}
+
+// A shield with a padlock on it: where the history is kept.
+void drawLockShieldFill(const UnitCanvas &canvas)
+{
+    QPainterPath shield({0.5, 0.06});
+    shield.cubicTo(0.64, 0.14, 0.78, 0.18, 0.9, 0.18);
+    shield.cubicTo(0.9, 0.6, 0.74, 0.82, 0.5, 0.96);
+    shield.cubicTo(0.26, 0.82, 0.1, 0.6, 0.1, 0.18);
+    shield.cubicTo(0.22, 0.18, 0.36, 0.14, 0.5, 0.06);
+    QPainterPath lock;
+    lock.addRoundedRect(QRectF(0.36, 0.46, 0.28, 0.22), 0.03, 0.03);
+    QPainterPath shackle;
+    shackle.arcMoveTo(QRectF(0.41, 0.32, 0.18, 0.24), 180);
+    shackle.arcTo(QRectF(0.41, 0.32, 0.18, 0.24), 180, -180);
+    lock.addPath(QPainterPathStroker(QPen(Qt::black, 0.05)).createStroke(shackle));
+    canvas.fill(shield.subtracted(lock));
+}
+
+void drawMagnifyingGlass(const UnitCanvas &canvas)
+{
+    QPainterPath glass = dot({0.42, 0.42}, 0.28);
+    glass.addPath(segment({0.63, 0.63}, {0.88, 0.88}));
+    canvas.stroke(glass);
+}
+
+void drawXmarkCircleFill(const UnitCanvas &canvas)
+{
+    QPainterPath strokes = segment({0.34, 0.34}, {0.66, 0.66});
+    strokes.addPath(segment({0.66, 0.34}, {0.34, 0.66}));
+    const QPainterPath cross
+        = QPainterPathStroker(QPen(Qt::black, canvas.line, Qt::SolidLine, Qt::RoundCap))
+              .createStroke(strokes);
+    canvas.fill(dot({0.5, 0.5}, 0.46).subtracted(cross));
+}
+
+// A speech bubble with a letter in it: a translated entry.
+void drawCharacterBubble(const UnitCanvas &canvas)
+{
+    QPainterPath bubble;
+    bubble.addRoundedRect(QRectF(0.08, 0.12, 0.84, 0.62), 0.18, 0.18);
+    bubble.moveTo(0.28, 0.74);
+    bubble.lineTo(0.22, 0.92);
+    bubble.lineTo(0.44, 0.74);
+    canvas.stroke(bubble);
+    QPainterPath letter({0.36, 0.6});
+    letter.lineTo(0.5, 0.26);
+    letter.lineTo(0.64, 0.6);
+    letter.addPath(segment({0.41, 0.48}, {0.59, 0.48}));
+    canvas.stroke(letter);
+}
+
+void drawLaptopComputer(const UnitCanvas &canvas)
+{
+    QPainterPath screen;
+    screen.addRoundedRect(QRectF(0.18, 0.2, 0.64, 0.46), 0.05, 0.05);
+    screen.addPath(segment({0.06, 0.8}, {0.94, 0.8}));
+    canvas.stroke(screen);
+}
+
+void drawArrowUpCircle(const UnitCanvas &canvas)
+{
+    QPainterPath arrow = ring();
+    arrow.addPath(segment({0.5, 0.72}, {0.5, 0.28}));
+    arrow.moveTo(0.33, 0.45);
+    arrow.lineTo(0.5, 0.28);
+    arrow.lineTo(0.67, 0.45);
+    canvas.stroke(arrow);
+}
+
+void drawClock(const UnitCanvas &canvas)
+{
+    QPainterPath clock = ring();
+    clock.moveTo(0.5, 0.24);
+    clock.lineTo(0.5, 0.5);
+    clock.lineTo(0.68, 0.6);
+    canvas.stroke(clock);
+}
+
+// Bars of a sound wave: a record being processed.
+void drawWaveform(const UnitCanvas &canvas)
+{
+    QPainterPath bars;
+    constexpr std::array heights {0.2, 0.5, 0.76, 0.44, 0.62, 0.3};
+    for (std::size_t index = 0; index < heights.size(); ++index) {
+        const qreal x = 0.12 + 0.152 * qreal(index);
+        bars.addPath(segment({x, 0.5 - heights[index] / 2}, {x, 0.5 + heights[index] / 2}));
+    }
+    canvas.stroke(bars);
+}
+
+void drawPlayFill(const UnitCanvas &canvas)
+{
+    QPainterPath triangle({0.24, 0.12});
+    triangle.lineTo(0.86, 0.5);
+    triangle.lineTo(0.24, 0.88);
+    triangle.closeSubpath();
+    canvas.fill(triangle);
+}
+
+void drawPauseFill(const UnitCanvas &canvas)
+{
+    QPainterPath bars;
+    bars.addRoundedRect(QRectF(0.22, 0.14, 0.2, 0.72), 0.05, 0.05);
+    bars.addRoundedRect(QRectF(0.58, 0.14, 0.2, 0.72), 0.05, 0.05);
+    canvas.fill(bars);
+}
+
+// A figure with open arms in a circle: the Accessibility permission.
+void drawAccessibility(const UnitCanvas &canvas)
+{
+    canvas.stroke(ring());
+    QPainterPath figure = dot({0.5, 0.27}, 0.07);
+    canvas.fill(figure);
+    QPainterPath body = segment({0.26, 0.4}, {0.74, 0.4});
+    body.addPath(segment({0.5, 0.4}, {0.5, 0.58}));
+    body.moveTo(0.36, 0.78);
+    body.lineTo(0.5, 0.58);
+    body.lineTo(0.64, 0.78);
+    canvas.stroke(body);
+}
+
+void drawCheckmarkCircleFill(const UnitCanvas &canvas)
+{
+    QPainterPath tick({0.3, 0.52});
+    tick.lineTo(0.45, 0.67);
+    tick.lineTo(0.71, 0.35);
+    canvas.fill(dot({0.5, 0.5}, 0.46)
+                    .subtracted(QPainterPathStroker(QPen(Qt::black, canvas.line * 1.2,
+                                                        Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin))
+                                    .createStroke(tick)));
+}
+
 using Drawing = void (*)(const UnitCanvas &);
 
 struct Symbol
@@ -391,6 +547,20 @@ constexpr std::array symbols {
     Symbol {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>, true},
     Symbol {u"keyboard", &drawKeyboard},
     Symbol {u"person.crop.circle", &drawPersonCropCircle},
+    Symbol {u"ellipsis", &drawEllipsis},
+    Symbol {u"exclamationmark.triangle.fill", &drawExclamationTriangleFill},
+    Symbol {u"lock.shield.fill", &drawLockShieldFill},
+    Symbol {u"magnifyingglass", &drawMagnifyingGlass},
+    Symbol {u"xmark.circle.fill", &drawXmarkCircleFill},
+    Symbol {u"character.bubble", &drawCharacterBubble},
+    Symbol {u"laptopcomputer", &drawLaptopComputer},
+    Symbol {u"arrow.up.circle", &drawArrowUpCircle},
+    Symbol {u"clock", &drawClock},
+    Symbol {u"waveform", &drawWaveform},
+    Symbol {u"play.fill", &drawPlayFill},
+    Symbol {u"pause.fill", &drawPauseFill},
+    Symbol {u"accessibility", &drawAccessibility},
+    Symbol {u"checkmark.circle.fill", &drawCheckmarkCircleFill},
 };
 
 const Symbol *symbolNamed(QStringView name)
@@ -438,6 +608,20 @@ void SymbolImage::draw(QPainter &painter, QStringView name, const QRectF &box, c
     }
     symbol->drawing(UnitCanvas {painter, colour, unitLineWidth(font)});
     painter.restore();
+}
+
+QIcon SymbolImage::icon(
+    QStringView name, const QColor &colour, const QFont &font, const QLocale &locale)
+{
+    const qreal ratio = qApp ? qApp->devicePixelRatio() : 1;
+    const QSizeF side = size(font);
+    QPixmap pixmap((side * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    draw(painter, name, QRectF(QPointF(), side), colour, font, locale);
+    painter.end();
+    return QIcon(pixmap);
 }
 
 } // namespace Quillo

@@ -6,6 +6,7 @@
 #include <QStringView>
 
 class QColor;
+class QIcon;
 class QPainter;
 class QRectF;
 
@@ -27,6 +28,9 @@ public:
     // `colour`; an unknown name draws nothing.
     static void draw(QPainter &painter, QStringView name, const QRectF &box, const QColor &colour,
         const QFont &font, const QLocale &locale);
+    // `name` as an icon of buttons and menus, drawn at the screen's pixel ratio.
+    static QIcon icon(QStringView name, const QColor &colour, const QFont &font,
+        const QLocale &locale = QLocale());
 };
 
 } // namespace Quillo

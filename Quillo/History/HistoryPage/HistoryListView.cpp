@@ -1,0 +1,206 @@
+#include "History/HistoryPage/HistoryListView.h"
+
+#include "History/HistoryPage/HistoryRow.h"
+#include "History/TranscriptionRecord.h"
+#include "Views/PageBlocks/MainPageCard.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+constexpr int sectionSpacing = 26;
+constexpr int titleSpacing = 12;
+constexpr int dividerHeight = 1;
+constexpr int dividerInset = 16;
+
+} // namespace
+
+HistoryListView::HistoryListView(QWidget *parent)
+    : QAbstractScrollArea(parent)
+    // A row of one line of text and its captions line.
+    , estimatedRowHeight(16 + QFontMetrics(MainPageTypography::body()).lineSpacing() + 6
+          + QFontMetrics(MainPageTypography::caption()).lineSpacing() + 16)
+    , titleHeight(QFontMetrics(MainPageTypography::sectionTitle()).height())
+{
+    setObjectName(u"history.list"_s);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    verticalScrollBar()->setSingleStep(20);
+}
+
+void HistoryListView::setSections(
+    QList<HistoryDaySection> newSections, const HistoryCalendar &newCalendar)
+{
+    sections = std::move(newSections);
+    calendar = newCalendar;
+    for (const auto &[index, widget] : shown)
+        delete widget;
+    shown.clear();
+    rebuildItems();
+    showItemsInView();
+}
+
+void HistoryListView::rebuildItems()
+{
+    items.clear();
+    for (qsizetype section = 0; section < sections.size(); ++section) {
+        items.append({section, -1, 0, titleHeight, true});
+        for (qsizetype row = 0; row < sections[section].rows.size(); ++row)
+            items.append({section, row, 0, estimatedRowHeight, false});
+    }
+    placeItems();
+}
+
+void HistoryListView::placeItems()
+{
+    int y = 0;
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        Item &item = items[index];
+        if (item.row < 0) {
+            if (index > 0)
+                y += sectionSpacing;
+            item.top = y;
+            y += item.height + titleSpacing;
+            continue;
+        }
+        if (sections[item.section].rows[item.row].hasDivider)
+            y += dividerHeight;
+        item.top = y;
+        y += item.height;
+    }
+    contentHeight = y;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setRange(0, std::max(0, contentHeight - viewport()->height()));
+    bar->setPageStep(viewport()->height());
+}
+
+QWidget *HistoryListView::makeWidget(const Item &item)
+{
+    const HistoryDaySection &section = sections[item.section];
+    if (item.row < 0) {
+        auto *title = new QLabel(section.title, viewport());
+        title->setObjectName(u"history.section.title"_s);
+        title->setFont(MainPageTypography::sectionTitle());
+        return title;
+    }
+    const HistoryPageRow &row = section.rows[item.row];
+    auto *widget = new HistoryRow(
+        HistoryRowContent::make(*row.record, row.isPlaying, calendar.timeZone, calendar.locale),
+        row.record->text, viewport());
+    connect(widget, &HistoryRow::actionTriggered, this,
+        [this, record = row.record](
+            HistoryRecordAction action) { Q_EMIT actionTriggered(record, action); });
+    return widget;
+}
+
+void HistoryListView::showItemsInView()
+{
+    const int width = viewport()->width();
+    // Measuring a row may move the rows after it; a few passes settle it.
+    for (int pass = 0; pass < 4; ++pass) {
+        const int top = verticalScrollBar()->value();
+        const int bottom = top + viewport()->height();
+        const auto first = std::partition_point(items.begin(), items.end(),
+            [top](const Item &item) { return item.top + item.height <= top; });
+        bool moved = false;
+        std::map<qsizetype, QWidget *> inView;
+        for (auto it = first; it != items.end() && it->top < bottom; ++it) {
+            const qsizetype index = it - items.begin();
+            const auto made = shown.find(index);
+            QWidget *widget = made != shown.end() ? made->second : makeWidget(*it);
+            if (made != shown.end())
+                shown.erase(made);
+            inView[index] = widget;
+            const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width)
+                                                           : widget->sizeHint().height();
+            if (!it->measured || it->height != height) {
+                moved = moved || it->height != height;
+                it->height = height;
+                it->measured = true;
+            }
+        }
+        for (const auto &[index, widget] : shown)
+            delete widget;
+        shown = std::move(inView);
+        if (moved)
+            placeItems();
+        else
+            break;
+    }
+    const int top = verticalScrollBar()->value();
+    for (const auto &[index, widget] : shown) {
+        const Item &item = items[index];
+        widget->setGeometry(0, item.top - top, width, item.height);
+        widget->show();
+    }
+    viewport()->update();
+}
+
+void HistoryListView::paintCards(QPainter &painter)
+{
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    const int width = viewport()->width();
+    qsizetype index = 0;
+    while (index < items.size()) {
+        // A section: its title, then its rows.
+        const qsizetype first = index + 1;
+        qsizetype last = first;
+        while (last + 1 < items.size() && items[last + 1].row >= 0)
+            ++last;
+        const int cardTop = items[first].top;
+        const int cardBottom = items[last].top + items[last].height;
+        if (cardBottom >= top && cardTop <= bottom) {
+            MainPageCard::paint(painter,
+                QRectF(0.5, cardTop - top + 0.5, width - 1, cardBottom - cardTop - 1), palette());
+            QColor divider = palette().color(QPalette::WindowText);
+            divider.setAlphaF(0.12f);
+            for (qsizetype row = first + 1; row <= last; ++row) {
+                const int y = items[row].top - dividerHeight - top;
+                if (y >= -1 && y <= bottom - top)
+                    painter.fillRect(
+                        QRect(dividerInset, y, width - 2 * dividerInset, dividerHeight), divider);
+            }
+        }
+        index = last + 1;
+    }
+}
+
+bool HistoryListView::viewportEvent(QEvent *event)
+{
+    if (event->type() == QEvent::Paint) {
+        QPainter painter(viewport());
+        paintCards(painter);
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void HistoryListView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    for (Item &item : items) {
+        if (item.row >= 0)
+            item.measured = false;
+    }
+    placeItems();
+    showItemsInView();
+}
+
+void HistoryListView::scrollContentsBy(int, int)
+{
+    showItemsInView();
+}
+
+} // namespace Quillo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "History/HistoryPage/HistoryPageContent.h"
+#include "History/HistoryPage/HistoryRowContent.h"
+
+#include <QAbstractScrollArea>
+#include <QList>
+
+#include <map>
+#include <memory>
+
+namespace Quillo {
+
+// The day sections of the history page in a vertical scroll view: each day's title above a card
+// of its rows, divided by lines. Only the titles and rows in view exist as widgets: they are made
+// as they scroll in and dropped as they leave, so ten thousand records cost no more than a
+// screenful. A row not yet made counts with an estimated height until it is.
+class HistoryListView final : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryListView(QWidget *parent = nullptr);
+
+    // Replaces the list, whose times `calendar` writes; rows in view are made anew, the scroll
+    // position is kept.
+    void setSections(QList<HistoryDaySection> sections, const HistoryCalendar &calendar);
+
+Q_SIGNALS:
+    void actionTriggered(
+        const std::shared_ptr<TranscriptionRecord> &record, HistoryRecordAction action);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    // A day's title, or one of its rows.
+    struct Item
+    {
+        qsizetype section;
+        qsizetype row; // -1 for the title
+        int top = 0;
+        int height = 0;
+        bool measured = false;
+    };
+
+    void rebuildItems();
+    void placeItems();
+    // Makes, measures and places the widgets in view, and drops the others.
+    void showItemsInView();
+    QWidget *makeWidget(const Item &item);
+    void paintCards(QPainter &painter);
+
+    QList<HistoryDaySection> sections;
+    HistoryCalendar calendar;
+    QList<Item> items;
+    int contentHeight = 0;
+    int estimatedRowHeight;
+    int titleHeight;
+    std::map<qsizetype, QWidget *> shown;
+};
+
+} // namespace Quillo

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "History/HistoryRetention.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace Quillo {
+
+class TranscriptionRecord;
+
+using HistoryRecords = QList<std::shared_ptr<TranscriptionRecord>>;
+
+// The user's own calendar at one moment: the time zone that decides where a day begins and the
+// system locale that writes dates and times (not the interface language's).
+struct HistoryCalendar
+{
+    QDateTime now;
+    QTimeZone timeZone;
+    QLocale locale;
+
+    static HistoryCalendar current();
+};
+
+// What the history page reads of the store, with the search typed into it.
+struct HistoryPageState
+{
+    HistoryRecords records;
+    std::optional<QString> errorMessage;
+    HistoryRetention retention = HistoryRetention::thirtyDays;
+    bool hasLoadedRetention = false;
+    bool isCloudBacked = false;
+    std::optional<QUuid> playingRecordID;
+    QString searchText;
+};
+
+// Where the history lives and for how long; a cloud-backed one opens the account's settings.
+struct HistoryBanner
+{
+    QString title;
+    QString detail;
+    QString capsule;
+    bool opensSettings = false;
+
+    bool operator==(const HistoryBanner &) const = default;
+};
+
+struct HistoryEmptyState
+{
+    QString symbol;
+    QString title;
+    QString message;
+
+    bool operator==(const HistoryEmptyState &) const = default;
+};
+
+struct HistoryPageRow
+{
+    std::shared_ptr<TranscriptionRecord> record;
+    bool isPlaying = false;
+    // Every row of a section but its first.
+    bool hasDivider = false;
+};
+
+struct HistoryDaySection
+{
+    QDate date;
+    QString title;
+    QList<HistoryPageRow> rows;
+};
+
+// Everything the history page shows, derived anew from the store's state on every change: the
+// count of all records, the banner, the error line, and either the day sections of the records
+// the search keeps (newest day first) or the empty state.
+struct HistoryPageContent
+{
+    QString countText;
+    // Clearing needs records, filtered or not.
+    bool canClear = false;
+    std::optional<QString> errorMessage;
+    HistoryBanner banner;
+    bool showsSearchClear = false;
+    std::optional<HistoryEmptyState> emptyState;
+    QList<HistoryDaySection> sections;
+
+    static HistoryPageContent make(const HistoryPageState &state, const HistoryCalendar &calendar);
+};
+
+// The records whose text, or source application, contains the search trimmed of white space,
+// case-insensitively but not ignoring diacritics, in `locale`'s case rules; all of them for an
+// empty search. The store's order is kept.
+HistoryRecords filteredHistoryRecords(
+    const HistoryRecords &records, const QString &searchText, const QLocale &locale);
+
+// The records grouped by the calendar day they were made on, newest day first, each day's
+// records in the given order.
+QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
+    const std::optional<QUuid> &playingRecordID, const HistoryCalendar &calendar);
+
+// "history.today", "history.yesterday", or the date with year, abbreviated month and day in the
+// calendar's locale ("Mar 4, 2025").
+QString historyDayTitle(const QDate &day, const HistoryCalendar &calendar);
+
+// The time of day of `record` in the locale's own hours and minutes ("14:05", "2:05 PM"), as a
+// clock in `timeZone` shows it.
+QString historyTimeText(
+    const TranscriptionRecord &record, const QTimeZone &timeZone, const QLocale &locale);
+
+// "history.count.one" or "history.count.other" with `count` in the interface language's digits.
+QString historyCountText(qsizetype count);
+
+} // namespace Quillo

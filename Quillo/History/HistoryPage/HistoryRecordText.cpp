@@ -1,0 +1,57 @@
+#include "History/HistoryPage/HistoryRecordText.h"
+
+#include "Localization/L10n.h"
+#include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+HistoryRecordText::HistoryRecordText(const HistoryRecordTextPresentation &presentation, bool isRTL,
+    std::optional<int> lineLimit, bool allowsSelection, QWidget *parent)
+    : QLabel(parent), lineLimit(lineLimit)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setLayoutDirection(isRTL ? Qt::RightToLeft : Qt::LeftToRight);
+    setAlignment(Qt::AlignTop | Qt::AlignAbsolute | (isRTL ? Qt::AlignRight : Qt::AlignLeft));
+    if (presentation.transcript) {
+        setObjectName(u"history.record.transcript"_s);
+        setText(*presentation.transcript);
+        setFont(MainPageTypography::body());
+        if (allowsSelection)
+            setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    } else {
+        setObjectName(u"history.record.no_text"_s);
+        setText(L10n::string(u"history.record.no_text"));
+        setFont(MainPageTypography::medium13());
+        setMainPageForeground(*this, mainPageWarningColor());
+    }
+    setAccessibleName(text());
+}
+
+int HistoryRecordText::heightForWidth(int width) const
+{
+    const int full = QLabel::heightForWidth(width);
+    if (!lineLimit)
+        return full;
+    const QFontMetrics metrics(font());
+    return std::min(full, *lineLimit * metrics.lineSpacing());
+}
+
+QSize HistoryRecordText::sizeHint() const
+{
+    const QSize natural = QLabel::sizeHint();
+    return {natural.width(), heightForWidth(natural.width())};
+}
+
+QSize HistoryRecordText::minimumSizeHint() const
+{
+    return {0, QFontMetrics(font()).lineSpacing()};
+}
+
+} // namespace Quillo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "History/HistoryPage/HistoryRecordTextPresentation.h"
+
+#include <QLabel>
+
+#include <optional>
+
+namespace Quillo {
+
+// The text block of a history entry, across the full width: a transcript verbatim in the body
+// font, or "history.record.no_text" in orange. Right-to-left text is laid out right to left and
+// sits at the right edge, any other at the left, whatever the interface language. At most
+// `lineLimit` lines when given; selectable only when allowed and a transcript is shown.
+class HistoryRecordText final : public QLabel
+{
+    Q_OBJECT
+
+public:
+    HistoryRecordText(const HistoryRecordTextPresentation &presentation, bool isRTL,
+        std::optional<int> lineLimit, bool allowsSelection, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    int heightForWidth(int width) const override;
+
+private:
+    std::optional<int> lineLimit;
+};
+
+} // namespace Quillo

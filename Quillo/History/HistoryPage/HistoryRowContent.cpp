@@ -1,0 +1,82 @@
+#include "History/HistoryPage/HistoryRowContent.h"
+
+#include "History/TranscriptionRecord.h"
+#include "Localization/L10n.h"
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+std::optional<HistoryRowLabel> stateLabel(const TranscriptionRecord &record)
+{
+    if (record.isPendingUpload)
+        return HistoryRowLabel {L10n::string(u"history.status.uploading"), u"arrow.up.circle"_s};
+    switch (record.cloudHistoryStatus()) {
+    case CloudHistoryStatus::completed:
+        return std::nullopt;
+    case CloudHistoryStatus::failed:
+        return HistoryRowLabel {
+            L10n::string(u"history.status.failed"), u"exclamationmark.triangle"_s};
+    case CloudHistoryStatus::queued:
+        return HistoryRowLabel {L10n::string(u"history.status.queued"), u"clock"_s};
+    case CloudHistoryStatus::processing:
+        return HistoryRowLabel {L10n::string(u"history.status.processing"), u"waveform"_s};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<HistoryRowLabel> historyTranslationCaption(
+    const TranscriptionRecord &record, bool *failed)
+{
+    const auto metadata = record.processingMetadata();
+    const auto label = metadata ? metadata->historyTranslationLabel() : std::nullopt;
+    if (!label)
+        return std::nullopt;
+    const bool translationFailed = metadata->outcome == TextProcessingOutcome::translationFailed;
+    if (failed)
+        *failed = translationFailed;
+    return HistoryRowLabel {
+        *label, translationFailed ? u"exclamationmark.triangle"_s : u"character.bubble"_s};
+}
+
+HistoryRowContent HistoryRowContent::make(const TranscriptionRecord &record, bool isPlaying,
+    const QTimeZone &timeZone, const QLocale &locale)
+{
+    HistoryRowContent content;
+    content.time = historyTimeText(record, timeZone, locale);
+    content.translationCaption = historyTranslationCaption(record, &content.translationFailed);
+    content.text = HistoryRecordTextPresentation::of(record);
+    content.isRightToLeft = record.isRightToLeft();
+    content.sourceApplication = record.sourceApplication;
+    if (record.deviceName && !record.deviceName->isEmpty())
+        content.deviceName = record.deviceName;
+    content.state = stateLabel(record);
+    const bool failed = record.cloudHistoryStatus() == CloudHistoryStatus::failed;
+    content.captionsWarn = failed;
+
+    const HistoryRowLabel playback = isPlaying
+        ? HistoryRowLabel {L10n::string(u"history.audio.pause"), u"pause.fill"_s}
+        : HistoryRowLabel {L10n::string(u"history.audio.play"), u"play.fill"_s};
+    const bool hasRemoteAudio = record.hasRemoteAudio();
+    const QString retry = L10n::string(u"history.retry");
+    if (hasRemoteAudio) {
+        content.playButton = playback;
+        if (failed)
+            content.retryButton = retry;
+    }
+
+    content.menu.append(
+        {HistoryRecordAction::copy, L10n::string(u"common.copy"), record.hasText()});
+    if (hasRemoteAudio)
+        content.menu.append({HistoryRecordAction::playback, playback.title});
+    if (hasRemoteAudio && failed)
+        content.menu.append({HistoryRecordAction::retry, retry});
+    content.menu.append({HistoryRecordAction::remove, L10n::string(u"common.delete")});
+    return content;
+}
+
+} // namespace Quillo

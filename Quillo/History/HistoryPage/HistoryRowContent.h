@@ -1,0 +1,73 @@
+#pragma once
+
+#include "History/HistoryPage/HistoryPageContent.h"
+#include "History/HistoryPage/HistoryRecordTextPresentation.h"
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace Quillo {
+
+class TranscriptionRecord;
+
+// A title with its symbol, as a row's captions and buttons show them.
+struct HistoryRowLabel
+{
+    QString title;
+    QString symbol;
+
+    bool operator==(const HistoryRowLabel &) const = default;
+};
+
+// What the user can do with one entry, from its actions menu or its context menu.
+enum class HistoryRecordAction { copy, playback, retry, remove };
+
+struct HistoryRowMenuItem
+{
+    HistoryRecordAction action;
+    QString title;
+    bool isEnabled = true;
+
+    bool operator==(const HistoryRowMenuItem &) const = default;
+};
+
+// Everything one row of the history shows, computed from its record: the time, the translation
+// caption, the text, the captions line (source application, device, state), the play and retry
+// buttons, and the items of its menus. Orange marks a failed translation, a failed record and a
+// missing text.
+struct HistoryRowContent
+{
+    QString time;
+    std::optional<HistoryRowLabel> translationCaption;
+    bool translationFailed = false;
+    HistoryRecordTextPresentation text;
+    bool isRightToLeft = false;
+    // Present whenever the record names one, also when empty.
+    std::optional<QString> sourceApplication;
+    // Present only when not empty.
+    std::optional<QString> deviceName;
+    std::optional<HistoryRowLabel> state;
+    bool captionsWarn = false;
+    // The play or pause button, present only for a record with audio on the server.
+    std::optional<HistoryRowLabel> playButton;
+    // The retry button's title, for a failed record with audio on the server.
+    std::optional<QString> retryButton;
+    QList<HistoryRowMenuItem> menu;
+
+    // `timeZone` and `locale` write the time: the user's own, as HistoryCalendar gives them.
+    static HistoryRowContent make(const TranscriptionRecord &record, bool isPlaying,
+        const QTimeZone &timeZone, const QLocale &locale);
+
+    bool operator==(const HistoryRowContent &) const = default;
+};
+
+// The translation caption of an entry ("Translated to Arabic"), with its symbol; nothing for an
+// entry that is not a translation. `failed` tells whether the translation failed.
+std::optional<HistoryRowLabel> historyTranslationCaption(
+    const TranscriptionRecord &record, bool *failed);
+
+} // namespace Quillo

@@ -1,0 +1,317 @@
+#include "MainWindow/HomePage/HomeView.h"
+
+#include "App/AppModel.h"
+#include "History/HistoryPage/HistoryRecordText.h"
+#include "History/HistoryStore.h"
+#include "Localization/L10n.h"
+#include "MainWindow/Navigation/MainNavigationModel.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/MainPageCard.h"
+#include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolView.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+QLabel *textLabel(const QString &text, const QFont &font, bool secondary, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    label->setWordWrap(true);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    setMainPageForeground(*line, parent->palette().color(QPalette::Mid));
+    return line;
+}
+
+// A title, a flexible space and a link-like button in brand blue.
+QHBoxLayout *sectionHeader(const QString &title, QPushButton *link, QWidget *parent)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(textLabel(title, MainPageTypography::sectionTitle(), false, parent));
+    row->addStretch();
+    if (link) {
+        link->setFlat(true);
+        link->setCursor(Qt::PointingHandCursor);
+        link->setFont(MainPageTypography::regular14());
+        setMainPageForeground(*link, brandBlue());
+        row->addWidget(link);
+    }
+    return row;
+}
+
+// A readiness tile: the permission's symbol, title and detail (always three lines high), and
+// whether it is granted.
+class ReadinessItem final : public QWidget
+{
+public:
+    ReadinessItem(const HomeReadinessTile &tile, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(u"home.readiness."_s
+            + (tile.requirement == HomeReadinessRequirement::accessibility ? u"accessibility"_s
+                                                                           : u"microphone"_s));
+        setFixedHeight(144);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(9);
+        auto *icon
+            = new SymbolView(tile.icon, MainPageTypography::systemFont(15, QFont::Medium), this);
+        icon->setFixedSize(18, 18);
+        icon->setForegroundRole(QPalette::PlaceholderText);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(textLabel(tile.title, MainPageTypography::sectionTitle(), false, this));
+        auto *detail = textLabel(tile.detail, MainPageTypography::regular13(), true, this);
+        detail->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+        detail->setFixedHeight(48);
+        texts->addWidget(detail);
+        texts->addStretch();
+        row->addLayout(texts, 1);
+        auto *status = new SymbolView(
+            tile.ready ? u"checkmark.circle.fill"_s : u"exclamationmark.circle.fill"_s,
+            MainPageTypography::systemFont(13), this);
+        status->setObjectName(u"home.readiness.status"_s);
+        status->setAccessibleName(
+            L10n::string(tile.ready ? u"common.allowed" : u"common.required"));
+        setMainPageForeground(*status, tile.ready ? brandGreen() : mainPageWarningColor());
+        row->addWidget(status, 0, Qt::AlignTop);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(mainPageSubtleFill());
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+};
+
+// One of the newest entries: its time beside its translation caption and its first two lines.
+QWidget *recentHistoryRow(const HomeRecentRow &recent, QWidget *parent)
+{
+    auto *widget = new QWidget(parent);
+    widget->setObjectName(u"home.recent.row"_s);
+    auto *row = new QHBoxLayout(widget);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(14);
+    auto *time = textLabel(recent.time, MainPageTypography::caption(), true, widget);
+    time->setWordWrap(false);
+    time->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    time->setFixedWidth(64);
+    row->addWidget(time, 0, Qt::AlignTop);
+    auto *column = new QVBoxLayout;
+    column->setSpacing(5);
+    if (recent.translationCaption) {
+        auto *caption = textLabel(recent.translationCaption->title, MainPageTypography::caption(),
+            !recent.translationFailed, widget);
+        if (recent.translationFailed)
+            setMainPageForeground(*caption, mainPageWarningColor());
+        column->addWidget(caption);
+    }
+    column->addWidget(new HistoryRecordText(recent.text, recent.isRightToLeft, 2, false, widget));
+    row->addLayout(column, 1);
+    return widget;
+}
+
+} // namespace
+
+HomeView::HomeView(
+    AppModel &model, HistoryStore &historyStore, MainNavigationModel &navigation, QWidget *parent)
+    : QScrollArea(parent), model(model), historyStore(historyStore), navigation(navigation)
+{
+    setObjectName(u"page.home"_s);
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setBackgroundRole(QPalette::Window);
+    for (const auto signal :
+        {&AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
+            &AppModel::accountStatusChanged, &AppModel::shortcutsChanged})
+        connect(&model, signal, this, &HomeView::refresh);
+    connect(&historyStore, &HistoryStore::recordsChanged, this, &HomeView::refresh);
+    connect(&historyStore, &HistoryStore::recordChanged, this, &HomeView::refresh);
+    refresh();
+}
+
+void HomeView::refresh()
+{
+    const HomePageContent content = HomePageContent::make(
+        {
+            .accessibilityGranted = model.accessibilityGranted(),
+            .microphonePermission = model.microphonePermission(),
+            .firstMissingRequirement = model.firstMissingRequirement(),
+            .shortcuts = model.shortcuts(),
+            .pressAndHoldEnabled = model.pressAndHoldEnabled(),
+            .askAnythingEnabled = AppModel::askAnythingEnabled,
+            .records = historyStore.records(),
+        },
+        HistoryCalendar::current());
+    const int scrolled = verticalScrollBar()->value();
+    delete takeWidget();
+    setWidget(makeContent(content));
+    verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget *HomeView::makeContent(const HomePageContent &content)
+{
+    auto *page = new QWidget(this);
+    auto *outer = new QHBoxLayout(page);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *holder = new QWidget(page);
+    holder->setMaximumWidth(1100 + 2 * 32);
+    outer->addWidget(holder);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(32, 32, 32, 32);
+    column->setSpacing(26);
+    column->addWidget(new MainPageHeader(content.title, content.instruction, holder));
+    column->addWidget(makeStatusSection(content, holder));
+    column->addWidget(makeShortcutsSection(content, holder));
+    if (!content.recent.isEmpty())
+        column->addWidget(makeRecentSection(content, holder));
+    column->addStretch();
+    return page;
+}
+
+QWidget *HomeView::makeStatusSection(const HomePageContent &content, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(u"home.status"_s);
+    auto *stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    stack->addLayout(sectionHeader(L10n::string(u"home.status.title"), nullptr, section));
+    auto *card = new MainPageCard(section);
+    auto *inside = new QVBoxLayout(card);
+    inside->setContentsMargins(16, 16, 16, 16);
+    inside->setSpacing(16);
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(12);
+    for (const HomeReadinessTile &tile : content.tiles)
+        tiles->addWidget(new ReadinessItem(tile, card));
+    inside->addLayout(tiles);
+    if (content.goToSettings) {
+        auto *button = new QPushButton(L10n::string(u"home.go_to_settings"), card);
+        button->setObjectName(u"home.go_to_settings"_s);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            u"QPushButton { background: %1; color: white; border: none;"
+            " border-radius: 6px; padding: 6px 14px; }"_s.arg(brandBlue().name()));
+        connect(button, &QPushButton::clicked, this,
+            [this, destination = *content.goToSettings] { navigation.openSettings(destination); });
+        inside->addWidget(button, 0, Qt::AlignLeading);
+    }
+    stack->addWidget(card);
+    return section;
+}
+
+QWidget *HomeView::makeShortcutsSection(const HomePageContent &content, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(u"home.shortcuts"_s);
+    auto *stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    auto *change = new QPushButton(L10n::string(u"home.shortcuts.change_settings"), section);
+    change->setObjectName(u"home.shortcuts.change-settings"_s);
+    connect(change, &QPushButton::clicked, this,
+        [this] { navigation.openSettings(SettingsDestination::shortcuts); });
+    stack->addLayout(sectionHeader(L10n::string(u"home.shortcuts.title"), change, section));
+
+    auto *card = new MainPageCard(section);
+    auto *blocks = new QVBoxLayout(card);
+    blocks->setContentsMargins(16, 16, 16, 16);
+    blocks->setSpacing(16);
+    for (const HomeShortcutBlock &block : content.shortcutBlocks) {
+        if (blocks->count() > 0)
+            blocks->addWidget(divider(card));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(20);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(5);
+        texts->addWidget(textLabel(block.title, MainPageTypography::sectionTitle(), false, card));
+        texts->addWidget(textLabel(block.detail, MainPageTypography::body(), true, card));
+        texts->addStretch();
+        row->addLayout(texts, 1);
+        auto *keys = new QVBoxLayout;
+        keys->setSpacing(6);
+        if (block.shortcuts.isEmpty())
+            keys->addWidget(textLabel(
+                L10n::string(u"shortcuts.unassigned"), MainPageTypography::body(), true, card));
+        for (const QString &shortcut : block.shortcuts) {
+            auto *reading = textLabel(shortcut, MainPageTypography::medium13(), false, card);
+            reading->setObjectName(u"home.shortcut"_s);
+            keys->addWidget(reading);
+        }
+        keys->addStretch();
+        auto *keyColumn = new QWidget(card);
+        keyColumn->setFixedWidth(290);
+        keyColumn->setLayout(keys);
+        keys->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(keyColumn);
+        blocks->addLayout(row);
+    }
+    stack->addWidget(card);
+
+    auto *note = textLabel(
+        L10n::string(u"shortcuts.fn_timing"), MainPageTypography::body(), true, section);
+    note->setObjectName(u"home.shortcuts.footer"_s);
+    stack->addWidget(note);
+    return section;
+}
+
+QWidget *HomeView::makeRecentSection(const HomePageContent &content, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    section->setObjectName(u"home.recent"_s);
+    auto *stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    auto *viewAll = new QPushButton(L10n::string(u"home.view_all"), section);
+    viewAll->setObjectName(u"home.view_all"_s);
+    connect(viewAll, &QPushButton::clicked, this,
+        [this] { navigation.setSelection(MainSection::history); });
+    stack->addLayout(sectionHeader(L10n::string(u"home.recent_history"), viewAll, section));
+    auto *card = new MainPageCard(section);
+    auto *rows = new QVBoxLayout(card);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    for (const HomeRecentRow &recent : content.recent) {
+        if (recent.hasDivider) {
+            auto *inset = new QHBoxLayout;
+            inset->setContentsMargins(16, 0, 16, 0);
+            inset->addWidget(divider(card));
+            rows->addLayout(inset);
+        }
+        rows->addWidget(recentHistoryRow(recent, card));
+    }
+    stack->addWidget(card);
+    return section;
+}
+
+} // namespace Quillo

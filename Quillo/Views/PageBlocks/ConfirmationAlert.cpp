@@ -1,0 +1,42 @@
+#include "Views/PageBlocks/ConfirmationAlert.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace Quillo {
+
+namespace {
+
+std::optional<bool> nextAnswer;
+std::optional<ConfirmationAlert::Question> asked;
+
+} // namespace
+
+bool ConfirmationAlert::ask(QWidget *parent, const Question &question)
+{
+    asked = question;
+    if (nextAnswer)
+        return std::exchange(nextAnswer, std::nullopt).value();
+    QMessageBox alert(parent);
+    alert.setIcon(QMessageBox::Warning);
+    alert.setText(question.title);
+    alert.setInformativeText(question.message);
+    QPushButton *confirm = alert.addButton(question.confirmTitle, QMessageBox::DestructiveRole);
+    QPushButton *cancel = alert.addButton(question.cancelTitle, QMessageBox::RejectRole);
+    alert.setDefaultButton(cancel);
+    alert.setEscapeButton(cancel);
+    alert.exec();
+    return alert.clickedButton() == confirm;
+}
+
+void ConfirmationAlert::setNextAnswer(bool confirmed)
+{
+    nextAnswer = confirmed;
+}
+
+const std::optional<ConfirmationAlert::Question> &ConfirmationAlert::lastQuestion()
+{
+    return asked;
+}
+
+} // namespace Quillo

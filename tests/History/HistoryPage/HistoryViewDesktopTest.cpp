@@ -1,0 +1,316 @@
+#include "History/HistoryPage/HistoryView.h"
+
+#include "Fakes/EventLoop.h"
+#include "Fakes/FakeAudioStreamPlayer.h"
+#include "Fakes/FakeCloudHistoryClient.h"
+#include "Fakes/InMemorySecretStore.h"
+#include "Fakes/LocalizationFixture.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/ReferenceScreenshot.h"
+#include "History/HistoryInstallationIdentityStore.h"
+#include "History/HistoryPage/HistoryRow.h"
+#include "History/HistoryStore.h"
+#include "Localization/L10n.h"
+#include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/WindowScope/AppFocusScope.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QuilloAccountSession ada {u"token"_s, u"ada"_s, u"ada@example.com"_s, true, u"Ada"_s, u"A"_s};
+
+QDateTime at(int daysAgo, int hour, int minute)
+{
+    return QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(hour, minute));
+}
+
+CloudHistoryRecord serverRecord(const QString &id, const QString &text, const QDateTime &when)
+{
+    CloudHistoryRecord record;
+    record.id = id;
+    record.clientRecordID = QUuid::createUuid();
+    record.occurredAt = when;
+    record.updatedAt = when;
+    record.text = text;
+    record.operation = u"cleanup"_s;
+    record.processingOutcome = u"success"_s;
+    record.sourceApplication = u"Mail"_s;
+    record.deviceName = u"Studio"_s;
+    return record;
+}
+
+class HistoryViewDesktopTest : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+    }
+    void TearDown() override
+    {
+        view.reset();
+        store.reset();
+        LocalizationFixture::TearDown();
+    }
+
+    void makeStore(bool cloud)
+    {
+        HistoryStore::Options options;
+        if (!cloud)
+            options.process.insert(u"XCTestConfigurationFilePath"_s, QString());
+        else
+            options.process = QProcessEnvironment();
+        store = std::make_unique<HistoryStore>(std::move(options),
+            HistoryStore::Collaborators {client,
+                std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s),
+                std::make_shared<HistoryInstallationIdentityStore>(secrets, u"svc"_s),
+                u"production"_s, nullptr, players.factory(), &clock});
+        if (cloud) {
+            store->updateSession(ada);
+            processPendingEvents();
+        }
+    }
+
+    void showView()
+    {
+        view = std::make_unique<HistoryView>(*store);
+        new AppFocusScope(view.get());
+        view->resize(880, 760);
+        view->show();
+        processPendingEvents();
+    }
+
+    // Two days of the account's history: a failed dictation to retry, a translation into Arabic
+    // and a dictation whose recording plays, then yesterday's.
+    void serveTwoDays()
+    {
+        CloudHistoryRecord failed
+            = serverRecord(u"failed1"_s, u"Remind me to call the bank tomorrow"_s, at(0, 9, 42));
+        failed.status = CloudHistoryStatus::failed;
+        failed.audioFilename = u"failed.m4a"_s;
+        CloudHistoryRecord arabic
+            = serverRecord(u"arabic1"_s, u"شكرا جزيلا على مساعدتك"_s, at(0, 9, 20));
+        arabic.operation = u"translation"_s;
+        arabic.targetLanguage = u"ar"_s;
+        arabic.sourceApplication = u"Messages"_s;
+        CloudHistoryRecord playing = serverRecord(u"playing1"_s,
+            u"The meeting moves to Thursday at three, in the large room on the second floor."_s,
+            at(0, 8, 5));
+        playing.audioFilename = u"playing.m4a"_s;
+        CloudHistoryRecord yesterday
+            = serverRecord(u"old1"_s, u"Buy oat milk and coffee beans"_s, at(1, 18, 30));
+        yesterday.deviceName = QString();
+        client->server = {failed, arabic, playing, yesterday};
+    }
+
+    HistoryRow *rowShowing(const QString &text) const
+    {
+        for (HistoryRow *row : view->findChildren<HistoryRow *>()) {
+            const auto *label = row->findChild<QLabel *>(u"history.record.transcript"_s);
+            if (label && label->text() == text)
+                return row;
+        }
+        return nullptr;
+    }
+
+    static QAction *menuItem(HistoryRow &row, QMenu &menu, const QString &title)
+    {
+        row.fillMenu(menu);
+        for (QAction *action : menu.actions()) {
+            if (action->text() == title)
+                return action;
+        }
+        return nullptr;
+    }
+
+    void expectLooksLike(const QString &name)
+    {
+        processPendingEvents();
+        EXPECT_TRUE(matchesReferenceScreenshot(
+            view->grab().toImage(), u"History/HistoryPage/Screenshots"_s, name));
+    }
+
+    void useArabic()
+    {
+        resources.writeTable(u"ar"_s,
+            {{u"history.title"_s, u"السجل"_s}, {u"history.count.other"_s, u"%@ إملاءات"_s},
+                {u"history.cloud.title"_s, u"محفوظ في حسابك"_s},
+                {u"history.cloud.detail"_s, u"تُحفظ إملاءاتك وتسجيلاتها في حساب Quillo."_s},
+                {u"history.retention.30"_s, u"30 يومًا"_s},
+                {u"history.search.placeholder"_s, u"ابحث في سجلك"_s},
+                {u"history.today"_s, u"اليوم"_s}, {u"history.yesterday"_s, u"أمس"_s},
+                {u"history.status.failed"_s, u"فشل"_s}, {u"history.audio.play"_s, u"تشغيل"_s},
+                {u"history.audio.pause"_s, u"إيقاف مؤقت"_s},
+                {u"history.retry"_s, u"إعادة المحاولة"_s},
+                {u"history.translation.success"_s, u"مترجم إلى %@"_s},
+                {u"translation.language.ar"_s, u"العربية"_s}});
+        L10n::setResourceDirectory(resources.path());
+        L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
+        processPendingEvents();
+    }
+
+    QTemporaryDir root;
+    ManualClock clock;
+    InMemorySecretStore secrets;
+    FakeAudioStreamPlayers players;
+    std::shared_ptr<FakeCloudHistoryClient> client = std::make_shared<FakeCloudHistoryClient>();
+    std::unique_ptr<HistoryStore> store;
+    std::unique_ptr<HistoryView> view;
+    TemporaryResourceFolder resources;
+};
+
+TEST_F(HistoryViewDesktopTest, AnEmptyHistoryThenASearchWithoutMatchAndClearingAll)
+{
+    makeStore(false);
+    showView();
+    auto *clear = view->findChild<QAction *>(u"history.clear.action"_s);
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_EQ(view->findChild<MainPageHeader *>()->findChildren<QLabel *>().last()->text(),
+        L10n::format(u"history.count.other", {u"0"_s}));
+    expectLooksLike(u"history-empty"_s);
+
+    store->saveLocalRecord(u"First note"_s, u"Mail"_s, QUuid::createUuid(), {});
+    store->saveLocalRecord(u"Second note"_s, std::nullopt, QUuid::createUuid(), {});
+    processPendingEvents();
+    EXPECT_EQ(view->findChildren<HistoryRow *>().size(), 2);
+    view->setSearchText(u"zzz"_s);
+    processPendingEvents();
+    EXPECT_TRUE(view->findChildren<HistoryRow *>().isEmpty());
+    EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.title"_s)->text(),
+        L10n::string(u"history.search.empty.title"));
+    EXPECT_TRUE(clear->isEnabled());
+    expectLooksLike(u"history-search-no-match"_s);
+
+    ConfirmationAlert::setNextAnswer(false);
+    clear->trigger();
+    EXPECT_EQ(store->records().size(), 2);
+    EXPECT_EQ(ConfirmationAlert::lastQuestion()->title,
+        L10n::string(u"history.clear.confirmation_title"));
+    ConfirmationAlert::setNextAnswer(true);
+    clear->trigger();
+    processPendingEvents();
+    EXPECT_TRUE(store->records().isEmpty());
+    EXPECT_FALSE(clear->isEnabled());
+}
+
+TEST_F(HistoryViewDesktopTest, TwoDaysOfTheAccountsHistoryWithTheirActions)
+{
+    serveTwoDays();
+    makeStore(true);
+    showView();
+    ASSERT_EQ(view->findChildren<HistoryRow *>().size(), 4);
+    HistoryRow *playing = rowShowing(client->server[2].text);
+    ASSERT_TRUE(playing);
+    playing->findChild<QToolButton *>(u"history.record.play"_s)->click();
+    processPendingEvents();
+    ASSERT_EQ(players.played.size(), 1);
+    playing = rowShowing(client->server[2].text);
+    EXPECT_EQ(playing->findChild<QToolButton *>(u"history.record.play"_s)->text(),
+        L10n::string(u"history.audio.pause"));
+    EXPECT_EQ(rowShowing(client->server[0].text)
+                  ->findChild<QToolButton *>(u"history.record.play"_s)
+                  ->text(),
+        L10n::string(u"history.audio.play"));
+    expectLooksLike(u"history-records"_s);
+
+    const auto *arabic
+        = rowShowing(client->server[1].text)->findChild<QLabel *>(u"history.record.transcript"_s);
+    EXPECT_TRUE(arabic->alignment() & Qt::AlignRight);
+
+    rowShowing(client->server[0].text)
+        ->findChild<QToolButton *>(u"history.record.retry"_s)
+        ->click();
+    processPendingEvents();
+    EXPECT_TRUE(client->calls.contains(u"retryRecord"_s));
+
+    QMenu menu;
+    HistoryRow *yesterday = rowShowing(client->server[3].text);
+    menuItem(*yesterday, menu, L10n::string(u"common.delete"))->trigger();
+    processPendingEvents();
+    EXPECT_EQ(client->server.size(), 3);
+    EXPECT_FALSE(rowShowing(u"Buy oat milk and coffee beans"_s));
+}
+
+TEST_F(HistoryViewDesktopTest, TheAccountsHistoryInArabic)
+{
+    useArabic();
+    serveTwoDays();
+    makeStore(true);
+    showView();
+    EXPECT_EQ(view->layoutDirection(), Qt::RightToLeft);
+    expectLooksLike(u"history-records-arabic"_s);
+}
+
+TEST_F(HistoryViewDesktopTest, CopyWritesTheTextUnchangedOverWhateverTheClipboardHeld)
+{
+    makeStore(false);
+    store->saveLocalRecord(u"  spaced out  "_s, std::nullopt, QUuid::createUuid(), {});
+    showView();
+    auto *held = new QMimeData;
+    held->setData(u"image/png"_s, "png");
+    QGuiApplication::clipboard()->setMimeData(held);
+    QMenu menu;
+    menuItem(*view->findChild<HistoryRow *>(), menu, L10n::string(u"common.copy"))->trigger();
+    processPendingEvents();
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    EXPECT_EQ(copied->text(), u"  spaced out  "_s);
+    EXPECT_FALSE(copied->hasFormat(u"image/png"_s));
+}
+
+TEST_F(HistoryViewDesktopTest, OnlyACloudBackedBannerOpensTheSettings)
+{
+    for (const bool cloud : {false, true}) {
+        SCOPED_TRACE(cloud ? "cloud" : "local");
+        makeStore(cloud);
+        showView();
+        int requested = 0;
+        QObject::connect(
+            view.get(), &HistoryView::settingsRequested, [&requested] { ++requested; });
+        auto *banner = view->findChild<QWidget *>(u"history.banner"_s);
+        const QPoint centre = banner->mapTo(view.get(), banner->rect().center());
+        QWidget *target = view->childAt(centre);
+        ASSERT_TRUE(target);
+        const QPointF local = target->mapFrom(view.get(), centre);
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, local, target->mapToGlobal(local), Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &event);
+        }
+        processPendingEvents();
+        EXPECT_EQ(requested, cloud ? 1 : 0);
+    }
+}
+
+TEST_F(HistoryViewDesktopTest, AHistoryThatIsOff)
+{
+    client->retentionDays = 0;
+    makeStore(true);
+    showView();
+    EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.title"_s)->text(),
+        L10n::string(u"history.disabled.title"));
+    expectLooksLike(u"history-disabled"_s);
+    view->setSearchText(u"a"_s);
+    processPendingEvents();
+    EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.title"_s)->text(),
+        L10n::string(u"history.search.empty.title"));
+}
+
+} // namespace
