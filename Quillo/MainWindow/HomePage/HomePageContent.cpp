@@ -62,7 +62,7 @@ HomePageContent HomePageContent::make(const HomePageState &state, const HistoryC
                 : shortcutDescription(action, state.pressAndHoldEnabled, state.askAnythingEnabled),
             {}};
         for (const GlobalShortcut &shortcut : state.shortcuts.shortcuts(action))
-            block.shortcuts.append(shortcut.displayComponents().join(u" + "_s));
+            block.shortcuts.append(shortcut.displayText());
         content.shortcutBlocks.append(block);
     }
 

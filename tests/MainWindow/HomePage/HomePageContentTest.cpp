@@ -85,12 +85,12 @@ TEST(HomePageContentTest, TheShortcutsCardReadsEachActionsShortcuts)
     ASSERT_EQ(content.shortcutBlocks.size(), 2) << "Ask is off";
     EXPECT_EQ(content.shortcutBlocks[0].action, ShortcutAction::dictation);
     EXPECT_EQ(content.shortcutBlocks[0].title, title(ShortcutAction::dictation));
-    EXPECT_EQ(content.shortcutBlocks[0].shortcuts, (QStringList {u"Fn"_s, u"Command + K"_s}));
+    EXPECT_EQ(content.shortcutBlocks[0].shortcuts, (QStringList {u"Right Ctrl"_s, u"Super+K"_s}));
     EXPECT_EQ(content.shortcutBlocks[1].action, ShortcutAction::translation);
     EXPECT_TRUE(content.shortcutBlocks[1].shortcuts.isEmpty());
 
     const HomePageContent defaults = HomePageContent::make(signedInState(), march6());
-    EXPECT_EQ(defaults.shortcutBlocks[1].shortcuts, QStringList {u"Fn + Left Shift"_s});
+    EXPECT_EQ(defaults.shortcutBlocks[1].shortcuts, QStringList {u"Right Ctrl+Left Shift"_s});
 }
 
 TEST(HomePageContentTest, TextsFollowPressAndHold)
@@ -111,7 +111,7 @@ TEST(HomePageContentTest, TextsFollowPressAndHold)
         state.pressAndHoldEnabled = c.pressAndHold;
         const HomePageContent content = HomePageContent::make(state, march6());
         EXPECT_EQ(content.title, L10n::string(u"brand.slogan"));
-        EXPECT_EQ(content.instruction, L10n::format(c.instruction, {u"Fn"_s}));
+        EXPECT_EQ(content.instruction, L10n::format(c.instruction, {u"Right Ctrl"_s}));
         EXPECT_EQ(content.shortcutBlocks[0].detail, L10n::string(c.dictationDetail));
     }
     EXPECT_EQ(shortcutDescription(ShortcutAction::askAnything, false, false),
