@@ -9,6 +9,7 @@
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/PageBlocks/SymbolView.h"
 
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -33,23 +33,6 @@ QColor tertiary(const QWidget &widget)
     colour.setAlphaF(0.3f);
     return colour;
 }
-
-// The search field's rounded background of the subtle fill.
-class SearchFieldBackground final : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(mainPageSubtleFill());
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
-    }
-};
 
 } // namespace
 
@@ -138,7 +121,7 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
 
 QWidget *HistoryView::makeSearchField()
 {
-    auto *field = new SearchFieldBackground(this);
+    auto *field = new SubtleFillPanel(this);
     field->setFixedHeight(36);
     auto *row = new QHBoxLayout(field);
     row->setContentsMargins(12, 0, 12, 0);

@@ -10,12 +10,12 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolView.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -64,10 +64,10 @@ QHBoxLayout *sectionHeader(const QString &title, QPushButton *link, QWidget *par
 
 // A readiness tile: the permission's symbol, title and detail (always three lines high), and
 // whether it is granted.
-class ReadinessItem final : public QWidget
+class ReadinessItem final : public SubtleFillPanel
 {
 public:
-    ReadinessItem(const HomeReadinessTile &tile, QWidget *parent) : QWidget(parent)
+    ReadinessItem(const HomeReadinessTile &tile, QWidget *parent) : SubtleFillPanel(parent)
     {
         setObjectName(u"home.readiness."_s
             + (tile.requirement == HomeReadinessRequirement::accessibility ? u"accessibility"_s
@@ -99,16 +99,6 @@ public:
             L10n::string(tile.ready ? u"common.allowed" : u"common.required"));
         setMainPageForeground(*status, tile.ready ? brandGreen() : mainPageWarningColor());
         row->addWidget(status, 0, Qt::AlignTop);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(mainPageSubtleFill());
-        painter.drawRoundedRect(QRectF(rect()), 10, 10);
     }
 };
 
