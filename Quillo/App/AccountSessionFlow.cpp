@@ -141,22 +141,28 @@ void AccountSessionFlow::restore()
         applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
         return;
     }
+    refreshStoredToken(StoredTokenRefresh::launch);
+}
 
+void AccountSessionFlow::refreshStoredToken(StoredTokenRefresh kind)
+{
     const QUuid id = QUuid::createUuid();
     task = TaskHandle::start(
         this,
-        [id](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
+        [id, kind](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
             const auto read = co_await self->services.asyncKeychain->readAuthToken();
             if (!self)
                 co_return;
             // An unreadable item is left alone: a locked keyring is no reason to lose it.
             if (!read || !read.value() || read.value()->isEmpty()) {
                 self->finishTask(id);
-                self->applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
+                if (kind == StoredTokenRefresh::launch)
+                    self->applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
                 co_return;
             }
-            publish(*self, self->m_status, QuilloAccountStatus::restoring,
-                &AccountSessionFlow::statusChanged);
+            if (kind == StoredTokenRefresh::launch)
+                publish(*self, self->m_status, QuilloAccountStatus::restoring,
+                    &AccountSessionFlow::statusChanged);
             co_await refresh(self, *read.value());
             if (self)
                 self->finishTask(id);
@@ -215,22 +221,7 @@ void AccountSessionFlow::retryRestore()
     // Another account operation took over, or the flow ends.
     if (isTerminating || !task.id().isNull() || m_status != QuilloAccountStatus::expired)
         return;
-    const QUuid id = QUuid::createUuid();
-    task = TaskHandle::start(
-        this,
-        [id](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
-            const auto read = co_await self->services.asyncKeychain->readAuthToken();
-            if (!self)
-                co_return;
-            if (!read || !read.value() || read.value()->isEmpty()) {
-                self->finishTask(id);
-                co_return;
-            }
-            co_await refresh(self, *read.value());
-            if (self)
-                self->finishTask(id);
-        },
-        id);
+    refreshStoredToken(StoredTokenRefresh::retry);
 }
 
 void AccountSessionFlow::terminate()

@@ -134,6 +134,10 @@ private:
     static QCoro::Task<> refresh(TaskTarget<AccountSessionFlow> self, QString storedToken);
     // Refreshes the stored token again after a restore that could not reach the backend.
     void retryRestore();
+    // Reads the stored token and refreshes it, as `task`. A launch restore shows `restoring`
+    // meanwhile and signs out when no token is stored; a retry leaves everything as it is then.
+    enum class StoredTokenRefresh { launch, retry };
+    void refreshStoredToken(StoredTokenRefresh kind);
     // Ends `task` from inside the task `id` without cancelling it; a newer task is left.
     void finishTask(const QUuid &id);
     // Forgets a browser sign-in waiting for its callback.
