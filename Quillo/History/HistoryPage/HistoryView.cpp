@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -48,14 +49,7 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
     , list(new HistoryListView(this))
 {
     setObjectName(u"page.history"_s);
-    auto *outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *columnHolder = new QWidget(this);
-    columnHolder->setMaximumWidth(1100 + 2 * 32);
-    outer->addWidget(columnHolder);
-    auto *column = new QVBoxLayout(columnHolder);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(26);
+    QVBoxLayout *column = makeMainPageColumn(*this);
 
     auto *headerRow = new QHBoxLayout;
     headerRow->addWidget(header, 1, Qt::AlignTop);
