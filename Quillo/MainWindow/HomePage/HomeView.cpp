@@ -8,6 +8,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
@@ -46,11 +47,15 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-// A title, a flexible space and a link-like button in brand blue.
-QHBoxLayout *sectionHeader(const QString &title, QPushButton *link, QWidget *parent)
+// Lays `section` out as a titled block of the page: a title, a flexible space and an optional
+// link-like button in brand blue, above what the caller adds to the returned stack.
+QVBoxLayout *titledSection(QWidget &section, const QString &title, QPushButton *link)
 {
+    auto *stack = new QVBoxLayout(&section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
     auto *row = new QHBoxLayout;
-    row->addWidget(textLabel(title, MainPageTypography::sectionTitle(), false, parent));
+    row->addWidget(textLabel(title, MainPageTypography::sectionTitle(), false, &section));
     row->addStretch();
     if (link) {
         link->setFlat(true);
@@ -59,7 +64,8 @@ QHBoxLayout *sectionHeader(const QString &title, QPushButton *link, QWidget *par
         setMainPageForeground(*link, brandBlue());
         row->addWidget(link);
     }
-    return row;
+    stack->addLayout(row);
+    return stack;
 }
 
 // A readiness tile: the permission's symbol, title and detail (always three lines high), and
@@ -171,14 +177,8 @@ void HomeView::refresh()
 QWidget *HomeView::makeContent(const HomePageContent &content)
 {
     auto *page = new QWidget(this);
-    auto *outer = new QHBoxLayout(page);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto *holder = new QWidget(page);
-    holder->setMaximumWidth(1100 + 2 * 32);
-    outer->addWidget(holder);
-    auto *column = new QVBoxLayout(holder);
-    column->setContentsMargins(32, 32, 32, 32);
-    column->setSpacing(26);
+    QVBoxLayout *column = makeMainPageColumn(*page);
+    QWidget *holder = column->parentWidget();
     column->addWidget(new MainPageHeader(content.title, content.instruction, holder));
     column->addWidget(makeStatusSection(content, holder));
     column->addWidget(makeShortcutsSection(content, holder));
@@ -192,10 +192,7 @@ QWidget *HomeView::makeStatusSection(const HomePageContent &content, QWidget *pa
 {
     auto *section = new QWidget(parent);
     section->setObjectName(u"home.status"_s);
-    auto *stack = new QVBoxLayout(section);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
-    stack->addLayout(sectionHeader(L10n::string(u"home.status.title"), nullptr, section));
+    QVBoxLayout *stack = titledSection(*section, L10n::string(u"home.status.title"), nullptr);
     auto *card = new MainPageCard(section);
     auto *inside = new QVBoxLayout(card);
     inside->setContentsMargins(16, 16, 16, 16);
@@ -224,14 +221,11 @@ QWidget *HomeView::makeShortcutsSection(const HomePageContent &content, QWidget 
 {
     auto *section = new QWidget(parent);
     section->setObjectName(u"home.shortcuts"_s);
-    auto *stack = new QVBoxLayout(section);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
     auto *change = new QPushButton(L10n::string(u"home.shortcuts.change_settings"), section);
     change->setObjectName(u"home.shortcuts.change-settings"_s);
     connect(change, &QPushButton::clicked, this,
         [this] { navigation.openSettings(SettingsDestination::shortcuts); });
-    stack->addLayout(sectionHeader(L10n::string(u"home.shortcuts.title"), change, section));
+    QVBoxLayout *stack = titledSection(*section, L10n::string(u"home.shortcuts.title"), change);
 
     auto *card = new MainPageCard(section);
     auto *blocks = new QVBoxLayout(card);
@@ -279,14 +273,11 @@ QWidget *HomeView::makeRecentSection(const HomePageContent &content, QWidget *pa
 {
     auto *section = new QWidget(parent);
     section->setObjectName(u"home.recent"_s);
-    auto *stack = new QVBoxLayout(section);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(12);
     auto *viewAll = new QPushButton(L10n::string(u"home.view_all"), section);
     viewAll->setObjectName(u"home.view_all"_s);
     connect(viewAll, &QPushButton::clicked, this,
         [this] { navigation.setSelection(MainSection::history); });
-    stack->addLayout(sectionHeader(L10n::string(u"home.recent_history"), viewAll, section));
+    QVBoxLayout *stack = titledSection(*section, L10n::string(u"home.recent_history"), viewAll);
     auto *card = new MainPageCard(section);
     auto *rows = new QVBoxLayout(card);
     rows->setContentsMargins(0, 0, 0, 0);
