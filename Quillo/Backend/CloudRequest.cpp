@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
@@ -24,11 +26,23 @@ namespace {
 
 constexpr qsizetype maximumValidatedBodySize = 262144;
 
-// A request body that can be read once only. When a connection ends before the reply (a kept-alive
-// one the server has closed meanwhile among them), Qt's HTTP layer sends the request again on a
-// new connection, unasked and up to three times, if it can rewind the body: a POST would reach
-// the server several times. With this device the rewind fails and the reply ends with
-// ContentReSendError instead.
+// Neither stores nor hands out a cookie, so a Set-Cookie of one reply can never travel with
+// another request.
+class RefusingCookieJar final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+    bool insertCookie(const QNetworkCookie &) override { return false; }
+    bool updateCookie(const QNetworkCookie &) override { return false; }
+};
+
+// A request body that can be read once only. When a connection ends before the reply, Qt's HTTP
+// layer sends the request again on a new connection, unasked and up to three times, if it can
+// rewind the body: a POST would reach the server several times. With this device the rewind
+// fails and the reply ends with ContentReSendError instead.
 class OnceReadBody final : public QIODevice
 {
 public:
@@ -195,9 +209,17 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     if (token.stop_requested())
         co_return Cancellation {};
 
+    // A manager of its own: Qt keeps a connection, with the TLS settings it was opened with, per
+    // manager, so nothing of one request may outlive it.
+    QNetworkAccessManager manager;
+    manager.setCookieJar(new RefusingCookieJar(&manager));
+    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    manager.setStrictTransportSecurityEnabled(false);
+    manager.setAutoDeleteReplies(false);
+
     // Outlives the reply that reads it.
     OnceReadBody body(request.body);
-    const std::unique_ptr<QNetworkReply> reply(configuration.ssl.networkAccess().sendCustomRequest(
+    const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(
         networkRequest(request, configuration.ssl.value()), request.method, &body));
 
     if (!reply->isFinished()) {

@@ -226,75 +226,21 @@ TEST_F(CloudRequestTest, TransportFailuresAreUnavailable)
     EXPECT_EQ(backend.requests().size(), 1);
 }
 
-// Qt's HTTP layer would send the request again on a new connection, up to three more times; on a
-// connection kept alive from an earlier request as well, taking the hang-up for a server that had
-// closed it while idle.
+// Qt's HTTP layer would send the request again on a new connection, up to three more times.
 TEST_F(CloudRequestTest, AConnectionEndedWithoutAReplyDeliversTheRequestOnceAndIsUnavailable)
 {
-    backend.script("POST", u"ok"_s, BackendReply::json(200, {}));
-    for (const bool keptAlive : {false, true}) {
-        for (const BackendHangUp &c : backendHangUps) {
-            SCOPED_TRACE(testing::Message() << c.name << (keptAlive ? ", kept alive" : ", new"));
-            // Connections of their own, none open yet.
-            CloudSessionConfiguration session = backend.sessionConfiguration();
-            session.clock = &clock;
-            if (keptAlive) {
-                ASSERT_TRUE(runTask(performCloudRequest(post(u"ok"), session, {})).hasValue());
-            }
-            BackendReply reply;
-            c.applyTo(reply);
-            backend.script("POST", u"hang-up"_s, reply);
-            backend.clearRequests();
-            const int connections = backend.acceptedConnections();
-            CloudRequest request = post(u"hang-up");
-            request.body = QByteArray(100000, 'b');
+    for (const BackendHangUp &c : backendHangUps) {
+        SCOPED_TRACE(c.name);
+        BackendReply reply;
+        c.applyTo(reply);
+        backend.script("POST", u"hang-up"_s, reply);
+        backend.clearRequests();
+        CloudRequest request = post(u"hang-up");
+        request.body = QByteArray(100000, 'b');
 
-            EXPECT_EQ(cloudError(runTask(performCloudRequest(request, session, {}))),
-                QuilloCloudError::unavailable);
-            EXPECT_EQ(backend.requests().size(), 1);
-            EXPECT_EQ(backend.acceptedConnections(), connections + (keptAlive ? 0 : 1));
-
-            // The next request opens a connection again.
-            EXPECT_TRUE(runTask(performCloudRequest(post(u"ok"), session, {})).hasValue());
-            EXPECT_EQ(backend.acceptedConnections(), connections + (keptAlive ? 1 : 2));
-        }
+        EXPECT_EQ(cloudError(send(request)), QuilloCloudError::unavailable);
+        EXPECT_EQ(backend.requests().size(), 1);
     }
-}
-
-TEST_F(CloudRequestTest, RequestsOneAfterAnotherShareOneConnection)
-{
-    backend.script("POST", u"ok"_s, BackendReply::json(200, {}));
-    backend.script("GET", u"page"_s, BackendReply::json(200, {{"items", nlohmann::json::array()}}));
-    // Copies of one configuration, as every client holds.
-    const CloudSessionConfiguration copy = configuration;
-    for (int index = 0; index < 20; ++index) {
-        CloudRequest request = post(u"ok");
-        if (index % 2 == 1) {
-            request.url = cloudURL(backend.baseURL(), u"page");
-            request.method = "GET";
-            request.body.clear();
-        }
-        const SendResult result
-            = runTask(performCloudRequest(request, index % 3 == 0 ? copy : configuration, {}));
-        ASSERT_TRUE(result.hasValue());
-        EXPECT_EQ(result.value().statusCode, 200);
-    }
-    EXPECT_EQ(backend.requests().size(), 20);
-    EXPECT_EQ(backend.acceptedConnections(), 1);
-}
-
-// Qt keeps a connection together with the TLS settings it was opened with: a configuration that
-// trusts nothing extra must not get a connection opened by one that trusts the backend.
-TEST_F(CloudRequestTest, ConfigurationsOfOtherTlsSettingsNeverShareAConnection)
-{
-    backend.script("POST", u"ok"_s, BackendReply::json(200, {}));
-    ASSERT_TRUE(send(post(u"ok")).hasValue());
-    CloudSessionConfiguration untrusting;
-    untrusting.clock = &clock;
-
-    EXPECT_EQ(cloudError(runTask(performCloudRequest(post(u"ok"), untrusting, {}))),
-        QuilloCloudError::unavailable);
-    EXPECT_EQ(backend.requests().size(), 1);
 }
 
 TEST_F(CloudRequestTest, ASilentServerTimesOutOnTheSessionClock)
