@@ -31,9 +31,6 @@ QCoro::Task<T> runOn(QThreadPool &worker, std::function<T()> work)
 AsyncTokenStore::AsyncTokenStore(std::shared_ptr<AuthTokenStoring> store) : store(std::move(store))
 {
     worker.setMaxThreadCount(1);
-    // The keyring is asked at start-up and at sign-in and sign-out: its thread ends as soon as
-    // the calls queued are done, and a waiting program keeps none.
-    worker.setExpiryTimeout(0);
 }
 
 QCoro::Task<Result<std::optional<QString>, KeychainStoreError>> AsyncTokenStore::readAuthToken()
