@@ -20,6 +20,7 @@
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
 #include "Emulators/DevelopmentSpeechKeys.h"
+#include "Emulators/LocalProgramEnvironment.h"
 #include "Emulators/SpeechServiceEmulator.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/RealTimeFeeder.h"
@@ -130,16 +131,8 @@ std::optional<Round> measureRound(
     QTemporaryDir home;
     const QString keychainService
         = u"app.quillo.mac.auth.benchmark-"_s + QUuid::createUuid().toString(QUuid::Id128);
-    const QHash<QString, QString> variables {
-        {u"QUILLO_BACKEND_URL"_s, backend.baseURL()},
-        {u"QUILLO_SPEECH_WEBSOCKET_URL"_s, speechService.url().toString()},
-        {u"QUILLO_EXTRA_CA_CERTS"_s, backend.caCertificatePath()},
-        {u"QUILLO_AUTH_KEYCHAIN_SERVICE"_s, keychainService},
-        {u"HOME"_s, home.path()},
-        {u"XDG_CONFIG_HOME"_s, home.filePath(u".config"_s)},
-        {u"XDG_DATA_HOME"_s, home.filePath(u".local/share"_s)},
-        {u"XDG_CACHE_HOME"_s, home.filePath(u".cache"_s)},
-    };
+    const QHash<QString, QString> variables
+        = localProgramEnvironment(backend, speechService, keychainService, home);
     SecretServiceStore secrets;
     KeychainStore keychain(
         secrets, QuilloBackendRuntimeConfiguration::resolve(variables, nlohmann::json::object()));

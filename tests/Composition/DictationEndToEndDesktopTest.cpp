@@ -10,6 +10,7 @@
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackend.h"
 #include "Emulators/DevelopmentSpeechKeys.h"
+#include "Emulators/LocalProgramEnvironment.h"
 #include "Emulators/SpeechServiceEmulator.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/JournalLineReader.h"
@@ -217,17 +218,7 @@ protected:
 
     QHash<QString, QString> programVariables() const
     {
-        return {
-            {u"QUILLO_BACKEND_URL"_s, backend.baseURL()},
-            {u"QUILLO_SPEECH_WEBSOCKET_URL"_s, speechService.url().toString()},
-            {u"QUILLO_EXTRA_CA_CERTS"_s, backend.caCertificatePath()},
-            // A keyring item of this test's own, apart from any other run's.
-            {u"QUILLO_AUTH_KEYCHAIN_SERVICE"_s, keychainService},
-            {u"HOME"_s, home.path()},
-            {u"XDG_CONFIG_HOME"_s, home.filePath(u".config"_s)},
-            {u"XDG_DATA_HOME"_s, home.filePath(u".local/share"_s)},
-            {u"XDG_CACHE_HOME"_s, home.filePath(u".cache"_s)},
-        };
+        return localProgramEnvironment(backend, speechService, keychainService, home);
     }
 
     // The backend configuration the program resolves from its environment.
