@@ -1,14 +1,10 @@
 #include "Vocabulary/PersonalVocabularyImportFile.h"
 
-#include "Support/SharedCompletion.h"
+#include "Vocabulary/VocabularySourceRead.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
 
-#include <memory>
 #include <utility>
 
 namespace Quillo {
@@ -37,22 +33,11 @@ VocabularyImportFileResult readVocabularyImportFile(const QString &path,
 QCoro::Task<VocabularyImportFileResult> loadVocabularyImportFile(
     QString path, PersonalVocabularyTransferFormat format, std::stop_token stop)
 {
-    if (stop.stop_requested())
-        co_return Cancellation {};
-    const auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    const auto completion = std::make_shared<SharedCompletion<VocabularyImportFileResult>>();
-    // The result comes back on the main thread; a completion nobody waits for any more drops it.
-    // Qt 6.4 requires a continuation's context to outlive the read, so it is the application.
-    QtConcurrent::run([path, format, cancelled] {
-        return readVocabularyImportFile(path, format, *cancelled);
-    }).then(QCoreApplication::instance(), [completion](VocabularyImportFileResult result) {
-        completion->complete(std::move(result));
-    });
-    const std::stop_callback onStop(stop, [cancelled] { *cancelled = true; });
-    auto result = co_await completion->wait(stop);
-    if (!result)
-        co_return Cancellation {};
-    co_return std::move(*result);
+    return readVocabularySourceOffThread(
+        [path = std::move(path), format](const std::atomic<bool> &cancelled) {
+            return readVocabularyImportFile(path, format, cancelled);
+        },
+        std::move(stop));
 }
 
 } // namespace Quillo

@@ -12,7 +12,7 @@
 
 namespace Quillo {
 
-using VocabularyImportFileResult = Result<QStringList, Failure<PersonalVocabularyTransferError>>;
+using VocabularyImportFileResult = VocabularySourceResult;
 
 // The raw terms of the file at `path`, read on a worker thread; the caller's thread only waits.
 // Stopping `stop` ends the wait at once with a cancellation and tells the worker to give up.

@@ -56,6 +56,9 @@ constexpr qsizetype maximumVocabularyImportRecords = 5000;
 
 using VocabularyCSVRecords = QList<QStringList>;
 
+// The raw terms of an import source, or why there are none.
+using VocabularySourceResult = Result<QStringList, Failure<PersonalVocabularyTransferError>>;
+
 // The raw terms of a file's bytes: more than 1 MiB is `fileTooLarge`; a UTF-8 byte-order mark
 // is dropped; anything but UTF-8 is `invalidEncoding`; then the rules of the format. A text
 // file gives its lines that are not blank, unchanged (CR LF and CR count as line ends), at most
