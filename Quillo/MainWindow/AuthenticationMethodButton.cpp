@@ -1,7 +1,7 @@
 #include "MainWindow/AuthenticationMethodButton.h"
 
-#include "MainWindow/ActivityIndicator.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
