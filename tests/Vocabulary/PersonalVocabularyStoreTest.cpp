@@ -1,7 +1,7 @@
 #include "Vocabulary/PersonalVocabularyStore.h"
 
 #include "Fakes/EventLoop.h"
-#include "Fakes/PendingReply.h"
+#include "Fakes/FakeVocabularyClient.h"
 #include "Fakes/VocabularyTerms.h"
 
 #include <QTemporaryDir>
@@ -19,91 +19,6 @@ namespace {
 
 using Error = PersonalVocabularyError;
 using Status = PersonalVocabularyImportCandidateStatus;
-
-// A backend whose every call waits for the test to answer it, recording what was asked.
-class FakeVocabularyClient final : public PersonalVocabularyServing
-{
-public:
-    struct Call
-    {
-        QString operation;
-        QStringList arguments;
-        QString sessionToken;
-        std::shared_ptr<PendingReply<PersonalVocabularySnapshotResult>> snapshot
-            = std::make_shared<PendingReply<PersonalVocabularySnapshotResult>>();
-        std::shared_ptr<PendingReply<PersonalVocabularyImportResult>> import
-            = std::make_shared<PendingReply<PersonalVocabularyImportResult>>();
-    };
-
-    QCoro::Task<PersonalVocabularySnapshotResult> fetchTerms(
-        QString token, std::stop_token stop) override
-    {
-        return answer(record(u"fetch"_s, {}, token), stop);
-    }
-    QCoro::Task<PersonalVocabularySnapshotResult> addTerm(
-        QString term, QString token, std::stop_token stop) override
-    {
-        return answer(record(u"add"_s, {term}, token), stop);
-    }
-    QCoro::Task<PersonalVocabularySnapshotResult> updateTerm(
-        QString id, QString term, QString token, std::stop_token stop) override
-    {
-        return answer(record(u"update"_s, {id, term}, token), stop);
-    }
-    QCoro::Task<PersonalVocabularySnapshotResult> deleteTerm(
-        QString id, QString token, std::stop_token stop) override
-    {
-        return answer(record(u"delete"_s, {id}, token), stop);
-    }
-    QCoro::Task<PersonalVocabularySnapshotResult> clearTerms(
-        QString token, std::stop_token stop) override
-    {
-        return answer(record(u"clear"_s, {}, token), stop);
-    }
-    QCoro::Task<PersonalVocabularyImportResult> importTerms(
-        QList<PersonalVocabularyImportRequestItem> items, QString token,
-        std::stop_token stop) override
-    {
-        QStringList terms;
-        for (const PersonalVocabularyImportRequestItem &item : items)
-            terms.append(item.term);
-        const auto reply = record(u"import"_s, terms, token).import;
-        const std::stop_token heeded = ignoresCancellation ? std::stop_token() : stop;
-        const auto answered = co_await reply->wait(heeded);
-        if (!answered)
-            co_return Cancellation {};
-        co_return *answered;
-    }
-
-    QStringList operations() const
-    {
-        QStringList result;
-        for (const Call &call : calls)
-            result.append(call.operation);
-        return result;
-    }
-    Call &last() { return calls.back(); }
-
-    std::vector<Call> calls;
-    // Replies as if they had arrived before the request was cancelled.
-    bool ignoresCancellation = false;
-
-private:
-    Call &record(const QString &operation, const QStringList &arguments, const QString &token)
-    {
-        calls.push_back({operation, arguments, token});
-        return calls.back();
-    }
-    QCoro::Task<PersonalVocabularySnapshotResult> answer(const Call &call, std::stop_token stop)
-    {
-        const auto reply = call.snapshot;
-        const std::stop_token heeded = ignoresCancellation ? std::stop_token() : stop;
-        const auto answered = co_await reply->wait(heeded);
-        if (!answered)
-            co_return Cancellation {};
-        co_return *answered;
-    }
-};
 
 // What the store publishes, in the order of its change signals.
 struct Published
