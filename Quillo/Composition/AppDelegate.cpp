@@ -36,6 +36,7 @@
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
+#include "Platform/Linux/EvolutionAddressBook.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HostnamedComputerName.h"
 #include "Platform/Linux/MediaPlayerModule.h"
@@ -71,6 +72,8 @@ AppDelegate::AppDelegate(
     : userDefaults(std::move(preferences))
     , secrets(std::make_unique<SecretServiceStore>())
     , workspace(browser ? std::move(browser) : std::make_unique<DesktopServicesURLOpener>())
+    , privacySettings(std::make_shared<DesktopSettingsLauncher>())
+    , addressBook(std::make_shared<EvolutionAddressBook>())
     , m_navigation(std::make_unique<MainNavigationModel>())
     , settingsPresentation(std::make_unique<SettingsPresentation>())
 {
@@ -123,7 +126,7 @@ AppDelegate::AppDelegate(
     const auto soundServer = std::make_shared<PulseAudioConnection>();
     services.permissionAccess = DictationPermissionAccess::probing(
         accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
-    services.privacySettings = std::make_shared<DesktopSettingsLauncher>();
+    services.privacySettings = privacySettings;
     services.textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
         .accessibility = accessibility,
         .workspace = std::make_shared<EwmhWorkspace>(),
@@ -230,8 +233,10 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
     if (section)
         m_navigation->setSelection(*section);
     if (!mainWindow) {
-        auto *content = new MainView(*m_model, *m_historyStore, *m_navigation, *workspace,
-            QuilloBackendRuntimeConfiguration::current().authWebOrigin, SystemClock::shared());
+        auto *content = new MainView(*m_model, *m_historyStore,
+            {*m_vocabularyStore, addressBook, *privacySettings, SystemClock::shared()},
+            *m_navigation, *workspace, QuilloBackendRuntimeConfiguration::current().authWebOrigin,
+            SystemClock::shared());
         mainWindow = std::make_unique<MainWindow>(content, *userDefaults);
         Q_ASSERT(m_shell);
         mainWindow->setMenuBar(m_shell->mainMenu()->makeMenuBar(mainWindow.get()));

@@ -13,6 +13,7 @@
 namespace Quillo {
 
 class AppModel;
+class ContactsProviding;
 class ApplicationShell;
 struct LaunchRequest;
 class HistoryStore;
@@ -21,6 +22,7 @@ class MainWindow;
 class PanelDesktop;
 class PersonalVocabularyStore;
 class PreferenceDatabase;
+class PrivacySettingsOpening;
 class SecretStoring;
 class SettingsPresentation;
 class SettingsWindow;
@@ -74,6 +76,8 @@ private:
     std::unique_ptr<PreferenceDatabase> userDefaults;
     std::unique_ptr<SecretStoring> secrets;
     std::unique_ptr<URLOpening> workspace;
+    std::shared_ptr<PrivacySettingsOpening> privacySettings;
+    std::shared_ptr<ContactsProviding> addressBook;
 
     std::unique_ptr<MainNavigationModel> m_navigation;
     std::shared_ptr<HistoryStore> m_historyStore;

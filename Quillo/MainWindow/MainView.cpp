@@ -154,11 +154,13 @@ private:
     bool menuPresented = false;
 };
 
-MainView::MainView(AppModel &model, HistoryStore &historyStore, MainNavigationModel &navigation,
+MainView::MainView(AppModel &model, HistoryStore &historyStore,
+    const PersonalVocabularyView::Services &vocabulary, MainNavigationModel &navigation,
     URLOpening &browser, QUrl website, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , model(model)
     , historyStore(historyStore)
+    , vocabulary(vocabulary)
     , navigation(navigation)
     , clock(clock)
     , root(new QStackedLayout(this))
@@ -303,6 +305,8 @@ QWidget *MainView::makePage(MainSection section, QWidget *parent)
             [this] { navigation.openSettings(SettingsDestination::account); });
         return history;
     }
+    if (section == MainSection::vocabulary)
+        return new PersonalVocabularyView(vocabulary, parent);
     return placeholderPage(section, parent);
 }
 

@@ -2,6 +2,7 @@
 
 #include "MainWindow/Navigation/MainSection.h"
 #include "MainWindow/Navigation/SidebarAccountMenuItem.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -36,7 +37,8 @@ class MainView final : public QWidget
     Q_OBJECT
 
 public:
-    MainView(AppModel &model, HistoryStore &historyStore, MainNavigationModel &navigation,
+    MainView(AppModel &model, HistoryStore &historyStore,
+        const PersonalVocabularyView::Services &vocabulary, MainNavigationModel &navigation,
         URLOpening &browser, QUrl website, Clock &clock, QWidget *parent = nullptr);
 
     // While the menu is open and not yet leaving.
@@ -63,6 +65,7 @@ private:
 
     AppModel &model;
     HistoryStore &historyStore;
+    const PersonalVocabularyView::Services vocabulary;
     MainNavigationModel &navigation;
     Clock &clock;
     QStackedLayout *root;

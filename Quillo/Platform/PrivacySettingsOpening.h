@@ -5,7 +5,7 @@
 namespace Quillo {
 
 // Opens the system's settings where the user grants a permission. The anchors are
-// "Privacy_Accessibility" and "Privacy_Microphone".
+// "Privacy_Accessibility", "Privacy_Microphone" and "Privacy_Contacts".
 class PrivacySettingsOpening
 {
 public:

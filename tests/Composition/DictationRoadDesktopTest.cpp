@@ -1,11 +1,16 @@
 #include "Composition/LocalDictationRoad.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/FakeContacts.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RealTimeFeeder.h"
 
+#include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
+
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +199,28 @@ TEST_F(DictationRoadDesktopTest, TheStoredVocabularyReachesTheSpeechServiceAsCon
     ASSERT_TRUE(withTerms);
     EXPECT_EQ(withTerms->value("context", nlohmann::json()),
         (nlohmann::json {{"terms", {"Orbit", "Quillo"}}}));
+}
+
+TEST_F(DictationRoadDesktopTest, ATermAddedOnTheVocabularyPageIsContextAtTheNextDictation)
+{
+    ASSERT_TRUE(vocabularySettled());
+    ManualClock clock;
+    FakePrivacySettingsOpener privacySettings;
+    PersonalVocabularyView page(
+        {*road.vocabulary, std::make_shared<FakeContacts>(), privacySettings, clock});
+    page.show();
+    ASSERT_TRUE(vocabularySettled());
+    auto *field = page.findChild<QLineEdit *>(u"vocabulary.add.field"_s);
+    field->setText(u"Kiruna"_s);
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(field, &returnKey);
+    ASSERT_TRUE(processEventsUntil([&] { return field->text().isEmpty(); }));
+    ASSERT_EQ(road.vocabulary->error(), std::nullopt);
+
+    const auto request = startRequestOfADictation();
+    ASSERT_TRUE(request);
+    EXPECT_EQ(
+        request->value("context", nlohmann::json()), (nlohmann::json {{"terms", {"Kiruna"}}}));
 }
 
 } // namespace

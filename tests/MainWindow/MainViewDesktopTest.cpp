@@ -1,16 +1,20 @@
 #include "MainWindow/MainView.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/FakeContacts.h"
 #include "Fakes/FakeURLOpener.h"
+#include "Fakes/FakeVocabularyClient.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "History/HistoryStore.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
+#include "Vocabulary/PersonalVocabularyStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -36,8 +40,10 @@ protected:
 
     std::unique_ptr<MainView> makeView()
     {
-        auto view = std::make_unique<MainView>(
-            *model, pageHistory, navigation, website, QUrl(u"https://quillo.test"_s), clock);
+        auto view = std::make_unique<MainView>(*model, pageHistory,
+            PersonalVocabularyView::Services {
+                pageVocabulary, std::make_shared<FakeContacts>(), *privacySettings, clock},
+            navigation, website, QUrl(u"https://quillo.test"_s), clock);
         view->resize(1080, 700);
         view->show();
         view->activateWindow();
@@ -73,6 +79,9 @@ protected:
     }
 
     MainNavigationModel navigation;
+    // The vocabulary the page shows: nobody is signed in to it, so it stays empty.
+    PersonalVocabularyStore pageVocabulary {
+        std::make_shared<FakeVocabularyClient>(), PersonalVocabularyCache(), u"test"_s};
     // The history the pages show: a local one in memory.
     HistoryStore pageHistory {[] {
                                   HistoryStore::Options options;
@@ -234,10 +243,13 @@ TEST_F(MainViewDesktopTest, MainWindowLooksRight)
 TEST_F(MainViewDesktopTest, MainWindowLooksRightRightToLeft)
 {
     signIn();
-    // Two texts left untranslated: in English, they too sit on the leading side.
+    // The texts left untranslated (the vocabulary page's, among them) are the program's English
+    // ones: they too sit on the leading side.
     TemporaryResourceFolder resources;
-    resources.writeTable(
-        u"en"_s, {{u"vocabulary.title"_s, u"Vocabulary"_s}, {u"account.menu.help"_s, u"Help"_s}});
+    resources.makeLocaleFolder(u"en"_s);
+    ASSERT_TRUE(QFile::copy(
+        QCoreApplication::applicationDirPath() + u"/../share/quillo/en.lproj/Localizable.strings"_s,
+        resources.path() + u"/en.lproj/Localizable.strings"_s));
     resources.writeTable(u"ar"_s,
         {{u"navigation.home"_s, u"الرئيسية"_s}, {u"writing_style.title"_s, u"أنماط الكتابة"_s},
             {u"translation.page.title"_s, u"الترجمة"_s}, {u"navigation.history"_s, u"السجل"_s},

@@ -54,7 +54,11 @@ TEST(DesktopSettingsLauncherTest, OpensTheInstalledSettingsProgramAtThePermissio
         {"only the other desktop's program", {gnome}, u"KDE"_s, u"Privacy_Accessibility"_s,
             Command {u"/usr/bin/gnome-control-center"_s, {u"universal-access"_s}}},
         {"no settings program", {}, u"GNOME"_s, u"Privacy_Accessibility"_s, std::nullopt},
-        {"unknown anchor", {gnome, kde}, u"GNOME"_s, u"Privacy_Contacts"_s, std::nullopt},
+        {"GNOME, contacts", {gnome}, u"GNOME"_s, u"Privacy_Contacts"_s,
+            Command {u"/usr/bin/gnome-control-center"_s, {u"online-accounts"_s}}},
+        {"KDE, contacts", {kde}, u"KDE"_s, u"Privacy_Contacts"_s,
+            Command {u"/usr/bin/systemsettings"_s, {u"kcm_kaccounts"_s}}},
+        {"unknown anchor", {gnome, kde}, u"GNOME"_s, u"Privacy_Calendars"_s, std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);

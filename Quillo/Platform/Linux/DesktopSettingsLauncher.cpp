@@ -18,13 +18,17 @@ struct SettingsProgram
     QString program;
     QString accessibilityPanel;
     QString microphonePanel;
+    // Where the accounts whose address books the program reads are set up.
+    QString contactsPanel;
 };
 
 // The microphone counts as granted when a sound server answers, so its panel is the sound
 // settings rather than a privacy switch.
 const std::array settingsPrograms {
-    SettingsProgram {u"GNOME"_s, u"gnome-control-center"_s, u"universal-access"_s, u"sound"_s},
-    SettingsProgram {u"KDE"_s, u"systemsettings"_s, u"kcm_access"_s, u"kcm_pulseaudio"_s},
+    SettingsProgram {u"GNOME"_s, u"gnome-control-center"_s, u"universal-access"_s, u"sound"_s,
+        u"online-accounts"_s},
+    SettingsProgram {
+        u"KDE"_s, u"systemsettings"_s, u"kcm_access"_s, u"kcm_pulseaudio"_s, u"kcm_kaccounts"_s},
 };
 
 } // namespace
@@ -57,6 +61,8 @@ std::optional<DesktopSettingsLauncher::Command> DesktopSettingsLauncher::command
         panel = &SettingsProgram::accessibilityPanel;
     else if (anchor == u"Privacy_Microphone")
         panel = &SettingsProgram::microphonePanel;
+    else if (anchor == u"Privacy_Contacts")
+        panel = &SettingsProgram::contactsPanel;
     else
         return std::nullopt;
     const QStringList desktops = currentDesktops.split(u':', Qt::SkipEmptyParts);

@@ -18,10 +18,11 @@ bool ConfirmationAlert::ask(QWidget *parent, const Question &question)
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
     QMessageBox alert(parent);
-    alert.setIcon(QMessageBox::Warning);
+    alert.setIcon(question.isDestructive ? QMessageBox::Warning : QMessageBox::Question);
     alert.setText(question.title);
     alert.setInformativeText(question.message);
-    QPushButton *confirm = alert.addButton(question.confirmTitle, QMessageBox::DestructiveRole);
+    QPushButton *confirm = alert.addButton(question.confirmTitle,
+        question.isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     QPushButton *cancel = alert.addButton(question.cancelTitle, QMessageBox::RejectRole);
     alert.setDefaultButton(cancel);
     alert.setEscapeButton(cancel);

@@ -8,8 +8,9 @@ class QWidget;
 
 namespace Quillo {
 
-// A modal question before something that cannot be undone: a title, a message, the destructive
-// action and a cancel button. Tests answer it ahead with setNextAnswer, and nothing is shown.
+// A modal question before something that cannot be undone, or that needs the user's consent: a
+// title, a message, the action and a cancel button. Tests answer it ahead with setNextAnswer, and
+// nothing is shown.
 class ConfirmationAlert
 {
 public:
@@ -19,13 +20,15 @@ public:
         QString message;
         QString confirmTitle;
         QString cancelTitle;
+        // A warning with a destructive action; otherwise a question with an ordinary one.
+        bool isDestructive = true;
 
         bool operator==(const Question &) const = default;
     };
 
     ConfirmationAlert() = delete;
 
-    // Whether the user chose the destructive action; closing the alert any other way cancels.
+    // Whether the user chose the action; closing the alert any other way cancels.
     static bool ask(QWidget *parent, const Question &question);
 
     // Test seam: the next ask() records its question and answers `confirmed` at once.

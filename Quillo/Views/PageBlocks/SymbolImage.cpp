@@ -513,6 +513,80 @@ void drawCheckmarkCircleFill(const UnitCanvas &canvas)
                                     .createStroke(tick)));
 }
 
+// A tray with an arrow into it or out of it: importing and exporting.
+void drawSquareAndArrow(const UnitCanvas &canvas, bool down)
+{
+    QPainterPath tray({0.34, 0.38});
+    tray.lineTo(0.2, 0.38);
+    tray.lineTo(0.2, 0.9);
+    tray.lineTo(0.8, 0.9);
+    tray.lineTo(0.8, 0.38);
+    tray.lineTo(0.66, 0.38);
+    tray.addPath(segment({0.5, 0.08}, {0.5, 0.64}));
+    const qreal tip = down ? 0.64 : 0.08;
+    const qreal wing = down ? 0.5 : 0.22;
+    tray.addPath(segment({0.36, wing}, {0.5, tip}));
+    tray.addPath(segment({0.64, wing}, {0.5, tip}));
+    canvas.stroke(tray);
+}
+
+void drawSquareAndArrowDown(const UnitCanvas &canvas)
+{
+    drawSquareAndArrow(canvas, true);
+}
+
+void drawSquareAndArrowUp(const UnitCanvas &canvas)
+{
+    drawSquareAndArrow(canvas, false);
+}
+
+// A cloud struck through: working from the copy on this computer.
+void drawCloudSlash(const UnitCanvas &canvas)
+{
+    QPainterPath cloud;
+    cloud.addEllipse(QRectF(0.1, 0.42, 0.3, 0.3));
+    cloud.addEllipse(QRectF(0.26, 0.24, 0.4, 0.4));
+    cloud.addEllipse(QRectF(0.56, 0.4, 0.32, 0.32));
+    cloud.addRect(QRectF(0.25, 0.52, 0.5, 0.2));
+    cloud = cloud.simplified();
+    cloud.addPath(segment({0.14, 0.14}, {0.86, 0.86}));
+    canvas.stroke(cloud);
+}
+
+// A bin with a lid: deleting.
+void drawTrash(const UnitCanvas &canvas)
+{
+    QPainterPath bin = segment({0.14, 0.24}, {0.86, 0.24});
+    bin.moveTo(0.38, 0.24);
+    bin.lineTo(0.4, 0.12);
+    bin.lineTo(0.6, 0.12);
+    bin.lineTo(0.62, 0.24);
+    bin.moveTo(0.24, 0.24);
+    bin.lineTo(0.3, 0.9);
+    bin.lineTo(0.7, 0.9);
+    bin.lineTo(0.76, 0.24);
+    bin.addPath(segment({0.43, 0.4}, {0.43, 0.74}));
+    bin.addPath(segment({0.57, 0.4}, {0.57, 0.74}));
+    canvas.stroke(bin);
+}
+
+// The letters "abc": a term of the vocabulary.
+void drawTextFormatAbc(const UnitCanvas &canvas)
+{
+    QFont font;
+    font.setPixelSize(100);
+    font.setWeight(canvas.line > 0.09 ? QFont::DemiBold : QFont::Medium);
+    QPainterPath letters;
+    letters.addText(0, 0, font, u"abc"_s);
+    const QRectF bounds = letters.boundingRect();
+    QTransform fit;
+    const qreal scale = 0.92 / bounds.width();
+    fit.translate(0.5, 0.5);
+    fit.scale(scale, scale);
+    fit.translate(-bounds.center().x(), -bounds.center().y());
+    canvas.fill(fit.map(letters));
+}
+
 using Drawing = void (*)(const UnitCanvas &);
 
 struct Symbol
@@ -561,6 +635,11 @@ constexpr std::array symbols {
     Symbol {u"pause.fill", &drawPauseFill},
     Symbol {u"accessibility", &drawAccessibility},
     Symbol {u"checkmark.circle.fill", &drawCheckmarkCircleFill},
+    Symbol {u"square.and.arrow.down", &drawSquareAndArrowDown},
+    Symbol {u"square.and.arrow.up", &drawSquareAndArrowUp},
+    Symbol {u"icloud.slash", &drawCloudSlash},
+    Symbol {u"trash", &drawTrash},
+    Symbol {u"textformat.abc", &drawTextFormatAbc},
 };
 
 const Symbol *symbolNamed(QStringView name)

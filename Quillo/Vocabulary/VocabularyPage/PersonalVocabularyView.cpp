@@ -1,0 +1,642 @@
+#include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
+
+#include "Localization/L10n.h"
+#include "Platform/PrivacySettingsOpening.h"
+#include "Support/Clock.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/ActivityIndicator.h"
+#include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/MainPageCard.h"
+#include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageColumn.h"
+#include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/SubtleFillPanel.h"
+#include "Views/PageBlocks/SymbolImage.h"
+#include "Views/PageBlocks/SymbolView.h"
+#include "Vocabulary/PersonalVocabularyContacts.h"
+#include "Vocabulary/PersonalVocabularyImportFile.h"
+#include "Vocabulary/PersonalVocabularyRules.h"
+#include "Vocabulary/PersonalVocabularyStore.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
+#include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
+#include "Vocabulary/VocabularyPage/VocabularyExportFile.h"
+#include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
+#include "Vocabulary/VocabularyPage/VocabularyTermList.h"
+#include "Vocabulary/VocabularyPage/VocabularyUsageMeterView.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+const QColor systemRed(255, 59, 48);
+const QColor systemGreen(52, 199, 89);
+
+// A wrapped text on the leading side, or centred.
+QLabel *makeLabel(
+    const QString &text, const QFont &font, bool secondary, QWidget *parent, bool centred = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    if (centred)
+        label->setAlignment(Qt::AlignHCenter);
+    else
+        keepTextOnLeadingSide(*label, Qt::AlignVCenter);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// A card of the page: its content inset by 16, `spacing` apart.
+QVBoxLayout *makeCard(QWidget *card, int spacing)
+{
+    auto *stack = new QVBoxLayout(card);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(spacing);
+    return stack;
+}
+
+QToolButton *makeTransferMenu(const QString &title, const QString &symbol,
+    const QList<std::pair<QString, std::function<void()>>> &items, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setText(title);
+    button->setFont(MainPageTypography::medium14());
+    button->setIcon(SymbolImage::icon(symbol, parent->palette().color(QPalette::WindowText),
+        MainPageTypography::systemFont(13), parent->locale()));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(
+        u"QToolButton { padding: 3px 8px; } QToolButton::menu-indicator { image: none; }"_s);
+    auto *menu = new QMenu(button);
+    for (const auto &[text, action] : items)
+        QObject::connect(menu->addAction(text), &QAction::triggered, button, action);
+    button->setMenu(menu);
+    return button;
+}
+
+} // namespace
+
+PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget *parent)
+    : QWidget(parent)
+    , store(services.store)
+    , contacts(services.contacts)
+    , privacySettings(services.privacySettings)
+    , clock(services.clock)
+{
+    setObjectName(u"vocabulary.page"_s);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+    auto *content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+
+    QVBoxLayout *column = makeMainPageColumn(*content);
+    QWidget *holder = column->parentWidget();
+    column->addWidget(makeHeaderRow(holder));
+    column->addWidget(makeTransferStatus(holder));
+    column->addWidget(makeUsageCard(holder));
+    column->addWidget(makeAddCard(holder));
+    column->addWidget(makeTermList(holder));
+    column->addStretch();
+
+    for (const auto signal :
+        {&PersonalVocabularyStore::itemsChanged, &PersonalVocabularyStore::isRefreshingChanged,
+            &PersonalVocabularyStore::isMutatingChanged,
+            &PersonalVocabularyStore::isUsingCacheChanged,
+            &PersonalVocabularyStore::hasLoadedChanged, &PersonalVocabularyStore::errorChanged})
+        connect(&store, signal, this, &PersonalVocabularyView::refresh);
+    connect(&store, &PersonalVocabularyStore::revisionChanged, this,
+        &PersonalVocabularyView::handleRevisionChange);
+    connect(&store, &PersonalVocabularyStore::errorChanged, this,
+        &PersonalVocabularyView::handleStoreErrorChange);
+    connect(&store, &PersonalVocabularyStore::hasLoadedChanged, this, [this] {
+        if (!store.hasLoaded())
+            resetImportPreparation();
+    });
+    connect(&preparation, &VocabularyImportPreparation::isPreparingChanged, this,
+        &PersonalVocabularyView::refresh);
+    connect(&preparation, &VocabularyImportPreparation::previewReady, this,
+        &PersonalVocabularyView::presentImportSheet);
+    connect(&preparation, &VocabularyImportPreparation::failed, this,
+        &PersonalVocabularyView::showTransferError);
+    refresh();
+    store.refresh();
+}
+
+PersonalVocabularyView::~PersonalVocabularyView() = default;
+
+PersonalVocabularyImportPreviewView *PersonalVocabularyView::importSheet() const
+{
+    return sheet;
+}
+
+QWidget *PersonalVocabularyView::makeHeaderRow(QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(18);
+    layout->addWidget(new MainPageHeader(L10n::string(u"vocabulary.title"),
+                          L10n::string(u"vocabulary.subtitle"), row),
+        1, Qt::AlignTop);
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(8);
+    preparingIndicator = new ActivityIndicator(16, row);
+    preparingIndicator->setAccessibleName(L10n::string(u"vocabulary.import.preparing"));
+    controls->addWidget(preparingIndicator);
+    importMenu
+        = makeTransferMenu(L10n::string(u"vocabulary.import.action"), u"square.and.arrow.down"_s,
+            {{L10n::string(u"vocabulary.import.file"), [this] { beginFileImport(); }},
+                {L10n::string(u"vocabulary.import.contacts"), [this] { beginContactsImport(); }}},
+            row);
+    importMenu->setObjectName(u"vocabulary.import.menu"_s);
+    controls->addWidget(importMenu);
+    exportMenu
+        = makeTransferMenu(L10n::string(u"vocabulary.export.action"), u"square.and.arrow.up"_s,
+            {{L10n::string(u"vocabulary.export.csv"),
+                 [this] { startExport(PersonalVocabularyTransferFormat::csv); }},
+                {L10n::string(u"vocabulary.export.txt"),
+                    [this] { startExport(PersonalVocabularyTransferFormat::txt); }}},
+            row);
+    exportMenu->setObjectName(u"vocabulary.export.menu"_s);
+    controls->addWidget(exportMenu);
+    layout->addLayout(controls);
+    layout->setAlignment(controls, Qt::AlignTop);
+    return row;
+}
+
+QWidget *PersonalVocabularyView::makeTransferStatus(QWidget *parent)
+{
+    transferStatus = new SubtleFillPanel(parent);
+    transferStatus->setObjectName(u"vocabulary.transfer.status"_s);
+    auto *row = new QHBoxLayout(transferStatus);
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(8);
+    transferIcon = new SymbolView(QString(), MainPageTypography::systemFont(13), transferStatus);
+    row->addWidget(transferIcon, 0, Qt::AlignTop);
+    transferMessage = makeLabel(QString(), MainPageTypography::regular13(), true, transferStatus);
+    transferMessage->setObjectName(u"vocabulary.transfer.message"_s);
+    row->addWidget(transferMessage, 1);
+    auto *dismiss = new QPushButton(L10n::string(u"vocabulary.error.dismiss"), transferStatus);
+    dismiss->setFont(MainPageTypography::medium13());
+    stylePlainButton(*dismiss, brandBlue());
+    connect(dismiss, &QPushButton::clicked, this, [this] { setTransfer(std::nullopt); });
+    row->addWidget(dismiss, 0, Qt::AlignTop);
+    return transferStatus;
+}
+
+QWidget *PersonalVocabularyView::makeUsageCard(QWidget *parent)
+{
+    auto *card = new MainPageCard(parent);
+    card->setObjectName(u"vocabulary.usage"_s);
+    QVBoxLayout *stack = makeCard(card, 14);
+    auto *header = new QHBoxLayout;
+    header->addWidget(makeLabel(
+        L10n::string(u"vocabulary.usage.title"), MainPageTypography::semibold17(), false, card));
+    header->addStretch();
+    syncing = new QWidget(card);
+    auto *syncingRow = new QHBoxLayout(syncing);
+    syncingRow->setContentsMargins(0, 0, 0, 0);
+    syncingRow->setSpacing(7);
+    syncingRow->addWidget(new ActivityIndicator(12, syncing));
+    syncingRow->addWidget(makeLabel(
+        L10n::string(u"vocabulary.syncing"), MainPageTypography::regular11(), true, syncing));
+    header->addWidget(syncing);
+    offline = new QuilloTextLabel(L10n::string(u"vocabulary.offline_cache"), u"icloud.slash"_s,
+        MainPageTypography::regular11(), MainPageTypography::systemFont(12), card);
+    offline->setObjectName(u"vocabulary.offline"_s);
+    setMainPageForeground(*offline, mainPageWarningColor());
+    header->addWidget(offline);
+    stack->addLayout(header);
+    stack->addWidget(makeLabel(
+        L10n::string(u"vocabulary.limits.detail"), MainPageTypography::regular13(), true, card));
+    auto *meters = new QHBoxLayout;
+    meters->setSpacing(12);
+    termsMeter = new VocabularyUsageMeterView(card);
+    termsMeter->setObjectName(u"vocabulary.usage.terms"_s);
+    charactersMeter = new VocabularyUsageMeterView(card);
+    charactersMeter->setObjectName(u"vocabulary.usage.characters"_s);
+    meters->addWidget(termsMeter, 1);
+    meters->addWidget(charactersMeter, 1);
+    stack->addLayout(meters);
+    return card;
+}
+
+QWidget *PersonalVocabularyView::makeAddCard(QWidget *parent)
+{
+    auto *card = new MainPageCard(parent);
+    QVBoxLayout *stack = makeCard(card, 12);
+    stack->addWidget(makeLabel(
+        L10n::string(u"vocabulary.add.title"), MainPageTypography::semibold17(), false, card));
+    stack->addWidget(makeLabel(
+        L10n::string(u"vocabulary.add.detail"), MainPageTypography::regular13(), true, card));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    addField = new QLineEdit(card);
+    addField->setObjectName(u"vocabulary.add.field"_s);
+    addField->setFont(MainPageTypography::regular14());
+    addField->setPlaceholderText(L10n::string(u"vocabulary.add.placeholder"));
+    connect(addField, &QLineEdit::textChanged, this, &PersonalVocabularyView::refresh);
+    connect(addField, &QLineEdit::returnPressed, this, &PersonalVocabularyView::submitNewTerm);
+    row->addWidget(addField, 1);
+    addIndicator = new ActivityIndicator(14, card);
+    row->addWidget(addIndicator);
+    addButton = new QPushButton(L10n::string(u"vocabulary.add.action"), card);
+    addButton->setObjectName(u"vocabulary.add.button"_s);
+    addButton->setFont(MainPageTypography::medium14());
+    styleProminentButton(*addButton);
+    connect(addButton, &QPushButton::clicked, this, &PersonalVocabularyView::submitNewTerm);
+    row->addWidget(addButton);
+    stack->addLayout(row);
+
+    errorBanner = new QWidget(card);
+    errorBanner->setObjectName(u"vocabulary.error"_s);
+    auto *banner = new QHBoxLayout(errorBanner);
+    banner->setContentsMargins(0, 0, 0, 0);
+    banner->setSpacing(8);
+    auto *triangle = new SymbolView(
+        u"exclamationmark.triangle.fill"_s, MainPageTypography::systemFont(13), errorBanner);
+    setMainPageForeground(*triangle, mainPageWarningColor());
+    banner->addWidget(triangle, 0, Qt::AlignTop);
+    errorMessage = makeLabel(QString(), MainPageTypography::regular13(), true, errorBanner);
+    errorMessage->setObjectName(u"vocabulary.error.message"_s);
+    banner->addWidget(errorMessage, 1);
+    retryButton = new QPushButton(L10n::string(u"vocabulary.error.retry"), errorBanner);
+    retryButton->setObjectName(u"vocabulary.error.retry"_s);
+    auto *dismiss = new QPushButton(L10n::string(u"vocabulary.error.dismiss"), errorBanner);
+    dismiss->setObjectName(u"vocabulary.error.dismiss"_s);
+    for (QPushButton *button : {retryButton, dismiss}) {
+        button->setFont(MainPageTypography::medium13());
+        stylePlainButton(*button, brandBlue());
+        banner->addWidget(button, 0, Qt::AlignTop);
+    }
+    connect(retryButton, &QPushButton::clicked, this, [this] { store.refresh(); });
+    connect(dismiss, &QPushButton::clicked, this, [this] { store.clearError(); });
+    stack->addWidget(errorBanner);
+    return card;
+}
+
+QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    auto *stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    auto *header = new QHBoxLayout;
+    header->addWidget(makeLabel(
+        L10n::string(u"vocabulary.list.title"), MainPageTypography::semibold17(), false, section));
+    header->addStretch();
+    clearButton = new QPushButton(L10n::string(u"vocabulary.clear.action"), section);
+    clearButton->setObjectName(u"vocabulary.clear"_s);
+    clearButton->setFont(MainPageTypography::medium13());
+    stylePlainButton(*clearButton, systemRed);
+    connect(clearButton, &QPushButton::clicked, this, &PersonalVocabularyView::confirmClearAll);
+    header->addWidget(clearButton);
+    stack->addLayout(header);
+
+    search = new QLineEdit(section);
+    search->setObjectName(u"vocabulary.search"_s);
+    search->setFont(MainPageTypography::regular14());
+    search->setPlaceholderText(L10n::string(u"vocabulary.search.placeholder"));
+    search->setClearButtonEnabled(true);
+    connect(search, &QLineEdit::textChanged, this, &PersonalVocabularyView::refresh);
+    stack->addWidget(search);
+
+    loading = new QWidget(section);
+    loading->setObjectName(u"vocabulary.loading"_s);
+    loading->setMinimumHeight(110);
+    auto *loadingRow = new QHBoxLayout(loading);
+    loadingRow->setSpacing(10);
+    loadingRow->addStretch();
+    loadingRow->addWidget(new ActivityIndicator(14, loading));
+    loadingRow->addWidget(new QLabel(L10n::string(u"vocabulary.loading"), loading));
+    loadingRow->itemAt(2)->widget()->setFont(MainPageTypography::regular14());
+    loadingRow->itemAt(2)->widget()->setForegroundRole(QPalette::PlaceholderText);
+    loadingRow->addStretch();
+    stack->addWidget(loading);
+
+    empty = new SubtleFillPanel(section);
+    empty->setObjectName(u"vocabulary.empty"_s);
+    empty->setMinimumHeight(130);
+    auto *emptyStack = new QVBoxLayout(empty);
+    emptyStack->setContentsMargins(16, 16, 16, 16);
+    emptyStack->setSpacing(9);
+    emptyStack->addStretch();
+    emptySymbol = new SymbolView(QString(), MainPageTypography::systemFont(24), empty);
+    QPalette faint = emptySymbol->palette();
+    QColor tertiary = faint.color(QPalette::WindowText);
+    tertiary.setAlphaF(0.3f);
+    faint.setColor(QPalette::WindowText, tertiary);
+    emptySymbol->setPalette(faint);
+    emptyStack->addWidget(emptySymbol, 0, Qt::AlignHCenter);
+    emptyTitle = makeLabel(QString(), MainPageTypography::semibold14(), false, empty, true);
+    emptyTitle->setObjectName(u"vocabulary.empty.title"_s);
+    emptyStack->addWidget(emptyTitle);
+    emptyDetail = makeLabel(QString(), MainPageTypography::regular13(), true, empty, true);
+    emptyStack->addWidget(emptyDetail);
+    emptyStack->addStretch();
+    stack->addWidget(empty);
+
+    list = new VocabularyTermList(section);
+    connect(list, &VocabularyTermList::editRequested, this, &PersonalVocabularyView::beginEdit);
+    connect(list, &VocabularyTermList::deleteRequested, this,
+        [this](const PersonalVocabularyTerm &term) { store.deleteTerm(term.id); });
+    connect(list, &VocabularyTermList::editingTermChanged, this, [this](const QString &text) {
+        editingTerm = text;
+        refresh();
+    });
+    connect(list, &VocabularyTermList::editCancelled, this, &PersonalVocabularyView::cancelEdit);
+    connect(list, &VocabularyTermList::editCommitted, this, &PersonalVocabularyView::commitEdit);
+    stack->addWidget(list);
+    return section;
+}
+
+void PersonalVocabularyView::refresh()
+{
+    m_content = PersonalVocabularyPageContent::make({
+        .items = store.items(),
+        .isRefreshing = store.isRefreshing(),
+        .isMutating = store.isMutating(),
+        .isUsingCache = store.isUsingCache(),
+        .hasLoaded = store.hasLoaded(),
+        .error = store.error(),
+        .totalCharacterCount = store.totalCharacterCount(),
+        .newTerm = addField->text(),
+        .query = search->text(),
+        .editingID = editingID,
+        .editingTerm = editingTerm,
+        .isPreparingImport = preparation.isPreparing(),
+        .transferError = transferError,
+        .transferNotice = transferNotice,
+    });
+    preparingIndicator->setVisible(preparation.isPreparing());
+    importMenu->setEnabled(m_content.canImport);
+    exportMenu->setEnabled(m_content.canExport);
+
+    transferStatus->setVisible(m_content.transferBanner.has_value());
+    if (m_content.transferBanner) {
+        transferMessage->setText(m_content.transferBanner->message);
+        const bool isError = m_content.transferBanner->isError;
+        transferIcon->setName(
+            isError ? u"exclamationmark.triangle.fill"_s : u"checkmark.circle.fill"_s);
+        setMainPageForeground(*transferIcon, isError ? mainPageWarningColor() : systemGreen);
+    }
+
+    syncing->setVisible(m_content.syncState == VocabularySyncState::syncing);
+    offline->setVisible(m_content.syncState == VocabularySyncState::offlineCache);
+    termsMeter->setMeter(m_content.termsMeter);
+    charactersMeter->setMeter(m_content.charactersMeter);
+
+    addButton->setEnabled(m_content.canAdd);
+    addButton->setVisible(!store.isMutating());
+    addIndicator->setVisible(store.isMutating());
+    errorBanner->setVisible(m_content.errorBanner.has_value());
+    if (m_content.errorBanner) {
+        errorMessage->setText(m_content.errorBanner->message);
+        retryButton->setVisible(m_content.errorBanner->showsRetry);
+    }
+
+    clearButton->setVisible(m_content.showsClearAll);
+    clearButton->setEnabled(m_content.canChange);
+    search->setVisible(m_content.showsSearch);
+    loading->setVisible(m_content.isLoading);
+    empty->setVisible(m_content.emptyState.has_value());
+    if (m_content.emptyState) {
+        emptySymbol->setName(m_content.emptyState->symbol);
+        emptyTitle->setText(m_content.emptyState->title);
+        emptyDetail->setText(m_content.emptyState->detail);
+    }
+    list->setVisible(!m_content.rows.isEmpty());
+    list->setRows(m_content.rows, editingTerm, m_content.canChange, m_content.canSaveEdit);
+}
+
+void PersonalVocabularyView::handleRevisionChange()
+{
+    if (std::exchange(pendingAdd, false))
+        addField->clear();
+    if (std::exchange(pendingEditID, std::nullopt)) {
+        editingID.reset();
+        editingTerm.clear();
+    }
+    refresh();
+}
+
+void PersonalVocabularyView::handleStoreErrorChange()
+{
+    if (!store.error())
+        return;
+    pendingAdd = false;
+    pendingEditID.reset();
+}
+
+void PersonalVocabularyView::submitNewTerm()
+{
+    if (store.isRefreshing() || store.isMutating())
+        return;
+    const QString text = addField->text();
+    if (!checkVocabularyAddition(text, store.items()))
+        pendingAdd = true;
+    store.addTerm(text);
+}
+
+void PersonalVocabularyView::beginEdit(const PersonalVocabularyTerm &term)
+{
+    store.clearError();
+    editingID = term.id;
+    editingTerm = term.term;
+    refresh();
+}
+
+void PersonalVocabularyView::cancelEdit()
+{
+    editingID.reset();
+    editingTerm.clear();
+    refresh();
+}
+
+void PersonalVocabularyView::commitEdit(const PersonalVocabularyTerm &term)
+{
+    if (store.isRefreshing() || store.isMutating())
+        return;
+    const QString text = editingTerm;
+    const auto normalized = normalizedVocabularyTerm(text);
+    if (normalized && normalized.value().term == term.term) {
+        cancelEdit();
+        return;
+    }
+    if (!checkVocabularyEdit(term.id, text, store.items()))
+        pendingEditID = term.id;
+    store.updateTerm(term.id, text);
+}
+
+void PersonalVocabularyView::confirmClearAll()
+{
+    const bool confirmed = ConfirmationAlert::ask(this,
+        {L10n::string(u"vocabulary.clear.confirmation_title"),
+            L10n::string(u"vocabulary.clear.irreversible"),
+            L10n::string(u"vocabulary.clear.action"), L10n::string(u"common.cancel")});
+    if (confirmed)
+        store.clearTerms();
+}
+
+void PersonalVocabularyView::setTransfer(
+    std::optional<PersonalVocabularyTransferError> error, std::optional<QString> notice)
+{
+    transferError = error;
+    transferNotice = std::move(notice);
+    refresh();
+}
+
+void PersonalVocabularyView::beginFileImport()
+{
+    setTransfer(std::nullopt);
+    if (const std::optional<QString> path = VocabularyFileDialog::chooseImportFile(this))
+        prepareFileImport(*path);
+}
+
+void PersonalVocabularyView::prepareFileImport(const QString &path)
+{
+    const std::optional<PersonalVocabularyTransferFormat> format = vocabularyImportFormat(path);
+    if (!format) {
+        setTransfer(PersonalVocabularyTransferError::unreadableFile);
+        return;
+    }
+    startImportPreparation(*format == PersonalVocabularyTransferFormat::csv
+            ? PersonalVocabularyImportSource::csv
+            : PersonalVocabularyImportSource::txt,
+        [path, format = *format](std::stop_token stop) {
+            return loadVocabularyImportFile(path, format, std::move(stop));
+        });
+}
+
+void PersonalVocabularyView::beginContactsImport()
+{
+    setTransfer(std::nullopt);
+    const bool proceed = ConfirmationAlert::ask(this,
+        {L10n::string(u"vocabulary.contacts.permission_title"),
+            L10n::string(u"vocabulary.contacts.permission_detail"),
+            L10n::string(u"vocabulary.contacts.continue"), L10n::string(u"common.cancel"), false});
+    if (!proceed)
+        return;
+    startImportPreparation(
+        PersonalVocabularyImportSource::contacts, [contacts = contacts](std::stop_token stop) {
+            return readContactsVocabulary(contacts, QLocale(), std::move(stop));
+        });
+}
+
+void PersonalVocabularyView::startImportPreparation(
+    PersonalVocabularyImportSource source, VocabularyImportPreparation::Read read)
+{
+    if (preparation.isPreparing() || store.isRefreshing() || store.isMutating())
+        return;
+    transferError.reset();
+    transferNotice.reset();
+    preparation.start(source, std::move(read), store.items());
+}
+
+void PersonalVocabularyView::showTransferError(PersonalVocabularyTransferError error)
+{
+    setTransfer(error);
+    if (error == PersonalVocabularyTransferError::contactsDenied
+        || error == PersonalVocabularyTransferError::contactsRestricted)
+        // After the reading's task has ended: the alert runs an event loop of its own.
+        QMetaObject::invokeMethod(
+            this, &PersonalVocabularyView::showContactsAccessAlert, Qt::QueuedConnection);
+}
+
+void PersonalVocabularyView::showContactsAccessAlert()
+{
+    const bool open = ConfirmationAlert::ask(this,
+        {L10n::string(u"vocabulary.contacts.unavailable_title"),
+            transferError ? localizedDescription(*transferError)
+                          : L10n::string(u"vocabulary.contacts.error"),
+            L10n::string(u"vocabulary.contacts.open_settings"), L10n::string(u"common.cancel"),
+            false});
+    if (open)
+        privacySettings.openPrivacySettings(u"Privacy_Contacts"_s);
+}
+
+void PersonalVocabularyView::presentImportSheet(const PersonalVocabularyImportPreview &preview)
+{
+    closeImportSheet();
+    sheet = new PersonalVocabularyImportPreviewView(store, preview, this);
+    connect(sheet, &PersonalVocabularyImportPreviewView::cancelled, this,
+        &PersonalVocabularyView::closeImportSheet);
+    connect(sheet, &PersonalVocabularyImportPreviewView::completed, this,
+        &PersonalVocabularyView::completeImport);
+    sheet->open();
+}
+
+void PersonalVocabularyView::closeImportSheet()
+{
+    if (!sheet)
+        return;
+    sheet->hide();
+    sheet->deleteLater();
+    sheet = nullptr;
+}
+
+void PersonalVocabularyView::completeImport(const PersonalVocabularyImportSummary &summary)
+{
+    setTransfer(
+        std::nullopt, vocabularyImportCompleteNotice(summary.created, summary.skippedExisting));
+    closeImportSheet();
+    store.clearLastImportSummary();
+}
+
+void PersonalVocabularyView::resetImportPreparation()
+{
+    preparation.reset();
+    closeImportSheet();
+}
+
+void PersonalVocabularyView::startExport(PersonalVocabularyTransferFormat format)
+{
+    if (store.items().isEmpty())
+        return;
+    setTransfer(std::nullopt);
+    const std::optional<QString> path = VocabularyFileDialog::chooseExportFile(
+        this, vocabularyExportFileName(clock.now().toLocalTime().date(), format), format);
+    if (!path)
+        return;
+    QStringList terms;
+    for (const PersonalVocabularyTerm &item : store.items())
+        terms.append(item.term);
+    const QByteArray bytes = encodeVocabularyExport(terms, format);
+    // Qt 6.4 requires a continuation's context to outlive the write, so it is the application.
+    QtConcurrent::run(writeVocabularyExportFile, *path, bytes)
+        .then(QCoreApplication::instance(), [page = QPointer(this)](bool saved) {
+            if (!page)
+                return;
+            if (saved)
+                page->setTransfer(std::nullopt, L10n::string(u"vocabulary.export.success"));
+            else
+                page->setTransfer(PersonalVocabularyTransferError::exportFailed);
+        });
+}
+
+} // namespace Quillo

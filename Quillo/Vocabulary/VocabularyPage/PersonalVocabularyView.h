@@ -1,0 +1,128 @@
+#pragma once
+
+#include "Vocabulary/VocabularyPage/PersonalVocabularyPageContent.h"
+#include "Vocabulary/VocabularyPage/VocabularyImportPreparation.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+namespace Quillo {
+
+class ActivityIndicator;
+class Clock;
+class ContactsProviding;
+class PersonalVocabularyImportPreviewView;
+class PersonalVocabularyStore;
+struct PersonalVocabularyImportSummary;
+class PrivacySettingsOpening;
+class QuilloTextLabel;
+class SymbolView;
+class VocabularyTermList;
+class VocabularyUsageMeterView;
+
+// The vocabulary page: the terms against their limits, a field to add one, the list to search,
+// edit and delete them, clearing all behind a confirmation, imports from a file or the address
+// book through the preview sheet, and exports to a file. It changes the vocabulary only through
+// the store's operations and redraws from what the store publishes; it asks the store for fresh
+// terms when it is made, each time its section is entered.
+class PersonalVocabularyView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        PersonalVocabularyStore &store;
+        std::shared_ptr<ContactsProviding> contacts;
+        PrivacySettingsOpening &privacySettings;
+        const Clock &clock;
+    };
+
+    explicit PersonalVocabularyView(const Services &services, QWidget *parent = nullptr);
+    ~PersonalVocabularyView() override;
+
+    // The actions of the page's controls.
+    void submitNewTerm();
+    void beginEdit(const PersonalVocabularyTerm &term);
+    void cancelEdit();
+    void commitEdit(const PersonalVocabularyTerm &term);
+    void confirmClearAll();
+    void beginFileImport();
+    void beginContactsImport();
+    void startExport(PersonalVocabularyTransferFormat format);
+
+    // The import sheet while it is shown.
+    PersonalVocabularyImportPreviewView *importSheet() const;
+    bool isPreparingImport() const { return preparation.isPreparing(); }
+    const PersonalVocabularyPageContent &content() const { return m_content; }
+
+private:
+    QWidget *makeHeaderRow(QWidget *parent);
+    QWidget *makeTransferStatus(QWidget *parent);
+    QWidget *makeUsageCard(QWidget *parent);
+    QWidget *makeAddCard(QWidget *parent);
+    QWidget *makeTermList(QWidget *parent);
+    void refresh();
+    void handleRevisionChange();
+    void handleStoreErrorChange();
+    void prepareFileImport(const QString &path);
+    void startImportPreparation(
+        PersonalVocabularyImportSource source, VocabularyImportPreparation::Read read);
+    void presentImportSheet(const PersonalVocabularyImportPreview &preview);
+    void closeImportSheet();
+    void completeImport(const PersonalVocabularyImportSummary &summary);
+    void showTransferError(PersonalVocabularyTransferError error);
+    void showContactsAccessAlert();
+    void resetImportPreparation();
+    void setTransfer(std::optional<PersonalVocabularyTransferError> error,
+        std::optional<QString> notice = std::nullopt);
+
+    PersonalVocabularyStore &store;
+    std::shared_ptr<ContactsProviding> contacts;
+    PrivacySettingsOpening &privacySettings;
+    const Clock &clock;
+
+    std::optional<QString> editingID;
+    QString editingTerm;
+    bool pendingAdd = false;
+    std::optional<QString> pendingEditID;
+    std::optional<PersonalVocabularyTransferError> transferError;
+    std::optional<QString> transferNotice;
+    VocabularyImportPreparation preparation;
+    QPointer<PersonalVocabularyImportPreviewView> sheet;
+    PersonalVocabularyPageContent m_content;
+
+    ActivityIndicator *preparingIndicator = nullptr;
+    QToolButton *importMenu = nullptr;
+    QToolButton *exportMenu = nullptr;
+    QWidget *transferStatus = nullptr;
+    SymbolView *transferIcon = nullptr;
+    QLabel *transferMessage = nullptr;
+    QWidget *syncing = nullptr;
+    QuilloTextLabel *offline = nullptr;
+    VocabularyUsageMeterView *termsMeter = nullptr;
+    VocabularyUsageMeterView *charactersMeter = nullptr;
+    QLineEdit *addField = nullptr;
+    QPushButton *addButton = nullptr;
+    ActivityIndicator *addIndicator = nullptr;
+    QWidget *errorBanner = nullptr;
+    QLabel *errorMessage = nullptr;
+    QPushButton *retryButton = nullptr;
+    QPushButton *clearButton = nullptr;
+    QLineEdit *search = nullptr;
+    QWidget *loading = nullptr;
+    QWidget *empty = nullptr;
+    SymbolView *emptySymbol = nullptr;
+    QLabel *emptyTitle = nullptr;
+    QLabel *emptyDetail = nullptr;
+    VocabularyTermList *list = nullptr;
+};
+
+} // namespace Quillo

@@ -1,0 +1,41 @@
+#include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
+
+#include "Views/Brand/BrandColors.h"
+
+#include <QAbstractButton>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+QString rgba(QColor colour, qreal alpha)
+{
+    return u"rgba(%1, %2, %3, %4)"_s.arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alphaF() * alpha);
+}
+
+} // namespace
+
+void styleProminentButton(QAbstractButton &button)
+{
+    button.setCursor(Qt::PointingHandCursor);
+    button.setStyleSheet(u"QPushButton { background: %1; color: white; border: none;"
+                         " border-radius: 6px; padding: 5px 14px; }"
+                         " QPushButton:disabled { background: %2; }"_s.arg(
+                             rgba(brandBlue(), 1), rgba(brandBlue(), 0.4)));
+}
+
+void stylePlainButton(QAbstractButton &button, const QColor &colour)
+{
+    button.setCursor(Qt::PointingHandCursor);
+    button.setStyleSheet(u"QPushButton, QToolButton { background: transparent; color: %1;"
+                         " border: none; padding: 4px 2px; }"
+                         " QPushButton:disabled, QToolButton:disabled { color: %2; }"_s.arg(
+                             rgba(colour, 1), rgba(colour, 0.4)));
+}
+
+} // namespace Quillo

@@ -1,0 +1,69 @@
+#include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
+
+#include "Localization/L10n.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+std::optional<std::optional<QString>> nextAnswer;
+QString suggested;
+
+// Name filters match case-sensitively on some desktops, so both cases are listed.
+QString csvFilter()
+{
+    return L10n::string(u"vocabulary.import.source.csv") + u" (*.csv *.CSV)"_s;
+}
+
+QString textFilter()
+{
+    return L10n::string(u"vocabulary.import.source.txt") + u" (*.txt *.TXT)"_s;
+}
+
+std::optional<QString> answered(const QString &path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+std::optional<QString> VocabularyFileDialog::chooseImportFile(QWidget *parent)
+{
+    if (nextAnswer)
+        return std::exchange(nextAnswer, std::nullopt).value();
+    return answered(QFileDialog::getOpenFileName(parent, L10n::string(u"vocabulary.import.file"),
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+        L10n::string(u"vocabulary.import.file_types") + u" (*.csv *.CSV *.txt *.TXT)"_s));
+}
+
+std::optional<QString> VocabularyFileDialog::chooseExportFile(
+    QWidget *parent, const QString &suggestedName, PersonalVocabularyTransferFormat format)
+{
+    suggested = suggestedName;
+    if (nextAnswer)
+        return std::exchange(nextAnswer, std::nullopt).value();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return answered(QFileDialog::getSaveFileName(parent, L10n::string(u"vocabulary.export.action"),
+        QDir(folder).filePath(suggestedName),
+        format == PersonalVocabularyTransferFormat::csv ? csvFilter() : textFilter()));
+}
+
+void VocabularyFileDialog::setNextAnswer(std::optional<QString> path)
+{
+    nextAnswer = std::move(path);
+}
+
+const QString &VocabularyFileDialog::lastSuggestedName()
+{
+    return suggested;
+}
+
+} // namespace Quillo

@@ -1,0 +1,119 @@
+// The vocabulary page and its import sheet: with 5,000 candidates in the sheet, selecting all and
+// ticking one recomputed (the selection's evaluation alone, and with the sheet redrawing from
+// it); and the page showing 200 terms made from scratch. Runs in the headless desktop
+// (scripts/headless-session). Each time is the median of its runs, in wall-clock time and in the
+// main thread's CPU time, which a busy machine inflates less.
+
+#include "BenchmarkTiming.h"
+
+#include "Fakes/FakeContacts.h"
+#include "Fakes/FakePrivacySettingsOpener.h"
+#include "Fakes/FakeVocabularyClient.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/VocabularyTerms.h"
+#include "Vocabulary/PersonalVocabularyStore.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int runs = 21;
+const QuilloAccountSession account {
+    u"token-a"_s, u"alice1234567890"_s, u"a@example.com"_s, true, u"Alice"_s, u"A"_s};
+
+void settle()
+{
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void report(const char *what, const std::function<void()> &work)
+{
+    std::vector<double> walls;
+    std::vector<double> cpus;
+    for (int run = 0; run < runs; ++run) {
+        const auto wallStart = std::chrono::steady_clock::now();
+        const auto cpuStart = threadCpuTime();
+        work();
+        cpus.push_back(
+            std::chrono::duration<double, std::milli>(threadCpuTime() - cpuStart).count());
+        walls.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
+                .count());
+    }
+    std::printf("%-58s %8.2f ms wall %8.2f ms cpu\n", what, median(walls), median(cpus));
+}
+
+QStringList numbered(const QString &prefix, int count)
+{
+    QStringList terms;
+    for (int index = 0; index < count; ++index)
+        terms.append(prefix + QString::number(index));
+    return terms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    QTemporaryDir cache;
+    const auto client = std::make_shared<FakeVocabularyClient>();
+    PersonalVocabularyStore store(client, PersonalVocabularyCache(cache.path()), u"bench"_s);
+    store.updateSession(account);
+    settle();
+    client->last().snapshot->resolve(vocabularySnapshot(numbered(u"stored term "_s, 200)));
+    settle();
+
+    // 5,000 candidates against an empty vocabulary, so that every one can be ticked.
+    const auto preview = buildVocabularyImportPreview(
+        PersonalVocabularyImportSource::csv, numbered(u"candidate "_s, 5000), {});
+    VocabularyImportSelection selection(preview);
+    const VocabularyImportStoreState state {};
+    report("sheet model: selectAll and evaluate, 5,000 candidates", [&] {
+        selection.selectAll(state.items);
+        (void)selection.evaluate(state);
+    });
+    report("sheet model: one toggle and evaluate, 5,000 candidates", [&] {
+        selection.setSelected(preview.candidates[2500].id, false);
+        (void)selection.evaluate(state);
+    });
+
+    PersonalVocabularyStore empty(client, PersonalVocabularyCache(cache.path()), u"empty"_s);
+    PersonalVocabularyImportPreviewView sheet(empty, preview);
+    sheet.show();
+    settle();
+    report("sheet shown: selectAll and redraw, 5,000 candidates", [&] {
+        sheet.selectAll();
+        sheet.repaint();
+    });
+    bool ticked = false;
+    report("sheet shown: one toggle and redraw, 5,000 candidates", [&] {
+        sheet.setSelected(2500, ticked = !ticked);
+        sheet.repaint();
+    });
+    sheet.hide();
+
+    ManualClock clock;
+    FakePrivacySettingsOpener privacySettings;
+    const auto contacts = std::make_shared<FakeContacts>();
+    report("page with 200 terms made and shown from scratch", [&] {
+        PersonalVocabularyView page({store, contacts, privacySettings, clock});
+        page.resize(880, 900);
+        page.show();
+        page.repaint();
+        // The page's own fetch is left unanswered: the next page's store call is ignored.
+    });
+    return 0;
+}

@@ -1,0 +1,403 @@
+#include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
+
+#include "Fakes/EventLoop.h"
+#include "Fakes/FakeContacts.h"
+#include "Fakes/FakePrivacySettingsOpener.h"
+#include "Fakes/FakeVocabularyClient.h"
+#include "Fakes/LocalizationFixture.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/VocabularyTerms.h"
+#include "Localization/L10n.h"
+#include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/WindowScope/AppFocusScope.h"
+#include "Vocabulary/PersonalVocabularyImportFile.h"
+#include "Vocabulary/PersonalVocabularyStore.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
+#include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
+#include "Vocabulary/VocabularyPage/VocabularyTermList.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Error = PersonalVocabularyError;
+using TransferError = PersonalVocabularyTransferError;
+
+void pressReturn(QWidget *widget)
+{
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &returnKey);
+}
+
+const QuilloAccountSession ada {u"token"_s, u"ada"_s, u"ada@example.com"_s, true, u"Ada"_s, u"A"_s};
+
+QStringList numbered(const QString &prefix, int count)
+{
+    QStringList terms;
+    for (int index = 0; index < count; ++index)
+        terms.append(prefix + QString::number(index));
+    return terms;
+}
+
+class PersonalVocabularyViewDesktopTest : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        // 5 March 2026, noon.
+        clock.advance(std::chrono::days(63) + 12h);
+    }
+    void TearDown() override
+    {
+        view.reset();
+        LocalizationFixture::TearDown();
+    }
+
+    // Signs in and shows the page; the page's first fetch is answered with `terms`.
+    void showWith(const QStringList &terms)
+    {
+        store.updateSession(ada);
+        processPendingEvents();
+        answer(vocabularySnapshot(terms, 1));
+        showView();
+        // The page asks for fresh terms once shown.
+        answer(vocabularySnapshot(terms, 1));
+    }
+    void showView()
+    {
+        view = std::make_unique<PersonalVocabularyView>(
+            PersonalVocabularyView::Services {store, contacts, privacySettings, clock});
+        new AppFocusScope(view.get());
+        view->resize(880, 900);
+        view->show();
+        processPendingEvents();
+    }
+    void answer(PersonalVocabularySnapshotResult result)
+    {
+        client->last().snapshot->resolve(std::move(result));
+        processPendingEvents();
+    }
+    template<typename T>
+    T *find(const QString &name) const
+    {
+        return view->findChild<T *>(name);
+    }
+    QString errorText() const
+    {
+        const auto *banner = find<QWidget>(u"vocabulary.error"_s);
+        return banner->isVisible() ? find<QLabel>(u"vocabulary.error.message"_s)->text()
+                                   : QString();
+    }
+    VocabularyTermList &list() const { return *find<VocabularyTermList>(u"vocabulary.list"_s); }
+    void clickRow(const QRect &button) const
+    {
+        QWidget *viewport = list().viewport();
+        const QPointF at = button.center();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &event);
+        }
+        processPendingEvents();
+    }
+    void expectLooksLike(QWidget &widget, const QString &name) const
+    {
+        processPendingEvents();
+        EXPECT_TRUE(matchesReferenceScreenshot(
+            widget.grab().toImage(), u"Vocabulary/VocabularyPage/Screenshots"_s, name));
+    }
+    QString writeFile(const QString &name, const QByteArray &bytes) const
+    {
+        const QString path = files.path() + u'/' + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    void useArabic()
+    {
+        resources.writeTable(u"ar"_s,
+            {{u"vocabulary.title"_s, u"المفردات"_s},
+                {u"vocabulary.subtitle"_s, u"الأسماء والمصطلحات التي يجب أن يتعرف عليها Quillo."_s},
+                {u"vocabulary.import.action"_s, u"استيراد"_s},
+                {u"vocabulary.export.action"_s, u"تصدير"_s},
+                {u"vocabulary.usage.title"_s, u"الاستخدام"_s},
+                {u"vocabulary.usage.terms"_s, u"%1$@ من %2$@ مصطلحًا"_s},
+                {u"vocabulary.usage.characters"_s, u"%1$@ من %2$@ حرفًا"_s},
+                {u"vocabulary.add.title"_s, u"أضف مصطلحًا"_s},
+                {u"vocabulary.add.action"_s, u"إضافة"_s},
+                {u"vocabulary.list.title"_s, u"مصطلحاتك"_s},
+                {u"vocabulary.clear.action"_s, u"مسح الكل"_s},
+                {u"vocabulary.edit.action"_s, u"تعديل"_s},
+                {u"vocabulary.term.characters"_s, u"%@ أحرف"_s},
+                {u"vocabulary.search.placeholder"_s, u"ابحث في مصطلحاتك"_s},
+                {u"vocabulary.limits.detail"_s,
+                    u"تتسع مفرداتك لـ 200 مصطلح و4000 حرف في المجموع."_s},
+                {u"vocabulary.add.detail"_s, u"كلمة أو عبارة كما تريد أن تُكتب."_s},
+                {u"vocabulary.add.placeholder"_s, u"مصطلح جديد"_s}});
+        L10n::setResourceDirectory(resources.path());
+        L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
+        processPendingEvents();
+    }
+
+    QTemporaryDir cacheFolder;
+    QTemporaryDir files;
+    std::shared_ptr<FakeVocabularyClient> client = std::make_shared<FakeVocabularyClient>();
+    PersonalVocabularyStore store {
+        client, PersonalVocabularyCache(cacheFolder.path()), u"production"_s};
+    std::shared_ptr<FakeContacts> contacts = std::make_shared<FakeContacts>();
+    FakePrivacySettingsOpener privacySettings;
+    ManualClock clock;
+    TemporaryResourceFolder resources;
+    std::unique_ptr<PersonalVocabularyView> view;
+};
+
+TEST_F(PersonalVocabularyViewDesktopTest, AnEmptyVocabularyCanBeImportedIntoButNotExported)
+{
+    showWith({});
+    EXPECT_TRUE(find<QToolButton>(u"vocabulary.import.menu"_s)->isEnabled());
+    EXPECT_FALSE(find<QToolButton>(u"vocabulary.export.menu"_s)->isEnabled());
+    EXPECT_FALSE(find<QLineEdit>(u"vocabulary.search"_s)->isVisible());
+    EXPECT_FALSE(find<QPushButton>(u"vocabulary.clear"_s)->isVisible());
+    EXPECT_EQ(
+        find<QLabel>(u"vocabulary.empty.title"_s)->text(), L10n::string(u"vocabulary.empty.title"));
+    expectLooksLike(*view, u"vocabulary-empty"_s);
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, AFirstLoadThatFailsOffersARetry)
+{
+    store.updateSession(ada);
+    processPendingEvents();
+    showView();
+    answer(Error::network);
+    EXPECT_EQ(errorText(), L10n::string(u"vocabulary.error.network"));
+    auto *retry = find<QPushButton>(u"vocabulary.error.retry"_s);
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_TRUE(find<QWidget>(u"vocabulary.empty"_s)->isVisible());
+    expectLooksLike(*view, u"vocabulary-error"_s);
+
+    retry->click();
+    processPendingEvents();
+    EXPECT_EQ(client->operations().last(), u"fetch"_s);
+    EXPECT_TRUE(errorText().isEmpty());
+    // Loaded once: the empty state stays while the fetch runs.
+    EXPECT_TRUE(find<QWidget>(u"vocabulary.empty"_s)->isVisible());
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, ARefreshDisablesImportButNotExport)
+{
+    showWith({u"Orbit"_s});
+    store.refresh();
+    processPendingEvents();
+    EXPECT_FALSE(find<QToolButton>(u"vocabulary.import.menu"_s)->isEnabled());
+    EXPECT_TRUE(find<QToolButton>(u"vocabulary.export.menu"_s)->isEnabled());
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, TheAddFieldChecksLocallyAndEmptiesOnTheNewRevision)
+{
+    showWith({u"Orbit"_s});
+    auto *field = find<QLineEdit>(u"vocabulary.add.field"_s);
+    auto *add = find<QPushButton>(u"vocabulary.add.button"_s);
+    const qsizetype requests = client->calls.size();
+
+    field->setText(u"   "_s);
+    EXPECT_FALSE(add->isEnabled());
+    pressReturn(field);
+    processPendingEvents();
+    EXPECT_EQ(errorText(), L10n::string(u"vocabulary.error.invalid_term"));
+
+    field->setText(QString(61, u'a'));
+    EXPECT_TRUE(add->isEnabled());
+    add->click();
+    processPendingEvents();
+    EXPECT_EQ(errorText(), L10n::string(u"vocabulary.error.invalid_term"));
+    EXPECT_EQ(field->text(), QString(61, u'a'));
+
+    field->setText(u"ORBIT"_s);
+    add->click();
+    processPendingEvents();
+    EXPECT_EQ(errorText(), L10n::string(u"vocabulary.error.duplicate"));
+    EXPECT_EQ(client->calls.size(), requests);
+
+    field->setText(u"Kiruna"_s);
+    add->click();
+    processPendingEvents();
+    EXPECT_EQ(client->last().operation, u"add"_s);
+    EXPECT_EQ(field->text(), u"Kiruna"_s);
+    EXPECT_FALSE(add->isVisible());
+    answer(vocabularySnapshot({u"Orbit"_s, u"Kiruna"_s}, 2));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(list().rows().size(), 2);
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
+{
+    showWith({u"Orbit"_s, u"Kiruna"_s, u"Quillo"_s});
+    clickRow(list().editButtonRect(0));
+    ASSERT_TRUE(list().editor());
+    EXPECT_EQ(list().editor()->text(), u"Orbit"_s);
+    expectLooksLike(*view, u"vocabulary-editing"_s);
+
+    clickRow(list().editButtonRect(1));
+    ASSERT_TRUE(list().editor());
+    EXPECT_EQ(list().editor()->objectName(), u"vocabulary.term."_s + store.items()[1].id);
+
+    const qsizetype requests = client->calls.size();
+    auto *field = list().editor()->findChild<QLineEdit *>(u"vocabulary.edit.field"_s);
+    field->setText(u"  Kiruna  "_s);
+    pressReturn(field);
+    processPendingEvents();
+    EXPECT_FALSE(list().editor());
+    EXPECT_EQ(client->calls.size(), requests);
+
+    clickRow(list().editButtonRect(1));
+    field = list().editor()->findChild<QLineEdit *>(u"vocabulary.edit.field"_s);
+    field->setText(u"KIRUNA"_s);
+    pressReturn(field);
+    processPendingEvents();
+    EXPECT_EQ(client->last().operation, u"update"_s);
+    EXPECT_EQ(client->last().arguments, QStringList({store.items()[1].id, u"KIRUNA"_s}));
+    EXPECT_TRUE(list().editor());
+    answer(vocabularySnapshot({u"Orbit"_s, u"KIRUNA"_s, u"Quillo"_s}, 2));
+    EXPECT_FALSE(list().editor());
+
+    clickRow(list().deleteButtonRect(2));
+    EXPECT_EQ(client->last().operation, u"delete"_s);
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, ASearchFiltersTheTermsInEnglishAndArabic)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        if (arabic)
+            useArabic();
+        showWith({u"Orbit"_s, u"Café Noir"_s, u"Kiruna"_s, u"orbital mechanics"_s, u"Zoë Saldaña"_s,
+            u"سلام"_s});
+        find<QLineEdit>(u"vocabulary.search"_s)->setText(u"ORB"_s);
+        processPendingEvents();
+        ASSERT_EQ(list().rows().size(), 2);
+        expectLooksLike(*view, arabic ? u"vocabulary-search-arabic"_s : u"vocabulary-search"_s);
+        view.reset();
+    }
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetHoldsASelectionBeyondTheLimits)
+{
+    showWith(numbered(u"stored"_s, 100));
+    VocabularyFileDialog::setNextAnswer(
+        writeFile(u"terms.TXT"_s, numbered(u"new"_s, 150).join(u'\n').toUtf8()));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    PersonalVocabularyImportPreviewView &sheet = *view->importSheet();
+    EXPECT_GE(sheet.width(), 620);
+    EXPECT_GE(sheet.height(), 480);
+    EXPECT_EQ(sheet.findChild<QLabel *>(u"vocabulary.import.resulting_terms"_s)->text(),
+        L10n::format(u"vocabulary.import.resulting_terms", {u"250"_s, u"200"_s}));
+    auto *confirm = sheet.findChild<QPushButton *>(u"vocabulary.import.confirm"_s);
+    EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_EQ(sheet.content().statusLine, VocabularyImportStatusLine::selectionLimit);
+    expectLooksLike(sheet, u"vocabulary-import-limit"_s);
+
+    for (int row = 100; row < 150; ++row)
+        sheet.setSelected(row, false);
+    EXPECT_TRUE(confirm->isEnabled());
+    store.refresh();
+    processPendingEvents();
+    EXPECT_FALSE(confirm->isEnabled());
+    EXPECT_TRUE(sheet.findChild<QPushButton *>(u"vocabulary.import.select_none"_s)->isEnabled());
+    answer(vocabularySnapshot(numbered(u"stored"_s, 100), 1));
+
+    int completions = 0;
+    QObject::connect(
+        &sheet, &PersonalVocabularyImportPreviewView::completed, [&completions] { ++completions; });
+    confirm->click();
+    processPendingEvents();
+    ASSERT_EQ(client->last().operation, u"import"_s);
+    EXPECT_EQ(client->last().arguments.size(), 100);
+    QStringList all = numbered(u"stored"_s, 100) + numbered(u"new"_s, 100);
+    client->last().import->resolve(
+        PersonalVocabularyImportResponse {vocabularySnapshot(all, 2), {100, 100, 0}});
+    processPendingEvents();
+    EXPECT_EQ(completions, 1);
+    EXPECT_FALSE(view->importSheet());
+    EXPECT_EQ(find<QLabel>(u"vocabulary.transfer.message"_s)->text(),
+        L10n::format(u"vocabulary.import.complete", {u"100"_s, u"0"_s}));
+    EXPECT_FALSE(store.lastImportSummary());
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, ExportsReadBackAsTheSameTermsUnderTheDatedName)
+{
+    const QStringList terms {
+        u"=SUM(A1)"_s, u"+49 30"_s, u"-minus"_s, u"@handle"_s, u"a \"quote\""_s};
+    showWith(terms);
+    const QString path = files.path() + u"/export.csv"_s;
+    VocabularyFileDialog::setNextAnswer(path);
+    view->startExport(PersonalVocabularyTransferFormat::csv);
+    EXPECT_EQ(
+        VocabularyFileDialog::lastSuggestedName(), u"Quillo-Personal-Dictionary-2026-03-05.csv"_s);
+    ASSERT_TRUE(processEventsUntil(
+        [this] { return find<QWidget>(u"vocabulary.transfer.status"_s)->isVisible(); }));
+    EXPECT_EQ(find<QLabel>(u"vocabulary.transfer.message"_s)->text(),
+        L10n::string(u"vocabulary.export.success"));
+    const std::atomic<bool> running {false};
+    EXPECT_EQ(readVocabularyImportFile(path, PersonalVocabularyTransferFormat::csv, running),
+        VocabularySourceResult(terms));
+
+    // A cancelled dialog shows nothing; a folder that cannot be written to says so.
+    VocabularyFileDialog::setNextAnswer(std::nullopt);
+    view->startExport(PersonalVocabularyTransferFormat::txt);
+    processPendingEvents();
+    EXPECT_FALSE(find<QWidget>(u"vocabulary.transfer.status"_s)->isVisible());
+    VocabularyFileDialog::setNextAnswer(files.path() + u"/missing/export.txt"_s);
+    view->startExport(PersonalVocabularyTransferFormat::txt);
+    ASSERT_TRUE(processEventsUntil(
+        [this] { return find<QWidget>(u"vocabulary.transfer.status"_s)->isVisible(); }));
+    EXPECT_EQ(find<QLabel>(u"vocabulary.transfer.message"_s)->text(),
+        L10n::string(u"vocabulary.export.error.write"));
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, ARestrictedAddressBookOffersThePrivacySettings)
+{
+    showWith({});
+    contacts->status = ContactsAuthorization::restricted;
+    ConfirmationAlert::setNextAnswer(true);
+    view->beginContactsImport();
+    ConfirmationAlert::setNextAnswer(true);
+    ASSERT_TRUE(processEventsUntil([this] { return !privacySettings.opened.isEmpty(); }));
+    EXPECT_EQ(privacySettings.opened, QStringList {u"Privacy_Contacts"_s});
+    EXPECT_EQ(ConfirmationAlert::lastQuestion()->message,
+        L10n::string(u"vocabulary.contacts.restricted.detail"));
+    EXPECT_EQ(contacts->requests, 0);
+    EXPECT_EQ(find<QLabel>(u"vocabulary.transfer.message"_s)->text(),
+        L10n::string(u"vocabulary.contacts.restricted.detail"));
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, AFileOfAnotherKindIsNotRead)
+{
+    showWith({});
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.text"_s, "Orbit\n"));
+    view->beginFileImport();
+    processPendingEvents();
+    EXPECT_FALSE(view->isPreparingImport());
+    EXPECT_EQ(find<QLabel>(u"vocabulary.transfer.message"_s)->text(),
+        L10n::string(u"vocabulary.import.error.read"));
+}
+
+} // namespace
