@@ -6,13 +6,10 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
-#include "Views/PageBlocks/LeadingTextAlignment.h"
-#include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
-#include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/PageBlocks/SymbolView.h"
@@ -21,11 +18,13 @@
 #include "Vocabulary/PersonalVocabularyRules.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
+#include "Vocabulary/VocabularyPage/VocabularyAddCard.h"
 #include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
 #include "Vocabulary/VocabularyPage/VocabularyExportFile.h"
 #include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
+#include "Vocabulary/VocabularyPage/VocabularyPageLabel.h"
 #include "Vocabulary/VocabularyPage/VocabularyTermList.h"
-#include "Vocabulary/VocabularyPage/VocabularyUsageMeterView.h"
+#include "Vocabulary/VocabularyPage/VocabularyUsageCard.h"
 
 #include <QCoreApplication>
 #include <QFuture>
@@ -47,31 +46,6 @@ namespace {
 
 const QColor systemRed(255, 59, 48);
 const QColor systemGreen(52, 199, 89);
-
-// A wrapped text on the leading side, or centred.
-QLabel *makeLabel(
-    const QString &text, const QFont &font, bool secondary, QWidget *parent, bool centred = false)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setWordWrap(true);
-    if (centred)
-        label->setAlignment(Qt::AlignHCenter);
-    else
-        keepTextOnLeadingSide(*label, Qt::AlignVCenter);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-// A card of the page: its content inset by 16, `spacing` apart.
-QVBoxLayout *makeCard(QWidget *card, int spacing)
-{
-    auto *stack = new QVBoxLayout(card);
-    stack->setContentsMargins(16, 16, 16, 16);
-    stack->setSpacing(spacing);
-    return stack;
-}
 
 QToolButton *makeTransferMenu(const QString &title, const QString &symbol,
     const QList<std::pair<QString, std::function<void()>>> &items, QWidget *parent)
@@ -118,8 +92,14 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     QWidget *holder = column->parentWidget();
     column->addWidget(makeHeaderRow(holder));
     column->addWidget(makeTransferStatus(holder));
-    column->addWidget(makeUsageCard(holder));
-    column->addWidget(makeAddCard(holder));
+    usageCard = new VocabularyUsageCard(holder);
+    column->addWidget(usageCard);
+    addCard = new VocabularyAddCard(holder);
+    connect(addCard, &VocabularyAddCard::textChanged, this, &PersonalVocabularyView::refresh);
+    connect(addCard, &VocabularyAddCard::submitted, this, &PersonalVocabularyView::submitNewTerm);
+    connect(addCard, &VocabularyAddCard::retryRequested, this, [this] { store.refresh(); });
+    connect(addCard, &VocabularyAddCard::errorDismissed, this, [this] { store.clearError(); });
+    column->addWidget(addCard);
     column->addWidget(makeTermList(holder));
     column->addStretch();
 
@@ -198,7 +178,8 @@ QWidget *PersonalVocabularyView::makeTransferStatus(QWidget *parent)
     row->setSpacing(8);
     transferIcon = new SymbolView(QString(), MainPageTypography::systemFont(13), transferStatus);
     row->addWidget(transferIcon, 0, Qt::AlignTop);
-    transferMessage = makeLabel(QString(), MainPageTypography::regular13(), true, transferStatus);
+    transferMessage
+        = makeVocabularyPageLabel(QString(), MainPageTypography::regular13(), true, transferStatus);
     transferMessage->setObjectName(u"vocabulary.transfer.message"_s);
     row->addWidget(transferMessage, 1);
     auto *dismiss = new QPushButton(L10n::string(u"vocabulary.error.dismiss"), transferStatus);
@@ -209,97 +190,6 @@ QWidget *PersonalVocabularyView::makeTransferStatus(QWidget *parent)
     return transferStatus;
 }
 
-QWidget *PersonalVocabularyView::makeUsageCard(QWidget *parent)
-{
-    auto *card = new MainPageCard(parent);
-    card->setObjectName(u"vocabulary.usage"_s);
-    QVBoxLayout *stack = makeCard(card, 14);
-    auto *header = new QHBoxLayout;
-    header->addWidget(makeLabel(
-        L10n::string(u"vocabulary.usage.title"), MainPageTypography::semibold17(), false, card));
-    header->addStretch();
-    syncing = new QWidget(card);
-    auto *syncingRow = new QHBoxLayout(syncing);
-    syncingRow->setContentsMargins(0, 0, 0, 0);
-    syncingRow->setSpacing(7);
-    syncingRow->addWidget(new ActivityIndicator(12, syncing));
-    syncingRow->addWidget(makeLabel(
-        L10n::string(u"vocabulary.syncing"), MainPageTypography::regular11(), true, syncing));
-    header->addWidget(syncing);
-    offline = new QuilloTextLabel(L10n::string(u"vocabulary.offline_cache"), u"icloud.slash"_s,
-        MainPageTypography::regular11(), MainPageTypography::systemFont(12), card);
-    offline->setObjectName(u"vocabulary.offline"_s);
-    setMainPageForeground(*offline, mainPageWarningColor());
-    header->addWidget(offline);
-    stack->addLayout(header);
-    stack->addWidget(makeLabel(
-        L10n::string(u"vocabulary.limits.detail"), MainPageTypography::regular13(), true, card));
-    auto *meters = new QHBoxLayout;
-    meters->setSpacing(12);
-    termsMeter = new VocabularyUsageMeterView(card);
-    termsMeter->setObjectName(u"vocabulary.usage.terms"_s);
-    charactersMeter = new VocabularyUsageMeterView(card);
-    charactersMeter->setObjectName(u"vocabulary.usage.characters"_s);
-    meters->addWidget(termsMeter, 1);
-    meters->addWidget(charactersMeter, 1);
-    stack->addLayout(meters);
-    return card;
-}
-
-QWidget *PersonalVocabularyView::makeAddCard(QWidget *parent)
-{
-    auto *card = new MainPageCard(parent);
-    QVBoxLayout *stack = makeCard(card, 12);
-    stack->addWidget(makeLabel(
-        L10n::string(u"vocabulary.add.title"), MainPageTypography::semibold17(), false, card));
-    stack->addWidget(makeLabel(
-        L10n::string(u"vocabulary.add.detail"), MainPageTypography::regular13(), true, card));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(10);
-    addField = new QLineEdit(card);
-    addField->setObjectName(u"vocabulary.add.field"_s);
-    addField->setFont(MainPageTypography::regular14());
-    addField->setPlaceholderText(L10n::string(u"vocabulary.add.placeholder"));
-    connect(addField, &QLineEdit::textChanged, this, &PersonalVocabularyView::refresh);
-    connect(addField, &QLineEdit::returnPressed, this, &PersonalVocabularyView::submitNewTerm);
-    row->addWidget(addField, 1);
-    addIndicator = new ActivityIndicator(14, card);
-    row->addWidget(addIndicator);
-    addButton = new QPushButton(L10n::string(u"vocabulary.add.action"), card);
-    addButton->setObjectName(u"vocabulary.add.button"_s);
-    addButton->setFont(MainPageTypography::medium14());
-    styleProminentButton(*addButton);
-    connect(addButton, &QPushButton::clicked, this, &PersonalVocabularyView::submitNewTerm);
-    row->addWidget(addButton);
-    stack->addLayout(row);
-
-    errorBanner = new QWidget(card);
-    errorBanner->setObjectName(u"vocabulary.error"_s);
-    auto *banner = new QHBoxLayout(errorBanner);
-    banner->setContentsMargins(0, 0, 0, 0);
-    banner->setSpacing(8);
-    auto *triangle = new SymbolView(
-        u"exclamationmark.triangle.fill"_s, MainPageTypography::systemFont(13), errorBanner);
-    setMainPageForeground(*triangle, mainPageWarningColor());
-    banner->addWidget(triangle, 0, Qt::AlignTop);
-    errorMessage = makeLabel(QString(), MainPageTypography::regular13(), true, errorBanner);
-    errorMessage->setObjectName(u"vocabulary.error.message"_s);
-    banner->addWidget(errorMessage, 1);
-    retryButton = new QPushButton(L10n::string(u"vocabulary.error.retry"), errorBanner);
-    retryButton->setObjectName(u"vocabulary.error.retry"_s);
-    auto *dismiss = new QPushButton(L10n::string(u"vocabulary.error.dismiss"), errorBanner);
-    dismiss->setObjectName(u"vocabulary.error.dismiss"_s);
-    for (QPushButton *button : {retryButton, dismiss}) {
-        button->setFont(MainPageTypography::medium13());
-        stylePlainButton(*button, brandBlue());
-        banner->addWidget(button, 0, Qt::AlignTop);
-    }
-    connect(retryButton, &QPushButton::clicked, this, [this] { store.refresh(); });
-    connect(dismiss, &QPushButton::clicked, this, [this] { store.clearError(); });
-    stack->addWidget(errorBanner);
-    return card;
-}
-
 QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
 {
     auto *section = new QWidget(parent);
@@ -307,7 +197,7 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
     auto *header = new QHBoxLayout;
-    header->addWidget(makeLabel(
+    header->addWidget(makeVocabularyPageLabel(
         L10n::string(u"vocabulary.list.title"), MainPageTypography::semibold17(), false, section));
     header->addStretch();
     clearButton = new QPushButton(L10n::string(u"vocabulary.clear.action"), section);
@@ -353,10 +243,12 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     faint.setColor(QPalette::WindowText, tertiary);
     emptySymbol->setPalette(faint);
     emptyStack->addWidget(emptySymbol, 0, Qt::AlignHCenter);
-    emptyTitle = makeLabel(QString(), MainPageTypography::semibold14(), false, empty, true);
+    emptyTitle
+        = makeVocabularyPageLabel(QString(), MainPageTypography::semibold14(), false, empty, true);
     emptyTitle->setObjectName(u"vocabulary.empty.title"_s);
     emptyStack->addWidget(emptyTitle);
-    emptyDetail = makeLabel(QString(), MainPageTypography::regular13(), true, empty, true);
+    emptyDetail
+        = makeVocabularyPageLabel(QString(), MainPageTypography::regular13(), true, empty, true);
     emptyStack->addWidget(emptyDetail);
     emptyStack->addStretch();
     stack->addWidget(empty);
@@ -385,7 +277,7 @@ void PersonalVocabularyView::refresh()
         .hasLoaded = store.hasLoaded(),
         .error = store.error(),
         .totalCharacterCount = store.totalCharacterCount(),
-        .newTerm = addField->text(),
+        .newTerm = addCard->text(),
         .query = search->text(),
         .editingID = editingID,
         .editingTerm = editingTerm,
@@ -406,19 +298,8 @@ void PersonalVocabularyView::refresh()
         setMainPageForeground(*transferIcon, isError ? mainPageWarningColor() : systemGreen);
     }
 
-    syncing->setVisible(m_content.syncState == VocabularySyncState::syncing);
-    offline->setVisible(m_content.syncState == VocabularySyncState::offlineCache);
-    termsMeter->setMeter(m_content.termsMeter);
-    charactersMeter->setMeter(m_content.charactersMeter);
-
-    addButton->setEnabled(m_content.canAdd);
-    addButton->setVisible(!store.isMutating());
-    addIndicator->setVisible(store.isMutating());
-    errorBanner->setVisible(m_content.errorBanner.has_value());
-    if (m_content.errorBanner) {
-        errorMessage->setText(m_content.errorBanner->message);
-        retryButton->setVisible(m_content.errorBanner->showsRetry);
-    }
+    usageCard->setContent(m_content);
+    addCard->setContent(m_content, store.isMutating());
 
     clearButton->setVisible(m_content.showsClearAll);
     clearButton->setEnabled(m_content.canChange);
@@ -437,7 +318,7 @@ void PersonalVocabularyView::refresh()
 void PersonalVocabularyView::handleRevisionChange()
 {
     if (std::exchange(pendingAdd, false))
-        addField->clear();
+        addCard->clear();
     if (std::exchange(pendingEditID, std::nullopt)) {
         editingID.reset();
         editingTerm.clear();
@@ -457,7 +338,7 @@ void PersonalVocabularyView::submitNewTerm()
 {
     if (store.isRefreshing() || store.isMutating())
         return;
-    const QString text = addField->text();
+    const QString text = addCard->text();
     if (!checkVocabularyAddition(text, store.items()))
         pendingAdd = true;
     store.addTerm(text);

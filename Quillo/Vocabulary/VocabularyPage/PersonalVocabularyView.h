@@ -22,10 +22,10 @@ class PersonalVocabularyImportPreviewView;
 class PersonalVocabularyStore;
 struct PersonalVocabularyImportSummary;
 class PrivacySettingsOpening;
-class QuilloTextLabel;
 class SymbolView;
+class VocabularyAddCard;
 class VocabularyTermList;
-class VocabularyUsageMeterView;
+class VocabularyUsageCard;
 
 // The vocabulary page: the terms against their limits, a field to add one, the list to search,
 // edit and delete them, clearing all behind a confirmation, imports from a file or the address
@@ -66,8 +66,6 @@ public:
 private:
     QWidget *makeHeaderRow(QWidget *parent);
     QWidget *makeTransferStatus(QWidget *parent);
-    QWidget *makeUsageCard(QWidget *parent);
-    QWidget *makeAddCard(QWidget *parent);
     QWidget *makeTermList(QWidget *parent);
     void refresh();
     void handleRevisionChange();
@@ -105,16 +103,8 @@ private:
     QWidget *transferStatus = nullptr;
     SymbolView *transferIcon = nullptr;
     QLabel *transferMessage = nullptr;
-    QWidget *syncing = nullptr;
-    QuilloTextLabel *offline = nullptr;
-    VocabularyUsageMeterView *termsMeter = nullptr;
-    VocabularyUsageMeterView *charactersMeter = nullptr;
-    QLineEdit *addField = nullptr;
-    QPushButton *addButton = nullptr;
-    ActivityIndicator *addIndicator = nullptr;
-    QWidget *errorBanner = nullptr;
-    QLabel *errorMessage = nullptr;
-    QPushButton *retryButton = nullptr;
+    VocabularyUsageCard *usageCard = nullptr;
+    VocabularyAddCard *addCard = nullptr;
     QPushButton *clearButton = nullptr;
     QLineEdit *search = nullptr;
     QWidget *loading = nullptr;

@@ -1,0 +1,100 @@
+#include "Vocabulary/VocabularyPage/VocabularyAddCard.h"
+
+#include "Localization/L10n.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/ActivityIndicator.h"
+#include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolView.h"
+#include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
+#include "Vocabulary/VocabularyPage/VocabularyPageLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+VocabularyAddCard::VocabularyAddCard(QWidget *parent)
+    : MainPageCard(parent)
+    , field(new QLineEdit(this))
+    , indicator(new ActivityIndicator(14, this))
+    , addButton(new QPushButton(L10n::string(u"vocabulary.add.action"), this))
+    , errorBanner(new QWidget(this))
+    , errorMessage(
+          makeVocabularyPageLabel(QString(), MainPageTypography::regular13(), true, errorBanner))
+    , retryButton(new QPushButton(L10n::string(u"vocabulary.error.retry"), errorBanner))
+{
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(12);
+    stack->addWidget(makeVocabularyPageLabel(
+        L10n::string(u"vocabulary.add.title"), MainPageTypography::semibold17(), false, this));
+    stack->addWidget(makeVocabularyPageLabel(
+        L10n::string(u"vocabulary.add.detail"), MainPageTypography::regular13(), true, this));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(10);
+    field->setObjectName(u"vocabulary.add.field"_s);
+    field->setFont(MainPageTypography::regular14());
+    field->setPlaceholderText(L10n::string(u"vocabulary.add.placeholder"));
+    connect(field, &QLineEdit::textChanged, this, &VocabularyAddCard::textChanged);
+    connect(field, &QLineEdit::returnPressed, this, &VocabularyAddCard::submitted);
+    row->addWidget(field, 1);
+    row->addWidget(indicator);
+    addButton->setObjectName(u"vocabulary.add.button"_s);
+    addButton->setFont(MainPageTypography::medium14());
+    styleProminentButton(*addButton);
+    connect(addButton, &QPushButton::clicked, this, &VocabularyAddCard::submitted);
+    row->addWidget(addButton);
+    stack->addLayout(row);
+
+    errorBanner->setObjectName(u"vocabulary.error"_s);
+    auto *banner = new QHBoxLayout(errorBanner);
+    banner->setContentsMargins(0, 0, 0, 0);
+    banner->setSpacing(8);
+    auto *triangle = new SymbolView(
+        u"exclamationmark.triangle.fill"_s, MainPageTypography::systemFont(13), errorBanner);
+    setMainPageForeground(*triangle, mainPageWarningColor());
+    banner->addWidget(triangle, 0, Qt::AlignTop);
+    errorMessage->setObjectName(u"vocabulary.error.message"_s);
+    banner->addWidget(errorMessage, 1);
+    retryButton->setObjectName(u"vocabulary.error.retry"_s);
+    auto *dismiss = new QPushButton(L10n::string(u"vocabulary.error.dismiss"), errorBanner);
+    dismiss->setObjectName(u"vocabulary.error.dismiss"_s);
+    for (QPushButton *button : {retryButton, dismiss}) {
+        button->setFont(MainPageTypography::medium13());
+        stylePlainButton(*button, brandBlue());
+        banner->addWidget(button, 0, Qt::AlignTop);
+    }
+    connect(retryButton, &QPushButton::clicked, this, &VocabularyAddCard::retryRequested);
+    connect(dismiss, &QPushButton::clicked, this, &VocabularyAddCard::errorDismissed);
+    stack->addWidget(errorBanner);
+}
+
+QString VocabularyAddCard::text() const
+{
+    return field->text();
+}
+
+void VocabularyAddCard::clear()
+{
+    field->clear();
+}
+
+void VocabularyAddCard::setContent(const PersonalVocabularyPageContent &content, bool isMutating)
+{
+    addButton->setEnabled(content.canAdd);
+    addButton->setVisible(!isMutating);
+    indicator->setVisible(isMutating);
+    errorBanner->setVisible(content.errorBanner.has_value());
+    if (content.errorBanner) {
+        errorMessage->setText(content.errorBanner->message);
+        retryButton->setVisible(content.errorBanner->showsRetry);
+    }
+}
+
+} // namespace Quillo

@@ -1,0 +1,66 @@
+#include "Vocabulary/VocabularyPage/VocabularyUsageCard.h"
+
+#include "Localization/L10n.h"
+#include "Views/PageBlocks/ActivityIndicator.h"
+#include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Vocabulary/VocabularyPage/VocabularyPageLabel.h"
+#include "Vocabulary/VocabularyPage/VocabularyUsageMeterView.h"
+
+#include <QLabel>
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+VocabularyUsageCard::VocabularyUsageCard(QWidget *parent)
+    : MainPageCard(parent)
+    , syncing(new QWidget(this))
+    , offline(new QuilloTextLabel(L10n::string(u"vocabulary.offline_cache"), u"icloud.slash"_s,
+          MainPageTypography::regular11(), MainPageTypography::systemFont(12), this))
+    , termsMeter(new VocabularyUsageMeterView(this))
+    , charactersMeter(new VocabularyUsageMeterView(this))
+{
+    setObjectName(u"vocabulary.usage"_s);
+    auto *stack = new QVBoxLayout(this);
+    stack->setContentsMargins(16, 16, 16, 16);
+    stack->setSpacing(14);
+    auto *header = new QHBoxLayout;
+    header->addWidget(makeVocabularyPageLabel(
+        L10n::string(u"vocabulary.usage.title"), MainPageTypography::semibold17(), false, this));
+    header->addStretch();
+    auto *syncingRow = new QHBoxLayout(syncing);
+    syncingRow->setContentsMargins(0, 0, 0, 0);
+    syncingRow->setSpacing(7);
+    syncingRow->addWidget(new ActivityIndicator(12, syncing));
+    syncingRow->addWidget(makeVocabularyPageLabel(
+        L10n::string(u"vocabulary.syncing"), MainPageTypography::regular11(), true, syncing));
+    header->addWidget(syncing);
+    offline->setObjectName(u"vocabulary.offline"_s);
+    setMainPageForeground(*offline, mainPageWarningColor());
+    header->addWidget(offline);
+    stack->addLayout(header);
+    stack->addWidget(makeVocabularyPageLabel(
+        L10n::string(u"vocabulary.limits.detail"), MainPageTypography::regular13(), true, this));
+    auto *meters = new QHBoxLayout;
+    meters->setSpacing(12);
+    termsMeter->setObjectName(u"vocabulary.usage.terms"_s);
+    charactersMeter->setObjectName(u"vocabulary.usage.characters"_s);
+    meters->addWidget(termsMeter, 1);
+    meters->addWidget(charactersMeter, 1);
+    stack->addLayout(meters);
+}
+
+void VocabularyUsageCard::setContent(const PersonalVocabularyPageContent &content)
+{
+    syncing->setVisible(content.syncState == VocabularySyncState::syncing);
+    offline->setVisible(content.syncState == VocabularySyncState::offlineCache);
+    termsMeter->setMeter(content.termsMeter);
+    charactersMeter->setMeter(content.charactersMeter);
+}
+
+} // namespace Quillo
