@@ -342,6 +342,35 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetHoldsASelectionBeyondThe
     EXPECT_FALSE(store.lastImportSummary());
 }
 
+TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetInArabic)
+{
+    resources.writeTable(u"ar"_s,
+        {{u"vocabulary.import.preview_title"_s, u"مراجعة الاستيراد"_s},
+            {u"vocabulary.import.preview_detail"_s, u"مصطلحات مقروءة من %@."_s},
+            {u"vocabulary.import.source.txt"_s, u"ملف نصي"_s},
+            {u"vocabulary.import.selected"_s, u"%1$@ محدد · %2$@ حرفًا"_s},
+            {u"vocabulary.import.resulting_terms"_s, u"%1$@ من %2$@ مصطلحًا"_s},
+            {u"vocabulary.import.resulting_characters"_s, u"%1$@ من %2$@ حرفًا"_s},
+            {u"vocabulary.import.candidate_summary"_s, u"%1$@ قابلة للاستيراد، %2$@ غيرها"_s},
+            {u"vocabulary.import.select_all"_s, u"تحديد الكل"_s},
+            {u"vocabulary.import.select_none"_s, u"إلغاء التحديد"_s},
+            {u"vocabulary.import.status.available"_s, u"جديد"_s},
+            {u"vocabulary.import.error.selection_limit"_s, u"التحديد لا يتسع في مفرداتك."_s},
+            {u"vocabulary.import.confirm"_s, u"استيراد"_s}, {u"common.cancel"_s, u"إلغاء"_s}});
+    L10n::setResourceDirectory(resources.path());
+    L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
+    processPendingEvents();
+    showWith(numbered(u"stored"_s, 100));
+    QStringList arabic;
+    for (int index = 0; index < 150; ++index)
+        arabic.append(u"مصطلح "_s + QString::number(index));
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, arabic.join(u'\n').toUtf8()));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    EXPECT_EQ(view->importSheet()->layoutDirection(), Qt::RightToLeft);
+    expectLooksLike(*view->importSheet(), u"vocabulary-import-limit-arabic"_s);
+}
+
 TEST_F(PersonalVocabularyViewDesktopTest, ExportsReadBackAsTheSameTermsUnderTheDatedName)
 {
     const QStringList terms {
