@@ -22,7 +22,7 @@ public:
         if (!registry)
             return;
         ESource *source = e_source_registry_ref_builtin_address_book(registry);
-        client = e_book_client_connect_sync(source, 15, nullptr, nullptr);
+        client = e_book_client_connect_sync(source, 1, nullptr, nullptr);
         g_object_unref(source);
     }
     ~PersonalAddressBook()

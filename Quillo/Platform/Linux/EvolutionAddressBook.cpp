@@ -9,8 +9,10 @@ namespace Quillo {
 
 namespace {
 
-// How long an address book may take to come online before it is passed over.
-constexpr guint32 connectSeconds = 5;
+// How long to wait for an address book to report itself online. A book that never does (a local
+// one in a session without network monitoring) is opened all the same once this has passed, so
+// the wait is short.
+constexpr guint32 connectSeconds = 1;
 constexpr gint stepSize = 100;
 
 struct GObjectUnref
