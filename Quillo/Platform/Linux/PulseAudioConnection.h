@@ -36,6 +36,10 @@ public:
     // libpulse's `pa_context_success_cb_t`.
     using SuccessCallback = void (*)(pa_context *context, int success, void *userdata);
 
+    // How long a caller waits for the answer to a question: a local server answers within
+    // milliseconds, so this only ends the wait for a hung one, which then counts as no answer.
+    static constexpr std::chrono::milliseconds questionTimeout {500};
+
     // Starts libpulse's thread and a first attempt (never starting a server of its own).
     // `server` as libpulse takes it ("unix:/path/native"); empty for the session's default.
     explicit PulseAudioConnection(QByteArray server = {});

@@ -15,9 +15,7 @@ using namespace std::chrono_literals;
 namespace Quillo {
 namespace {
 
-// A local server answers within milliseconds; these only end the wait for a hung one. Opening
-// a device (a Bluetooth headset switching profiles) takes longer than a question.
-constexpr auto questionTimeout = 500ms;
+// Opening a device (a Bluetooth headset switching profiles) takes longer than a question.
 constexpr auto openTimeout = 2s;
 // What the server delivers: the format the speech service and the recording archive take.
 constexpr pa_sample_spec deliveredSpec {PA_SAMPLE_S16LE, capturedSampleRate, 1};
@@ -69,7 +67,7 @@ Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDe
             return MicrophoneFormat {};
         return AudioCaptureError::deviceSelectionFailed(qint32(code));
     };
-    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return unselectable(PA_ERR_CONNECTIONREFUSED);
@@ -79,7 +77,7 @@ Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDe
         ? pa_context_get_source_info_by_index(context, *deviceID, &sourceInfoArrived, &answer)
         : pa_context_get_source_info_by_name(
             context, "@DEFAULT_SOURCE@", &sourceInfoArrived, &answer);
-    if (!connection->await(operation, questionTimeout))
+    if (!connection->await(operation, PulseAudioConnection::questionTimeout))
         return unselectable(PA_ERR_TIMEOUT);
     if (!answer.found)
         return unselectable(PA_ERR_NOENTITY);
@@ -90,7 +88,7 @@ Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDe
 
 std::optional<AudioEngineError> PulseAudioMicrophoneStream::prepare()
 {
-    if (!connection->waitUntilReady(questionTimeout))
+    if (!connection->waitUntilReady(PulseAudioConnection::questionTimeout))
         return engineError(PA_ERR_CONNECTIONREFUSED);
     return std::nullopt;
 }
@@ -99,7 +97,7 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(
     FramesHandler next, std::chrono::microseconds deliveryInterval)
 {
     stop();
-    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return engineError(PA_ERR_CONNECTIONREFUSED);

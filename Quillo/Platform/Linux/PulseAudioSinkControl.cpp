@@ -20,10 +20,6 @@ struct PulseAudioSinkControl::SinkState
 
 namespace {
 
-// A local server answers within milliseconds; this only ends the wait for a hung one, which then
-// counts as a failure, so the main thread is never held up for long.
-constexpr auto answerTimeout = 500ms;
-
 template<typename Value>
 struct Answer
 {
@@ -49,13 +45,13 @@ PulseAudioSinkControl::~PulseAudioSinkControl() = default;
 
 std::optional<QString> PulseAudioSinkControl::defaultOutput()
 {
-    const PulseAudioConnection::ReadyLock lock(*connection, answerTimeout);
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return std::nullopt;
     Answer<QString> answer {connection.get(), std::nullopt};
-    if (!connection->await(
-            pa_context_get_server_info(context, &serverInfoArrived, &answer), answerTimeout))
+    if (!connection->await(pa_context_get_server_info(context, &serverInfoArrived, &answer),
+            PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return answer.value;
 }
@@ -103,7 +99,7 @@ bool PulseAudioSinkControl::setMuted(const QString &output, bool muted)
 
 bool PulseAudioSinkControl::changeSink(const QString &output, const SinkChange &change)
 {
-    const PulseAudioConnection::ReadyLock lock(*connection, answerTimeout);
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return false;
@@ -112,13 +108,13 @@ bool PulseAudioSinkControl::changeSink(const QString &output, const SinkChange &
         [&](PulseAudioConnection::SuccessCallback done, void *answer) {
             return change(context, name.constData(), done, answer);
         },
-        answerTimeout);
+        PulseAudioConnection::questionTimeout);
 }
 
 std::optional<PulseAudioSinkControl::SinkState> PulseAudioSinkControl::sinkState(
     const QString &output)
 {
-    const PulseAudioConnection::ReadyLock lock(*connection, answerTimeout);
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return std::nullopt;
@@ -132,7 +128,7 @@ std::optional<PulseAudioSinkControl::SinkState> PulseAudioSinkControl::sinkState
     };
     if (!connection->await(
             pa_context_get_sink_info_by_name(context, name.constData(), arrived, &answer),
-            answerTimeout))
+            PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return answer.value;
 }

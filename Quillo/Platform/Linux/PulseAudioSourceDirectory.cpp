@@ -13,9 +13,6 @@ using namespace std::chrono_literals;
 namespace Quillo {
 namespace {
 
-// A local server answers within milliseconds; this only ends the wait for a hung one, which
-// then counts as no answer.
-constexpr auto questionTimeout = 500ms;
 // While watching, how long after a lost or refused connection the next attempt starts.
 constexpr auto reconnectDelay = 1s;
 
@@ -83,28 +80,28 @@ PulseAudioSourceDirectory::~PulseAudioSourceDirectory()
 
 std::optional<QList<AudioSource>> PulseAudioSourceDirectory::sources()
 {
-    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return std::nullopt;
     SourceList list {connection.get(), {}};
     // A list cut short would drop devices that are there: no answer is better.
-    if (!connection->await(
-            pa_context_get_source_info_list(context, &sourceListed, &list), questionTimeout))
+    if (!connection->await(pa_context_get_source_info_list(context, &sourceListed, &list),
+            PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return list.sources;
 }
 
 std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
 {
-    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return std::nullopt;
     DefaultSource answer {connection.get(), std::nullopt};
     if (!connection->await(pa_context_get_source_info_by_name(
                                context, "@DEFAULT_SOURCE@", &defaultSourceArrived, &answer),
-            questionTimeout))
+            PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return answer.id;
 }
@@ -112,7 +109,7 @@ std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
 bool PulseAudioSourceDirectory::startWatching(std::function<void()> handler)
 {
     stopWatching();
-    const PulseAudioConnection::ReadyLock lock(*connection, questionTimeout);
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
     pa_context *context = lock.context();
     if (!context)
         return false;
@@ -122,7 +119,7 @@ bool PulseAudioSourceDirectory::startWatching(std::function<void()> handler)
             [&](PulseAudioConnection::SuccessCallback done, void *answer) {
                 return pa_context_subscribe(context, watchedFacilities, done, answer);
             },
-            questionTimeout)) {
+            PulseAudioConnection::questionTimeout)) {
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
         onChange = {};
         return false;
