@@ -2,9 +2,9 @@
 
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
-#include "MainWindow/SidebarToolButton.h"
 #include "Settings/SettingsPresentation.h"
 #include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/SidebarToolButton.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "MainWindow/SettingsWindow.h"
 
 #include "Fakes/EventLoop.h"
-#include "MainWindow/SidebarToolButton.h"
 #include "Settings/SettingsPresentation.h"
 #include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/SidebarToolButton.h"
 
 #include <QApplication>
 #include <QLabel>
