@@ -5,7 +5,7 @@
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
-#include "MainWindow/SettingsWindow.h"
+#include "Settings/SettingsWindow/SettingsWindow.h"
 #include "Panels/MainMenu.h"
 
 #include "App/AppModel.h"

@@ -1,4 +1,4 @@
-#include "MainWindow/SettingsWindow.h"
+#include "Settings/SettingsWindow/SettingsWindow.h"
 
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"

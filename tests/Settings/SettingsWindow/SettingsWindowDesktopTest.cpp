@@ -1,4 +1,4 @@
-#include "MainWindow/SettingsWindow.h"
+#include "Settings/SettingsWindow/SettingsWindow.h"
 
 #include "Fakes/EventLoop.h"
 #include "Settings/SettingsPresentation.h"
