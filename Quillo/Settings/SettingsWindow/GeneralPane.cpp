@@ -105,7 +105,7 @@ QWidget *GeneralPane::makeAbout()
 
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
-    names->addWidget(makeQuilloWordmark(18, 0, about), 0, Qt::AlignLeading);
+    names->addWidget(makeQuilloWordmark(18, 0, about));
     auto *version = textLabel(appVersionString(InformationDictionary::load()),
         MainPageTypography::regular11(), true, about);
     version->setObjectName(u"settings.version"_s);
@@ -114,7 +114,8 @@ QWidget *GeneralPane::makeAbout()
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     row->addWidget(new QuilloMark(32, 32.0 / 55.0, about));
-    row->addLayout(names, 1);
+    row->addLayout(names);
+    row->addStretch();
     stack->addLayout(row);
     stack->addWidget(textLabel(
         L10n::string(u"settings.local_access"), MainPageTypography::regular13(), true, about));

@@ -55,7 +55,8 @@ public:
         auto *label = textLabel(question, MainPageTypography::semibold14(), false, this);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(triangleWidth, 0, 0, 0);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addSpacing(triangleWidth);
         row->addWidget(label);
     }
 
