@@ -40,6 +40,7 @@ InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
     setObjectName(u"settings.interface-language"_s);
 
     auto *texts = new QWidget(this);
+    texts->setObjectName(u"settings.interface-language.text"_s);
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

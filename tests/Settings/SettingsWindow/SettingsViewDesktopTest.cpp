@@ -201,4 +201,27 @@ TEST_F(SettingsViewDesktopTest, ChoosingALanguageAppliesItAndClosesThePopover)
         L10n::string(u"navigation.settings"));
 }
 
+TEST_F(SettingsViewDesktopTest, TheLanguagePickerSitsBesideTheTextFrom440WideAndUnderItBelow)
+{
+    model = makeModel();
+    InterfaceLanguageRow row(*model);
+    for (const int width : {440, 439}) {
+        SCOPED_TRACE(width);
+        row.resize(width, row.heightForWidth(width));
+        row.show();
+        processPendingEvents();
+        const QWidget *text = row.findChild<QWidget *>(u"settings.interface-language.text"_s);
+        const QRect picker = row.pickerButton()->geometry();
+        EXPECT_EQ(picker.width(), 220);
+        if (width == 440) {
+            EXPECT_EQ(picker.right(), width - 1);
+            EXPECT_GE(picker.left() - text->geometry().right(), 20);
+        } else {
+            EXPECT_EQ(picker.left(), 0);
+            EXPECT_EQ(picker.top(), text->geometry().bottom() + 1 + 12);
+            EXPECT_EQ(row.heightForWidth(width), text->height() + 12 + picker.height());
+        }
+    }
+}
+
 } // namespace
