@@ -110,6 +110,7 @@ QWidget *AudioPane::makeMicrophonePicker()
     microphone->setAccessibleName(L10n::string(u"menu.microphone.title"));
     noDevices = textLabel(
         L10n::string(u"menu.microphone.no_devices"), MainPageTypography::regular13(), true, picker);
+    noDevices->setObjectName(u"settings.microphone.no-devices"_s);
     auto *row = new QHBoxLayout;
     row->addWidget(textLabel(L10n::string(u"menu.microphone.title"), font(), false, picker));
     row->addWidget(microphone, 1);

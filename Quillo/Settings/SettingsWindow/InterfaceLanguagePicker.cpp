@@ -102,6 +102,7 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     search->setObjectName(u"settings.interface-language.search"_s);
     search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
     search->setClearButtonEnabled(true);
+    noMatch->setObjectName(u"settings.interface-language.no-match"_s);
     noMatch->setFont(MainPageTypography::regular13());
     noMatch->setForegroundRole(QPalette::PlaceholderText);
     noMatch->setAlignment(Qt::AlignCenter);

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -157,7 +158,7 @@ TEST_F(SettingsViewDesktopTest, TheAudioPaneWritesItsChoicesAndRefusesThemDuring
     showSettings(SettingsDestination::audio);
     auto *pane = find<AudioPane>({});
     EXPECT_EQ(pane->microphonePicker()->count(), 1);
-    EXPECT_TRUE(coordinator->settingsWindow().window()->findChild<QLabel *>()->isVisible());
+    EXPECT_TRUE(find<QLabel>(u"settings.microphone.no-devices"_s)->isVisible());
 
     const int duck
         = pane->systemAudioPicker()->findData(QVariant::fromValue(SystemAudioBehavior::duck));
@@ -187,6 +188,13 @@ TEST_F(SettingsViewDesktopTest, ChoosingALanguageAppliesItAndClosesThePopover)
     QPointer<InterfaceLanguagePicker> picker = row->picker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->size(), QSize(420, 480));
+    EXPECT_EQ(picker->listedLanguages().size(), 61);
+    picker->searchField()->setText(u"DEUTSCH"_s);
+    EXPECT_EQ(picker->listedLanguages(), QList {InterfaceLanguage::german});
+    picker->searchField()->setText(u"no such language"_s);
+    EXPECT_TRUE(picker->listedLanguages().isEmpty());
+    EXPECT_TRUE(
+        picker->findChild<QLabel *>(u"settings.interface-language.no-match"_s)->isVisible());
     Q_EMIT picker->languageChosen(model->interfaceLanguage());
     processPendingEvents();
     EXPECT_FALSE(picker);
