@@ -1,5 +1,7 @@
 #include "Settings/SettingsWindow/HelpQuestion.h"
 
+#include <algorithm>
+
 namespace Quillo {
 
 QString HelpQuestion::identifier() const

@@ -18,6 +18,8 @@
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace Quillo {
 
 namespace {
