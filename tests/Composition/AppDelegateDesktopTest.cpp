@@ -5,8 +5,10 @@
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
-#include "MainWindow/SettingsWindow.h"
 #include "Panels/MainMenu.h"
+#include "Panels/StatusMenuController.h"
+#include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
+#include "Settings/SettingsWindow/UtilityWindowController.h"
 
 #include "App/AppModel.h"
 #include "Backend/KeychainStore.h"
@@ -151,8 +153,9 @@ TEST_F(AppDelegateDesktopTest, TheMainWindowCarriesTheMainMenuWhoseChordsTheSett
     EXPECT_EQ(delegate.navigation().selection(), MainSection::history);
 
     delegate.showSettings(std::nullopt);
-    const SettingsWindow *settings = shownWindow<SettingsWindow>();
+    const QWidget *settings = delegate.settingsSupport().settingsWindow().window();
     ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
     EXPECT_TRUE(settings->actions().contains(menu.action(MainMenuCommand::quit)));
     EXPECT_TRUE(settings->findChildren<QMenuBar *>().isEmpty());
     delegate.model().prepareForTermination();
@@ -210,6 +213,37 @@ TEST_F(AppDelegateHistoryDesktopTest, TheHistoryComesUpToDateWhenTheMainWindowCo
     ASSERT_TRUE(processEventsUntil([&] { return !store.isRefreshing(); }));
     ASSERT_EQ(store.records().size(), 2);
     EXPECT_EQ(store.records()[0]->text, u"Second"_s);
+    delegate.model().prepareForTermination();
+}
+
+TEST_F(AppDelegateHistoryDesktopTest, TheStatusMenuAndCtrlCommaOpenTheSettingsAtTheGeneralPane)
+{
+    storeOnServer(u"First"_s);
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    const HistoryStore &store = delegate.historyStore();
+    delegate.applicationDidFinishLaunching();
+    // Signed in once the launch's restore has its answer.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return delegate.model().accountStatus() == QuilloAccountStatus::signedIn
+            && store.records().size() == 1 && !store.isRefreshing();
+    }));
+    UtilityWindowController &settings = delegate.settingsSupport().settingsWindow();
+
+    delegate.shell().statusMenu()->perform(
+        StatusMenuCommand {StatusMenuCommand::Kind::openSettings, {}, {}});
+    processPendingEvents();
+    ASSERT_NE(settings.window(), nullptr);
+    EXPECT_TRUE(settings.window()->isVisible());
+    EXPECT_EQ(delegate.settingsSupport().settings().category(), SettingsCategory::general);
+
+    settings.window()->close();
+    processPendingEvents();
+    ASSERT_EQ(settings.window(), nullptr);
+    delegate.shell().mainMenu()->action(MainMenuCommand::settings)->trigger();
+    processPendingEvents();
+    ASSERT_NE(settings.window(), nullptr);
+    EXPECT_TRUE(settings.window()->isVisible());
+    EXPECT_EQ(delegate.settingsSupport().settings().category(), SettingsCategory::general);
     delegate.model().prepareForTermination();
 }
 
