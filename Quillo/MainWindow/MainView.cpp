@@ -13,6 +13,8 @@
 #include "MainWindow/RoundedPanel.h"
 #include "MainWindow/SidebarToolButton.h"
 #include "MainWindow/SignInView.h"
+#include "TextProcessing/TranslationPage/TranslationView.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 #include "Views/Brand/QuilloMark.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -303,6 +305,14 @@ QWidget *MainView::makePage(MainSection section, QWidget *parent)
             [this] { navigation.openSettings(SettingsDestination::account); });
         return history;
     }
+    if (section == MainSection::translation) {
+        auto *translation = new TranslationView(model, parent);
+        connect(translation, &TranslationView::shortcutSettingsRequested, this,
+            [this] { navigation.openSettings(SettingsDestination::shortcuts); });
+        return translation;
+    }
+    if (section == MainSection::writingStyle)
+        return new WritingStyleView(model, parent);
     return placeholderPage(section, parent);
 }
 

@@ -513,6 +513,85 @@ void drawCheckmarkCircleFill(const UnitCanvas &canvas)
                                     .createStroke(tick)));
 }
 
+constexpr PenStep plus[] {
+    {Pen::move, 0.5, 0.16},
+    {Pen::line, 0.5, 0.84},
+    {Pen::move, 0.16, 0.5},
+    {Pen::line, 0.84, 0.5},
+};
+
+// Two chevrons back to back: a list that opens.
+constexpr PenStep chevronUpChevronDown[] {
+    {Pen::move, 0.3, 0.38},
+    {Pen::line, 0.5, 0.18},
+    {Pen::line, 0.7, 0.38},
+    {Pen::move, 0.3, 0.62},
+    {Pen::line, 0.5, 0.82},
+    {Pen::line, 0.7, 0.62},
+};
+
+void drawCircle(const UnitCanvas &canvas)
+{
+    canvas.stroke(ring());
+}
+
+void drawLock(const UnitCanvas &canvas)
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0.2, 0.44, 0.6, 0.46), 0.08, 0.08);
+    canvas.fill(body);
+    QPainterPath shackle({0.32, 0.46});
+    shackle.lineTo(0.32, 0.32);
+    shackle.arcTo(QRectF(0.32, 0.12, 0.36, 0.36), 180, -180);
+    shackle.lineTo(0.68, 0.46);
+    canvas.stroke(shackle);
+}
+
+void drawTrash(const UnitCanvas &canvas)
+{
+    QPainterPath can = segment({0.14, 0.24}, {0.86, 0.24});
+    can.moveTo(0.38, 0.24);
+    can.lineTo(0.38, 0.12);
+    can.lineTo(0.62, 0.12);
+    can.lineTo(0.62, 0.24);
+    can.moveTo(0.22, 0.24);
+    can.lineTo(0.28, 0.9);
+    can.lineTo(0.72, 0.9);
+    can.lineTo(0.78, 0.24);
+    can.addPath(segment({0.42, 0.4}, {0.42, 0.74}));
+    can.addPath(segment({0.58, 0.4}, {0.58, 0.74}));
+    canvas.stroke(can);
+}
+
+// Three sliders: settings of one's own.
+void drawSliderHorizontal3(const UnitCanvas &canvas)
+{
+    QPainterPath rails;
+    QPainterPath knobs;
+    const std::array<std::pair<qreal, qreal>, 3> sliders {
+        {{0.22, 0.66}, {0.5, 0.34}, {0.78, 0.58}}};
+    for (const auto &[y, knob] : sliders) {
+        rails.addPath(segment({0.08, y}, {0.92, y}));
+        knobs.addPath(dot({knob, y}, 0.09));
+    }
+    canvas.stroke(rails);
+    canvas.fill(knobs);
+}
+
+// A square open at one corner, with an arrow leaving through it: the Escape key.
+constexpr PenStep escape[] {
+    {Pen::move, 0.5, 0.12},
+    {Pen::line, 0.88, 0.12},
+    {Pen::line, 0.88, 0.88},
+    {Pen::line, 0.12, 0.88},
+    {Pen::line, 0.12, 0.5},
+    {Pen::move, 0.62, 0.62},
+    {Pen::line, 0.2, 0.2},
+    {Pen::move, 0.2, 0.46},
+    {Pen::line, 0.2, 0.2},
+    {Pen::line, 0.46, 0.2},
+};
+
 using Drawing = void (*)(const UnitCanvas &);
 
 struct Symbol
@@ -561,6 +640,13 @@ constexpr std::array symbols {
     Symbol {u"pause.fill", &drawPauseFill},
     Symbol {u"accessibility", &drawAccessibility},
     Symbol {u"checkmark.circle.fill", &drawCheckmarkCircleFill},
+    Symbol {u"plus", &strokeSteps<plus>},
+    Symbol {u"chevron.up.chevron.down", &strokeSteps<chevronUpChevronDown>},
+    Symbol {u"circle", &drawCircle},
+    Symbol {u"lock", &drawLock},
+    Symbol {u"trash", &drawTrash},
+    Symbol {u"slider.horizontal.3", &drawSliderHorizontal3},
+    Symbol {u"escape", &strokeSteps<escape>},
 };
 
 const Symbol *symbolNamed(QStringView name)
