@@ -7,6 +7,7 @@
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
@@ -215,7 +216,7 @@ QWidget *HomeView::makeShortcutsSection(const HomePageContent &content, QWidget 
     blocks->setSpacing(16);
     for (const HomeShortcutBlock &block : content.shortcutBlocks) {
         if (blocks->count() > 0)
-            blocks->addWidget(makePageDivider(card));
+            blocks->addWidget(makeDivider(Qt::Horizontal, card));
         auto *row = new QHBoxLayout;
         row->setSpacing(20);
         auto *texts = new QVBoxLayout;
@@ -266,7 +267,7 @@ QWidget *HomeView::makeRecentSection(const HomePageContent &content, QWidget *pa
         if (recent.hasDivider) {
             auto *inset = new QHBoxLayout;
             inset->setContentsMargins(16, 0, 16, 0);
-            inset->addWidget(makePageDivider(card));
+            inset->addWidget(makeDivider(Qt::Horizontal, card));
             rows->addLayout(inset);
         }
         rows->addWidget(recentHistoryRow(recent, card));

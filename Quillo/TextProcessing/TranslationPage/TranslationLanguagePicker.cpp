@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "TextProcessing/TranslationPage/TranslationLanguageButton.h"
 #include "TextProcessing/TranslationPage/TranslationLanguageFilter.h"
+#include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/WindowScope/AppFocusScope.h"
@@ -38,7 +39,7 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     searchBox->setContentsMargins(12, 12, 12, 12);
     searchBox->addWidget(search);
     column->addLayout(searchBox);
-    column->addWidget(makePageDivider(this));
+    column->addWidget(makeDivider(Qt::Horizontal, this));
     column->addWidget(body, 1);
 
     auto *empty = makePageText(

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -170,7 +171,7 @@ WritingStyleCard::WritingStyleCard(
 
     auto *inset = new QHBoxLayout;
     inset->setContentsMargins(16, 0, 16, 0);
-    inset->addWidget(makePageDivider(this));
+    inset->addWidget(makeDivider(Qt::Horizontal, this));
     column->addLayout(inset);
     auto *actions = new QHBoxLayout;
     actions->setContentsMargins(16, 12, 16, 12);

@@ -7,6 +7,7 @@
 #include "TextProcessing/WritingStylesPage/WritingStylesPageContent.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -223,7 +224,7 @@ void WritingStyleView::refresh()
 
     auto *enhancements = new QWidget(holder);
     QVBoxLayout *enhancementStack = sectionStack(*enhancements, 12);
-    enhancementStack->addWidget(makePageDivider(enhancements));
+    enhancementStack->addWidget(makeDivider(Qt::Horizontal, enhancements));
     enhancementStack->addSpacing(8);
     enhancementStack->addWidget(sectionTitle(u"writing_style.enhancements"_s, enhancements));
     enhancementStack->addWidget(makeTrailingPeriodCard(enhancements));

@@ -1,8 +1,5 @@
 #include "Views/PageBlocks/PageText.h"
 
-#include "Views/PageBlocks/MainPageColors.h"
-
-#include <QFrame>
 #include <QLabel>
 
 namespace Quillo {
@@ -16,15 +13,6 @@ QLabel *makePageText(const QString &text, const QFont &font, bool secondary, QWi
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     return label;
-}
-
-QFrame *makePageDivider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    setMainPageForeground(*line, parent->palette().color(QPalette::Mid));
-    return line;
 }
 
 } // namespace Quillo

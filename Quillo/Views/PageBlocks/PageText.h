@@ -1,7 +1,6 @@
 #pragma once
 
 class QFont;
-class QFrame;
 class QLabel;
 class QString;
 class QWidget;
@@ -11,8 +10,5 @@ namespace Quillo {
 // A plain text of a page in `font`, wrapped onto as many lines as it needs; `secondary` gives it
 // the palette's secondary text colour.
 QLabel *makePageText(const QString &text, const QFont &font, bool secondary, QWidget *parent);
-
-// A horizontal hairline between the blocks of a page, in the palette's separator colour.
-QFrame *makePageDivider(QWidget *parent);
 
 } // namespace Quillo
