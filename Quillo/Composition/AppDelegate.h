@@ -17,6 +17,7 @@ class AppModel;
 class ApplicationShell;
 struct LaunchRequest;
 class HistoryStore;
+class KeyEventTranslating;
 class MainNavigationModel;
 class MainWindow;
 class PanelDesktop;
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<SecretStoring> secrets;
     std::unique_ptr<URLOpening> workspace;
     std::shared_ptr<AccessibilityPermission> accessibility;
+    std::unique_ptr<KeyEventTranslating> keyTranslator;
     std::shared_ptr<PrivacySettingsOpening> privacySettings;
 
     std::unique_ptr<MainNavigationModel> m_navigation;
