@@ -48,6 +48,7 @@
 #include "Platform/Linux/QClipboardPasteboard.h"
 #include "Platform/Linux/QtNetworkReachability.h"
 #include "Platform/Linux/SecretServiceStore.h"
+#include "Platform/Linux/X11KeyEventTranslator.h"
 #include "Platform/Linux/X11PanelDesktop.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
@@ -73,6 +74,7 @@ AppDelegate::AppDelegate(
     , secrets(std::make_unique<SecretServiceStore>())
     , workspace(browser ? std::move(browser) : std::make_unique<DesktopServicesURLOpener>())
     , accessibility(std::make_shared<AtspiAccessibilityPermission>())
+    , keyTranslator(std::make_unique<X11KeyEventTranslator>())
     , privacySettings(std::make_shared<DesktopSettingsLauncher>())
     , addressBook(std::make_shared<EvolutionAddressBook>())
     , m_navigation(std::make_unique<MainNavigationModel>())
@@ -268,6 +270,7 @@ SettingsSupportCoordinator &AppDelegate::settingsSupport()
             SettingsSupportCoordinator::Services {
                 .accessibility = *accessibility,
                 .privacySettings = *privacySettings,
+                .keys = *keyTranslator,
                 .preferences = *userDefaults,
             },
             SettingsSupportCoordinator::FeedbackForm {.makeView = [] { return new QWidget; }});

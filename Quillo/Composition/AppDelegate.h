@@ -18,6 +18,7 @@ class ContactsProviding;
 class ApplicationShell;
 struct LaunchRequest;
 class HistoryStore;
+class KeyEventTranslating;
 class MainNavigationModel;
 class MainWindow;
 class PanelDesktop;
@@ -79,6 +80,7 @@ private:
     std::unique_ptr<SecretStoring> secrets;
     std::unique_ptr<URLOpening> workspace;
     std::shared_ptr<AccessibilityPermission> accessibility;
+    std::unique_ptr<KeyEventTranslating> keyTranslator;
     std::shared_ptr<PrivacySettingsOpening> privacySettings;
     std::shared_ptr<ContactsProviding> addressBook;
 

@@ -10,6 +10,8 @@
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "MainWindow/Navigation/MainWindowPresentation.h"
 #include "MainWindow/SignInView.h"
+#include "TextProcessing/TranslationPage/TranslationView.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 #include "Views/Brand/QuilloMark.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -307,6 +309,14 @@ QWidget *MainView::makePage(MainSection section, QWidget *parent)
     }
     if (section == MainSection::vocabulary)
         return new PersonalVocabularyView(vocabulary, parent);
+    if (section == MainSection::translation) {
+        auto *translation = new TranslationView(model, parent);
+        connect(translation, &TranslationView::shortcutSettingsRequested, this,
+            [this] { navigation.openSettings(SettingsDestination::shortcuts); });
+        return translation;
+    }
+    if (section == MainSection::writingStyle)
+        return new WritingStyleView(model, parent);
     return placeholderPage(section, parent);
 }
 

@@ -12,9 +12,13 @@ QString title(ShortcutAction action)
     return L10n::string(QString(u"shortcuts."_s + rawValue(action) + u".title"_s));
 }
 
-QString detail(ShortcutAction action)
+QString shortcutDescription(
+    ShortcutAction action, bool pressAndHoldEnabled, bool askAnythingEnabled)
 {
-    return L10n::string(QString(u"shortcuts."_s + rawValue(action) + u".detail"_s));
+    const bool detail
+        = pressAndHoldEnabled || (action == ShortcutAction::askAnything && !askAnythingEnabled);
+    return L10n::string(
+        u"shortcuts."_s + rawValue(action) + (detail ? u".detail"_s : u".toggle_detail"_s));
 }
 
 QList<ShortcutAction> availableActions(bool askAnythingEnabled)

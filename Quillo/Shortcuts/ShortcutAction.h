@@ -29,7 +29,10 @@ struct RawValues<ShortcutAction>
 };
 
 QString title(ShortcutAction action);
-QString detail(ShortcutAction action);
+// What an action's shortcut does: "shortcuts.<action>.detail" with press-and-hold (and always
+// for Ask while it is off), else "shortcuts.<action>.toggle_detail".
+QString shortcutDescription(
+    ShortcutAction action, bool pressAndHoldEnabled, bool askAnythingEnabled);
 
 // The actions that take shortcuts: Ask only when its feature flag is on.
 QList<ShortcutAction> availableActions(bool askAnythingEnabled);

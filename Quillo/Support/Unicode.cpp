@@ -263,14 +263,9 @@ QString compatibilityComposition(const QString &text)
     return normalized(text, nfkc());
 }
 
-QString folded(const QString &text)
+QString folded(const QString &text, QStringView languageCode)
 {
-    const QString bare = withoutMarks(normalized(text, nfd()));
-    const QString caseFolded = transformed(bare,
-        [](UChar *dest, int32_t capacity, const UChar *src, int32_t length, UErrorCode *status) {
-            return u_strFoldCase(dest, capacity, src, length, U_FOLD_CASE_DEFAULT, status);
-        });
-    return normalized(caseFolded, nfc());
+    return caseFolded(withoutMarks(normalized(text, nfd())), languageCode);
 }
 
 QString caseFolded(const QString &text, QStringView languageCode)

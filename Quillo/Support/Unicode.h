@@ -38,8 +38,9 @@ QString compatibilityComposition(const QString &text);
 
 // Case- and diacritic-insensitive comparison key: canonical decomposition, combining marks
 // removed, full case folding, then canonical composition, so canonically equivalent inputs
-// give equal keys ("Résumé", "resume" and "RESUME" fold alike).
-QString folded(const QString &text);
+// give equal keys ("Résumé", "resume" and "RESUME" fold alike). `languageCode` as for
+// caseFolded.
+QString folded(const QString &text, QStringView languageCode = {});
 // Case-insensitive but diacritic-sensitive comparison key: full case folding, then canonical
 // composition ("ABC" and "abc" fold alike, "é" and "e" do not). `languageCode` picks the Turkic
 // rules for the dotted and dotless i ("tr", "az"); any other code folds by the default rules.

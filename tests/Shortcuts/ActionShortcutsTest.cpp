@@ -55,8 +55,17 @@ TEST_F(ShortcutActionTextTest, TitlesAndDetailsComeFromTheTables)
     EXPECT_EQ(title(Action::askAnything), u"Ask Anything"_s);
     for (const Action action : allCases<Action>()) {
         EXPECT_FALSE(title(action).startsWith(u"shortcuts."_s)) << rawValue(action).toStdString();
-        EXPECT_FALSE(detail(action).startsWith(u"shortcuts."_s)) << rawValue(action).toStdString();
+        for (const bool pressAndHold : {false, true}) {
+            EXPECT_FALSE(
+                shortcutDescription(action, pressAndHold, true).startsWith(u"shortcuts."_s))
+                << rawValue(action).toStdString();
+        }
     }
+    EXPECT_EQ(shortcutDescription(Action::askAnything, false, false),
+        L10n::string(u"shortcuts.askAnything.detail"))
+        << "Ask while it is off";
+    EXPECT_EQ(shortcutDescription(Action::translation, false, false),
+        L10n::string(u"shortcuts.translation.toggle_detail"));
 }
 
 TEST(ActionShortcutsTest, DefaultsAreFnFnLeftShiftAndFnSpace)

@@ -27,15 +27,6 @@ QString homeInstruction(const ActionShortcuts &shortcuts, bool pressAndHoldEnabl
         {shortcut});
 }
 
-QString shortcutDescription(
-    ShortcutAction action, bool pressAndHoldEnabled, bool askAnythingEnabled)
-{
-    const bool detail
-        = pressAndHoldEnabled || (action == ShortcutAction::askAnything && !askAnythingEnabled);
-    return L10n::string(
-        u"shortcuts."_s + rawValue(action) + (detail ? u".detail"_s : u".toggle_detail"_s));
-}
-
 HomePageContent HomePageContent::make(const HomePageState &state, const HistoryCalendar &calendar)
 {
     HomePageContent content;
@@ -60,9 +51,7 @@ HomePageContent HomePageContent::make(const HomePageState &state, const HistoryC
             action == ShortcutAction::askAnything
                 ? L10n::string(u"shortcuts.coming_soon")
                 : shortcutDescription(action, state.pressAndHoldEnabled, state.askAnythingEnabled),
-            {}};
-        for (const GlobalShortcut &shortcut : state.shortcuts.shortcuts(action))
-            block.shortcuts.append(shortcut.displayText());
+            state.shortcuts.shortcuts(action)};
         content.shortcutBlocks.append(block);
     }
 

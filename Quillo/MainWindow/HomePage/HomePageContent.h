@@ -42,14 +42,13 @@ struct HomeReadinessTile
     bool operator==(const HomeReadinessTile &) const = default;
 };
 
-// One action of the shortcuts card: its title, what it does, and the plain reading of each of
-// its shortcuts ("Fn + Left Shift"); none when it has no shortcut.
+// One action of the shortcuts card: its title, what it does, and its shortcuts in stored order.
 struct HomeShortcutBlock
 {
     ShortcutAction action;
     QString title;
     QString detail;
-    QStringList shortcuts;
+    QList<GlobalShortcut> shortcuts;
 
     bool operator==(const HomeShortcutBlock &) const = default;
 };
@@ -92,10 +91,5 @@ bool isReady(HomeReadinessRequirement requirement, const HomePageState &state);
 // The home page's subtitle: "home.instruction.combined" with press-and-hold, else
 // "home.instruction.toggle", naming the first dictation shortcut.
 QString homeInstruction(const ActionShortcuts &shortcuts, bool pressAndHoldEnabled);
-
-// What an action's shortcut does: "shortcuts.<action>.detail" with press-and-hold (and always
-// for Ask while it is off), else "shortcuts.<action>.toggle_detail".
-QString shortcutDescription(
-    ShortcutAction action, bool pressAndHoldEnabled, bool askAnythingEnabled);
 
 } // namespace Quillo

@@ -5,6 +5,7 @@
 #include "History/HistoryStore.h"
 #include "Localization/L10n.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
+#include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/MainPageCard.h"
@@ -12,6 +13,7 @@
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolView.h"
 
@@ -28,17 +30,6 @@ namespace Quillo {
 
 namespace {
 
-QLabel *textLabel(const QString &text, const QFont &font, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    label->setWordWrap(true);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 // Lays `section` out as a titled block of the page: a title, a flexible space and an optional
 // link-like button in brand blue, above what the caller adds to the returned stack.
 QVBoxLayout *titledSection(QWidget &section, const QString &title, QPushButton *link)
@@ -47,7 +38,7 @@ QVBoxLayout *titledSection(QWidget &section, const QString &title, QPushButton *
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
     auto *row = new QHBoxLayout;
-    row->addWidget(textLabel(title, MainPageTypography::sectionTitle(), false, &section));
+    row->addWidget(makePageText(title, MainPageTypography::sectionTitle(), false, &section));
     row->addStretch();
     if (link) {
         link->setFlat(true);
@@ -82,8 +73,8 @@ public:
         row->addWidget(icon, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
-        texts->addWidget(textLabel(tile.title, MainPageTypography::sectionTitle(), false, this));
-        auto *detail = textLabel(tile.detail, MainPageTypography::regular13(), true, this);
+        texts->addWidget(makePageText(tile.title, MainPageTypography::sectionTitle(), false, this));
+        auto *detail = makePageText(tile.detail, MainPageTypography::regular13(), true, this);
         detail->setAlignment(Qt::AlignTop | Qt::AlignLeading);
         detail->setFixedHeight(48);
         texts->addWidget(detail);
@@ -108,7 +99,7 @@ QWidget *recentHistoryRow(const HomeRecentRow &recent, QWidget *parent)
     auto *row = new QHBoxLayout(widget);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
-    auto *time = textLabel(recent.time, MainPageTypography::caption(), true, widget);
+    auto *time = makePageText(recent.time, MainPageTypography::caption(), true, widget);
     time->setWordWrap(false);
     time->setAlignment(Qt::AlignLeading | Qt::AlignTop);
     time->setFixedWidth(64);
@@ -116,8 +107,8 @@ QWidget *recentHistoryRow(const HomeRecentRow &recent, QWidget *parent)
     auto *column = new QVBoxLayout;
     column->setSpacing(5);
     if (recent.translationCaption) {
-        auto *caption = textLabel(recent.translationCaption->title, MainPageTypography::caption(),
-            !recent.translationFailed, widget);
+        auto *caption = makePageText(recent.translationCaption->title,
+            MainPageTypography::caption(), !recent.translationFailed, widget);
         if (recent.translationFailed)
             setMainPageForeground(*caption, mainPageWarningColor());
         column->addWidget(caption);
@@ -230,20 +221,18 @@ QWidget *HomeView::makeShortcutsSection(const HomePageContent &content, QWidget 
         row->setSpacing(20);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(5);
-        texts->addWidget(textLabel(block.title, MainPageTypography::sectionTitle(), false, card));
-        texts->addWidget(textLabel(block.detail, MainPageTypography::body(), true, card));
+        texts->addWidget(
+            makePageText(block.title, MainPageTypography::sectionTitle(), false, card));
+        texts->addWidget(makePageText(block.detail, MainPageTypography::body(), true, card));
         texts->addStretch();
         row->addLayout(texts, 1);
         auto *keys = new QVBoxLayout;
         keys->setSpacing(6);
         if (block.shortcuts.isEmpty())
-            keys->addWidget(textLabel(
+            keys->addWidget(makePageText(
                 L10n::string(u"shortcuts.unassigned"), MainPageTypography::body(), true, card));
-        for (const QString &shortcut : block.shortcuts) {
-            auto *reading = textLabel(shortcut, MainPageTypography::medium13(), false, card);
-            reading->setObjectName(u"home.shortcut"_s);
-            keys->addWidget(reading);
-        }
+        for (const GlobalShortcut &shortcut : block.shortcuts)
+            keys->addWidget(new ShortcutKeyCaps(shortcut, card));
         keys->addStretch();
         auto *keyColumn = new QWidget(card);
         keyColumn->setFixedWidth(290);
@@ -254,7 +243,7 @@ QWidget *HomeView::makeShortcutsSection(const HomePageContent &content, QWidget 
     }
     stack->addWidget(card);
 
-    auto *note = textLabel(
+    auto *note = makePageText(
         L10n::string(u"shortcuts.fn_timing"), MainPageTypography::body(), true, section);
     note->setObjectName(u"home.shortcuts.footer"_s);
     stack->addWidget(note);

@@ -5,6 +5,7 @@
 #include "Settings/SettingsWindow/AudioPane.h"
 #include "Settings/SettingsWindow/GeneralPane.h"
 #include "Settings/SettingsWindow/SettingsSection.h"
+#include "Shortcuts/ShortcutSettings/ShortcutSettingsView.h"
 
 #include <QVBoxLayout>
 
@@ -28,11 +29,13 @@ SettingsCard *inCard(
 } // namespace
 
 SettingsPanes::SettingsPanes(AppModel &model, SettingsPresentation &presentation,
-    AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings)
+    AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings,
+    KeyEventTranslating &keys)
     : model(model)
     , presentation(presentation)
     , accessibility(accessibility)
     , privacySettings(privacySettings)
+    , keys(keys)
 { }
 
 QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
@@ -60,8 +63,8 @@ QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
 QWidget *SettingsPanes::makeShortcuts(QWidget *parent) const
 {
     auto *pane = new QWidget(parent);
-    auto *card = inCard(
-        new QWidget, SettingsCard::Fill::controlBackground, SettingsDestination::shortcuts, pane);
+    auto *card = inCard(new ShortcutSettingsView(model, keys),
+        SettingsCard::Fill::controlBackground, SettingsDestination::shortcuts, pane);
     card->setObjectName(u"settings.keyboard-shortcuts"_s);
     auto *items = new QVBoxLayout(pane);
     items->setContentsMargins(0, 0, 0, 0);

@@ -17,6 +17,7 @@ namespace Quillo {
 class AccessibilityPermission;
 class AppModel;
 class FeedbackDraft;
+class KeyEventTranslating;
 class PreferenceDatabase;
 class PrivacySettingsOpening;
 class UtilityWindowController;
@@ -35,6 +36,8 @@ public:
     {
         AccessibilityPermission &accessibility;
         PrivacySettingsOpening &privacySettings;
+        // What the shortcut recorders read the keys pressed with.
+        KeyEventTranslating &keys;
         // Where the settings window's frame is kept.
         PreferenceDatabase &preferences;
     };

@@ -644,6 +644,44 @@ constexpr PenStep chevronUpChevronDown[] {
     {Pen::line, 0.7, 0.62},
 };
 
+constexpr PenStep plus[] {
+    {Pen::move, 0.5, 0.16},
+    {Pen::line, 0.5, 0.84},
+    {Pen::move, 0.16, 0.5},
+    {Pen::line, 0.84, 0.5},
+};
+
+void drawCircle(const UnitCanvas &canvas)
+{
+    canvas.stroke(ring());
+}
+
+void drawLock(const UnitCanvas &canvas)
+{
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0.2, 0.44, 0.6, 0.46), 0.08, 0.08);
+    canvas.fill(body);
+    QPainterPath shackle({0.32, 0.46});
+    shackle.lineTo(0.32, 0.32);
+    shackle.arcTo(QRectF(0.32, 0.12, 0.36, 0.36), 180, -180);
+    shackle.lineTo(0.68, 0.46);
+    canvas.stroke(shackle);
+}
+
+// A square open at one corner, with an arrow leaving through it: the Escape key.
+constexpr PenStep escape[] {
+    {Pen::move, 0.5, 0.12},
+    {Pen::line, 0.88, 0.12},
+    {Pen::line, 0.88, 0.88},
+    {Pen::line, 0.12, 0.88},
+    {Pen::line, 0.12, 0.5},
+    {Pen::move, 0.62, 0.62},
+    {Pen::line, 0.2, 0.2},
+    {Pen::move, 0.2, 0.46},
+    {Pen::line, 0.2, 0.2},
+    {Pen::line, 0.46, 0.2},
+};
+
 using Drawing = void (*)(const UnitCanvas &);
 
 struct Symbol
@@ -697,11 +735,14 @@ constexpr std::array symbols {
     Symbol {u"icloud.slash", &drawCloudSlash},
     Symbol {u"trash", &drawTrash},
     Symbol {u"textformat.abc", &drawTextFormatAbc},
-
     Symbol {u"slider.horizontal.3", &drawSliderHorizontal3},
     Symbol {u"speaker.wave.2", &drawSpeakerWave2, true},
     Symbol {u"sparkles", &drawSparkles},
     Symbol {u"chevron.up.chevron.down", &strokeSteps<chevronUpChevronDown>},
+    Symbol {u"plus", &strokeSteps<plus>},
+    Symbol {u"circle", &drawCircle},
+    Symbol {u"lock", &drawLock},
+    Symbol {u"escape", &strokeSteps<escape>},
 };
 
 const Symbol *symbolNamed(QStringView name)

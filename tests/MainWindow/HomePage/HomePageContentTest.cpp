@@ -79,18 +79,19 @@ TEST(HomePageContentTest, TheShortcutsCardReadsEachActionsShortcuts)
 {
     HomePageState state = signedInState();
     state.shortcuts.translation.clear();
-    state.shortcuts.dictation.append(
-        GlobalShortcut {quint16(40), ShortcutModifiers::command, u"K"_s});
+    const GlobalShortcut superK {quint16(40), ShortcutModifiers::command, u"K"_s};
+    state.shortcuts.dictation.append(superK);
     const HomePageContent content = HomePageContent::make(state, march6());
     ASSERT_EQ(content.shortcutBlocks.size(), 2) << "Ask is off";
     EXPECT_EQ(content.shortcutBlocks[0].action, ShortcutAction::dictation);
     EXPECT_EQ(content.shortcutBlocks[0].title, title(ShortcutAction::dictation));
-    EXPECT_EQ(content.shortcutBlocks[0].shortcuts, (QStringList {u"Right Ctrl"_s, u"Super+K"_s}));
+    EXPECT_EQ(
+        content.shortcutBlocks[0].shortcuts, (QList {GlobalShortcut::functionAlone(), superK}));
     EXPECT_EQ(content.shortcutBlocks[1].action, ShortcutAction::translation);
     EXPECT_TRUE(content.shortcutBlocks[1].shortcuts.isEmpty());
 
     const HomePageContent defaults = HomePageContent::make(signedInState(), march6());
-    EXPECT_EQ(defaults.shortcutBlocks[1].shortcuts, QStringList {u"Right Ctrl+Left Shift"_s});
+    EXPECT_EQ(defaults.shortcutBlocks[1].shortcuts, ActionShortcuts::defaults().translation);
 }
 
 TEST(HomePageContentTest, TextsFollowPressAndHold)
@@ -114,10 +115,6 @@ TEST(HomePageContentTest, TextsFollowPressAndHold)
         EXPECT_EQ(content.instruction, L10n::format(c.instruction, {u"Right Ctrl"_s}));
         EXPECT_EQ(content.shortcutBlocks[0].detail, L10n::string(c.dictationDetail));
     }
-    EXPECT_EQ(shortcutDescription(ShortcutAction::askAnything, false, false),
-        L10n::string(u"shortcuts.askAnything.detail"));
-    EXPECT_EQ(shortcutDescription(ShortcutAction::askAnything, false, true),
-        L10n::string(u"shortcuts.askAnything.toggle_detail"));
 }
 
 TEST(HomePageContentTest, RecentHistoryShowsTheThreeNewestEntries)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/FakeKeyEventTranslator.h"
 #include "Settings/FeedbackDraft.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
@@ -62,6 +63,7 @@ protected:
             SettingsSupportCoordinator::Services {
                 .accessibility = accessibility,
                 .privacySettings = *privacySettings,
+                .keys = keys,
                 .preferences = preferences,
             },
             SettingsSupportCoordinator::FeedbackForm {
@@ -86,6 +88,7 @@ protected:
     }
 
     FakeFeedbackDraft draft;
+    FakeKeyEventTranslator keys;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsSupportCoordinator> coordinator;
 };

@@ -1,0 +1,248 @@
+#include "Shortcuts/ShortcutSettings/ShortcutRecorderButton.h"
+
+#include "Localization/L10n.h"
+#include "Platform/KeyEventTranslating.h"
+#include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+ShortcutRecorderButton::ShortcutRecorderButton(KeyEventTranslating &keys, QWidget *parent)
+    : QAbstractButton(parent), keys(keys)
+{
+    setObjectName(u"shortcut.recorder"_s);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setLayoutDirection(Qt::LeftToRight);
+    setFont(MainPageTypography::systemFont(13, QFont::Medium));
+    setToolTip(L10n::string(u"settings.shortcut.record_help"));
+    setAccessibleName(L10n::string(u"settings.shortcut.record_accessibility_label"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(this, &QAbstractButton::clicked, this, &ShortcutRecorderButton::toggleRecording);
+    refreshTitle();
+}
+
+ShortcutRecorderButton::~ShortcutRecorderButton()
+{
+    if (recording) {
+        qApp->removeEventFilter(this);
+        releaseKeyboard();
+    }
+}
+
+void ShortcutRecorderButton::configure(
+    const GlobalShortcut &shortcut, bool enabled, const QString &actionName, bool adding)
+{
+    this->adding = adding;
+    setAccessibleName(
+        actionName + u". "_s + L10n::string(u"settings.shortcut.record_accessibility_label"));
+    m_shortcut = shortcut;
+    setEnabled(enabled);
+    if (enabled && !recording) {
+        refreshTitle();
+        if (adding && !startedAdding) {
+            startedAdding = true;
+            QTimer::singleShot(0, this, &ShortcutRecorderButton::startRecording);
+        }
+    }
+    update();
+}
+
+QSize ShortcutRecorderButton::sizeHint() const
+{
+    return {290, 52};
+}
+
+void ShortcutRecorderButton::toggleRecording()
+{
+    if (recording)
+        stopRecording();
+    else
+        startRecording();
+}
+
+void ShortcutRecorderButton::startRecording()
+{
+    if (!isEnabled() || recording || !isVisible())
+        return;
+    setFocus(Qt::OtherFocusReason);
+    if (!hasFocus() && !window()->isActiveWindow())
+        return;
+    keys.reset();
+    recording.emplace();
+    setTitle(L10n::string(u"settings.shortcut.recording"));
+    Q_EMIT recordingChanged(true);
+    grabKeyboard();
+    qApp->installEventFilter(this);
+}
+
+void ShortcutRecorderButton::stopRecording()
+{
+    if (!recording)
+        return;
+    qApp->removeEventFilter(this);
+    releaseKeyboard();
+    recording.reset();
+    refreshTitle();
+    Q_EMIT recordingChanged(false);
+}
+
+void ShortcutRecorderButton::acceptOffer()
+{
+    offerAccepted = true;
+}
+
+bool ShortcutRecorderButton::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+        // Every key of the application is the recorder's while it records; a key reaches the
+        // filter once for each object it passes, and is taken at the first.
+        handleKey(*static_cast<QKeyEvent *>(event), event->type() == QEvent::KeyPress);
+        return true;
+    case QEvent::ShortcutOverride:
+        event->accept();
+        return true;
+    case QEvent::WindowDeactivate:
+        if (watched == window()) {
+            QTimer::singleShot(0, this, &ShortcutRecorderButton::stopRecording);
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+void ShortcutRecorderButton::handleKey(const QKeyEvent &event, bool press)
+{
+    if (!recording)
+        return;
+    const auto translated = keys.translate(event.nativeScanCode(), press);
+    if (!translated)
+        return;
+    const QString characters = event.key() > 0 && event.key() < Qt::Key_Escape
+        ? QString(QChar(char16_t(event.key())))
+        : QString();
+    const ShortcutRecording::Step step
+        = recording->handle(*translated, double(event.timestamp()) / 1000, characters);
+    switch (step.kind) {
+    case ShortcutRecording::Step::Kind::none:
+        break;
+    case ShortcutRecording::Step::Kind::offer:
+        offer(step.shortcut);
+        break;
+    case ShortcutRecording::Step::Kind::reject:
+        reject(step.messageKey);
+        break;
+    case ShortcutRecording::Step::Kind::cancel:
+        stopRecording();
+        break;
+    }
+}
+
+void ShortcutRecorderButton::offer(const GlobalShortcut &shortcut)
+{
+    offerAccepted = false;
+    const QPointer<ShortcutRecorderButton> alive(this);
+    Q_EMIT shortcutOffered(shortcut);
+    if (!alive)
+        return;
+    if (std::exchange(offerAccepted, false)) {
+        m_shortcut = shortcut;
+        stopRecording();
+        return;
+    }
+    reject(localizationKey(ShortcutValidationResult::duplicate));
+}
+
+void ShortcutRecorderButton::reject(const QString &messageKey)
+{
+    QApplication::beep();
+    setTitle(L10n::string(messageKey));
+    Q_EMIT rejected(messageKey);
+}
+
+void ShortcutRecorderButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        stopRecording();
+}
+
+void ShortcutRecorderButton::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    // The focus moving to another control ends a recording; the window merely losing its
+    // activation is watched on its own.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        stopRecording();
+}
+
+void ShortcutRecorderButton::refreshTitle()
+{
+    setTitle(adding ? L10n::string(u"settings.shortcut.recording")
+                    : m_shortcut.displayComponents().join(u" + "_s));
+}
+
+void ShortcutRecorderButton::setTitle(const QString &title)
+{
+    m_title = title;
+    setAccessibleDescription(title);
+    update();
+}
+
+void ShortcutRecorderButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor separator = palette().color(QPalette::WindowText);
+    separator.setAlphaF(0.18f);
+    painter.setPen(recording ? QPen(brandBlue(), 2) : QPen(separator, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(bounds, 12, 12);
+
+    painter.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    if (recording || adding) {
+        painter.setFont(MainPageTypography::systemFont(13));
+        painter.drawText(QRectF(rect()).adjusted(12, 0, -12, 0),
+            Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, m_title);
+        return;
+    }
+
+    painter.setFont(MainPageTypography::systemFont(13, QFont::Medium));
+    const QFontMetricsF metrics(painter.font());
+    constexpr qreal capHeight = 34;
+    qreal x = 8;
+    qreal y = height() > 60 ? 8 : (height() - capHeight) / 2;
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.08f);
+    for (const QString &name : m_shortcut.displayComponents()) {
+        const qreal capWidth = std::min(metrics.horizontalAdvance(name) + 16, width() - 16.0);
+        if (x > 8 && x + capWidth > width() - 8) {
+            x = 8;
+            y += 40;
+        }
+        const QRectF cap(x, y, capWidth, capHeight);
+        QPainterPath shape;
+        shape.addRoundedRect(cap.adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+        painter.fillPath(shape, fill);
+        painter.strokePath(shape, QPen(separator, 1));
+        painter.drawText(cap.adjusted(8, 0, -8, 0), Qt::AlignCenter,
+            metrics.elidedText(name, Qt::ElideRight, capWidth - 16));
+        x += capWidth + 6;
+    }
+}
+
+} // namespace Quillo

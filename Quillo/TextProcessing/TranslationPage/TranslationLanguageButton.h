@@ -1,0 +1,32 @@
+#pragma once
+
+#include "TextProcessing/TranslationTargetLanguage.h"
+
+#include <QAbstractButton>
+
+namespace Quillo {
+
+// A target language as a button across its whole rectangle: its names, its code in capitals, and
+// either the chevron of the page's language field or, in a row of the picker, a check mark shown
+// for the chosen language only (its room kept in the other rows).
+class TranslationLanguageButton final : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    enum class Look { field, row };
+
+    TranslationLanguageButton(
+        TranslationTargetLanguage language, Look look, bool chosen, QWidget *parent = nullptr);
+
+    TranslationTargetLanguage language() const { return m_language; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TranslationTargetLanguage m_language;
+    Look look;
+};
+
+} // namespace Quillo

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "TextProcessing/TranslationTargetLanguage.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+
+namespace Quillo {
+
+class TranslationLanguageButton;
+
+// The searchable list of the target languages, a popup of its own under the page's language
+// button: a search field above a row per language that matches it, the chosen one checked. A
+// click outside or Escape closes it; it is made anew, with an empty search, at every opening.
+class TranslationLanguagePicker final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    TranslationLanguagePicker(
+        TranslationTargetLanguage selected, bool isEnabled, QWidget *parent = nullptr);
+
+    void setLanguagesEnabled(bool enabled);
+    QLineEdit &searchField() const { return *search; }
+
+Q_SIGNALS:
+    // A row was clicked. The picker closes itself afterwards, whatever becomes of the choice.
+    void languageChosen(TranslationTargetLanguage language);
+
+private:
+    void filter();
+
+    QLineEdit *search;
+    QStackedWidget *body;
+    QList<TranslationLanguageButton *> rows;
+};
+
+} // namespace Quillo

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "TextProcessing/WritingStylesPage/WritingStyleDraft.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace Quillo {
+
+class AppModel;
+
+// The sheet in which a custom style's name and instructions are typed: a 520 by 520 modal dialog
+// over the page. It checks nothing while the user types; Save hands the text as typed to the
+// model, and a refusal shows the model's reason in orange and keeps the sheet open. While the
+// model refuses changes the fields and Save are disabled and a line says why.
+class WritingStyleEditor final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    WritingStyleEditor(AppModel &model, const WritingStyleDraft &draft, QWidget *parent = nullptr);
+
+    // The style as typed.
+    CustomWritingStyle value() const;
+    // The model's reason for the last refused save; empty before one.
+    QString errorMessage() const;
+    void save();
+
+private:
+    void refreshEditability();
+
+    AppModel &model;
+    WritingStyleDraft draft;
+    QLineEdit *name;
+    QPlainTextEdit *instructions;
+    QScrollArea *scroll;
+    QLabel *error;
+    QLabel *busy;
+    QPushButton *saveButton;
+};
+
+} // namespace Quillo

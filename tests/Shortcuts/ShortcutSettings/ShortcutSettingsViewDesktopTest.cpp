@@ -1,0 +1,197 @@
+#include "Shortcuts/ShortcutSettings/ShortcutSettingsView.h"
+
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/ReferenceScreenshot.h"
+#include "Localization/L10n.h"
+#include "Platform/Linux/X11KeyEventTranslator.h"
+#include "Shortcuts/ShortcutSettings/ShortcutRecorderButton.h"
+#include "Views/WindowScope/AppFocusScope.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+// Last: Xlib's macros (None, Bool, KeyPress) clash with names of the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+class ShortcutSettingsViewDesktopTest : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        AppModelFixture::SetUp();
+        keyboard = XOpenDisplay(nullptr);
+        ASSERT_TRUE(keyboard);
+        model = makeModel();
+        model->start();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        model.reset();
+        if (keyboard)
+            XCloseDisplay(keyboard);
+        AppModelFixture::TearDown();
+    }
+
+    void showPane()
+    {
+        window = std::make_unique<QWidget>();
+        auto *column = new QVBoxLayout(window.get());
+        column->setContentsMargins(24, 24, 24, 24);
+        pane = new ShortcutSettingsView(*model, translator, window.get());
+        column->addWidget(pane);
+        column->addStretch();
+        new AppFocusScope(window.get());
+        window->resize(720, 620);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(processEventsUntil([this] { return window->isActiveWindow(); }));
+        processPendingEvents();
+    }
+
+    QList<ShortcutRecorderButton *> recorders() const
+    {
+        return pane->findChildren<ShortcutRecorderButton *>();
+    }
+    QList<QAbstractButton *> buttons(const QString &name) const
+    {
+        return pane->findChildren<QAbstractButton *>(name);
+    }
+    void tap(KeySym keysym)
+    {
+        for (const bool press : {true, false})
+            XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, keysym), press, CurrentTime);
+        XSync(keyboard, False);
+    }
+
+    void expectLooksLike(const QString &name)
+    {
+        processPendingEvents();
+        EXPECT_TRUE(matchesReferenceScreenshot(
+            window->grab().toImage(), u"Shortcuts/ShortcutSettings/Screenshots"_s, name));
+    }
+
+    Display *keyboard = nullptr;
+    X11KeyEventTranslator translator;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<QWidget> window;
+    ShortcutSettingsView *pane = nullptr;
+};
+
+} // namespace Quillo
+
+namespace {
+
+using namespace Quillo;
+
+TEST_F(ShortcutSettingsViewDesktopTest, TwoDictationShortcutsOneRecordingPausesTheGlobalShortcuts)
+{
+    ASSERT_TRUE(model->updateShortcut(
+        {quint16(40), ShortcutModifiers::command, u"K"_s}, ShortcutAction::dictation, {}));
+    showPane();
+    EXPECT_EQ(recorders().size(), 3);
+    EXPECT_EQ(buttons(u"shortcuts.remove"_s).size(), 3) << "two dictation shortcuts, one other";
+    EXPECT_TRUE(pane->findChild<QWidget *>(u"settings.shortcut.conflict.application"_s));
+    EXPECT_TRUE(buttons(u"shortcuts.reset-all"_s)[0]->isEnabled());
+
+    recorders()[1]->click();
+    ASSERT_TRUE(recorders()[1]->isRecording());
+    EXPECT_TRUE(model->isRecordingShortcut());
+    EXPECT_FALSE(hotKeys->isActive()) << "the global shortcuts are paused while recording";
+    expectLooksLike(u"shortcuts-pane-recording"_s);
+
+    // Closing the window ends the recording and gives the global shortcuts back.
+    window->hide();
+    processPendingEvents();
+    EXPECT_FALSE(model->isRecordingShortcut());
+    EXPECT_TRUE(hotKeys->isActive());
+}
+
+TEST_F(ShortcutSettingsViewDesktopTest, EscapeInTheAddingRecorderRemovesItAndChangesNothing)
+{
+    showPane();
+    const ActionShortcuts before = model->shortcuts();
+    buttons(u"shortcuts.add"_s)[1]->click();
+    processEventsUntil([this] {
+        const auto *adding
+            = pane->findChild<ShortcutRecorderButton *>(u"shortcut.recorder.adding"_s);
+        return adding && adding->isRecording();
+    });
+    EXPECT_EQ(pane->addingAction(), ShortcutAction::translation);
+    for (QAbstractButton *add : buttons(u"shortcuts.add"_s))
+        EXPECT_FALSE(add->isEnabled());
+    tap(XK_Escape);
+    ASSERT_TRUE(processEventsUntil([this] { return !pane->addingAction(); }));
+    processPendingEvents();
+    EXPECT_FALSE(pane->findChild<ShortcutRecorderButton *>(u"shortcut.recorder.adding"_s));
+    EXPECT_EQ(model->shortcuts(), before);
+    EXPECT_FALSE(model->isRecordingShortcut());
+}
+
+TEST_F(ShortcutSettingsViewDesktopTest, ARecordedShortcutReplacesTheOneRecordedOver)
+{
+    showPane();
+    recorders()[0]->click();
+    XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, XK_Control_L), True, CurrentTime);
+    XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, XK_Alt_L), True, CurrentTime);
+    tap(XK_k);
+    XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, XK_Alt_L), False, CurrentTime);
+    XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, XK_Control_L), False, CurrentTime);
+    XSync(keyboard, False);
+    ASSERT_TRUE(processEventsUntil(
+        [this] { return model->shortcuts().dictation.first().keyCode == quint16(40); }));
+    EXPECT_EQ(model->shortcuts().dictation.first().modifiers,
+        ShortcutModifiers::control | ShortcutModifiers::option);
+    processPendingEvents();
+    EXPECT_FALSE(model->isRecordingShortcut());
+}
+
+TEST_F(ShortcutSettingsViewDesktopTest, WhileADictationRunsEveryControlIsDisabled)
+{
+    showPane();
+    recorders()[0]->click();
+    setPhase(*model, DictationPhase::listening());
+    processPendingEvents();
+    EXPECT_FALSE(model->isRecordingShortcut()) << "disabling ends the recording";
+    for (const QAbstractButton *button : pane->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+TEST_F(ShortcutSettingsViewDesktopTest, InArabic)
+{
+    TemporaryResourceFolder resources;
+    resources.writeTable(u"ar"_s,
+        {{u"settings.shortcut.title"_s, u"اختصارات لوحة المفاتيح"_s},
+            {u"shortcuts.reset_all"_s, u"إعادة تعيين الكل"_s},
+            {u"shortcuts.add"_s, u"إضافة اختصار"_s}, {u"shortcuts.dictation.title"_s, u"الإملاء"_s},
+            {u"shortcuts.translation.title"_s, u"الترجمة"_s},
+            {u"shortcuts.dictation.detail"_s, u"اضغط مطولًا أو انقر على الاختصار وتحدث."_s},
+            {u"shortcuts.translation.detail"_s, u"تحدث بأي لغة وأدرج الترجمة بلغتك المستهدفة."_s},
+            {u"shortcuts.translation.missing_key"_s, u"سجّل الدخول لاستخدام الترجمة."_s},
+            {u"settings.shortcut.escape_hint"_s, u"يلغي Esc الإملاء في أي وقت."_s},
+            {u"settings.shortcut.conflict.application"_s,
+                u"تستخدم تطبيقات كثيرة Super مع مفتاح لأوامرها."_s},
+            {u"shortcuts.fn_timing"_s,
+                u"يؤدي مفتاح Ctrl الأيمن دور مفتاح Fn: اضغط مطولًا للتحدث أو انقر للبدء والإيقاف."_s}});
+    L10n::setResourceDirectory(resources.path());
+    model->setInterfaceLanguage(InterfaceLanguage::arabic);
+    ASSERT_TRUE(model->updateShortcut(
+        {quint16(40), ShortcutModifiers::command, u"K"_s}, ShortcutAction::dictation, {}));
+    showPane();
+    EXPECT_EQ(pane->layoutDirection(), Qt::RightToLeft);
+    expectLooksLike(u"shortcuts-pane-arabic"_s);
+}
+
+} // namespace
