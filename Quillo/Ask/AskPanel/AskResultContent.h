@@ -31,6 +31,8 @@ struct AskResultContent
         std::optional<AskFailure> applyFailure = std::nullopt;
 
         static State of(const AskSession &session);
+
+        bool operator==(const State &) const = default;
     };
 
     enum class Outcome {
