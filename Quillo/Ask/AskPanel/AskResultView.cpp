@@ -111,9 +111,11 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(18, 18, 18, 18);
     headerRow->setSpacing(10);
-    headerRow->addWidget(new QuilloTextLabel(L10n::string(u"ask.title"), QStringLiteral("sparkles"),
-        MainPageTypography::semibold16(), MainPageTypography::regular13(), header));
-    headerRow->addWidget(new Badge(L10n::string(u"ask.service_label"), header));
+    title = new QuilloTextLabel(L10n::string(u"ask.title"), QStringLiteral("sparkles"),
+        MainPageTypography::semibold16(), MainPageTypography::regular13(), header);
+    headerRow->addWidget(title);
+    badge = new Badge(L10n::string(u"ask.service_label"), header);
+    headerRow->addWidget(badge);
     headerRow->addStretch();
     layout->addWidget(header);
     layout->addWidget(divider(this));
@@ -159,6 +161,8 @@ void AskResultView::render()
     if (sectionsState != shownState || L10n::currentLanguageCode() != shownLanguage) {
         shownState = sectionsState;
         shownLanguage = L10n::currentLanguageCode();
+        title->setTitle(L10n::string(u"ask.title"));
+        badge->setText(L10n::string(u"ask.service_label"));
         renderSections(content);
     }
     renderFooter(content);

@@ -16,6 +16,7 @@ class QVBoxLayout;
 namespace Quillo {
 
 class AskCopyAction;
+class QuilloTextLabel;
 class AskSession;
 class Clock;
 class ClockAlarm;
@@ -63,6 +64,8 @@ private:
     URLOpening &opener;
     Clock &clock;
     AskCopyAction *copying;
+    QuilloTextLabel *title;
+    QLabel *badge;
     QScrollArea *scroller;
     QVBoxLayout *footer;
     QBoxLayout *buttonRow = nullptr;

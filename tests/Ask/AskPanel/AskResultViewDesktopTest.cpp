@@ -163,6 +163,18 @@ TEST_F(AskResultViewDesktopTest, ButtonsStackInANarrowPanel)
     EXPECT_GT(close->y(), copy->y());
 }
 
+TEST_F(AskResultViewDesktopTest, ALanguageChangeRendersEveryLabelAgain)
+{
+    answerWith(AskResult {AskAction::answer, u"Yes."_s, {}});
+    show();
+    ASSERT_TRUE(button(u"ask.close"));
+    useArabic();
+    const QPushButton *close = button(u"ask.close");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), u"إغلاق"_s);
+    EXPECT_TRUE(showsText(u"ask.title"));
+}
+
 TEST_F(AskResultViewDesktopTest, AnAnswerAndAFailureInArabic)
 {
     useArabic();
