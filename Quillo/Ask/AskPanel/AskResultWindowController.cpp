@@ -78,7 +78,7 @@ void AskResultWindowController::show()
     if (!resultPanel)
         makePanel();
 
-    delete content;
+    dropContent();
     content = new AskResultView(session, *exchangeID, pasteboard, opener, clock, resultPanel);
     connect(content, &AskResultView::closeRequested, this,
         [this, id = *exchangeID] { closeExchange(id); });
@@ -102,7 +102,17 @@ void AskResultWindowController::hide()
     if (!resultPanel)
         return;
     resultPanel->hide();
-    delete content;
+    dropContent();
+}
+
+void AskResultWindowController::dropContent()
+{
+    // Later: the view may be inside its own close button's click.
+    if (content) {
+        content->hide();
+        content->deleteLater();
+        content = nullptr;
+    }
 }
 
 void AskResultWindowController::closeExchange(const QUuid &exchangeID)

@@ -49,6 +49,7 @@ Q_SIGNALS:
 
 private:
     void makePanel();
+    void dropContent();
     void closeExchange(const QUuid &exchangeID);
     void endUnlessGenerating();
     void keepOnScreen();

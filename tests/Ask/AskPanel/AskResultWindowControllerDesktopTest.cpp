@@ -11,6 +11,7 @@
 #include "Fakes/InMemoryPasteboard.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
+#include "Localization/L10n.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -126,9 +127,17 @@ TEST_F(AskResultWindowControllerDesktopTest, TheCloseButtonOfAReplacedExchangeDo
 
     answer();
     controller.show();
-    Q_EMIT controller.view()->closeRequested();
+    QPushButton *close = nullptr;
+    for (QPushButton *button : controller.view()->findChildren<QPushButton *>()) {
+        if (button->text() == L10n::string(u"ask.close"))
+            close = button;
+    }
+    ASSERT_TRUE(close);
+    close->click();
+    processPendingEvents();
     EXPECT_FALSE(controller.panel()->isVisible());
     EXPECT_FALSE(session.id());
+    EXPECT_FALSE(controller.view());
 }
 
 } // namespace
