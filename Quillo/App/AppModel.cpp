@@ -37,12 +37,13 @@ AppModel::AppModel(Services services, QObject *parent)
                   this->services.vocabularyStore, this->services.speechLeaseManager,
                   this->services.networkReachability, this->services.clock},
           accountHooks())
-    , m_dictation(dictationServices(), this->services.preferencesStore->loadPressAndHoldEnabled())
+    , m_dictation(dictationServices(), this->services.preferencesStore->loadPressAndHoldEnabled(),
+          this->services.askAnythingEnabled)
 {
     auto &preferences = *this->services.preferencesStore;
     m_interfaceLanguage = preferences.loadInterfaceLanguage();
     L10n::setInterfaceLanguage(m_interfaceLanguage);
-    m_shortcuts = preferences.loadActionShortcuts();
+    m_shortcuts = preferences.loadActionShortcuts(this->services.askAnythingEnabled);
     m_audioCuesEnabled = preferences.loadAudioCuesEnabled();
     m_writingStyles = preferences.loadWritingStyles();
     m_removeTrailingPeriod = preferences.loadRemoveTrailingPeriod();

@@ -76,6 +76,8 @@ public:
         std::shared_ptr<TextInserting> textInsertion;
         // Every timer, sleep and duration of the model; the system uptime is its monotonic time.
         Clock *clock = &SystemClock::shared();
+        // Whether Ask is offered; off in the shipped configuration.
+        bool askAnythingEnabled = false;
     };
 
     // Reads the preferences (applying the interface language to the localization layer), the
@@ -229,7 +231,8 @@ public:
     }
     bool askConsentAccepted() const { return m_askConsentAccepted; }
 
-    static constexpr bool askAnythingEnabled = DictationController::askAnythingEnabled;
+    // Fixed for the process.
+    bool askAnythingEnabled() const { return m_dictation.askAnythingEnabled(); }
 
 Q_SIGNALS:
     void phaseChanged();

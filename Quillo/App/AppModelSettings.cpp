@@ -170,7 +170,7 @@ void AppModel::updateDictationConditions()
 
 bool AppModel::mayEditShortcuts(ShortcutAction action)
 {
-    if (action == ShortcutAction::askAnything && !askAnythingEnabled)
+    if (action == ShortcutAction::askAnything && !askAnythingEnabled())
         return false;
     if (!canChangeSettings()) {
         setSettingsMessage(L10n::string(u"settings.message.end_before_shortcut_change"), false);
@@ -193,7 +193,7 @@ bool AppModel::updateShortcut(
         setSettingsMessage(L10n::string(localizationKey(validation)), false);
         return false;
     }
-    for (const ShortcutAction other : availableActions(askAnythingEnabled)) {
+    for (const ShortcutAction other : availableActions(askAnythingEnabled())) {
         const auto &assigned = m_shortcuts.shortcuts(other);
         for (qsizetype position = 0; position < assigned.size(); ++position) {
             // The slot being replaced does not count against its successor.
@@ -240,18 +240,18 @@ void AppModel::resetShortcuts()
     // An action that is not offered keeps its stored list for when it is.
     const ActionShortcuts defaults = ActionShortcuts::defaults();
     ActionShortcuts next = m_shortcuts;
-    for (const ShortcutAction action : availableActions(askAnythingEnabled))
+    for (const ShortcutAction action : availableActions(askAnythingEnabled()))
         next.shortcuts(action) = defaults.shortcuts(action);
     (void)applyShortcuts(next);
 }
 
 bool AppModel::applyShortcuts(const ActionShortcuts &shortcuts)
 {
-    if (!shortcuts.isValid(askAnythingEnabled))
+    if (!shortcuts.isValid(askAnythingEnabled()))
         return false;
     // Stored first: a set that did not reach storage must not be in force either, or the
     // shortcuts would silently change back at the next launch.
-    if (!services.preferencesStore->saveActionShortcuts(shortcuts)) {
+    if (!services.preferencesStore->saveActionShortcuts(shortcuts, askAnythingEnabled())) {
         setSettingsMessage(L10n::string(u"settings.shortcut.error.save_failed"), false);
         return false;
     }

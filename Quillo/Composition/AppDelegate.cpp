@@ -149,8 +149,9 @@ AppDelegate::AppDelegate(
     const auto hotKeyMonitor
         = std::make_shared<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
             [] { return hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment()); },
-            [accessibility] { return accessibility->isGranted(); }, AppModel::askAnythingEnabled);
-    hotKeyMonitor->updateShortcuts(services.preferencesStore->loadActionShortcuts());
+            [accessibility] { return accessibility->isGranted(); }, services.askAnythingEnabled);
+    hotKeyMonitor->updateShortcuts(
+        services.preferencesStore->loadActionShortcuts(services.askAnythingEnabled));
     services.hotKeyMonitor = hotKeyMonitor;
     m_model = std::make_unique<AppModel>(std::move(services));
 }

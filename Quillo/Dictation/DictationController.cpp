@@ -20,7 +20,7 @@ constexpr std::chrono::nanoseconds failureDisplayDuration = 2800ms;
 } // namespace
 
 DictationController::DictationController(
-    Services services, bool pressAndHoldEnabled, QObject *parent)
+    Services services, bool pressAndHoldEnabled, bool askAnythingEnabled, QObject *parent)
     : QObject(parent)
     , services(std::move(services))
     , historyRecorder(this->services.history)
@@ -28,6 +28,7 @@ DictationController::DictationController(
     , clock(*this->services.recording.clock)
     , idleReset(clock)
     , pipeline(this->services.recording)
+    , m_askAnythingEnabled(askAnythingEnabled)
 {
     gesture.pressAndHoldEnabled = pressAndHoldEnabled;
     pipeline.onLevel
@@ -38,7 +39,7 @@ DictationController::~DictationController() = default;
 
 bool DictationController::ignoresShortcutEvent(ShortcutAction action) const
 {
-    return (action == ShortcutAction::askAnything && !askAnythingEnabled)
+    return (action == ShortcutAction::askAnything && !m_askAnythingEnabled)
         || conditions.recordingShortcut || m_state.askConsentPresented();
 }
 
@@ -114,7 +115,7 @@ void DictationController::cancelProvisionalRecording()
 void DictationController::start(ShortcutAction action, std::function<void()> prepare)
 {
     // Every refusal also ends a provisional recording that this start would have claimed.
-    if (action == ShortcutAction::askAnything && !askAnythingEnabled) {
+    if (action == ShortcutAction::askAnything && !m_askAnythingEnabled) {
         cancelProvisionalRecording();
         return;
     }

@@ -76,7 +76,9 @@ public:
         TextProcessingConfiguration textProcessing;
     };
 
-    DictationController(Services services, bool pressAndHoldEnabled, QObject *parent = nullptr);
+    // `askAnythingEnabled`: whether Ask sessions may start at all; fixed for the process.
+    DictationController(Services services, bool pressAndHoldEnabled, bool askAnythingEnabled,
+        QObject *parent = nullptr);
     ~DictationController() override;
 
     void setConditions(Conditions conditions) { this->conditions = std::move(conditions); }
@@ -141,8 +143,7 @@ public:
     // A click on a recording row; ignored unless a fresh statusMenuState() still offers it.
     void performStatusMenuAction(const StatusMenuAction &action, std::function<void()> prepare);
 
-    // Ask by shortcut is not offered in this system.
-    static constexpr bool askAnythingEnabled = false;
+    bool askAnythingEnabled() const { return m_askAnythingEnabled; }
 
 Q_SIGNALS:
     // A start needs the permissions as they are now: whoever probes them sets the conditions
@@ -243,6 +244,7 @@ private:
     DictationShortcutGestureInterpreter gesture;
     bool finishWhenListening = false;
     bool isTerminating = false;
+    const bool m_askAnythingEnabled;
     std::optional<QString> activeFailureLocalizationKey;
 };
 

@@ -80,6 +80,7 @@ protected:
         services.hotKeyMonitor = hotKeys;
         services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
         services.clock = &clock;
+        services.askAnythingEnabled = askAnythingEnabled;
         adjustServices(services);
         auto model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(model.get(), &AppModel::voiceBarVisibilityRequested, model.get(),
@@ -87,6 +88,8 @@ protected:
         return model;
     }
 
+    // Ask ships switched off; a suite switches it on for the models it makes after.
+    bool askAnythingEnabled = false;
     ManualClock clock;
     InMemoryPreferenceDatabase preferences;
     FakeAccessibilityPermission accessibility;
