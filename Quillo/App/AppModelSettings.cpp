@@ -1,11 +1,14 @@
 #include "App/AppModel.h"
 
+#include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
+#include "Backend/AsyncTokenStore.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 #include "Support/Publish.h"
+#include "Support/Unicode.h"
 
 #include <algorithm>
 
@@ -15,7 +18,57 @@ namespace Quillo {
 
 bool AppModel::canChangeSettings() const
 {
-    return !isTerminating && m_dictation.canChangeSettings();
+    return !isTerminating && m_dictation.canChangeSettings()
+        && !(services.askSession && services.askSession->isApplying());
+}
+
+bool AppModel::canApplyAskResult() const
+{
+    return !isTerminating && !shortcutRecording && !m_dictation.hasActivity();
+}
+
+bool AppModel::mayRetryAsk(const QUuid &exchangeID) const
+{
+    return askAnythingEnabled() && services.askSession && services.askSession->id() == exchangeID
+        && services.askSession->canRetry() && canChangeSettings() && !shortcutRecording;
+}
+
+void AppModel::retryAsk(const QUuid &exchangeID)
+{
+    if (!mayRetryAsk(exchangeID) || !askRetryTask.isFinished())
+        return;
+    askRetryTask = TaskHandle::start(this, [exchangeID](TaskTarget<AppModel> self) {
+        return runAskRetry(std::move(self), exchangeID);
+    });
+}
+
+QCoro::Task<> AppModel::runAskRetry(TaskTarget<AppModel> self, QUuid exchangeID)
+{
+    // Read off the main thread: the keyring may wait for an unlock prompt.
+    const std::shared_ptr<AsyncTokenStore> keychain = self->asyncKeychain;
+    const auto read = co_await keychain->readAuthToken();
+    if (!self || !self->mayRetryAsk(exchangeID))
+        co_return;
+    if (self->accountStatus() != QuilloAccountStatus::signedIn || !read || !read.value()
+        || Unicode::trimmed(*read.value()).isEmpty()) {
+        self->setSettingsMessage(L10n::string(u"ask.error.missingAccount"), false);
+        Q_EMIT self->settingsRequested(SettingsDestination::account);
+        co_return;
+    }
+    self->refreshPermissions();
+    if (!self->m_askConsentAccepted || !self->m_accessibilityGranted
+        || self->m_microphonePermission != MicrophonePermission::granted) {
+        self->setSettingsMessage(L10n::string(u"ask.error.permissions"), false);
+        Q_EMIT self->settingsRequested(
+            self->firstMissingRequirement().value_or(SettingsDestination::askAnything));
+        co_return;
+    }
+    self->m_dictation.retryAsk(*read.value());
+}
+
+void AppModel::updateAskWriteBack()
+{
+    services.askSession->setWriteBackAllowed(canApplyAskResult());
 }
 
 void AppModel::setSettingsMessage(const std::optional<QString> &message, bool isSuccess)
@@ -159,6 +212,7 @@ void AppModel::updateDictationConditions()
         .accessibilityGranted = m_accessibilityGranted,
         .microphonePermission = m_microphonePermission,
         .recordingShortcut = shortcutRecording,
+        .askConsentAccepted = m_askConsentAccepted,
         .recordingOptions = {m_audioCuesEnabled, m_systemAudioBehavior},
         .textProcessing = {
             .style = m_writingStyles.style(m_writingStyles.selectedID),
@@ -275,6 +329,8 @@ void AppModel::setShortcutRecording(bool recording)
         shortcutRecording = false;
     }
     updateDictationConditions();
+    if (services.askSession)
+        updateAskWriteBack();
     // The recorder needs the keys the active shortcuts would otherwise consume.
     if (hasStarted)
         services.hotKeyMonitor->setEnabled(m_accessibilityGranted && !recording);
