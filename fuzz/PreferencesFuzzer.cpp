@@ -41,7 +41,8 @@ void loadEverything(PreferenceDatabase &database)
 {
     DictationPreferencesStore store(database);
     (void)store.loadInterfaceLanguage();
-    (void)store.loadActionShortcuts();
+    (void)store.loadActionShortcuts(false);
+    (void)store.loadActionShortcuts(true);
     (void)store.loadLegacyDictationShortcut();
     (void)store.loadPressAndHoldEnabled();
     (void)store.loadAudioCuesEnabled();

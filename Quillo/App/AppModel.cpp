@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
 #include "Audio/Speech/SpeechSessionLeaseManaging.h"
@@ -37,12 +38,13 @@ AppModel::AppModel(Services services, QObject *parent)
                   this->services.vocabularyStore, this->services.speechLeaseManager,
                   this->services.networkReachability, this->services.clock},
           accountHooks())
-    , m_dictation(dictationServices(), this->services.preferencesStore->loadPressAndHoldEnabled())
+    , m_dictation(dictationServices(), this->services.preferencesStore->loadPressAndHoldEnabled(),
+          this->services.askAnythingEnabled)
 {
     auto &preferences = *this->services.preferencesStore;
     m_interfaceLanguage = preferences.loadInterfaceLanguage();
     L10n::setInterfaceLanguage(m_interfaceLanguage);
-    m_shortcuts = preferences.loadActionShortcuts();
+    m_shortcuts = preferences.loadActionShortcuts(this->services.askAnythingEnabled);
     m_audioCuesEnabled = preferences.loadAudioCuesEnabled();
     m_writingStyles = preferences.loadWritingStyles();
     m_removeTrailingPeriod = preferences.loadRemoveTrailingPeriod();
@@ -79,6 +81,8 @@ DictationController::Services AppModel::dictationServices()
         .history = services.dictationHistory,
         .vocabulary = services.dictationVocabulary,
         .textProcessing = services.textProcessingClient,
+        .askSession = services.askSession,
+        .askSelection = services.askSelection,
     };
 }
 
@@ -161,13 +165,25 @@ void AppModel::connectDictation()
     connect(&m_dictation, &DictationController::sessionStarted, this, &AppModel::dictationStarted);
     connect(&m_dictation, &DictationController::transcriptRequiresCopy, this,
         &AppModel::transcriptRequiresCopy);
+    connect(&m_dictation, &DictationController::askConsentRequested, this,
+        &AppModel::askConsentRequested);
+    connect(&m_dictation, &DictationController::askResultVisibilityRequested, this,
+        &AppModel::askResultVisibilityRequested);
+    if (services.askSession) {
+        connect(&m_dictation, &DictationController::activityChanged, this,
+            &AppModel::updateAskWriteBack);
+        for (const auto changed : {&AppModel::phaseChanged, &AppModel::sessionKindChanged,
+                 &AppModel::askConsentPresentedChanged})
+            connect(this, changed, this, &AppModel::updateAskWriteBack);
+        updateAskWriteBack();
+    }
 
     // What the road must know, pushed whenever it changes.
-    for (const auto changed :
-        {&AppModel::accountStatusChanged, &AppModel::accessibilityGrantedChanged,
-            &AppModel::microphonePermissionChanged, &AppModel::audioCuesEnabledChanged,
-            &AppModel::systemAudioBehaviorChanged, &AppModel::writingStylesChanged,
-            &AppModel::removeTrailingPeriodChanged, &AppModel::translationTargetLanguageChanged})
+    for (const auto changed : {&AppModel::accountStatusChanged,
+             &AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
+             &AppModel::audioCuesEnabledChanged, &AppModel::systemAudioBehaviorChanged,
+             &AppModel::writingStylesChanged, &AppModel::removeTrailingPeriodChanged,
+             &AppModel::translationTargetLanguageChanged, &AppModel::askConsentAcceptedChanged})
         connect(this, changed, this, &AppModel::updateDictationConditions);
     updateDictationConditions();
 }
@@ -240,6 +256,10 @@ void AppModel::prepareForTermination()
     services.inputDevices->stopMonitoring();
     services.inputDevices->setOnRouteChange({});
     m_dictation.terminate();
+    if (services.askSession) {
+        services.askSession->reset();
+        updateAskWriteBack();
+    }
     services.audioCapture->shutdown();
     services.hotKeyMonitor->setEnabled(false);
 }

@@ -22,6 +22,7 @@
 
 namespace Quillo {
 
+class AskSession;
 class AsyncTokenStore;
 class AudioCuePlaying;
 class AudioInputDeviceManaging;
@@ -74,8 +75,13 @@ public:
         std::shared_ptr<CloudTextProcessing> textProcessingClient;
         // Without it every result goes to the copy panel.
         std::shared_ptr<TextInserting> textInsertion;
+        // The one Ask exchange of the process, and the selection capture of Ask sessions.
+        std::shared_ptr<AskSession> askSession;
+        std::shared_ptr<AskSelectionCapturing> askSelection;
         // Every timer, sleep and duration of the model; the system uptime is its monotonic time.
         Clock *clock = &SystemClock::shared();
+        // Whether Ask is offered; off in the shipped configuration.
+        bool askAnythingEnabled = false;
     };
 
     // Reads the preferences (applying the interface language to the localization layer), the
@@ -163,6 +169,11 @@ public:
     // nothing more, and finishes.
     void finishDictationFromVoiceBar();
     void cancelDictation() { m_dictation.cancel(); }
+    // The Ask panel's retry of the exchange `exchangeID`: sends its kept input again when Ask is
+    // on, the exchange is current and retryable and nothing is in flight. Without a signed-in
+    // account and a stored token, or without the consent and both permissions, it shows why in
+    // the settings instead.
+    void retryAsk(const QUuid &exchangeID);
     StatusMenuState statusMenuState() const { return m_dictation.statusMenuState(); }
     bool statusMenuActionsAllowed() const { return m_dictation.statusMenuActionsAllowed(); }
     bool hasProvisionalRecordingStartup() const
@@ -230,7 +241,13 @@ public:
     }
     bool askConsentAccepted() const { return m_askConsentAccepted; }
 
-    static constexpr bool askAnythingEnabled = DictationController::askAnythingEnabled;
+    // Fixed for the process.
+    bool askAnythingEnabled() const { return m_dictation.askAnythingEnabled(); }
+    // The one Ask exchange, fixed for the process.
+    AskSession &askSession() const { return *services.askSession; }
+    // Whether an Ask result may be written back now: nothing of a voice session or a shortcut
+    // recording is in flight and the model is not terminating.
+    bool canApplyAskResult() const;
 
 Q_SIGNALS:
     void phaseChanged();
@@ -271,6 +288,10 @@ Q_SIGNALS:
     void dictationStarted();
     // The settings should come forward, at `destination` when given.
     void settingsRequested(std::optional<SettingsDestination> destination);
+    // An Ask session needs the data-use consent: the consent alert should come up.
+    void askConsentRequested();
+    // The Ask result panel should come up (it shows only with an outcome) or go away.
+    void askResultVisibilityRequested(bool visible);
 
 private:
     AccountSessionFlow::Hooks accountHooks();
@@ -286,6 +307,11 @@ private:
     // Once per preparation of the capture service; a failure is retried by the next refresh.
     void prewarmAudio();
     void setVoiceBarVisible(bool visible);
+    // Tells the Ask session whether a write-back may start or go on.
+    void updateAskWriteBack();
+    // What a retry of `exchangeID` needs besides the account and the permissions.
+    bool mayRetryAsk(const QUuid &exchangeID) const;
+    static QCoro::Task<> runAskRetry(TaskTarget<AppModel> self, QUuid exchangeID);
     // Moves capture after the input device changed.
     void handleAudioRouteChange(const AudioInputRouteChange &change);
     // Refuses the shortcuts of a feature that is off, and any edit while settings may not change
@@ -320,6 +346,8 @@ private:
     bool shortcutRecording = false;
     // Owned by the model, so it never calls a model that is gone.
     std::unique_ptr<ClockAlarm> permissionMonitor;
+    // Reads the token for a retry of the Ask exchange.
+    TaskHandle askRetryTask;
 
     AudioNotices notices;
     AccountSessionFlow account;

@@ -1,11 +1,14 @@
 #include "App/AppModel.h"
 
+#include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/DictationAudioCapturing.h"
+#include "Backend/AsyncTokenStore.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 #include "Support/Publish.h"
+#include "Support/Unicode.h"
 
 #include <algorithm>
 
@@ -15,7 +18,57 @@ namespace Quillo {
 
 bool AppModel::canChangeSettings() const
 {
-    return !isTerminating && m_dictation.canChangeSettings();
+    return !isTerminating && m_dictation.canChangeSettings()
+        && !(services.askSession && services.askSession->isApplying());
+}
+
+bool AppModel::canApplyAskResult() const
+{
+    return !isTerminating && !shortcutRecording && !m_dictation.hasActivity();
+}
+
+bool AppModel::mayRetryAsk(const QUuid &exchangeID) const
+{
+    return askAnythingEnabled() && services.askSession && services.askSession->id() == exchangeID
+        && services.askSession->canRetry() && canChangeSettings() && !shortcutRecording;
+}
+
+void AppModel::retryAsk(const QUuid &exchangeID)
+{
+    if (!mayRetryAsk(exchangeID) || !askRetryTask.isFinished())
+        return;
+    askRetryTask = TaskHandle::start(this, [exchangeID](TaskTarget<AppModel> self) {
+        return runAskRetry(std::move(self), exchangeID);
+    });
+}
+
+QCoro::Task<> AppModel::runAskRetry(TaskTarget<AppModel> self, QUuid exchangeID)
+{
+    // Read off the main thread: the keyring may wait for an unlock prompt.
+    const std::shared_ptr<AsyncTokenStore> keychain = self->asyncKeychain;
+    const auto read = co_await keychain->readAuthToken();
+    if (!self || !self->mayRetryAsk(exchangeID))
+        co_return;
+    if (self->accountStatus() != QuilloAccountStatus::signedIn || !read || !read.value()
+        || Unicode::trimmed(*read.value()).isEmpty()) {
+        self->setSettingsMessage(L10n::string(u"ask.error.missingAccount"), false);
+        Q_EMIT self->settingsRequested(SettingsDestination::account);
+        co_return;
+    }
+    self->refreshPermissions();
+    if (!self->m_askConsentAccepted || !self->m_accessibilityGranted
+        || self->m_microphonePermission != MicrophonePermission::granted) {
+        self->setSettingsMessage(L10n::string(u"ask.error.permissions"), false);
+        Q_EMIT self->settingsRequested(
+            self->firstMissingRequirement().value_or(SettingsDestination::askAnything));
+        co_return;
+    }
+    self->m_dictation.retryAsk(*read.value());
+}
+
+void AppModel::updateAskWriteBack()
+{
+    services.askSession->setWriteBackAllowed(canApplyAskResult());
 }
 
 void AppModel::setSettingsMessage(const std::optional<QString> &message, bool isSuccess)
@@ -168,6 +221,7 @@ void AppModel::updateDictationConditions()
         .accessibilityGranted = m_accessibilityGranted,
         .microphonePermission = m_microphonePermission,
         .recordingShortcut = shortcutRecording,
+        .askConsentAccepted = m_askConsentAccepted,
         .recordingOptions = {m_audioCuesEnabled, m_systemAudioBehavior},
         .textProcessing = {
             .style = m_writingStyles.style(m_writingStyles.selectedID),
@@ -179,7 +233,7 @@ void AppModel::updateDictationConditions()
 
 bool AppModel::mayEditShortcuts(ShortcutAction action)
 {
-    if (action == ShortcutAction::askAnything && !askAnythingEnabled)
+    if (action == ShortcutAction::askAnything && !askAnythingEnabled())
         return false;
     if (!canChangeSettings()) {
         setSettingsMessage(L10n::string(u"settings.message.end_before_shortcut_change"), false);
@@ -202,7 +256,7 @@ bool AppModel::updateShortcut(
         setSettingsMessage(L10n::string(localizationKey(validation)), false);
         return false;
     }
-    for (const ShortcutAction other : availableActions(askAnythingEnabled)) {
+    for (const ShortcutAction other : availableActions(askAnythingEnabled())) {
         const auto &assigned = m_shortcuts.shortcuts(other);
         for (qsizetype position = 0; position < assigned.size(); ++position) {
             // The slot being replaced does not count against its successor.
@@ -249,18 +303,18 @@ void AppModel::resetShortcuts()
     // An action that is not offered keeps its stored list for when it is.
     const ActionShortcuts defaults = ActionShortcuts::defaults();
     ActionShortcuts next = m_shortcuts;
-    for (const ShortcutAction action : availableActions(askAnythingEnabled))
+    for (const ShortcutAction action : availableActions(askAnythingEnabled()))
         next.shortcuts(action) = defaults.shortcuts(action);
     (void)applyShortcuts(next);
 }
 
 bool AppModel::applyShortcuts(const ActionShortcuts &shortcuts)
 {
-    if (!shortcuts.isValid(askAnythingEnabled))
+    if (!shortcuts.isValid(askAnythingEnabled()))
         return false;
     // Stored first: a set that did not reach storage must not be in force either, or the
     // shortcuts would silently change back at the next launch.
-    if (!services.preferencesStore->saveActionShortcuts(shortcuts)) {
+    if (!services.preferencesStore->saveActionShortcuts(shortcuts, askAnythingEnabled())) {
         setSettingsMessage(L10n::string(u"settings.shortcut.error.save_failed"), false);
         return false;
     }
@@ -284,6 +338,8 @@ void AppModel::setShortcutRecording(bool recording)
         shortcutRecording = false;
     }
     updateDictationConditions();
+    if (services.askSession)
+        updateAskWriteBack();
     // The recorder needs the keys the active shortcuts would otherwise consume.
     if (hasStarted)
         services.hotKeyMonitor->setEnabled(m_accessibilityGranted && !recording);

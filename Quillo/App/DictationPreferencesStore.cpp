@@ -7,9 +7,6 @@ using namespace Qt::StringLiterals;
 namespace Quillo {
 namespace {
 
-// Stored shortcuts are validated with Ask excluded; the Ask list is kept as it was stored.
-constexpr bool askAnythingEnabled = false;
-
 QList<GlobalShortcut> withoutConflicts(QList<GlobalShortcut> shortcuts, const GlobalShortcut &kept)
 {
     shortcuts.removeIf([&](const GlobalShortcut &shortcut) { return shortcut.conflicts(kept); });
@@ -32,7 +29,7 @@ InterfaceLanguage DictationPreferencesStore::loadInterfaceLanguage() const
     return fromRawValue<InterfaceLanguage>(*text).value_or(InterfaceLanguage::system);
 }
 
-ActionShortcuts DictationPreferencesStore::loadActionShortcuts() const
+ActionShortcuts DictationPreferencesStore::loadActionShortcuts(bool askAnythingEnabled) const
 {
     if (database.object(PreferenceKey::actionShortcuts)) {
         const auto json = database.data(PreferenceKey::actionShortcuts);
@@ -121,7 +118,8 @@ bool DictationPreferencesStore::loadAskAnythingDataConsent() const
     return database.integerValue(PreferenceKey::askAnythingDataConsentVersion) == 1;
 }
 
-bool DictationPreferencesStore::saveActionShortcuts(const ActionShortcuts &shortcuts)
+bool DictationPreferencesStore::saveActionShortcuts(
+    const ActionShortcuts &shortcuts, bool askAnythingEnabled)
 {
     if (!shortcuts.isValid(askAnythingEnabled))
         return false;

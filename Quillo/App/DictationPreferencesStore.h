@@ -45,7 +45,9 @@ public:
     PreferenceDatabase &userDefaults() const { return database; }
 
     InterfaceLanguage loadInterfaceLanguage() const;
-    ActionShortcuts loadActionShortcuts() const;
+    // `askAnythingEnabled`: whether Ask's shortcuts are validated; when off, its list is kept as
+    // it was stored.
+    ActionShortcuts loadActionShortcuts(bool askAnythingEnabled) const;
     GlobalShortcut loadLegacyDictationShortcut() const;
     bool loadPressAndHoldEnabled() const;
     bool loadAudioCuesEnabled() const;
@@ -58,7 +60,8 @@ public:
 
     // Stores a valid set; false when the set is invalid (nothing is written) or the write did
     // not reach storage.
-    [[nodiscard]] bool saveActionShortcuts(const ActionShortcuts &shortcuts);
+    [[nodiscard]] bool saveActionShortcuts(
+        const ActionShortcuts &shortcuts, bool askAnythingEnabled);
     // invalidCard for a value not already in sanitized form (nothing is written); saveFailed
     // when the stored bytes do not read back identical.
     [[nodiscard]] std::optional<WritingStyleError> saveWritingStyles(

@@ -3,6 +3,9 @@
 #include "App/AppModel.h"
 #include "App/DictationPreferencesStore.h"
 #include "App/LaunchEnvironment.h"
+#include "Ask/AskPanel/AskResultView.h"
+#include "Ask/AskPanel/AskResultWindowController.h"
+#include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioCaptureService.h"
 #include "Audio/AudioCuePlayer.h"
 #include "Audio/AudioInputDeviceManager.h"
@@ -14,6 +17,7 @@
 #include "Backend/BrowserAuthenticationPresenter.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/PocketBaseAccountClient.h"
+#include "Backend/QuilloBackendAskClient.h"
 #include "Backend/QuilloBackendFeedbackClient.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Backend/QuilloBackendTextProcessingClient.h"
@@ -117,6 +121,8 @@ AppDelegate::AppDelegate(
         PersonalVocabularyCache(), configuration().environment);
     services.vocabularyStore = m_vocabularyStore;
     services.dictationVocabulary = m_vocabularyStore;
+    services.askSession = std::make_shared<AskSession>(
+        std::make_shared<QuilloBackendAskClient>(configuration().baseURL, session));
     services.textProcessingClient
         = std::make_shared<QuilloBackendTextProcessingClient>(configuration().baseURL, session);
     services.speechLeaseManager = std::make_shared<SpeechSessionLeaseManager>(
@@ -153,8 +159,9 @@ AppDelegate::AppDelegate(
         = std::make_shared<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
             [] { return hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment()); },
             [accessibility = accessibility] { return accessibility->isGranted(); },
-            AppModel::askAnythingEnabled);
-    hotKeyMonitor->updateShortcuts(services.preferencesStore->loadActionShortcuts());
+            services.askAnythingEnabled);
+    hotKeyMonitor->updateShortcuts(
+        services.preferencesStore->loadActionShortcuts(services.askAnythingEnabled));
     services.hotKeyMonitor = hotKeyMonitor;
     m_model = std::make_unique<AppModel>(std::move(services));
 }
@@ -167,11 +174,13 @@ void AppDelegate::installPanels()
     panelDesktop = std::make_unique<X11PanelDesktop>();
     m_voiceBar = std::make_unique<VoiceBarWindowController>(*m_model, *panelDesktop, clock);
     // The clipboard is taken once; each copy replaces its contents with the plain text alone.
-    const auto clipboard = std::make_shared<QClipboardPasteboard>();
+    clipboard = std::make_shared<QClipboardPasteboard>();
     m_transcriptResult = std::make_unique<TranscriptResultWindowController>(
-        *panelDesktop, clock, [clipboard](const QString &text) {
+        *panelDesktop, clock, [clipboard = clipboard](const QString &text) {
             return clipboard->write({{{Pasteboard::plainTextType, text.toUtf8()}}});
         });
+    m_askResult = std::make_unique<AskResultWindowController>(
+        m_model->askSession(), *clipboard, *workspace, clock, *panelDesktop);
 
     const QPointer voiceBar(m_voiceBar.get());
     const QPointer resultPanel(m_transcriptResult.get());
@@ -182,6 +191,18 @@ void AppDelegate::installPanels()
             else
                 voiceBar->hideVoiceBar();
         });
+    const QPointer askPanel(m_askResult.get());
+    QObject::connect(
+        m_model.get(), &AppModel::askResultVisibilityRequested, askPanel, [askPanel](bool visible) {
+            if (visible)
+                askPanel->show();
+            else
+                askPanel->hide();
+        });
+    QObject::connect(
+        askPanel, &AskResultWindowController::retryRequested, m_model.get(), &AppModel::retryAsk);
+    QObject::connect(askPanel, &AskResultWindowController::settingsRequested, askPanel,
+        [this] { showSettings(SettingsDestination::openAI); });
     QObject::connect(m_model.get(), &AppModel::transcriptRequiresCopy, resultPanel,
         &TranscriptResultWindowController::showResultPanel);
     QObject::connect(m_model.get(), &AppModel::dictationStarted, resultPanel,
@@ -199,6 +220,8 @@ void AppDelegate::hidePanels()
         m_voiceBar->hideVoiceBar();
     if (m_transcriptResult)
         m_transcriptResult->hideResultPanel();
+    if (m_askResult)
+        m_askResult->hide();
 }
 
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)

@@ -14,6 +14,8 @@ namespace Quillo {
 
 class AccessibilityPermission;
 class AppModel;
+class AskResultWindowController;
+class AskSession;
 class ContactsProviding;
 class ApplicationShell;
 struct LaunchRequest;
@@ -22,6 +24,7 @@ class KeyEventTranslating;
 class MainNavigationModel;
 class MainWindow;
 class PanelDesktop;
+class Pasteboard;
 class PersonalVocabularyStore;
 class PreferenceDatabase;
 class PrivacySettingsOpening;
@@ -61,6 +64,7 @@ public:
     void hidePanels();
     VoiceBarWindowController *voiceBar() const { return m_voiceBar.get(); }
     TranscriptResultWindowController *transcriptResult() const { return m_transcriptResult.get(); }
+    AskResultWindowController *askResult() const { return m_askResult.get(); }
 
     // Once the event loop is about to run: the status item, the model's start, the main window.
     // `statusItem`: the one shown before the object graph was built, as ApplicationShell::launch.
@@ -93,6 +97,8 @@ private:
     std::unique_ptr<PanelDesktop> panelDesktop;
     std::unique_ptr<VoiceBarWindowController> m_voiceBar;
     std::unique_ptr<TranscriptResultWindowController> m_transcriptResult;
+    std::shared_ptr<Pasteboard> clipboard;
+    std::unique_ptr<AskResultWindowController> m_askResult;
     std::unique_ptr<ApplicationShell> m_shell;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<SettingsSupportCoordinator> m_settingsSupport;

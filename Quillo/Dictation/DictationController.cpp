@@ -1,5 +1,6 @@
 #include "Dictation/DictationController.h"
 
+#include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Localization/L10n.h"
@@ -20,7 +21,7 @@ constexpr std::chrono::nanoseconds failureDisplayDuration = 2800ms;
 } // namespace
 
 DictationController::DictationController(
-    Services services, bool pressAndHoldEnabled, QObject *parent)
+    Services services, bool pressAndHoldEnabled, bool askAnythingEnabled, QObject *parent)
     : QObject(parent)
     , services(std::move(services))
     , historyRecorder(this->services.history)
@@ -28,6 +29,7 @@ DictationController::DictationController(
     , clock(*this->services.recording.clock)
     , idleReset(clock)
     , pipeline(this->services.recording)
+    , m_askAnythingEnabled(askAnythingEnabled)
 {
     gesture.pressAndHoldEnabled = pressAndHoldEnabled;
     pipeline.onLevel
@@ -38,7 +40,7 @@ DictationController::~DictationController() = default;
 
 bool DictationController::ignoresShortcutEvent(ShortcutAction action) const
 {
-    return (action == ShortcutAction::askAnything && !askAnythingEnabled)
+    return (action == ShortcutAction::askAnything && !m_askAnythingEnabled)
         || conditions.recordingShortcut || m_state.askConsentPresented();
 }
 
@@ -114,7 +116,7 @@ void DictationController::cancelProvisionalRecording()
 void DictationController::start(ShortcutAction action, std::function<void()> prepare)
 {
     // Every refusal also ends a provisional recording that this start would have claimed.
-    if (action == ShortcutAction::askAnything && !askAnythingEnabled) {
+    if (action == ShortcutAction::askAnything && !m_askAnythingEnabled) {
         cancelProvisionalRecording();
         return;
     }
@@ -158,6 +160,7 @@ void DictationController::start(ShortcutAction action, std::function<void()> pre
             return runStart(std::move(self), sessionID, delayed);
         },
         *sessionID);
+    Q_EMIT activityChanged();
 }
 
 void DictationController::finish()
@@ -172,6 +175,7 @@ void DictationController::finish()
         [sessionID = snapshot->id](
             TaskTarget<DictationController> self) { return runFinish(std::move(self), sessionID); },
         snapshot->id);
+    Q_EMIT activityChanged();
 }
 
 void DictationController::cancel()
@@ -185,8 +189,10 @@ void DictationController::cancel()
     if (!m_state.phase().isBusy() && startTask.id().isNull())
         return;
     // A session whose result is being delivered can no longer be cancelled.
+    const auto sessionID = currentSessionID();
     if (!services.sessions->cancel())
         return;
+    resetAskExchange(sessionID);
 
     // The tasks clear their own handles when they end.
     startTask.cancel();
@@ -203,6 +209,7 @@ void DictationController::fail(const QString &message, std::optional<QString> lo
     stopTask.detach();
 
     Q_EMIT audioDeviceNoticeDismissed();
+    resetAskExchange(currentSessionID());
     stopSessionRecording();
     m_state.setAudioLevel(0);
     activeFailureLocalizationKey = std::move(localizationKey);
@@ -312,8 +319,31 @@ void DictationController::clearSession()
 
 void DictationController::endSession()
 {
+    resetAskExchange(currentSessionID());
     stopSessionRecording();
     showIdle();
+}
+
+std::optional<QUuid> DictationController::currentSessionID() const
+{
+    const auto &snapshot = services.sessions->snapshot();
+    return snapshot ? std::optional(snapshot->id) : std::nullopt;
+}
+
+void DictationController::resetAskExchange(const std::optional<QUuid> &sessionID)
+{
+    if (services.askSession && sessionID && services.askSession->id() == sessionID)
+        services.askSession->reset();
+}
+
+void DictationController::handOffToAskPanel(const QUuid &sessionID)
+{
+    if (!isCurrent(sessionID))
+        return;
+    Q_EMIT audioDeviceNoticeDismissed();
+    stopSessionRecording();
+    showIdle();
+    Q_EMIT askResultVisibilityRequested(true);
 }
 
 void DictationController::showIdle()

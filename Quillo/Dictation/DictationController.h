@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ask/Exchange/AskSelectionCapturing.h"
 #include "Audio/Speech/RealtimeTranscribing.h"
 #include "Dictation/DictationHistoryRecorder.h"
 #include "Dictation/DictationPermissionAccess.h"
@@ -26,6 +27,7 @@
 
 namespace Quillo {
 
+class AskSession;
 class AsyncTokenStore;
 class AudioInputDeviceManaging;
 class DictationSessionCoordinator;
@@ -59,6 +61,10 @@ public:
         std::shared_ptr<DictationHistoryStoring> history;
         std::shared_ptr<DictationVocabulary> vocabulary;
         std::shared_ptr<CloudTextProcessing> textProcessing;
+        // The one Ask exchange, and how an Ask session reads the selection it is about; without
+        // the capture the selection is unavailable, and answers can be read but not written.
+        std::shared_ptr<AskSession> askSession;
+        std::shared_ptr<AskSelectionCapturing> askSelection;
     };
 
     // What the road must know of the rest of the application, pushed by the model whenever any of
@@ -70,13 +76,17 @@ public:
         MicrophonePermission microphonePermission = MicrophonePermission::unknown;
         // The shortcut recorder holds the keyboard.
         bool recordingShortcut = false;
+        // The user agreed to what Ask sends to the backend.
+        bool askConsentAccepted = false;
         // The start cue and system-audio behaviour the user chose.
         RecordingOptions recordingOptions;
         // The text processing the user chose, without translation.
         TextProcessingConfiguration textProcessing;
     };
 
-    DictationController(Services services, bool pressAndHoldEnabled, QObject *parent = nullptr);
+    // `askAnythingEnabled`: whether Ask sessions may start at all; fixed for the process.
+    DictationController(Services services, bool pressAndHoldEnabled, bool askAnythingEnabled,
+        QObject *parent = nullptr);
     ~DictationController() override;
 
     void setConditions(Conditions conditions) { this->conditions = std::move(conditions); }
@@ -109,6 +119,9 @@ public:
     // Ends the running session without a result; before any session, ends only a provisional
     // recording. A session whose result is being delivered is not cancelled.
     void cancel();
+    // Sends the Ask exchange's kept input again as a voice session of its own, shown finishing
+    // until the panel takes over; does nothing while a session exists.
+    void retryAsk(QString sessionToken);
     // Ends the running session with a shown failure, back to idle after 2.8 s. `localizationKey`
     // (none for a composed message) lets a language change re-localize the shown failure.
     void fail(const QString &message, std::optional<QString> localizationKey = std::nullopt);
@@ -141,8 +154,7 @@ public:
     // A click on a recording row; ignored unless a fresh statusMenuState() still offers it.
     void performStatusMenuAction(const StatusMenuAction &action, std::function<void()> prepare);
 
-    // Ask by shortcut is not offered in this system.
-    static constexpr bool askAnythingEnabled = false;
+    bool askAnythingEnabled() const { return m_askAnythingEnabled; }
 
 Q_SIGNALS:
     // A start needs the permissions as they are now: whoever probes them sets the conditions
@@ -162,6 +174,12 @@ Q_SIGNALS:
     void sessionStarted();
     // A result that could not be inserted, for the copy panel.
     void transcriptRequiresCopy(const TranscriptResultPresentation &presentation);
+    // An Ask session needs the data-use consent first: the consent alert should come up.
+    void askConsentRequested();
+    // The Ask result panel should come up (its session has an outcome) or go away.
+    void askResultVisibilityRequested(bool visible);
+    // A start or stop task began or ended: hasActivity() may have changed.
+    void activityChanged();
 
 private:
     struct StageFailure;
@@ -178,6 +196,10 @@ private:
         TaskTarget<DictationController> self, QUuid sessionID, QString accountToken,
         std::shared_ptr<RecordingStartupContext> startup, QStringList contextTerms,
         std::optional<QString> translationTarget);
+    // The Ask branch of the start: the consent, the selection and the exchange begun; whether
+    // the start goes on.
+    static QCoro::Task<bool> beginAskExchange(
+        TaskTarget<DictationController> self, QUuid sessionID);
     void handleStageFailure(const StageFailure &failure, const QUuid &sessionID,
         const std::shared_ptr<RealtimeTranscribing> &runClient, std::chrono::nanoseconds startMark,
         bool cancelled);
@@ -202,13 +224,26 @@ private:
     // Keeps what was recorded of a session whose speech failed while it ran.
     void recordSpeechFailure(const QUuid &sessionID);
     void presentForCopy(const TranscriptResultPresentation &presentation);
+    // The Ask branch of the finish: the instruction submitted, then the panel takes over.
+    static QCoro::Task<> submitAsk(
+        TaskTarget<DictationController> self, FinishContext context, QString instruction);
+    static QCoro::Task<> runAskRetry(
+        TaskTarget<DictationController> self, QUuid sessionID, QString sessionToken);
+    // After a submission or a retry of the session `sessionID`: an outcome goes to the panel (an
+    // unauthorized one signs out first); without one the session ends.
+    void concludeAskExchange(const QUuid &sessionID, bool published);
+    // Ends the voice session of an Ask exchange with an outcome: the panel shows it.
+    void handOffToAskPanel(const QUuid &sessionID);
+    // Forgets the Ask exchange when the session `sessionID` began it.
+    void resetAskExchange(const std::optional<QUuid> &sessionID);
+    std::optional<QUuid> currentSessionID() const;
 
     // The Ask shortcut while Ask is off, the shortcut recorder holding the keyboard, the Ask
     // consent alert being up.
     bool ignoresShortcutEvent(ShortcutAction action) const;
     bool isCurrent(const QUuid &sessionID) const;
     // Empties the slot when it still holds the task of `sessionID`; a newer task is left.
-    static void clearTaskIfCurrent(TaskHandle &task, const QUuid &sessionID);
+    void clearTaskIfCurrent(TaskHandle &task, const QUuid &sessionID);
     // Stops the session's recording and forgets the held press.
     void stopSessionRecording();
     // Forgets the session and what the voice bar shows of it.
@@ -243,6 +278,7 @@ private:
     DictationShortcutGestureInterpreter gesture;
     bool finishWhenListening = false;
     bool isTerminating = false;
+    const bool m_askAnythingEnabled;
     std::optional<QString> activeFailureLocalizationKey;
 };
 

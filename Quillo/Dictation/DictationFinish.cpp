@@ -3,6 +3,7 @@
 
 #include "Dictation/DictationController.h"
 
+#include "Ask/Exchange/AskSession.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Localization/L10n.h"
 #include "Support/Log.h"
@@ -42,7 +43,7 @@ QCoro::Task<> DictationController::runFinish(TaskTarget<DictationController> sel
     if (self)
         co_await finishRecording(self, sessionID);
     if (self.get())
-        clearTaskIfCurrent(self->stopTask, sessionID);
+        self->clearTaskIfCurrent(self->stopTask, sessionID);
 }
 
 QCoro::Task<> DictationController::finishRecording(
@@ -128,6 +129,10 @@ QCoro::Task<> DictationController::processAndDeliver(
     }
     DictationState &state = self->m_state;
     state.setTranscript(spoken);
+    if (context.session.kind == DictationSessionKind::askAnything) {
+        co_await submitAsk(self, std::move(context), transcript.transcript);
+        co_return;
+    }
 
     QString input = spoken;
     if (configuration.translationEnabled) {
@@ -218,6 +223,66 @@ QCoro::Task<> DictationController::processAndDeliver(
     self->scheduleIdleReset(insertedDisplayDuration);
 }
 
+QCoro::Task<> DictationController::submitAsk(
+    TaskTarget<DictationController> self, FinishContext context, QString instruction)
+{
+    const QUuid sessionID = context.session.id;
+    if (!context.token) {
+        const QString key = localizationKey(AskFailure::missingAccount);
+        self->fail(L10n::string(key), key);
+        co_return;
+    }
+    const std::shared_ptr<AskSession> ask = self->services.askSession;
+    const bool published = co_await ask->submit(
+        instruction, *context.token, L10n::currentLanguageCode(), self.stopToken());
+    if (self.get())
+        self->concludeAskExchange(sessionID, published && !self.isCancelled());
+}
+
+void DictationController::retryAsk(QString sessionToken)
+{
+    const auto sessionID = services.sessions->begin(
+        textProcessingConfiguration(ShortcutAction::askAnything), ShortcutAction::askAnything);
+    if (!sessionID)
+        return;
+    idleReset.cancel();
+    m_state.setSessionKind(DictationSessionKind::askAnything);
+    m_state.setPhase(DictationPhase::finishing());
+    Q_EMIT askResultVisibilityRequested(false);
+    Q_EMIT voiceBarVisibilityRequested(true);
+    stopTask = TaskHandle::start(
+        this,
+        [sessionID = *sessionID, sessionToken](TaskTarget<DictationController> self) {
+            return runAskRetry(std::move(self), sessionID, sessionToken);
+        },
+        *sessionID);
+    Q_EMIT activityChanged();
+}
+
+QCoro::Task<> DictationController::runAskRetry(
+    TaskTarget<DictationController> self, QUuid sessionID, QString sessionToken)
+{
+    const std::shared_ptr<AskSession> ask = self->services.askSession;
+    const bool published = co_await ask->retry(sessionToken, self.stopToken());
+    if (!self.get())
+        co_return;
+    self->concludeAskExchange(sessionID, published && !self.isCancelled());
+    self->clearTaskIfCurrent(self->stopTask, sessionID);
+}
+
+void DictationController::concludeAskExchange(const QUuid &sessionID, bool published)
+{
+    if (!isCurrent(sessionID))
+        return;
+    if (!published) {
+        endSession();
+        return;
+    }
+    if (services.askSession->failure() == AskFailure::unauthorized)
+        Q_EMIT unauthorized();
+    handOffToAskPanel(sessionID);
+}
+
 void DictationController::handleFinishFailure(const FinishContext &context,
     std::optional<QString> failure, bool cancelled, bool speechStage, const QString &entryText)
 {
@@ -238,6 +303,11 @@ void DictationController::handleFinishFailure(const FinishContext &context,
     client.reset();
     historyRecorder.saveFailed(context.session, entryText, entryText,
         speechStage ? HistorySafeError::speechUnavailable : HistorySafeError::processingFailed);
+    if (context.session.kind == DictationSessionKind::askAnything) {
+        const QString key = u"ask.error.speech"_s;
+        fail(L10n::string(key), key);
+        return;
+    }
     fail(*failure);
 }
 

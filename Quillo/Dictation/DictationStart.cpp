@@ -3,6 +3,7 @@
 
 #include "Dictation/DictationController.h"
 
+#include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
@@ -66,8 +67,10 @@ struct DictationController::ConnectionMarks
 
 void DictationController::clearTaskIfCurrent(TaskHandle &task, const QUuid &sessionID)
 {
-    if (task.id() == sessionID)
-        task.detach();
+    if (task.id() != sessionID)
+        return;
+    task.detach();
+    Q_EMIT activityChanged();
 }
 
 QCoro::Task<> DictationController::runStart(
@@ -79,7 +82,7 @@ QCoro::Task<> DictationController::runStart(
     if (self)
         co_await performStart(self, sessionID);
     if (self.get())
-        clearTaskIfCurrent(self->startTask, sessionID);
+        self->clearTaskIfCurrent(self->startTask, sessionID);
 }
 
 QCoro::Task<> DictationController::performStart(
@@ -144,7 +147,10 @@ QCoro::Task<> DictationController::performStart(
     }
 
     const auto targetStartMark = self->clock.uptime();
-    if (const auto &insertion = self->services.textInsertion) {
+    if (kind == DictationSessionKind::askAnything) {
+        if (!co_await beginAskExchange(self, sessionID))
+            co_return;
+    } else if (const auto &insertion = self->services.textInsertion) {
         const auto captured = insertion->captureTarget();
         if (!captured) {
             self->fail(localizedDescription(captured.error()));
@@ -226,6 +232,35 @@ QCoro::Task<> DictationController::performStart(
             .field(u"target_ms", wholeMilliseconds(targetEndMark - targetStartMark))
             .field(u"websocket_ms", wholeMilliseconds(marks.ready - marks.websocketStart))
             .field(u"audio_wait_ms", wholeMilliseconds(marks.audioWaitEnd - marks.audioWaitStart)));
+}
+
+QCoro::Task<bool> DictationController::beginAskExchange(
+    TaskTarget<DictationController> self, QUuid sessionID)
+{
+    if (!self->conditions.askConsentAccepted) {
+        self->stopSessionRecording();
+        self->clearSession();
+        self->m_state.setAskConsentPresented(true);
+        Q_EMIT self->askConsentRequested();
+        co_return false;
+    }
+    const std::shared_ptr<AskSelectionCapturing> selection = self->services.askSelection;
+    if (!selection) {
+        self->services.askSession->begin(sessionID, {});
+        co_return true;
+    }
+    const auto captured = co_await selection->capture(self.stopToken());
+    if (!self || !self->isCurrent(sessionID))
+        co_return false;
+    if (!captured) {
+        if (const auto *failure = std::get_if<AskFailure>(&captured.error())) {
+            const QString key = localizationKey(*failure);
+            self->fail(L10n::string(key), key);
+        }
+        co_return false;
+    }
+    self->services.askSession->begin(sessionID, captured.value());
+    co_return true;
 }
 
 QCoro::Task<Result<DictationController::ConnectionMarks, DictationController::StageFailure>>

@@ -512,6 +512,21 @@ TEST_F(AppModelSettingsTest, OutOfRangeIndexesAndAskShortcutsAreRefusedSilently)
     EXPECT_EQ(preferences.writeCount(), 0);
 }
 
+TEST_F(AppModelSettingsTest, WithAskOnItsShortcutsAreEditedAndReset)
+{
+    askAnythingEnabled = true;
+    const auto model = makeModel();
+    const GlobalShortcut askShortcut = key(kKey, ShortcutModifiers::control);
+
+    ASSERT_TRUE(model->updateShortcut(askShortcut, ShortcutAction::askAnything, std::nullopt));
+    EXPECT_TRUE(model->shortcuts().askAnything.contains(askShortcut));
+    EXPECT_EQ(storedShortcuts(), model->shortcuts());
+
+    model->resetShortcuts();
+    EXPECT_EQ(model->shortcuts(), ActionShortcuts::defaults());
+    EXPECT_EQ(hotKeys->shortcuts, model->shortcuts());
+}
+
 TEST_F(AppModelSettingsTest, RemovingAndResettingShortcuts)
 {
     const GlobalShortcut commandK = key(kKey, ShortcutModifiers::command);

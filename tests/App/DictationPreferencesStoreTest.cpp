@@ -46,7 +46,7 @@ protected:
 TEST_F(DictationPreferencesStoreTest, AnEmptyDatabaseLoadsEveryDefaultAndWritesNothing)
 {
     EXPECT_EQ(store.loadInterfaceLanguage(), InterfaceLanguage::system);
-    EXPECT_EQ(store.loadActionShortcuts(), ActionShortcuts::defaults());
+    EXPECT_EQ(store.loadActionShortcuts(false), ActionShortcuts::defaults());
     EXPECT_TRUE(store.loadPressAndHoldEnabled());
     EXPECT_TRUE(store.loadAudioCuesEnabled());
     EXPECT_EQ(store.loadWritingStyles(), WritingStylePreferences::defaults());
@@ -111,7 +111,8 @@ TEST_F(DictationPreferencesStoreTest, LoadsShortcutsOrFallsBackToTheDefaults)
         InMemoryPreferenceDatabase database;
         for (const auto &[key, value] : testCase.stored)
             database.seed(key, value);
-        EXPECT_EQ(DictationPreferencesStore(database).loadActionShortcuts(), testCase.expected);
+        EXPECT_EQ(
+            DictationPreferencesStore(database).loadActionShortcuts(false), testCase.expected);
         EXPECT_EQ(database.writeCount(), 0);
     }
 }
@@ -119,18 +120,29 @@ TEST_F(DictationPreferencesStoreTest, LoadsShortcutsOrFallsBackToTheDefaults)
 TEST_F(DictationPreferencesStoreTest, SavesOnlyValidShortcutSetsAndReportsTheWrite)
 {
     const ActionShortcuts withInvalidAsk {{fnAlone}, {}, {shortcut(53, command)}};
-    EXPECT_TRUE(store.saveActionShortcuts(withInvalidAsk));
-    EXPECT_EQ(store.loadActionShortcuts(), withInvalidAsk);
+    EXPECT_TRUE(store.saveActionShortcuts(withInvalidAsk, false));
+    EXPECT_EQ(store.loadActionShortcuts(false), withInvalidAsk);
     EXPECT_EQ(database.data(u"actionShortcuts"), withInvalidAsk.toJson());
 
     const int writes = database.writeCount();
-    EXPECT_FALSE(store.saveActionShortcuts({{}, {}, {}}));
-    EXPECT_FALSE(store.saveActionShortcuts({{fnAlone}, {fnAlone}, {}}));
+    EXPECT_FALSE(store.saveActionShortcuts({{}, {}, {}}, false));
+    EXPECT_FALSE(store.saveActionShortcuts({{fnAlone}, {fnAlone}, {}}, false));
     EXPECT_EQ(database.writeCount(), writes) << "invalid sets are not written";
 
     database.setWritesFail(true);
-    EXPECT_FALSE(store.saveActionShortcuts(ActionShortcuts::defaults()));
-    EXPECT_EQ(store.loadActionShortcuts(), withInvalidAsk);
+    EXPECT_FALSE(store.saveActionShortcuts(ActionShortcuts::defaults(), false));
+    EXPECT_EQ(store.loadActionShortcuts(false), withInvalidAsk);
+}
+
+TEST_F(DictationPreferencesStoreTest, WithAskOnAnInvalidAskShortcutIsNeitherLoadedNorSaved)
+{
+    const ActionShortcuts withInvalidAsk {{fnAlone}, {}, {shortcut(53, command)}};
+    ASSERT_TRUE(store.saveActionShortcuts(withInvalidAsk, false));
+    EXPECT_EQ(store.loadActionShortcuts(true), ActionShortcuts::defaults());
+
+    const int writes = database.writeCount();
+    EXPECT_FALSE(store.saveActionShortcuts(withInvalidAsk, true));
+    EXPECT_EQ(database.writeCount(), writes);
 }
 
 TEST_F(DictationPreferencesStoreTest, ReadsBooleansTheWayEachKeyDefines)

@@ -136,8 +136,9 @@ public:
             CloudSessionConfiguration {SpeechServiceEmulator::clientConfiguration()});
         const auto hotKeyMonitor = std::make_shared<HotKeyMonitor>(
             [] { return std::make_unique<XInputKeyboardTap>(); }, [] { return true; },
-            [accessibility] { return accessibility->isGranted(); }, AppModel::askAnythingEnabled);
-        hotKeyMonitor->updateShortcuts(services.preferencesStore->loadActionShortcuts());
+            [accessibility] { return accessibility->isGranted(); }, services.askAnythingEnabled);
+        hotKeyMonitor->updateShortcuts(
+            services.preferencesStore->loadActionShortcuts(services.askAnythingEnabled));
         services.hotKeyMonitor = hotKeyMonitor;
         services.textInsertion = inserter;
         services.clock = &clock;

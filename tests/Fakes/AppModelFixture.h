@@ -2,11 +2,14 @@
 
 #include "App/AppModel.h"
 #include "App/DictationPreferencesStore.h"
+#include "Ask/Exchange/AskSession.h"
 #include "Backend/BrowserAuthenticationPresenter.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeAccessibilityPermission.h"
 #include "Fakes/FakeAccountClient.h"
+#include "Fakes/FakeAskGenerator.h"
+#include "Fakes/FakeAskSelectionCapture.h"
 #include "Fakes/FakeAudioCapture.h"
 #include "Fakes/FakeAudioCuePlayer.h"
 #include "Fakes/FakeAudioInputDeviceManager.h"
@@ -80,6 +83,9 @@ protected:
         services.hotKeyMonitor = hotKeys;
         services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
         services.clock = &clock;
+        services.askAnythingEnabled = askAnythingEnabled;
+        services.askSession = askSession;
+        services.askSelection = askSelection;
         adjustServices(services);
         auto model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(model.get(), &AppModel::voiceBarVisibilityRequested, model.get(),
@@ -87,6 +93,8 @@ protected:
         return model;
     }
 
+    // Ask ships switched off; a suite switches it on for the models it makes after.
+    bool askAnythingEnabled = false;
     ManualClock clock;
     InMemoryPreferenceDatabase preferences;
     FakeAccessibilityPermission accessibility;
@@ -115,6 +123,10 @@ protected:
         = std::make_shared<FakeTextProcessingClient>();
     std::shared_ptr<FakeTextInserter> inserter = std::make_shared<FakeTextInserter>();
     FakeRealtimeClientFactory clients;
+    std::shared_ptr<FakeAskGenerator> askGenerator = std::make_shared<FakeAskGenerator>();
+    std::shared_ptr<AskSession> askSession = std::make_shared<AskSession>(askGenerator);
+    std::shared_ptr<FakeAskSelectionCapture> askSelection
+        = std::make_shared<FakeAskSelectionCapture>();
     FakeRecordingArchiveFactory archives;
     std::vector<bool> voiceBar;
 

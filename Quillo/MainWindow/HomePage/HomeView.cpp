@@ -147,7 +147,7 @@ void HomeView::refresh()
             .firstMissingRequirement = model.firstMissingRequirement(),
             .shortcuts = model.shortcuts(),
             .pressAndHoldEnabled = model.pressAndHoldEnabled(),
-            .askAnythingEnabled = AppModel::askAnythingEnabled,
+            .askAnythingEnabled = model.askAnythingEnabled(),
             .records = historyStore.records(),
         },
         HistoryCalendar::current());

@@ -137,6 +137,19 @@ constexpr PenStep arrowUpRight[] {
     {Pen::line, 0.78, 0.66},
 };
 
+// A closed and an open disclosure group.
+constexpr PenStep chevronRight[] {
+    {Pen::move, 0.38, 0.2},
+    {Pen::line, 0.68, 0.5},
+    {Pen::line, 0.38, 0.8},
+};
+
+constexpr PenStep chevronDown[] {
+    {Pen::move, 0.2, 0.36},
+    {Pen::line, 0.5, 0.66},
+    {Pen::line, 0.8, 0.36},
+};
+
 // A door with an arrow leaving it: signing out.
 constexpr PenStep rectanglePortraitArrowRight[] {
     {Pen::move, 0.56, 0.32},
@@ -199,6 +212,33 @@ void drawInfoCircle(const UnitCanvas &canvas)
     canvas.stroke(ring());
     canvas.stroke(segment({0.5, 0.46}, {0.5, 0.72}));
     canvas.fill(dot({0.5, 0.3}, canvas.line * 0.7));
+}
+
+void drawExclamationCircle(const UnitCanvas &canvas)
+{
+    canvas.stroke(ring());
+    canvas.fill(exclamation(0.26, 0.76, canvas.line));
+}
+
+// A four-pointed star with two small ones: Ask.
+QPainterPath sparkle(QPointF centre, qreal radius)
+{
+    const qreal waist = radius * 0.22;
+    QPainterPath star(centre + QPointF(0, -radius));
+    star.quadTo(centre + QPointF(waist, -waist), centre + QPointF(radius, 0));
+    star.quadTo(centre + QPointF(waist, waist), centre + QPointF(0, radius));
+    star.quadTo(centre + QPointF(-waist, waist), centre + QPointF(-radius, 0));
+    star.quadTo(centre + QPointF(-waist, -waist), centre + QPointF(0, -radius));
+    star.closeSubpath();
+    return star;
+}
+
+void drawSparkles(const UnitCanvas &canvas)
+{
+    QPainterPath stars = sparkle({0.42, 0.56}, 0.38);
+    stars.addPath(sparkle({0.8, 0.2}, 0.16));
+    stars.addPath(sparkle({0.82, 0.82}, 0.1));
+    canvas.fill(stars);
 }
 
 // Two script signs: the translation page.
@@ -698,6 +738,10 @@ constexpr std::array symbols {
     Symbol {u"checkmark", &strokeSteps<checkmark>},
     Symbol {u"mic.fill", &drawMicFill},
     Symbol {u"exclamationmark.circle.fill", &drawExclamationCircleFill},
+    Symbol {u"exclamationmark.circle", &drawExclamationCircle},
+    Symbol {u"sparkles", &drawSparkles},
+    Symbol {u"chevron.right", &strokeSteps<chevronRight>, true},
+    Symbol {u"chevron.down", &strokeSteps<chevronDown>},
     Symbol {u"exclamationmark.triangle", &drawExclamationTriangle},
     Symbol {u"info.circle", &drawInfoCircle},
     Symbol {u"house", &strokeSteps<house>},

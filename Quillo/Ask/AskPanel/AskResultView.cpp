@@ -1,0 +1,351 @@
+#include "Ask/AskPanel/AskResultView.h"
+
+#include "Ask/AskPanel/AskCopyAction.h"
+#include "Ask/AskPanel/SafeMarkdownView.h"
+#include "Ask/Exchange/AskSession.h"
+#include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/L10n.h"
+#include "Support/Clock.h"
+#include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/SymbolImage.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+namespace {
+
+constexpr auto targetPollInterval = 500ms;
+
+QColor secondaryColour(const QWidget &widget)
+{
+    return widget.palette().color(QPalette::PlaceholderText);
+}
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+QLabel *textLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(font);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+QLabel *secondaryLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    QLabel *label = textLabel(text, font, parent);
+    setMainPageForeground(*label, secondaryColour(*parent));
+    return label;
+}
+
+// The header's badge: a capsule in the text colour at 5 % opacity.
+class Badge final : public QLabel
+{
+public:
+    Badge(const QString &text, QWidget *parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(text);
+        setFont(MainPageTypography::regular11());
+        setContentsMargins(8, 4, 8, 4);
+        setMainPageForeground(*this, secondaryColour(*parent));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        QColor fill = palette().color(QPalette::Text);
+        fill.setAlphaF(0.05f);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
+AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboard &pasteboard,
+    URLOpening &opener, Clock &clock, QWidget *parent)
+    : QWidget(parent)
+    , session(session)
+    , presentationID(presentationID)
+    , opener(opener)
+    , clock(clock)
+    , copying(new AskCopyAction(session, presentationID, pasteboard, clock, this))
+{
+    setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->setSpacing(0);
+    // The panel sets the size; a row of buttons too wide for it stacks instead.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+
+    auto *header = new QWidget(this);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(18, 18, 18, 18);
+    headerRow->setSpacing(10);
+    title = new QuilloTextLabel(L10n::string(u"ask.title"), QStringLiteral("sparkles"),
+        MainPageTypography::semibold16(), MainPageTypography::regular13(), header);
+    headerRow->addWidget(title);
+    badge = new Badge(L10n::string(u"ask.service_label"), header);
+    headerRow->addWidget(badge);
+    headerRow->addStretch();
+    layout->addWidget(header);
+    layout->addWidget(divider(this));
+
+    scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroller, 1);
+    layout->addWidget(divider(this));
+
+    auto *footerBox = new QWidget(this);
+    footer = new QVBoxLayout(footerBox);
+    footer->setContentsMargins(16, 16, 16, 16);
+    footer->setSpacing(10);
+    layout->addWidget(footerBox);
+
+    const auto rerender = [this] { render(); };
+    for (const auto signal :
+        {&AskSession::idChanged, &AskSession::contextChanged, &AskSession::instructionChanged,
+            &AskSession::resultChanged, &AskSession::failureChanged,
+            &AskSession::isGeneratingChanged, &AskSession::isApplyingChanged,
+            &AskSession::applyAttemptedChanged, &AskSession::appliedChanged,
+            &AskSession::applyFailureChanged, &AskSession::isTargetValidChanged}) {
+        connect(&session, signal, this, rerender);
+    }
+    connect(copying, &AskCopyAction::messageChanged, this, rerender);
+    connect(
+        L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this, rerender);
+    render();
+}
+
+AskResultView::~AskResultView() = default;
+
+void AskResultView::render()
+{
+    const AskResultContent::State state = AskResultContent::State::of(session);
+    const AskResultContent content = AskResultContent::make(state);
+    AskResultContent::State sectionsState = state;
+    sectionsState.canRetry = sectionsState.canApply = sectionsState.isApplying = false;
+    sectionsState.applied = false;
+    sectionsState.applyFailure.reset();
+    if (sectionsState != shownState || L10n::currentLanguageCode() != shownLanguage) {
+        shownState = sectionsState;
+        shownLanguage = L10n::currentLanguageCode();
+        title->setTitle(L10n::string(u"ask.title"));
+        badge->setText(L10n::string(u"ask.service_label"));
+        renderSections(content);
+    }
+    renderFooter(content);
+    updatePolling(content);
+}
+
+QWidget *AskResultView::collapsibleGroup(
+    const QString &titleKey, const QString &text, bool &expanded)
+{
+    auto *group = new QWidget;
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins({});
+    layout->setSpacing(6);
+    auto *toggle = new QToolButton(group);
+    toggle->setText(L10n::string(titleKey));
+    toggle->setFont(MainPageTypography::semibold14());
+    toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    toggle->setAutoRaise(true);
+    toggle->setCheckable(true);
+    toggle->setIconSize({10, 10});
+    setMainPageForeground(*toggle, secondaryColour(*this));
+    layout->addWidget(toggle, 0, Qt::AlignLeading);
+    QLabel *body = secondaryLabel(text, MainPageTypography::regular13(), group);
+    layout->addWidget(body);
+    const auto showExpanded = [this, toggle, body, &expanded](bool open) {
+        expanded = open;
+        body->setVisible(open);
+        toggle->setIcon(SymbolImage::icon(open ? u"chevron.down" : u"chevron.right",
+            secondaryColour(*this), MainPageTypography::semibold11(), locale()));
+    };
+    showExpanded(expanded);
+    toggle->setChecked(expanded);
+    connect(toggle, &QToolButton::toggled, group, showExpanded);
+    return group;
+}
+
+void AskResultView::renderSections(const AskResultContent &content)
+{
+    auto *sections = new QWidget;
+    auto *layout = new QVBoxLayout(sections);
+    layout->setContentsMargins(18, 18, 18, 18);
+    layout->setSpacing(18);
+    if (content.showsQuestion)
+        layout->addWidget(
+            collapsibleGroup(u"ask.question"_s, session.instruction(), questionExpanded));
+    if (content.showsSelection)
+        layout->addWidget(
+            collapsibleGroup(u"ask.original"_s, session.context()->text, selectionExpanded));
+
+    switch (content.outcome) {
+    case AskResultContent::Outcome::preview: {
+        layout->addWidget(secondaryLabel(
+            L10n::string(u"ask.preview"), MainPageTypography::regular11(), sections));
+        layout->addWidget(textLabel(
+            session.result()->replacementText, SafeMarkdownView::monospacedFont(15), sections));
+        break;
+    }
+    case AskResultContent::Outcome::answer: {
+        auto *answer = new SafeMarkdownView(
+            SafeMarkdownDocument(session.result()->markdown), opener, sections);
+        connect(answer, &SafeMarkdownView::copyCodeRequested, copying, &AskCopyAction::copy);
+        layout->addWidget(answer);
+        break;
+    }
+    case AskResultContent::Outcome::failure: {
+        auto *failure = new QuilloTextLabel(localizedDescription(*session.failure()),
+            QStringLiteral("exclamationmark.circle"), MainPageTypography::regular14(),
+            MainPageTypography::regular13(), sections);
+        layout->addWidget(failure);
+        if (content.showsRetryCost) {
+            layout->addWidget(secondaryLabel(
+                L10n::string(u"ask.retry_cost"), MainPageTypography::regular11(), sections));
+        }
+        break;
+    }
+    case AskResultContent::Outcome::none:
+        break;
+    }
+    layout->addStretch();
+    scroller->setWidget(sections);
+}
+
+void AskResultView::renderFooter(const AskResultContent &content)
+{
+    while (QLayoutItem *item = footer->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QWidget *footerBox = footer->parentWidget();
+    if (const auto &message = copying->message())
+        footer->addWidget(secondaryLabel(*message, MainPageTypography::regular11(), footerBox));
+    if (content.applyFailure) {
+        footer->addWidget(secondaryLabel(localizedDescription(*content.applyFailure),
+            MainPageTypography::regular11(), footerBox));
+    }
+    if (content.showsTargetChanged) {
+        footer->addWidget(secondaryLabel(
+            L10n::string(u"ask.error.targetChanged"), MainPageTypography::regular11(), footerBox));
+    }
+
+    buttonBox = new QWidget(footerBox);
+    buttonRow = new QBoxLayout(QBoxLayout::LeftToRight, buttonBox);
+    buttonRow->setContentsMargins({});
+    for (const AskResultContent::Button &button : content.buttons) {
+        auto *push = new QPushButton(L10n::string(button.titleKey), buttonBox);
+        push->setFont(MainPageTypography::regular14());
+        push->setEnabled(button.enabled);
+        push->setAutoDefault(false);
+        // The write-back is the one prominent action.
+        push->setDefault(button.action == AskResultContent::Action::apply);
+        connect(
+            push, &QPushButton::clicked, this, [this, action = button.action] { perform(action); });
+        buttonRow->addWidget(push);
+    }
+    buttonRow->addStretch();
+    footer->addWidget(buttonBox);
+    layoutButtons();
+}
+
+void AskResultView::layoutButtons()
+{
+    if (!buttonRow)
+        return;
+    int needed = 0;
+    int count = 0;
+    for (QPushButton *button : buttonBox->findChildren<QPushButton *>()) {
+        needed += button->sizeHint().width();
+        ++count;
+    }
+    const int available = width() - 32;
+    const bool fits = needed + 10 * std::max(count - 1, 0) <= available;
+    buttonRow->setDirection(fits ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    buttonRow->setSpacing(fits ? 10 : 8);
+    buttonRow->setAlignment(fits ? Qt::AlignVCenter : Qt::AlignLeading);
+}
+
+void AskResultView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutButtons();
+}
+
+void AskResultView::perform(AskResultContent::Action action)
+{
+    using Action = AskResultContent::Action;
+    switch (action) {
+    case Action::copy:
+        if (const auto &result = session.result()) {
+            copying->copy(isWrite(result->action)
+                    ? result->replacementText
+                    : SafeMarkdownDocument(result->markdown).plainText());
+        }
+        return;
+    case Action::copyMarkdown:
+        if (const auto &result = session.result())
+            copying->copy(result->markdown);
+        return;
+    case Action::copyQuestion:
+        copying->copy(session.instruction());
+        return;
+    case Action::apply:
+        Q_EMIT applyRequested(presentationID);
+        return;
+    case Action::retry:
+        Q_EMIT retryRequested(presentationID);
+        return;
+    case Action::settings:
+        Q_EMIT settingsRequested();
+        return;
+    case Action::close:
+        Q_EMIT closeRequested();
+        return;
+    }
+}
+
+void AskResultView::updatePolling(const AskResultContent &content)
+{
+    const bool polls = content.outcome == AskResultContent::Outcome::preview;
+    if (polls && !targetPoll)
+        targetPoll
+            = clock.wakeEvery(targetPollInterval, [this] { session.refreshTargetValidity(); });
+    else if (!polls)
+        targetPoll.reset();
+}
+
+} // namespace Quillo

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "Ask/AskPanel/AskResultContent.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class QBoxLayout;
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace Quillo {
+
+class AskCopyAction;
+class QuilloTextLabel;
+class AskSession;
+class Clock;
+class ClockAlarm;
+class Pasteboard;
+class URLOpening;
+
+// The content of the Ask panel for one exchange: the question and the selection in collapsed
+// groups, then the answer as safe Markdown, the replacement as plain text, or the failure; under
+// them the copy notice, the write-back's notices and the buttons of the state. It copies by
+// itself; retry, apply, settings and close are requests to its host, carrying the exchange id
+// where the host must check it. While a write action is shown, the target is asked again every
+// 0.5 s. Built afresh for every showing; re-renders on every change of the session and of the
+// interface language.
+class AskResultView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AskResultView(AskSession &session, QUuid presentationID, Pasteboard &pasteboard,
+        URLOpening &opener, Clock &clock, QWidget *parent = nullptr);
+    ~AskResultView() override;
+
+Q_SIGNALS:
+    void closeRequested();
+    void retryRequested(const QUuid &presentationID);
+    void applyRequested(const QUuid &presentationID);
+    void settingsRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // The parts that follow the session: the scrolled sections when what they show changed, the
+    // footer always.
+    void render();
+    void renderSections(const AskResultContent &content);
+    void renderFooter(const AskResultContent &content);
+    QWidget *collapsibleGroup(const QString &titleKey, const QString &text, bool &expanded);
+    void perform(AskResultContent::Action action);
+    void layoutButtons();
+    void updatePolling(const AskResultContent &content);
+
+    AskSession &session;
+    const QUuid presentationID;
+    URLOpening &opener;
+    Clock &clock;
+    AskCopyAction *copying;
+    QuilloTextLabel *title;
+    QLabel *badge;
+    QScrollArea *scroller;
+    QVBoxLayout *footer;
+    QBoxLayout *buttonRow = nullptr;
+    QWidget *buttonBox = nullptr;
+    // What the scrolled sections were last built from, and in which language.
+    std::optional<AskResultContent::State> shownState;
+    QString shownLanguage;
+    bool questionExpanded = false;
+    bool selectionExpanded = false;
+    std::unique_ptr<ClockAlarm> targetPoll;
+};
+
+} // namespace Quillo

@@ -1,0 +1,117 @@
+#include "Ask/AskPanel/SafeMarkdownTextView.h"
+
+#include <QFontDatabase>
+#include <QPalette>
+#include <QScopedPointer>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace Quillo {
+
+namespace {
+
+QTextCharFormat runFormat(const SafeMarkdownRun &run, const QFont &font, const QPalette &palette)
+{
+    QTextCharFormat format;
+    QFont runFont = font;
+    if (run.code) {
+        runFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        runFont.setPixelSize(14);
+        QColor background = palette.color(QPalette::PlaceholderText);
+        background.setAlphaF(0.12f);
+        format.setBackground(background);
+    }
+    if (run.stronglyEmphasized)
+        runFont.setWeight(QFont::Bold);
+    if (run.emphasized)
+        runFont.setItalic(true);
+    format.setFont(runFont);
+    if (!run.link.isEmpty()) {
+        format.setAnchor(true);
+        format.setAnchorHref(run.link.toString(QUrl::FullyEncoded));
+        format.setForeground(palette.color(QPalette::Link));
+        format.setFontUnderline(true);
+    }
+    return format;
+}
+
+} // namespace
+
+SafeMarkdownTextView::SafeMarkdownTextView(
+    const SafeMarkdownText &text, const QFont &font, Wrapping wrapping, QWidget *parent)
+    : QTextBrowser(parent)
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setFont(font);
+    document()->setDocumentMargin(0);
+    document()->setDefaultFont(font);
+    if (wrapping == Wrapping::singleLine)
+        setLineWrapMode(QTextEdit::NoWrap);
+    else
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    QTextCursor cursor(document());
+    for (const SafeMarkdownRun &run : text.runs())
+        cursor.insertText(run.text, runFormat(run, font, palette()));
+    setSizePolicy(wrapping == Wrapping::singleLine ? QSizePolicy::Fixed : QSizePolicy::Expanding,
+        QSizePolicy::Minimum);
+    connect(this, &QTextBrowser::anchorClicked, this, &SafeMarkdownTextView::linkClicked);
+}
+
+int SafeMarkdownTextView::frameExtent() const
+{
+    return 2 * frameWidth();
+}
+
+int SafeMarkdownTextView::heightForWidth(int width) const
+{
+    if (lineWrapMode() == QTextEdit::NoWrap)
+        return sizeHint().height();
+    QScopedPointer<QTextDocument> measured(document()->clone());
+    measured->setTextWidth(std::max(width - frameExtent(), 1));
+    return int(std::ceil(measured->size().height())) + frameExtent();
+}
+
+QSize SafeMarkdownTextView::sizeHint() const
+{
+    QScopedPointer<QTextDocument> measured(document()->clone());
+    measured->setTextWidth(-1);
+    const int idealWidth = int(std::ceil(measured->idealWidth())) + frameExtent();
+    return {idealWidth, int(std::ceil(measured->size().height())) + frameExtent()};
+}
+
+QSize SafeMarkdownTextView::minimumSizeHint() const
+{
+    if (lineWrapMode() == QTextEdit::NoWrap)
+        return sizeHint();
+    return {0, heightForWidth(width())};
+}
+
+QVariant SafeMarkdownTextView::loadResource(int, const QUrl &)
+{
+    return {};
+}
+
+void SafeMarkdownTextView::resizeEvent(QResizeEvent *event)
+{
+    QTextBrowser::resizeEvent(event);
+    if (lineWrapMode() != QTextEdit::NoWrap) {
+        const int wanted = heightForWidth(width());
+        if (wanted != height()) {
+            setMinimumHeight(wanted);
+            setMaximumHeight(wanted);
+        }
+    }
+}
+
+} // namespace Quillo

@@ -1,0 +1,249 @@
+#include "App/AppModel.h"
+
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/FakeAskInsertionTarget.h"
+#include "Localization/L10n.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+// The Ask road through the model, with Ask switched on: the consent, the captured selection, the
+// spoken instruction handed to the session, and the hand-off to the result panel.
+class AppModelAskTest : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        askAnythingEnabled = true;
+        keychain->token = u"stored-token"_s;
+        ASSERT_TRUE(preferences.set(u"askAnythingDataConsentVersion", qint64(1)));
+        askSelection->context = {u"hello"_s, AskSelectionContext::Availability::selected, target};
+    }
+
+    void makeSignedInModel()
+    {
+        model = makeModel();
+        QObject::connect(model.get(), &AppModel::askResultVisibilityRequested, model.get(),
+            [this](bool visible) { askPanel.push_back(visible); });
+        QObject::connect(model.get(), &AppModel::askConsentRequested, model.get(),
+            [this] { ++consentRequests; });
+        QObject::connect(model.get(), &AppModel::settingsRequested, model.get(),
+            [this](std::optional<SettingsDestination> destination) {
+                openedSettings.push_back(destination);
+            });
+        startSignedIn(*model);
+    }
+
+    FakeRealtimeTranscriber &client() const { return *clients.made.back(); }
+
+    // Takes a listening Ask session to the final transcript `instruction`.
+    QUuid speak(const QString &instruction)
+    {
+        const QUuid id
+            = driveSession(*model, DictationPhase::Kind::listening, ShortcutAction::askAnything);
+        clock.advance(1s);
+        model->finishDictation();
+        client().finishReply.resolve(RealtimeTranscript {instruction, std::nullopt});
+        EXPECT_TRUE(processEventsUntil([this] { return askGenerator->reply.isWaiting(); }));
+        return id;
+    }
+
+    // An exchange whose first answer was `failure`, handed to the panel.
+    QUuid failedExchange(AskFailure failure)
+    {
+        const QUuid id = speak(u"Summarize"_s);
+        askGenerator->reply.resolve(failure);
+        EXPECT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
+        askPanel.clear();
+        return id;
+    }
+
+    std::shared_ptr<FakeAskInsertionTarget> target = std::make_shared<FakeAskInsertionTarget>();
+    std::unique_ptr<AppModel> model;
+    std::vector<bool> askPanel;
+    std::vector<std::optional<SettingsDestination>> openedSettings;
+    int consentRequests = 0;
+};
+
+TEST_F(AppModelAskTest, TheInstructionGoesWithTheSelectionAndThePanelTakesOver)
+{
+    makeSignedInModel();
+    const QUuid id = speak(u" Translate it "_s);
+
+    ASSERT_EQ(askGenerator->requests.size(), 1u);
+    EXPECT_EQ(askGenerator->requests[0].input.selection, u"hello"_s);
+    EXPECT_EQ(askGenerator->requests[0].input.instruction, u"Translate it"_s);
+    EXPECT_EQ(askGenerator->requests[0].input.interfaceLanguage, L10n::currentLanguageCode());
+    EXPECT_EQ(askGenerator->requests[0].sessionToken, u"fresh-token"_s);
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::finishing);
+    EXPECT_EQ(model->askSession().id(), id);
+
+    askGenerator->reply.resolve(AskResult {AskAction::replaceSelection, {}, u"Hallo"_s});
+    ASSERT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
+    EXPECT_EQ(askPanel, std::vector<bool> {true});
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(sessions->snapshot(), std::nullopt);
+    EXPECT_EQ(voiceBar.back(), false);
+    EXPECT_EQ(model->askSession().id(), id) << "the exchange outlives its voice session";
+    EXPECT_TRUE(model->canApplyAskResult());
+
+    model->askSession().refreshTargetValidity();
+    ASSERT_TRUE(processEventsUntil([this] { return model->askSession().canApply(); }));
+    model->askSession().apply(id);
+    target->writeOutcome.resolve(std::nullopt);
+    ASSERT_TRUE(processEventsUntil([this] { return model->askSession().applied(); }));
+    EXPECT_EQ(target->written, QStringList {u"Hallo"_s});
+}
+
+TEST_F(AppModelAskTest, WithoutConsentTheAlertIsAskedForAndNothingIsCaptured)
+{
+    ASSERT_TRUE(preferences.set(u"askAnythingDataConsentVersion", qint64(0)));
+    makeSignedInModel();
+    model->startDictation(ShortcutAction::askAnything);
+
+    ASSERT_TRUE(processEventsUntil([this] { return consentRequests == 1; }));
+    EXPECT_TRUE(model->askConsentPresented());
+    EXPECT_EQ(askSelection->captures, 0);
+    EXPECT_EQ(sessions->snapshot(), std::nullopt);
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(recordingStartup(*model), nullptr);
+    EXPECT_FALSE(model->askSession().id().has_value());
+}
+
+TEST_F(AppModelAskTest, ACaptureFailureOrAFailedSpeechFailsTheVoiceSession)
+{
+    for (const auto failure : {AskFailure::sensitiveTarget, AskFailure::selectionTooLong}) {
+        SCOPED_TRACE(rawValue(failure).toStdString());
+        askSelection->failure = failure;
+        makeSignedInModel();
+        model->startDictation(ShortcutAction::askAnything);
+        ASSERT_TRUE(processEventsUntil(
+            [this] { return model->phase().kind() == DictationPhase::Kind::failed; }));
+        EXPECT_EQ(model->phase(), DictationPhase::failed(L10n::string(localizationKey(failure))));
+        EXPECT_TRUE(clients.made.empty()) << "no speech session";
+        EXPECT_FALSE(model->askSession().id().has_value());
+    }
+
+    askSelection->failure.reset();
+    makeSignedInModel();
+    driveSession(*model, DictationPhase::Kind::listening, ShortcutAction::askAnything);
+    clock.advance(1s);
+    model->finishDictation();
+    client().finishReply.resolve(
+        RealtimeTranscriptionError {RealtimeConnectionError {1, u"refused"_s}});
+    ASSERT_TRUE(processEventsUntil(
+        [this] { return model->phase().kind() == DictationPhase::Kind::failed; }));
+    EXPECT_EQ(model->phase(), DictationPhase::failed(L10n::string(u"ask.error.speech")));
+    EXPECT_FALSE(model->askSession().id().has_value());
+}
+
+TEST_F(AppModelAskTest, AnUnauthorizedAnswerSignsOutAndStillShowsThePanel)
+{
+    makeSignedInModel();
+    speak(u"Summarize"_s);
+    askGenerator->reply.resolve(AskFailure::unauthorized);
+
+    ASSERT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
+    EXPECT_EQ(model->askSession().failure(), AskFailure::unauthorized);
+    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+}
+
+TEST_F(AppModelAskTest, ACancelWhileTheBackendAnswersEndsTheExchange)
+{
+    makeSignedInModel();
+    speak(u"Summarize"_s);
+    model->cancelDictation();
+    processPendingEvents();
+
+    EXPECT_FALSE(model->askSession().id().has_value());
+    askGenerator->reply.resolve(AskResult {AskAction::answer, u"late"_s, {}});
+    processPendingEvents();
+    EXPECT_FALSE(model->askSession().hasContent());
+    EXPECT_TRUE(askPanel.empty());
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+}
+
+TEST_F(AppModelAskTest, ARetrySendsTheFirstInputAgainAndThePanelShowsTheNewOutcome)
+{
+    makeSignedInModel();
+    const QUuid id = failedExchange(AskFailure::timedOut);
+    keychain->token = u"retry-token"_s;
+
+    model->retryAsk(id);
+    ASSERT_TRUE(processEventsUntil([this] { return askGenerator->requests.size() == 2; }));
+    EXPECT_EQ(askGenerator->requests[1].input, askGenerator->requests[0].input);
+    EXPECT_EQ(askGenerator->requests[1].sessionToken, u"retry-token"_s);
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::finishing);
+    EXPECT_EQ(model->sessionKind(), DictationSessionKind::askAnything);
+    EXPECT_EQ(askPanel, std::vector<bool> {false});
+    EXPECT_EQ(voiceBar.back(), true);
+    EXPECT_FALSE(model->canApplyAskResult());
+
+    askGenerator->reply.resolve(AskFailure::unauthorized);
+    ASSERT_TRUE(processEventsUntil([this] { return askPanel.size() == 2; }));
+    EXPECT_EQ(askPanel.back(), true);
+    EXPECT_EQ(model->askSession().failure(), AskFailure::unauthorized);
+    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(sessions->snapshot(), std::nullopt);
+}
+
+TEST_F(AppModelAskTest, ARetryWithoutWhatItNeedsOpensTheSettingsInstead)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> situation;
+        QString message;
+        SettingsDestination destination;
+    } cases[] = {
+        {"a whitespace-only token", [this] { keychain->token = u" \n"_s; },
+            u"ask.error.missingAccount"_s, SettingsDestination::account},
+        {"no token", [this] { keychain->token.reset(); }, u"ask.error.missingAccount"_s,
+            SettingsDestination::account},
+        {"Accessibility lost", [this] { accessibility.granted = false; },
+            u"ask.error.permissions"_s, SettingsDestination::accessibility},
+        {"the microphone denied", [this] { microphone.current = MicrophoneAuthorization::denied; },
+            u"ask.error.permissions"_s, SettingsDestination::microphone},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        keychain->token = u"stored-token"_s;
+        accessibility.granted = true;
+        microphone.current = MicrophoneAuthorization::authorized;
+        ASSERT_TRUE(preferences.set(u"askAnythingDataConsentVersion", qint64(1)));
+        askGenerator->requests.clear();
+        openedSettings.clear();
+        makeSignedInModel();
+        const QUuid id = failedExchange(AskFailure::server);
+        testCase.situation();
+
+        model->retryAsk(id);
+        ASSERT_TRUE(processEventsUntil([this] { return !openedSettings.empty(); }));
+        EXPECT_EQ(openedSettings.back(), testCase.destination);
+        EXPECT_EQ(model->settingsMessage(), L10n::string(testCase.message));
+        EXPECT_FALSE(model->settingsMessageIsSuccess());
+        EXPECT_EQ(askGenerator->requests.size(), 1u);
+    }
+}
+
+TEST_F(AppModelAskTest, ARetryThatIsNotOfferedDoesNothing)
+{
+    makeSignedInModel();
+    const QUuid forbidden = failedExchange(AskFailure::forbidden);
+    model->retryAsk(forbidden);
+    model->retryAsk(QUuid::createUuid());
+    processPendingEvents();
+    EXPECT_EQ(askGenerator->requests.size(), 1u);
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_TRUE(openedSettings.empty());
+}
+
+} // namespace Quillo

@@ -1,0 +1,196 @@
+#include "Ask/AskPanel/AskResultView.h"
+
+#include "Ask/Exchange/AskSession.h"
+#include "Ask/SafeMarkdownDocument.h"
+#include "Fakes/EventLoop.h"
+#include "Fakes/FakeAskGenerator.h"
+#include "Fakes/FakeAskInsertionTarget.h"
+#include "Fakes/FakeURLOpener.h"
+#include "Fakes/InMemoryPasteboard.h"
+#include "Fakes/LocalizationFixture.h"
+#include "Fakes/ManualClock.h"
+#include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/RunTask.h"
+#include "Localization/L10n.h"
+#include "Views/WindowScope/AppFocusScope.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString answerMarkdown
+    = u"## Three steps\n\nThe note asks you to:\n\n"
+      "1. Book **room 4B**\n2. Send the `agenda`\n\n"
+      "| Day | Time |\n|-----|------|\n| Monday | 10:00 |\n\n"
+      "```\nmeet --room 4B\n```\n\nDetails: [guide](https://example.com/g)"_s;
+
+class AskResultViewDesktopTest : public LocalizationFixture
+{
+protected:
+    void answerWith(std::variant<AskResult, AskFailure> reply,
+        const QString &selection = u"Let's meet Monday."_s)
+    {
+        session.begin(exchangeID, {selection, AskSelectionContext::Availability::selected, target});
+        RunningTask<bool> submitted(
+            session.submit(u"What does this ask for?"_s, u"t"_s, u"en"_s, {}));
+        if (const auto *result = std::get_if<AskResult>(&reply))
+            generator->reply.resolve(*result);
+        else
+            generator->reply.resolve(std::get<AskFailure>(reply));
+        submitted.wait();
+    }
+
+    AskResultView &show(int width = 560, int height = 480)
+    {
+        view = std::make_unique<AskResultView>(session, exchangeID, pasteboard, opener, clock);
+        new AppFocusScope(view.get());
+        view->resize(width, height);
+        view->show();
+        processPendingEvents();
+        return *view;
+    }
+
+    bool showsText(QStringView key) const
+    {
+        for (const QLabel *label : view->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == L10n::string(key))
+                return true;
+        }
+        return false;
+    }
+
+    QPushButton *button(QStringView key) const
+    {
+        for (QPushButton *candidate : view->findChildren<QPushButton *>()) {
+            if (candidate->text() == L10n::string(key))
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    void expectLooksLike(const QString &name)
+    {
+        processPendingEvents();
+        EXPECT_TRUE(matchesReferenceScreenshot(
+            view->grab().toImage(), u"Ask/AskPanel/Screenshots"_s, name));
+    }
+
+    void useArabic()
+    {
+        resources.writeTable(u"ar"_s,
+            {{u"ask.title"_s, u"اسأل"_s}, {u"ask.service_label"_s, u"Quillo AI"_s},
+                {u"ask.question"_s, u"السؤال"_s}, {u"ask.original"_s, u"النص المحدد"_s},
+                {u"common.copy"_s, u"نسخ"_s}, {u"ask.copy_markdown"_s, u"نسخ Markdown"_s},
+                {u"ask.close"_s, u"إغلاق"_s}, {u"ask.code"_s, u"رمز"_s},
+                {u"ask.copy_code"_s, u"نسخ الرمز"_s}, {u"ask.retry"_s, u"إعادة المحاولة"_s},
+                {u"ask.copy_question"_s, u"نسخ السؤال"_s},
+                {u"ask.retry_cost"_s, u"تُرسل إعادة المحاولة طلبك مرة أخرى."_s},
+                {u"ask.error.timedOut"_s, u"استغرق الخادم وقتًا طويلاً للرد. حاول مرة أخرى."_s}});
+        L10n::setResourceDirectory(resources.path());
+        L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
+        processPendingEvents();
+    }
+
+    std::shared_ptr<FakeAskGenerator> generator = std::make_shared<FakeAskGenerator>();
+    std::shared_ptr<FakeAskInsertionTarget> target = std::make_shared<FakeAskInsertionTarget>();
+    AskSession session {generator};
+    const QUuid exchangeID = QUuid::createUuid();
+    InMemoryPasteboard pasteboard;
+    FakeURLOpener opener;
+    ManualClock clock;
+    TemporaryResourceFolder resources;
+    std::unique_ptr<AskResultView> view;
+};
+
+TEST_F(AskResultViewDesktopTest, AnAnswerWithEveryKindOfBlock)
+{
+    answerWith(AskResult {AskAction::answer, answerMarkdown, {}});
+    show();
+    expectLooksLike(u"ask-answer"_s);
+
+    button(u"common.copy")->click();
+    EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType),
+        SafeMarkdownDocument(answerMarkdown).plainText().toUtf8());
+    button(u"ask.copy_markdown")->click();
+    EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType), answerMarkdown.toUtf8());
+}
+
+TEST_F(AskResultViewDesktopTest, AFailureWithRetry)
+{
+    answerWith(AskFailure::timedOut);
+    show();
+    expectLooksLike(u"ask-failure-retry"_s);
+
+    QList<QUuid> retried;
+    QObject::connect(view.get(), &AskResultView::retryRequested,
+        [&retried](const QUuid &id) { retried.append(id); });
+    button(u"ask.retry")->click();
+    EXPECT_EQ(retried, QList<QUuid> {exchangeID});
+}
+
+TEST_F(AskResultViewDesktopTest, AReplacementIsOfferedWhileItsTargetStaysValid)
+{
+    session.setWriteBackAllowed(true);
+    answerWith(AskResult {AskAction::replaceSelection, {}, u"Let us meet on Monday."_s});
+    show();
+    ASSERT_TRUE(button(u"ask.replace"));
+    EXPECT_TRUE(button(u"ask.replace")->isEnabled());
+    EXPECT_FALSE(showsText(u"ask.error.targetChanged"));
+    expectLooksLike(u"ask-replacement"_s);
+
+    target->valid = false;
+    clock.advance(500ms);
+    processPendingEvents();
+    EXPECT_FALSE(button(u"ask.replace")->isEnabled());
+    EXPECT_TRUE(showsText(u"ask.error.targetChanged"));
+}
+
+TEST_F(AskResultViewDesktopTest, ButtonsStackInANarrowPanel)
+{
+    answerWith(AskResult {AskAction::answer, u"Yes."_s, {}});
+    show(260, 400);
+    const QPushButton *copy = button(u"common.copy");
+    const QPushButton *close = button(u"ask.close");
+    ASSERT_TRUE(copy && close);
+    EXPECT_EQ(copy->x(), close->x());
+    EXPECT_GT(close->y(), copy->y());
+}
+
+TEST_F(AskResultViewDesktopTest, ALanguageChangeRendersEveryLabelAgain)
+{
+    answerWith(AskResult {AskAction::answer, u"Yes."_s, {}});
+    show();
+    ASSERT_TRUE(button(u"ask.close"));
+    useArabic();
+    const QPushButton *close = button(u"ask.close");
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->text(), u"إغلاق"_s);
+    EXPECT_TRUE(showsText(u"ask.title"));
+}
+
+TEST_F(AskResultViewDesktopTest, AnAnswerAndAFailureInArabic)
+{
+    useArabic();
+    answerWith(
+        AskResult {AskAction::answer,
+            u"## ثلاث خطوات\n\n1. احجز **الغرفة 4B**\n2. أرسل `agenda`\n\n"
+            "| اليوم | الوقت |\n|-----|------|\n| الاثنين | 10:00 |\n\n```\nmeet --room 4B\n```"_s,
+            {}},
+        u"لنلتقِ يوم الاثنين."_s);
+    show();
+    EXPECT_EQ(view->layoutDirection(), Qt::RightToLeft);
+    expectLooksLike(u"ask-answer-arabic"_s);
+
+    answerWith(AskFailure::timedOut, u"لنلتقِ يوم الاثنين."_s);
+    show();
+    expectLooksLike(u"ask-failure-retry-arabic"_s);
+}
+
+} // namespace

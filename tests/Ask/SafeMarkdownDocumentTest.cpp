@@ -1,0 +1,252 @@
+#include "Ask/SafeMarkdownDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Block = SafeMarkdownDocument::Block;
+using Kind = Block::Kind;
+
+QString kindName(const Block &block)
+{
+    switch (block.kind) {
+    case Kind::heading:
+        return u"heading"_s + QString::number(block.headingLevel);
+    case Kind::item:
+        return u"item"_s;
+    case Kind::paragraph:
+        return u"paragraph"_s;
+    case Kind::code:
+        return u"code"_s;
+    case Kind::quote:
+        return u"quote"_s;
+    case Kind::list:
+        return u"list"_s;
+    case Kind::rule:
+        return u"rule"_s;
+    case Kind::table:
+        return u"table"_s;
+    case Kind::literal:
+        return u"literal"_s;
+    }
+    return {};
+}
+
+// The block tree as kinds, children in brackets: "list[item[paragraph] item[paragraph]]".
+QString shape(const std::vector<Block> &blocks)
+{
+    QStringList parts;
+    for (const Block &block : blocks) {
+        QString part = kindName(block);
+        if (!block.children.empty())
+            part += u'[' + shape(block.children) + u']';
+        parts.append(part);
+    }
+    return parts.join(u' ');
+}
+
+// Runs as "text" with their looks: "a |b|e |c|s" (e emphasized, s strong, c code, l link).
+QString runs(const SafeMarkdownText &text)
+{
+    QStringList parts;
+    for (const SafeMarkdownRun &run : text.runs()) {
+        QString look;
+        if (run.emphasized)
+            look += u'e';
+        if (run.stronglyEmphasized)
+            look += u's';
+        if (run.code)
+            look += u'c';
+        if (!run.link.isEmpty())
+            look += u'l';
+        parts.append(look.isEmpty() ? run.text : run.text + u'|' + look);
+    }
+    return parts.join(u'/');
+}
+
+TEST(SafeMarkdownDocumentTest, BuildsBlocksAndPlainText)
+{
+    struct Case
+    {
+        const char *name;
+        QString markdown;
+        QString shape;
+        QString plainText;
+    };
+    const Case cases[] = {
+        {"empty", u""_s, u""_s, u""_s},
+        {"blank lines", u"\n\n \n"_s, u"literal"_s, u"\n\n \n"_s},
+        {"heading", u"# Title"_s, u"heading1"_s, u"Title"_s},
+        {"level 6 heading", u"###### Small"_s, u"heading6"_s, u"Small"_s},
+        {"heading then paragraph", u"# T\n\npara"_s, u"heading1 paragraph"_s, u"T\n\npara"_s},
+        {"soft and hard breaks", u"a\nb  \nc"_s, u"paragraph"_s, u"a b\nc"_s},
+        {"bullet list", u"- a\n- b"_s, u"list[item[paragraph] item[paragraph]]"_s, u"• a\n• b"_s},
+        {"ordered from 3", u"3. a\n7. b"_s, u"list[item[paragraph] item[paragraph]]"_s,
+            u"3. a\n4. b"_s},
+        {"ordered from 0", u"0. a"_s, u"list[item[paragraph]]"_s, u"0. a"_s},
+        {"item of two paragraphs", u"- a\n\n  b"_s, u"list[item[paragraph paragraph]]"_s,
+            u"• a\n  b"_s},
+        {"open task", u"- [ ] task"_s, u"list[literal]"_s, u"- [ ] task"_s},
+        {"ticked task", u"- [x] done"_s, u"list[literal]"_s, u"- [x] done"_s},
+        {"quote", u"> q"_s, u"quote[paragraph]"_s, u"q"_s},
+        {"table", u"| a | b |\n|---|---|\n| c | d |"_s, u"table"_s, u"a\tb\nc\td"_s},
+        {"rule", u"---"_s, u"rule"_s, u"---"_s},
+        {"fenced code", u"```text\nx = 1\n```"_s, u"code"_s, u"x = 1\n"_s},
+        {"indented code", u"    y\n"_s, u"code"_s, u"y\n"_s},
+        {"html block", u"<div>\nhi\n</div>"_s, u"literal"_s, u"<div>\nhi\n</div>"_s},
+        {"script block", u"<script>alert(1)</script>"_s, u"literal"_s,
+            u"<script>alert(1)</script>"_s},
+        {"inline html", u"a <b>x</b>"_s, u"paragraph"_s, u"a <b>x</b>"_s},
+        {"strikethrough", u"~~old~~ new"_s, u"paragraph"_s, u"~~old~~ new"_s},
+        {"image", u"![logo](a.png)"_s, u"paragraph"_s, u"logo"_s},
+        {"image with https source", u"![logo](https://example.com/a.png)"_s, u"paragraph"_s,
+            u"logo"_s},
+        {"no smart punctuation", u"\"q\" -- ..."_s, u"paragraph"_s, u"\"q\" -- ..."_s},
+        {"CR LF lines", u"<div>\r\nhi\r\n</div>"_s, u"literal"_s, u"<div>\nhi\n</div>"_s},
+        {"multi-byte source columns", u"é ~~ü~~ 👋"_s, u"paragraph"_s, u"é ~~ü~~ 👋"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SafeMarkdownDocument document(c.markdown);
+        EXPECT_EQ(shape(document.blocks()), c.shape);
+        EXPECT_EQ(document.plainText(), c.plainText);
+    }
+}
+
+TEST(SafeMarkdownDocumentTest, InlineRunsCarryTheirLooks)
+{
+    struct Case
+    {
+        const char *name;
+        QString markdown;
+        QString runs;
+    };
+    const Case cases[] = {
+        {"plain", u"Title"_s, u"Title"_s},
+        {"emphasis and strong", u"a *b* **c**"_s, u"a /b|e/ /c|s"_s},
+        {"both at once", u"***x***"_s, u"x|es"_s},
+        {"nested keeps flags", u"**a *b***"_s, u"a |s/b|es"_s},
+        {"inline code", u"run `ls -l` now"_s, u"run /ls -l|c/ now"_s},
+        {"inline html unformatted", u"a <b>x</b>"_s, u"a <b>x</b>"_s},
+        {"image loses emphasis", u"![*logo*](a.png)"_s, u"logo"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SafeMarkdownDocument document(c.markdown);
+        ASSERT_EQ(document.blocks().size(), 1u);
+        EXPECT_EQ(runs(document.blocks().front().text), c.runs);
+    }
+}
+
+TEST(SafeMarkdownDocumentTest, KeepsOnlySafeLinks)
+{
+    struct Case
+    {
+        const char *name;
+        QString markdown;
+        QString runs;
+        QString plain;
+    };
+    const Case cases[] = {
+        {"https link", u"[site](https://example.com/a/b?c=1)"_s, u"site (example.com)|l"_s,
+            u"site (https://example.com/a/b?c=1)"_s},
+        {"port left out of the host", u"[s](http://example.com:8080/x)"_s, u"s (example.com)|l"_s,
+            u"s (http://example.com:8080/x)"_s},
+        {"emphasis inside a link", u"[*s*](https://h.org)"_s, u"s|el/ (h.org)|l"_s,
+            u"s (https://h.org)"_s},
+        {"javascript", u"[x](javascript:alert(1))"_s, u"[x](javascript:alert(1))"_s,
+            u"[x](javascript:alert(1))"_s},
+        {"relative", u"[x](/relative)"_s, u"[x](/relative)"_s, u"[x](/relative)"_s},
+        {"mailto", u"[x](mailto:a@b.org)"_s, u"[x](mailto:a@b.org)"_s, u"[x](mailto:a@b.org)"_s},
+        {"user and password", u"[x](https://u:p@h.org)"_s, u"[x](https://u:p@h.org)"_s,
+            u"[x](https://u:p@h.org)"_s},
+        {"space in angle brackets", u"[x](<https://h.org/a b>)"_s, u"[x](<https://h.org/a b>)"_s,
+            u"[x](<https://h.org/a b>)"_s},
+        {"data", u"[x](data:text/html,hi)"_s, u"[x](data:text/html,hi)"_s,
+            u"[x](data:text/html,hi)"_s},
+        {"bare address", u"see https://x.org/p now"_s, u"see /https://x.org/p (x.org)|l/ now"_s,
+            u"see https://x.org/p (https://x.org/p) now"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SafeMarkdownDocument document(c.markdown);
+        ASSERT_EQ(document.blocks().size(), 1u);
+        EXPECT_EQ(runs(document.blocks().front().text), c.runs);
+        EXPECT_EQ(document.plainText(), c.plain);
+    }
+}
+
+TEST(SafeMarkdownDocumentTest, SafeLinkRule)
+{
+    struct Case
+    {
+        QString destination;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {u"https://example.com"_s, true},
+        {u"HTTP://example.com/x"_s, true},
+        {u"https://example.com/a b"_s, false},
+        {u"https://example.com/\u00a0"_s, false},
+        {u"https://example.com/\u2028"_s, false},
+        {u"https://example.com/\u0085"_s, false},
+        {u"https:///path"_s, false},
+        {u"https://user@example.com"_s, false},
+        {u"file:///etc/passwd"_s, false},
+        {u"data:text/html,x"_s, false},
+        {u"javascript:alert(1)"_s, false},
+        {u"#anchor"_s, false},
+        {u""_s, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.destination.toStdString());
+        EXPECT_EQ(SafeMarkdownDocument::safeLinkURL(c.destination).has_value(), c.accepted);
+    }
+}
+
+TEST(SafeMarkdownDocumentTest, TableKeepsItsCellsAndRows)
+{
+    const SafeMarkdownDocument document(u"| a | **b** |\n|---|---|\n| c |\n| d | e | f |"_s);
+    ASSERT_EQ(document.blocks().size(), 1u);
+    const Block &table = document.blocks().front();
+    ASSERT_EQ(table.rows.size(), 3);
+    EXPECT_EQ(runs(table.rows[0][1]), u"b|s"_s);
+    // The parser fills a short row and drops the surplus cells of a long one.
+    EXPECT_EQ(table.plain, u"a\tb\nc\t\nd\te"_s);
+}
+
+TEST(SafeMarkdownDocumentTest, NodesBeyondThirtyTwoLevelsStayAsSource)
+{
+    const QString innermost = u"> inner"_s;
+    const SafeMarkdownDocument document(u"> "_s.repeated(32) + innermost);
+    const Block *block = &document.blocks().front();
+    for (int depth = 0; depth < SafeMarkdownDocument::maximumDepth; ++depth) {
+        ASSERT_EQ(block->kind, Kind::quote) << depth;
+        ASSERT_EQ(block->children.size(), 1u);
+        block = &block->children.front();
+    }
+    EXPECT_EQ(block->kind, Kind::literal);
+    EXPECT_EQ(block->plain, innermost);
+
+    // Forty levels of strong emphasis: the ones from the 32nd level on are their source.
+    const SafeMarkdownDocument deepInline(u"*"_s.repeated(80) + u"x"_s + u"*"_s.repeated(80));
+    const QString plain = deepInline.plainText();
+    EXPECT_TRUE(plain.startsWith(u"*"_s) && plain.contains(u'x')) << plain.toStdString();
+}
+
+TEST(SafeMarkdownDocumentTest, EveryBlockHasAFreshId)
+{
+    const SafeMarkdownDocument first(u"a\n\nb"_s);
+    const SafeMarkdownDocument second(u"a\n\nb"_s);
+    ASSERT_EQ(first.blocks().size(), 2u);
+    EXPECT_NE(first.blocks()[0].id, first.blocks()[1].id);
+    EXPECT_NE(first.blocks()[0].id, second.blocks()[0].id);
+    EXPECT_FALSE(first.blocks()[0].id.isNull());
+}
+
+} // namespace
