@@ -108,7 +108,7 @@ QWidget *ShortcutSettingsView::makeContent()
 {
     const ShortcutSettingsContent pane = ShortcutSettingsContent::make({
         .shortcuts = model.shortcuts(),
-        .askAnythingEnabled = AppModel::askAnythingEnabled,
+        .askAnythingEnabled = model.askAnythingEnabled(),
         .pressAndHoldEnabled = model.pressAndHoldEnabled(),
         .canChangeSettings = model.canChangeSettings(),
         .signedIn = model.accountStatus() == QuilloAccountStatus::signedIn,

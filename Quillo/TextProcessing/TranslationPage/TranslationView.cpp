@@ -157,7 +157,7 @@ QWidget *TranslationView::makeShortcutCard(QWidget *parent)
     for (const GlobalShortcut &shortcut : shortcuts)
         stack->addWidget(new ShortcutKeyCaps(shortcut, card));
     stack->addWidget(makePageText(shortcutDescription(ShortcutAction::translation,
-                                      model.pressAndHoldEnabled(), AppModel::askAnythingEnabled),
+                                      model.pressAndHoldEnabled(), model.askAnythingEnabled()),
         MainPageTypography::regular13(), true, card));
     return card;
 }

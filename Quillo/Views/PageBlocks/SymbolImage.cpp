@@ -657,24 +657,6 @@ void drawSpeakerWave2(const UnitCanvas &canvas)
     canvas.stroke(waves);
 }
 
-// A four-pointed star with a smaller one beside it.
-QPainterPath sparkle(QPointF centre, qreal radius)
-{
-    const qreal waist = radius * 0.22;
-    QPainterPath star({centre.x(), centre.y() - radius});
-    star.quadTo(centre.x() + waist, centre.y() - waist, centre.x() + radius, centre.y());
-    star.quadTo(centre.x() + waist, centre.y() + waist, centre.x(), centre.y() + radius);
-    star.quadTo(centre.x() - waist, centre.y() + waist, centre.x() - radius, centre.y());
-    star.quadTo(centre.x() - waist, centre.y() - waist, centre.x(), centre.y() - radius);
-    return star;
-}
-
-void drawSparkles(const UnitCanvas &canvas)
-{
-    canvas.fill(sparkle({0.42, 0.56}, 0.36));
-    canvas.fill(sparkle({0.8, 0.2}, 0.16));
-}
-
 constexpr PenStep chevronUpChevronDown[] {
     {Pen::move, 0.3, 0.38},
     {Pen::line, 0.5, 0.18},
@@ -781,7 +763,6 @@ constexpr std::array symbols {
     Symbol {u"textformat.abc", &drawTextFormatAbc},
     Symbol {u"slider.horizontal.3", &drawSliderHorizontal3},
     Symbol {u"speaker.wave.2", &drawSpeakerWave2, true},
-    Symbol {u"sparkles", &drawSparkles},
     Symbol {u"chevron.up.chevron.down", &strokeSteps<chevronUpChevronDown>},
     Symbol {u"plus", &strokeSteps<plus>},
     Symbol {u"circle", &drawCircle},
