@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/AccountDeletionFlow.h"
 #include "App/AccountSessionFlow.h"
 #include "App/AudioNotices.h"
 #include "App/DictationPreferencesStore.h"
@@ -150,6 +151,22 @@ public:
     }
     void signOut() { account.signOut(); }
 
+    // The account deletion; see AccountDeletionFlow. `now` is the date the deletion sheet shows.
+    bool canBeginAccountDeletion() const { return deletion.canBegin(); }
+    void beginAccountDeletion() { deletion.begin(); }
+    void requestAccountDeletionCode(const QDateTime &now) { deletion.requestCode(now); }
+    void confirmAccountDeletion(const QString &code, const QDateTime &now)
+    {
+        deletion.confirm(code, now);
+    }
+    bool canSubmitAccountDeletionCode(const QString &code, const QDateTime &now) const
+    {
+        return deletion.canSubmitCode(code, now);
+    }
+    int accountDeletionResendDelay(const QDateTime &now) const { return deletion.resendDelay(now); }
+    void cancelAccountDeletion() { deletion.cancel(); }
+    void acknowledgeAccountDeletion() { deletion.acknowledge(); }
+
     // Dictation commands of the shortcuts, the status menu and the voice bar; see
     // DictationController.
     void startDictation(ShortcutAction action, std::function<void()> prepare = {})
@@ -203,11 +220,12 @@ public:
     {
         return account.authenticationMethod();
     }
-    std::optional<QuilloAccountDeletionError> accountDeletionError() const
+    const QuilloAccountDeletionState &accountDeletionState() const { return deletion.state(); }
+    const std::optional<QuilloAccountDeletionError> &accountDeletionError() const
     {
-        return account.deletionError();
+        return deletion.error();
     }
-    int accountDeletionInputResetRevision() const { return account.deletionInputResetRevision(); }
+    int accountDeletionInputResetRevision() const { return deletion.inputResetRevision(); }
     const std::optional<QString> &settingsMessage() const { return m_settingsMessage; }
     bool settingsMessageIsSuccess() const { return m_settingsMessageIsSuccess; }
     const std::optional<QString> &audioDeviceNotice() const { return notices.audioDeviceNotice(); }
@@ -243,6 +261,7 @@ Q_SIGNALS:
     void accountInitialsChanged();
     void accountAuthenticationPendingChanged();
     void accountAuthenticationMethodChanged();
+    void accountDeletionStateChanged();
     void accountDeletionErrorChanged();
     void accountDeletionInputResetRevisionChanged();
     void settingsMessageChanged();
@@ -273,6 +292,7 @@ Q_SIGNALS:
 
 private:
     AccountSessionFlow::Hooks accountHooks();
+    AccountDeletionFlow::Hooks deletionHooks();
     AudioNotices::Hooks noticeHooks();
     DictationController::Services dictationServices();
     void forwardCollaboratorSignals();
@@ -322,6 +342,7 @@ private:
 
     AudioNotices notices;
     AccountSessionFlow account;
+    AccountDeletionFlow deletion;
     DictationController m_dictation;
 };
 

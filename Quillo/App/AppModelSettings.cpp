@@ -156,6 +156,8 @@ void AppModel::updateDictationConditions()
 {
     m_dictation.setConditions({
         .signedIn = accountStatus() == QuilloAccountStatus::signedIn,
+        .accountDeletionOpen
+        = deletion.state().kind() != QuilloAccountDeletionState::Kind::idle,
         .accessibilityGranted = m_accessibilityGranted,
         .microphonePermission = m_microphonePermission,
         .recordingShortcut = shortcutRecording,

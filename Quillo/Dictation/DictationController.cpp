@@ -87,8 +87,8 @@ void DictationController::handleShortcutReleased(ShortcutAction action, double t
 
 void DictationController::beginProvisionalRecording()
 {
-    if (pipeline.startup() || isTerminating || conditions.recordingShortcut
-        || m_state.askConsentPresented())
+    if (pipeline.startup() || isTerminating || conditions.accountDeletionOpen
+        || conditions.recordingShortcut || m_state.askConsentPresented())
         return;
     if (hasRunningTasks() || services.sessions->snapshot() || m_state.phase().isBusy())
         return;
@@ -123,8 +123,8 @@ void DictationController::start(ShortcutAction action, std::function<void()> pre
         Q_EMIT settingsRequested(SettingsDestination::account);
         return;
     }
-    if (conditions.recordingShortcut || isTerminating || m_state.askConsentPresented()
-        || m_state.phase().isBusy() || hasRunningTasks()) {
+    if (conditions.accountDeletionOpen || conditions.recordingShortcut || isTerminating
+        || m_state.askConsentPresented() || m_state.phase().isBusy() || hasRunningTasks()) {
         cancelProvisionalRecording();
         return;
     }
@@ -282,7 +282,8 @@ bool DictationController::hasActivity() const
 bool DictationController::canChangeSettings() const
 {
     // Even a provisional recording start-up, before any session claimed it, counts.
-    return !isTerminating && !hasActivity() && !m_state.askConsentPresented();
+    return !isTerminating && !conditions.accountDeletionOpen && !hasActivity()
+        && !m_state.askConsentPresented();
 }
 
 TextProcessingConfiguration DictationController::textProcessingConfiguration(
@@ -359,7 +360,8 @@ void DictationController::publishAudioLevel(const QUuid &startupID, double level
 
 bool DictationController::statusMenuActionsAllowed() const
 {
-    return !isTerminating && !conditions.recordingShortcut && !m_state.askConsentPresented()
+    return !isTerminating && !conditions.accountDeletionOpen && !conditions.recordingShortcut
+        && !m_state.askConsentPresented()
         && m_state.phase().kind() != DictationPhase::Kind::finishing
         && !hasProvisionalRecordingStartup();
 }
