@@ -7,6 +7,7 @@
 #include "Audio/AudioInputRouteChange.h"
 #include "Audio/RecordingArchiving.h"
 #include "Audio/Speech/RealtimeTranscribing.h"
+#include "Backend/FeedbackSubmitting.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/TranscriptResultPresentation.h"
@@ -29,7 +30,6 @@ class AudioInputDeviceManaging;
 class DictationAudioCapturing;
 class DictationSessionCoordinator;
 class DictationSystemAudioControlling;
-class FeedbackSubmitting;
 class BrowserAuthenticationPresenting;
 class HotKeyMonitoring;
 class PrivacySettingsOpening;
@@ -166,6 +166,18 @@ public:
     int accountDeletionResendDelay(const QDateTime &now) const { return deletion.resendDelay(now); }
     void cancelAccountDeletion() { deletion.cancel(); }
     void acknowledgeAccountDeletion() { deletion.acknowledge(); }
+
+    // Sends feedback with the signed-in account's token. Fails with `unauthorized` before any
+    // request without an account, an e-mail address or a readable token; a token the backend
+    // refuses also signs the user out here. A sign-out meanwhile does not stop the request.
+    QCoro::Task<Result<FeedbackSubmission, Failure<FeedbackSubmissionError>>> submitFeedback(
+        QString description, QList<FeedbackUpload> attachments);
+
+    // The answer to the Ask data-use consent alert; ignored once the alert is gone. Either
+    // answer forgets the held shortcut press; the session that asked is not resumed.
+    void resolveAskConsent(bool accepted);
+    // Withdraws the consent; ignored while settings may not change.
+    void revokeAskConsent();
 
     // Dictation commands of the shortcuts, the status menu and the voice bar; see
     // DictationController.
