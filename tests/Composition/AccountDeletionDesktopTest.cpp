@@ -1,5 +1,6 @@
 #include "Composition/AppDelegate.h"
 
+#include "Composition/ApplicationShell.h"
 #include "Composition/DevelopmentBackendDesktopFixture.h"
 
 #include "App/AppModel.h"
@@ -73,6 +74,11 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     snapshot.revision = 3;
     ASSERT_TRUE(vocabularyCache.save(snapshot, history.environment(), userID));
 
+    // The settings close only once the deleted account's result was acknowledged.
+    int settingsResets = 0;
+    QObject::connect(&delegate.shell(), &ApplicationShell::settingsResetRequested,
+        &delegate.shell(), [&] { ++settingsResets; });
+
     model.beginAccountDeletion();
     model.requestAccountDeletionCode(QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(processEventsUntil(
@@ -105,8 +111,12 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     EXPECT_EQ(model.accountEmail(), QString());
     EXPECT_EQ(accounts.user(userID), nullptr);
 
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settingsResets, 0);
+
     model.acknowledgeAccountDeletion();
     EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_TRUE(processEventsUntil([&] { return settingsResets == 1; }));
     model.prepareForTermination();
 }
 
