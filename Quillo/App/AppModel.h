@@ -114,6 +114,7 @@ public:
     bool canChangeSettings() const;
     // None chooses the system default input.
     void selectMicrophone(const std::optional<QString> &deviceUID);
+    void setAudioCuesEnabled(bool enabled);
     void setSystemAudioBehavior(SystemAudioBehavior behavior);
     // Never refused for being busy; ignored while terminating.
     void setInterfaceLanguage(InterfaceLanguage language);

@@ -54,6 +54,15 @@ void AppModel::selectMicrophone(const std::optional<QString> &deviceUID)
     setSettingsMessage(L10n::format(u"settings.message.microphone_selected", {name}), true);
 }
 
+void AppModel::setAudioCuesEnabled(bool enabled)
+{
+    if (!canChangeSettings())
+        return;
+    publish(*this, m_audioCuesEnabled, enabled, &AppModel::audioCuesEnabledChanged);
+    // A failed write keeps the choice for this run only; there is nobody to tell.
+    (void)services.preferencesStore->userDefaults().set(PreferenceKey::audioCuesEnabled, enabled);
+}
+
 void AppModel::setSystemAudioBehavior(SystemAudioBehavior behavior)
 {
     if (!canChangeSettings())

@@ -27,7 +27,6 @@
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
-#include "MainWindow/SettingsWindow.h"
 #include "Panels/StatusItem.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
@@ -51,7 +50,8 @@
 #include "Platform/Linux/X11PanelDesktop.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
-#include "Settings/SettingsPresentation.h"
+#include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
+#include "Settings/SettingsWindow/UtilityWindowController.h"
 #include "TextProcessing/Insertion/TextInsertionService.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/PocketBasePersonalVocabularyClient.h"
@@ -71,14 +71,14 @@ AppDelegate::AppDelegate(
     : userDefaults(std::move(preferences))
     , secrets(std::make_unique<SecretServiceStore>())
     , workspace(browser ? std::move(browser) : std::make_unique<DesktopServicesURLOpener>())
+    , accessibility(std::make_shared<AtspiAccessibilityPermission>())
+    , privacySettings(std::make_shared<DesktopSettingsLauncher>())
     , m_navigation(std::make_unique<MainNavigationModel>())
-    , settingsPresentation(std::make_unique<SettingsPresentation>())
 {
-    // Help and feedback open the settings window too: it is the one utility window there is.
     m_navigation->openSettings
         = [this](std::optional<SettingsDestination> destination) { showSettings(destination); };
-    m_navigation->openHelp = [this] { showSettings(std::nullopt); };
-    m_navigation->openFeedback = [this] { showSettings(std::nullopt); };
+    m_navigation->openHelp = [this] { settingsSupport().showHelp(); };
+    m_navigation->openFeedback = [this] { settingsSupport().showFeedback(); };
 
     // Each object reads the runtime configuration afresh, as it would on its own.
     const auto configuration = [] { return QuilloBackendRuntimeConfiguration::current(); };
@@ -118,12 +118,11 @@ AppDelegate::AppDelegate(
     services.speechLeaseManager = std::make_shared<SpeechSessionLeaseManager>(
         std::make_shared<QuilloBackendSpeechAuthorizer>(configuration().baseURL, session));
     services.sessions = std::make_shared<DictationSessionCoordinator>();
-    const auto accessibility = std::make_shared<AtspiAccessibilityPermission>();
     // One sound-server client for microphone, devices, outputs and cues.
     const auto soundServer = std::make_shared<PulseAudioConnection>();
     services.permissionAccess = DictationPermissionAccess::probing(
         accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
-    services.privacySettings = std::make_shared<DesktopSettingsLauncher>();
+    services.privacySettings = privacySettings;
     services.textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
         .accessibility = accessibility,
         .workspace = std::make_shared<EwmhWorkspace>(),
@@ -149,7 +148,8 @@ AppDelegate::AppDelegate(
     const auto hotKeyMonitor
         = std::make_shared<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
             [] { return hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment()); },
-            [accessibility] { return accessibility->isGranted(); }, AppModel::askAnythingEnabled);
+            [accessibility = accessibility] { return accessibility->isGranted(); },
+            AppModel::askAnythingEnabled);
     hotKeyMonitor->updateShortcuts(services.preferencesStore->loadActionShortcuts());
     services.hotKeyMonitor = hotKeyMonitor;
     m_model = std::make_unique<AppModel>(std::move(services));
@@ -200,10 +200,22 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    m_shell = std::make_unique<ApplicationShell>(*m_model, ApplicationShell::FeedbackDraft {},
+    m_shell = std::make_unique<ApplicationShell>(*m_model,
+        ApplicationShell::FeedbackDraft {
+            .isSubmitting = [this] { return settingsSupport().isSubmittingFeedback(); },
+            .hasContent = [this] { return settingsSupport().feedbackHasContent(); },
+            .confirmDiscard = [this] { return settingsSupport().confirmFeedbackDiscard(); },
+        },
         [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     ApplicationShell *shell = m_shell.get();
-    QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] { hidePanels(); });
+    QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] {
+        settingsSupport().close();
+        hidePanels();
+    });
+    QObject::connect(shell, &ApplicationShell::settingsResetRequested, shell,
+        [this] { settingsSupport().resetForSignOut(); });
+    QObject::connect(shell, &ApplicationShell::stepAsideRequested, shell,
+        [this] { settingsSupport().hideAll(); });
     // Each time the main window comes forward its history is brought up to date: the account's
     // from the server, or a local store's from its database.
     QObject::connect(
@@ -242,15 +254,26 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
 
 void AppDelegate::showSettings(std::optional<SettingsDestination> destination)
 {
-    if (destination)
-        settingsPresentation->navigate(*destination);
-    if (!settingsWindow) {
-        settingsWindow = std::make_unique<SettingsWindow>(*settingsPresentation);
-        Q_ASSERT(m_shell);
-        m_shell->mainMenu()->addShortcutsTo(*settingsWindow);
+    settingsSupport().showSettings(destination);
+}
+
+SettingsSupportCoordinator &AppDelegate::settingsSupport()
+{
+    if (!m_settingsSupport) {
+        m_settingsSupport = std::make_unique<SettingsSupportCoordinator>(*m_model,
+            SettingsSupportCoordinator::Services {
+                .accessibility = *accessibility,
+                .privacySettings = *privacySettings,
+                .preferences = *userDefaults,
+            },
+            SettingsSupportCoordinator::FeedbackForm {.makeView = [] { return new QWidget; }});
+        QObject::connect(&m_settingsSupport->settingsWindow(), &UtilityWindowController::windowMade,
+            m_settingsSupport.get(), [this](QWidget *window) {
+                Q_ASSERT(m_shell);
+                m_shell->mainMenu()->addShortcutsTo(*window);
+            });
     }
-    m_model->refreshPermissions();
-    settingsWindow->present();
+    return *m_settingsSupport;
 }
 
 void AppDelegate::handleLaunchRequest(const LaunchRequest &request)

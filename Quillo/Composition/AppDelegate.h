@@ -12,6 +12,7 @@
 
 namespace Quillo {
 
+class AccessibilityPermission;
 class AppModel;
 class ApplicationShell;
 struct LaunchRequest;
@@ -21,9 +22,9 @@ class MainWindow;
 class PanelDesktop;
 class PersonalVocabularyStore;
 class PreferenceDatabase;
+class PrivacySettingsOpening;
 class SecretStoring;
-class SettingsPresentation;
-class SettingsWindow;
+class SettingsSupportCoordinator;
 class TranscriptResultWindowController;
 class VoiceBarWindowController;
 
@@ -46,9 +47,11 @@ public:
     // after the launch: the window carries its main menu.
     void showMainWindow(std::optional<MainSection> section = std::nullopt);
 
-    // Shows the settings window at `destination`, or as it was left without one; made on first
-    // use and kept. Only after the launch: the window shares the main menu's chords.
+    // Shows the settings window at `destination`, or as it was left without one. Only after the
+    // launch: the window shares the main menu's chords.
     void showSettings(std::optional<SettingsDestination> destination);
+    // The owner of the settings, help and feedback windows, made on first use and kept.
+    SettingsSupportCoordinator &settingsSupport();
 
     // The voice bar and the copy panel, shown and hidden by the model. The launch makes them and
     // termination hides them; tests make them without a launch.
@@ -74,6 +77,8 @@ private:
     std::unique_ptr<PreferenceDatabase> userDefaults;
     std::unique_ptr<SecretStoring> secrets;
     std::unique_ptr<URLOpening> workspace;
+    std::shared_ptr<AccessibilityPermission> accessibility;
+    std::shared_ptr<PrivacySettingsOpening> privacySettings;
 
     std::unique_ptr<MainNavigationModel> m_navigation;
     std::shared_ptr<HistoryStore> m_historyStore;
@@ -86,8 +91,7 @@ private:
     std::unique_ptr<TranscriptResultWindowController> m_transcriptResult;
     std::unique_ptr<ApplicationShell> m_shell;
     std::unique_ptr<MainWindow> mainWindow;
-    std::unique_ptr<SettingsPresentation> settingsPresentation;
-    std::unique_ptr<SettingsWindow> settingsWindow;
+    std::unique_ptr<SettingsSupportCoordinator> m_settingsSupport;
 };
 
 } // namespace Quillo

@@ -3,8 +3,8 @@
 #include "App/AppModel.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
-#include "MainWindow/RoundedPanel.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/RoundedPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 

@@ -6,13 +6,13 @@
 #include "MainWindow/ActivityIndicator.h"
 #include "MainWindow/AuthenticationMethodButton.h"
 #include "MainWindow/Navigation/AuthenticationScreenState.h"
-#include "MainWindow/QuilloWordmark.h"
-#include "MainWindow/RoundedPanel.h"
 #include "Platform/URLOpening.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/Brand/QuilloMark.h"
 #include "Views/PageBlocks/BalancedTextWidth.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/QuilloWordmark.h"
+#include "Views/PageBlocks/RoundedPanel.h"
 #include "Views/PageBlocks/SymbolView.h"
 
 #include <QGraphicsDropShadowEffect>

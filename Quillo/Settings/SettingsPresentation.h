@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 
 namespace Quillo {
@@ -24,6 +25,9 @@ public:
     // Grows by one per accepted navigation, so a repeated request for the same place is seen.
     std::int64_t navigationRevision() const { return m_navigationRevision; }
     std::optional<SettingsDestination> messageDestination() const { return m_messageDestination; }
+    // The vertical scroll offset last seen in each pane, kept by the panes' scroll areas; not
+    // published.
+    std::map<SettingsCategory, int> &scrollOffsets() { return m_scrollOffsets; }
 
     // A sidebar choice. `ai` and the pane already shown change nothing; another pane clears the
     // message section and the destination.
@@ -44,6 +48,7 @@ private:
     std::optional<SettingsDestination> m_destination;
     std::int64_t m_navigationRevision = 0;
     std::optional<SettingsDestination> m_messageDestination;
+    std::map<SettingsCategory, int> m_scrollOffsets;
 };
 
 } // namespace Quillo

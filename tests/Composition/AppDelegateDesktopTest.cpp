@@ -5,8 +5,9 @@
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
-#include "MainWindow/SettingsWindow.h"
 #include "Panels/MainMenu.h"
+#include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
+#include "Settings/SettingsWindow/UtilityWindowController.h"
 
 #include "App/AppModel.h"
 #include "Backend/KeychainStore.h"
@@ -151,8 +152,9 @@ TEST_F(AppDelegateDesktopTest, TheMainWindowCarriesTheMainMenuWhoseChordsTheSett
     EXPECT_EQ(delegate.navigation().selection(), MainSection::history);
 
     delegate.showSettings(std::nullopt);
-    const SettingsWindow *settings = shownWindow<SettingsWindow>();
+    const QWidget *settings = delegate.settingsSupport().settingsWindow().window();
     ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isVisible());
     EXPECT_TRUE(settings->actions().contains(menu.action(MainMenuCommand::quit)));
     EXPECT_TRUE(settings->findChildren<QMenuBar *>().isEmpty());
     delegate.model().prepareForTermination();

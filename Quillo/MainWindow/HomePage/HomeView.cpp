@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
@@ -36,15 +37,6 @@ QLabel *textLabel(const QString &text, const QFont &font, bool secondary, QWidge
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
     return label;
-}
-
-QFrame *divider(QWidget *parent)
-{
-    auto *line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    setMainPageForeground(*line, parent->palette().color(QPalette::Mid));
-    return line;
 }
 
 // Lays `section` out as a titled block of the page: a title, a flexible space and an optional
@@ -233,7 +225,7 @@ QWidget *HomeView::makeShortcutsSection(const HomePageContent &content, QWidget 
     blocks->setSpacing(16);
     for (const HomeShortcutBlock &block : content.shortcutBlocks) {
         if (blocks->count() > 0)
-            blocks->addWidget(divider(card));
+            blocks->addWidget(makeDivider(Qt::Horizontal, card));
         auto *row = new QHBoxLayout;
         row->setSpacing(20);
         auto *texts = new QVBoxLayout;
@@ -286,7 +278,7 @@ QWidget *HomeView::makeRecentSection(const HomePageContent &content, QWidget *pa
         if (recent.hasDivider) {
             auto *inset = new QHBoxLayout;
             inset->setContentsMargins(16, 0, 16, 0);
-            inset->addWidget(divider(card));
+            inset->addWidget(makeDivider(Qt::Horizontal, card));
             rows->addLayout(inset);
         }
         rows->addWidget(recentHistoryRow(recent, card));

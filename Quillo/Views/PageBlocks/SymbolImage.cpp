@@ -513,6 +513,63 @@ void drawCheckmarkCircleFill(const UnitCanvas &canvas)
                                     .createStroke(tick)));
 }
 
+// Three sliders, each a track with a round knob: the general settings.
+void drawSliderHorizontal3(const UnitCanvas &canvas)
+{
+    constexpr std::array knobs {
+        std::pair {0.2, 0.34}, std::pair {0.5, 0.68}, std::pair {0.8, 0.42}};
+    for (const auto &[y, x] : knobs) {
+        canvas.stroke(segment({0.08, y}, {0.92, y}));
+        canvas.fill(dot({x, y}, 0.1));
+    }
+}
+
+// A loudspeaker with two sound waves.
+void drawSpeakerWave2(const UnitCanvas &canvas)
+{
+    QPainterPath speaker({0.06, 0.38});
+    speaker.lineTo(0.22, 0.38);
+    speaker.lineTo(0.44, 0.18);
+    speaker.lineTo(0.44, 0.82);
+    speaker.lineTo(0.22, 0.62);
+    speaker.lineTo(0.06, 0.62);
+    speaker.closeSubpath();
+    canvas.fill(speaker);
+    QPainterPath waves;
+    waves.arcMoveTo(QRectF(0.36, 0.3, 0.3, 0.4), 50);
+    waves.arcTo(QRectF(0.36, 0.3, 0.3, 0.4), 50, -100);
+    waves.arcMoveTo(QRectF(0.36, 0.12, 0.56, 0.76), 50);
+    waves.arcTo(QRectF(0.36, 0.12, 0.56, 0.76), 50, -100);
+    canvas.stroke(waves);
+}
+
+// A four-pointed star with a smaller one beside it.
+QPainterPath sparkle(QPointF centre, qreal radius)
+{
+    const qreal waist = radius * 0.22;
+    QPainterPath star({centre.x(), centre.y() - radius});
+    star.quadTo(centre.x() + waist, centre.y() - waist, centre.x() + radius, centre.y());
+    star.quadTo(centre.x() + waist, centre.y() + waist, centre.x(), centre.y() + radius);
+    star.quadTo(centre.x() - waist, centre.y() + waist, centre.x() - radius, centre.y());
+    star.quadTo(centre.x() - waist, centre.y() - waist, centre.x(), centre.y() - radius);
+    return star;
+}
+
+void drawSparkles(const UnitCanvas &canvas)
+{
+    canvas.fill(sparkle({0.42, 0.56}, 0.36));
+    canvas.fill(sparkle({0.8, 0.2}, 0.16));
+}
+
+constexpr PenStep chevronUpChevronDown[] {
+    {Pen::move, 0.3, 0.38},
+    {Pen::line, 0.5, 0.18},
+    {Pen::line, 0.7, 0.38},
+    {Pen::move, 0.3, 0.62},
+    {Pen::line, 0.5, 0.82},
+    {Pen::line, 0.7, 0.62},
+};
+
 using Drawing = void (*)(const UnitCanvas &);
 
 struct Symbol
@@ -561,6 +618,10 @@ constexpr std::array symbols {
     Symbol {u"pause.fill", &drawPauseFill},
     Symbol {u"accessibility", &drawAccessibility},
     Symbol {u"checkmark.circle.fill", &drawCheckmarkCircleFill},
+    Symbol {u"slider.horizontal.3", &drawSliderHorizontal3},
+    Symbol {u"speaker.wave.2", &drawSpeakerWave2, true},
+    Symbol {u"sparkles", &drawSparkles},
+    Symbol {u"chevron.up.chevron.down", &strokeSteps<chevronUpChevronDown>},
 };
 
 const Symbol *symbolNamed(QStringView name)

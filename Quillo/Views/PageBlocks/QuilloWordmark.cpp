@@ -1,4 +1,4 @@
-#include "MainWindow/QuilloWordmark.h"
+#include "Views/PageBlocks/QuilloWordmark.h"
 
 #include <QLabel>
 

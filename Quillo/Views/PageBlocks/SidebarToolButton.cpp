@@ -1,4 +1,4 @@
-#include "MainWindow/SidebarToolButton.h"
+#include "Views/PageBlocks/SidebarToolButton.h"
 
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SymbolImage.h"

@@ -1,4 +1,4 @@
-#include "MainWindow/RoundedPanel.h"
+#include "Views/PageBlocks/RoundedPanel.h"
 
 #include <QPainter>
 

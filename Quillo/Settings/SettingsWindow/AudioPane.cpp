@@ -1,0 +1,170 @@
+#include "Settings/SettingsWindow/AudioPane.h"
+
+#include "App/AppModel.h"
+#include "Audio/AudioInputDeviceManaging.h"
+#include "Localization/L10n.h"
+#include "Settings/SettingsBlocks/SettingsMessageLine.h"
+#include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+QLabel *textLabel(const QString &text, const QFont &font, bool secondary, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+// A setting's title and explanation, and its control at the trailing edge.
+QHBoxLayout *settingRow(
+    const char16_t *titleKey, const char16_t *detailKey, QWidget *control, QWidget *parent)
+{
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    texts->addWidget(
+        textLabel(L10n::string(titleKey), MainPageTypography::semibold14(), false, parent));
+    texts->addWidget(
+        textLabel(L10n::string(detailKey), MainPageTypography::regular13(), true, parent));
+    auto *row = new QHBoxLayout;
+    row->setSpacing(20);
+    row->addLayout(texts, 1);
+    row->addWidget(control);
+    control->setAccessibleName(L10n::string(titleKey));
+    return row;
+}
+
+} // namespace
+
+AudioPane::AudioPane(AppModel &model, const SettingsPresentation &presentation, QWidget *parent)
+    : QWidget(parent)
+    , model(model)
+    , audioCues(new QCheckBox(this))
+    , systemAudio(new QComboBox(this))
+{
+    auto *items = new QVBoxLayout(this);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(18);
+    items->addWidget(new QuilloTextLabel(L10n::string(u"settings.audio.section"),
+        u"speaker.wave.2"_s, MainPageTypography::semibold16(),
+        MainPageTypography::systemFont(15, QFont::DemiBold), this));
+    items->addWidget(makeMicrophonePicker());
+    items->addWidget(
+        new SettingsMessageLine(model, presentation, SettingsDestination::audio, this));
+    items->addWidget(makeDivider(Qt::Horizontal, this));
+
+    audioCues->setObjectName(u"settings.audio-cues"_s);
+    items->addLayout(
+        settingRow(u"settings.audio_cues.title", u"settings.audio_cues.detail", audioCues, this));
+    items->addWidget(makeDivider(Qt::Horizontal, this));
+
+    systemAudio->setObjectName(u"settings.system-audio"_s);
+    systemAudio->setMaximumWidth(180);
+    for (const auto &entry : RawValues<SystemAudioBehavior>::table)
+        systemAudio->addItem(L10n::string(u"settings.system_audio."_s + rawValue(entry.first)),
+            QVariant::fromValue(entry.first));
+    items->addLayout(settingRow(
+        u"settings.system_audio.title", u"settings.system_audio.detail", systemAudio, this));
+
+    connect(audioCues, &QCheckBox::toggled, this, [this](bool enabled) {
+        this->model.setAudioCuesEnabled(enabled);
+        showChoices();
+    });
+    connect(systemAudio, &QComboBox::activated, this, [this](int index) {
+        this->model.setSystemAudioBehavior(
+            systemAudio->itemData(index).value<SystemAudioBehavior>());
+        showChoices();
+    });
+    connect(&model, &AppModel::audioCuesEnabledChanged, this, &AudioPane::showChoices);
+    connect(&model, &AppModel::systemAudioBehaviorChanged, this, &AudioPane::showChoices);
+    for (const auto changed : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged,
+             &AppModel::processingStepChanged})
+        connect(&model, changed, this, &AudioPane::showEnabled);
+    showChoices();
+    showEnabled();
+}
+
+QWidget *AudioPane::makeMicrophonePicker()
+{
+    auto *picker = new QWidget(this);
+    microphone = new QComboBox(picker);
+    microphone->setObjectName(u"settings.microphone"_s);
+    microphone->setAccessibleName(L10n::string(u"menu.microphone.title"));
+    noDevices = textLabel(
+        L10n::string(u"menu.microphone.no_devices"), MainPageTypography::regular13(), true, picker);
+    auto *row = new QHBoxLayout;
+    row->addWidget(textLabel(L10n::string(u"menu.microphone.title"), font(), false, picker));
+    row->addWidget(microphone, 1);
+    auto *stack = new QVBoxLayout(picker);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+    stack->addLayout(row);
+    stack->addWidget(noDevices);
+
+    const AudioInputDeviceManaging &devices = model.inputDevices();
+    connect(&devices, &AudioInputDeviceManaging::devicesChanged, this, &AudioPane::showDevices);
+    connect(&devices, &AudioInputDeviceManaging::selectedUIDChanged, this, &AudioPane::showDevices);
+    connect(microphone, &QComboBox::activated, this, [this](int index) {
+        const QVariant uid = microphone->itemData(index);
+        this->model.selectMicrophone(uid.isNull() ? std::nullopt : std::optional(uid.toString()));
+        showDevices();
+    });
+    showDevices();
+    return picker;
+}
+
+void AudioPane::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    model.inputDevices().refresh();
+}
+
+void AudioPane::showDevices()
+{
+    const AudioInputDeviceManaging &devices = model.inputDevices();
+    const QSignalBlocker quiet(microphone);
+    microphone->clear();
+    microphone->addItem(devices.microphoneMenuTitle());
+    const QList<AudioInputDevice> listed = devices.devices();
+    for (const AudioInputDevice &device : listed)
+        microphone->addItem(device.name, device.uid);
+    const std::optional<QString> selected = devices.selectedUID();
+    microphone->setCurrentIndex(selected ? std::max(microphone->findData(*selected), 0) : 0);
+    noDevices->setVisible(listed.isEmpty());
+}
+
+void AudioPane::showChoices()
+{
+    const QSignalBlocker quietSwitch(audioCues);
+    audioCues->setChecked(model.audioCuesEnabled());
+    systemAudio->setCurrentIndex(
+        systemAudio->findData(QVariant::fromValue(model.systemAudioBehavior())));
+}
+
+void AudioPane::showEnabled()
+{
+    const bool enabled = model.canChangeSettings();
+    for (QWidget *control : {static_cast<QWidget *>(microphone), static_cast<QWidget *>(audioCues),
+             static_cast<QWidget *>(systemAudio)})
+        control->setEnabled(enabled);
+}
+
+} // namespace Quillo

@@ -1,0 +1,137 @@
+#include "Settings/SettingsWindow/GeneralPane.h"
+
+#include "App/AppModel.h"
+#include "Localization/AppVersionString.h"
+#include "Localization/InformationDictionary.h"
+#include "Localization/L10n.h"
+#include "Platform/AccessibilityPermission.h"
+#include "Platform/PrivacySettingsOpening.h"
+#include "Settings/SettingsWindow/InterfaceLanguageRow.h"
+#include "Settings/SettingsWindow/PermissionRow.h"
+#include "Settings/SettingsWindow/SettingsSection.h"
+#include "Support/TaskHandle.h"
+#include "Views/Brand/QuilloMark.h"
+#include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/QuilloWordmark.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+QLabel *textLabel(const QString &text, const QFont &font, bool secondary, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
+    if (secondary)
+        label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QVBoxLayout *block(QWidget &widget, const QString &heading)
+{
+    auto *stack = new QVBoxLayout(&widget);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(12);
+    stack->addWidget(textLabel(heading, MainPageTypography::semibold16(), false, &widget));
+    return stack;
+}
+
+} // namespace
+
+GeneralPane::GeneralPane(AppModel &model, AccessibilityPermission &accessibility,
+    PrivacySettingsOpening &privacySettings, QWidget *parent)
+    : QWidget(parent), model(model), accessibility(accessibility), privacySettings(privacySettings)
+{
+    auto *languageRow = new InterfaceLanguageRow(model, this);
+    markSettingsSection(*languageRow, SettingsDestination::general);
+
+    auto *items = new QVBoxLayout(this);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(24);
+    items->addWidget(languageRow);
+    items->addWidget(makeDivider(Qt::Horizontal, this));
+    items->addWidget(makePermissions());
+    items->addWidget(makeDivider(Qt::Horizontal, this));
+    items->addWidget(makeAbout());
+
+    connect(&model, &AppModel::accessibilityGrantedChanged, this, &GeneralPane::showPermissions);
+    connect(&model, &AppModel::microphonePermissionChanged, this, &GeneralPane::showPermissions);
+    showPermissions();
+}
+
+QWidget *GeneralPane::makePermissions()
+{
+    auto *permissions = new QWidget(this);
+    QVBoxLayout *stack = block(*permissions, L10n::string(u"settings.permissions.title"));
+
+    accessibilityRow = new PermissionRow(u"accessibility"_s, permissions);
+    accessibilityRow->setTexts(L10n::string(u"permission.accessibility.title"),
+        L10n::string(u"permission.accessibility.detail"));
+    markSettingsSection(*accessibilityRow, SettingsDestination::accessibility);
+    connect(accessibilityRow, &PermissionRow::requested, this, &GeneralPane::requestAccessibility);
+
+    microphoneRow = new PermissionRow(u"mic.fill"_s, permissions);
+    microphoneRow->setTexts(L10n::string(u"permission.microphone.title"),
+        L10n::string(u"permission.microphone.detail"));
+    markSettingsSection(*microphoneRow, SettingsDestination::microphone);
+    // The request waits while the desktop asks the user; the row follows the published state.
+    connect(microphoneRow, &PermissionRow::requested, this, [this] {
+        TaskHandle::start(&model, [](TaskTarget<AppModel> model) {
+            return model->requestMicrophoneAccess();
+        }).detach();
+    });
+
+    stack->addWidget(accessibilityRow);
+    stack->addWidget(makeDivider(Qt::Horizontal, permissions));
+    stack->addWidget(microphoneRow);
+    return permissions;
+}
+
+QWidget *GeneralPane::makeAbout()
+{
+    auto *about = new QWidget(this);
+    QVBoxLayout *stack = block(*about, L10n::string(u"menu.about"));
+
+    auto *names = new QVBoxLayout;
+    names->setSpacing(4);
+    names->addWidget(makeQuilloWordmark(18, 0, about));
+    auto *version = textLabel(appVersionString(InformationDictionary::load()),
+        MainPageTypography::regular11(), true, about);
+    version->setObjectName(u"settings.version"_s);
+    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    names->addWidget(version);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addWidget(new QuilloMark(32, 32.0 / 55.0, about));
+    row->addLayout(names);
+    row->addStretch();
+    stack->addLayout(row);
+    stack->addWidget(textLabel(
+        L10n::string(u"settings.local_access"), MainPageTypography::regular13(), true, about));
+    return about;
+}
+
+void GeneralPane::showPermissions()
+{
+    accessibilityRow->setGranted(model.accessibilityGranted());
+    microphoneRow->setGranted(model.microphonePermission() == MicrophonePermission::granted);
+}
+
+void GeneralPane::requestAccessibility()
+{
+    accessibility.request();
+    privacySettings.openPrivacySettings(u"Privacy_Accessibility"_s);
+}
+
+} // namespace Quillo

@@ -1,0 +1,162 @@
+#include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
+
+#include "Localization/L10n.h"
+#include "Settings/SettingsWindow/InterfaceLanguageFilter.h"
+#include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolView.h"
+#include "Views/WindowScope/AppFocusScope.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+// The platform's standard green, of the checkmark.
+const QColor standardGreen(52, 199, 89);
+
+} // namespace
+
+// One language: a checkmark kept in place for every row, the native name with the name in the
+// interface language under it where that differs, and the code at the trailing edge.
+class InterfaceLanguagePickerRow final : public QAbstractButton
+{
+public:
+    InterfaceLanguagePickerRow(InterfaceLanguage language, bool selected, QWidget *parent)
+        : QAbstractButton(parent)
+    {
+        setObjectName(u"settings.interface-language."_s + rawValue(language));
+        setAccessibleName(nativeName(language));
+        setMinimumHeight(48);
+        setCursor(Qt::PointingHandCursor);
+
+        auto *check = new SymbolView(
+            u"checkmark"_s, MainPageTypography::systemFont(12, QFont::DemiBold), this);
+        check->setFixedWidth(14);
+        setMainPageForeground(*check, standardGreen);
+        QSizePolicy keepsItsPlace = check->sizePolicy();
+        keepsItsPlace.setRetainSizeWhenHidden(true);
+        check->setSizePolicy(keepsItsPlace);
+        check->setVisible(selected);
+
+        auto *names = new QVBoxLayout;
+        names->setSpacing(2);
+        names->addWidget(label(nativeName(language), MainPageTypography::regular14(), false));
+        const QString localized = localizedName(language);
+        if (language != InterfaceLanguage::system && localized != nativeName(language))
+            names->addWidget(label(localized, MainPageTypography::regular13(), true));
+
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(12, 6, 12, 6);
+        row->setSpacing(12);
+        row->addWidget(check);
+        row->addLayout(names, 1);
+        if (language != InterfaceLanguage::system) {
+            QFont mono = MainPageTypography::semibold11();
+            mono.setFamily(u"monospace"_s);
+            mono.setStyleHint(QFont::Monospace);
+            row->addWidget(label(rawValue(language).toUpper(), mono, true));
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { }
+
+private:
+    QLabel *label(const QString &text, const QFont &font, bool secondary)
+    {
+        auto *label = new QLabel(text, this);
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        keepTextOnLeadingSide(*label, Qt::AlignVCenter);
+        if (secondary)
+            label->setForegroundRole(QPalette::PlaceholderText);
+        return label;
+    }
+};
+
+InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWidget *parent)
+    : QWidget(parent, Qt::Popup)
+    , search(new QLineEdit(this))
+    , list(new QScrollArea(this))
+    , noMatch(new QLabel(L10n::string(u"translation.search.empty"), this))
+{
+    setObjectName(u"settings.interface-language.picker-content"_s);
+    setAttribute(Qt::WA_DeleteOnClose);
+    // A press on the button that opened the popover only closes it.
+    setAttribute(Qt::WA_NoMouseReplay);
+    setFixedSize(420, 480);
+    new AppFocusScope(this);
+
+    search->setObjectName(u"settings.interface-language.search"_s);
+    search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
+    search->setClearButtonEnabled(true);
+    noMatch->setFont(MainPageTypography::regular13());
+    noMatch->setForegroundRole(QPalette::PlaceholderText);
+    noMatch->setAlignment(Qt::AlignCenter);
+
+    auto *rowsWidget = new QWidget;
+    auto *rowsLayout = new QVBoxLayout(rowsWidget);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(0);
+    for (const auto &entry : RawValues<InterfaceLanguage>::table) {
+        auto *row
+            = new InterfaceLanguagePickerRow(entry.first, entry.first == selected, rowsWidget);
+        connect(row, &QAbstractButton::clicked, this,
+            [this, language = entry.first] { Q_EMIT languageChosen(language); });
+        rowsLayout->addWidget(row);
+        rows[entry.first] = row;
+    }
+    rowsLayout->addStretch();
+    list->setWidget(rowsWidget);
+    list->setWidgetResizable(true);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto *searchBox = new QVBoxLayout;
+    searchBox->setContentsMargins(12, 12, 12, 12);
+    searchBox->addWidget(search);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(searchBox);
+    layout->addWidget(makeDivider(Qt::Horizontal, this));
+    layout->addWidget(list, 1);
+    layout->addWidget(noMatch, 1);
+
+    connect(search, &QLineEdit::textChanged, this, &InterfaceLanguagePicker::filter);
+    filter();
+    search->setFocus();
+}
+
+QList<InterfaceLanguage> InterfaceLanguagePicker::listedLanguages() const
+{
+    QList<InterfaceLanguage> listed;
+    for (const auto &[language, row] : rows) {
+        if (!row->isHidden())
+            listed.append(language);
+    }
+    return listed;
+}
+
+void InterfaceLanguagePicker::filter()
+{
+    const QList<InterfaceLanguage> languages = filteredInterfaceLanguages(search->text());
+    for (const auto &[language, row] : rows)
+        row->setHidden(!languages.contains(language));
+    list->setHidden(languages.isEmpty());
+    noMatch->setHidden(!languages.isEmpty());
+}
+
+} // namespace Quillo

@@ -1,0 +1,96 @@
+#include "Settings/SettingsWindow/InterfaceLanguageRow.h"
+
+#include "App/AppModel.h"
+#include "Localization/L10n.h"
+#include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
+#include "Settings/SettingsWindow/InterfaceLanguageRowLayout.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SymbolView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+constexpr int horizontalMinimum = 440;
+constexpr int pickerWidth = 220;
+
+QLabel *wrappingLabel(const QString &text, const QFont &font, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
+    : QWidget(parent), model(model), button(new QPushButton(this)), languageName(new QLabel(button))
+{
+    setObjectName(u"settings.interface-language"_s);
+
+    auto *texts = new QWidget(this);
+    texts->setObjectName(u"settings.interface-language.text"_s);
+    auto *column = new QVBoxLayout(texts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(wrappingLabel(L10n::string(u"settings.interface_language.title"),
+        MainPageTypography::semibold14(), texts));
+    auto *detail = wrappingLabel(L10n::string(u"settings.interface_language.detail"),
+        MainPageTypography::regular13(), texts);
+    detail->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(detail);
+
+    button->setObjectName(u"settings.interface-language.picker"_s);
+    button->setAccessibleName(L10n::string(u"settings.interface_language.title"));
+    languageName->setText(nativeName(model.interfaceLanguage()));
+    languageName->setTextFormat(Qt::PlainText);
+    languageName->setAttribute(Qt::WA_TransparentForMouseEvents);
+    keepTextOnLeadingSide(*languageName, Qt::AlignVCenter);
+    auto *chevron = new SymbolView(
+        u"chevron.up.chevron.down"_s, MainPageTypography::systemFont(10, QFont::DemiBold), button);
+    chevron->setForegroundRole(QPalette::PlaceholderText);
+    chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *label = new QHBoxLayout(button);
+    label->setContentsMargins(9, 0, 9, 0);
+    label->setSpacing(8);
+    label->addWidget(languageName, 1);
+    label->addSpacing(4);
+    label->addWidget(chevron);
+    button->setMinimumHeight(button->sizeHint().height());
+
+    new InterfaceLanguageRowLayout(texts, button, horizontalMinimum, pickerWidth, this);
+    connect(button, &QPushButton::clicked, this, &InterfaceLanguageRow::togglePicker);
+}
+
+void InterfaceLanguageRow::togglePicker()
+{
+    if (popover) {
+        popover->close();
+        return;
+    }
+    popover = new InterfaceLanguagePicker(model.interfaceLanguage(), this);
+    connect(popover, &InterfaceLanguagePicker::languageChosen, this,
+        [this](InterfaceLanguage language) {
+            popover->close();
+            model.setInterfaceLanguage(language);
+        });
+    const QRect anchor(button->mapToGlobal(QPoint()), button->size());
+    QRect frame(QPoint(), popover->size());
+    frame.moveTop(anchor.bottom() + 4);
+    frame.moveLeft(anchor.center().x() - frame.width() / 2);
+    popover->move(frame.topLeft());
+    popover->show();
+}
+
+} // namespace Quillo

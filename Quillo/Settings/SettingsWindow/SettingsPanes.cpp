@@ -1,0 +1,75 @@
+#include "Settings/SettingsWindow/SettingsPanes.h"
+
+#include "Settings/SettingsBlocks/SettingsCard.h"
+#include "Settings/SettingsBlocks/SettingsMessageLine.h"
+#include "Settings/SettingsWindow/AudioPane.h"
+#include "Settings/SettingsWindow/GeneralPane.h"
+#include "Settings/SettingsWindow/SettingsSection.h"
+
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+// `content` in a card of `fill`, marked as the section of `destination`.
+SettingsCard *inCard(
+    QWidget *content, SettingsCard::Fill fill, SettingsDestination destination, QWidget *parent)
+{
+    auto *card = new SettingsCard(fill, parent);
+    content->setParent(card);
+    card->contentLayout()->addWidget(content);
+    markSettingsSection(*card, destination);
+    return card;
+}
+
+} // namespace
+
+SettingsPanes::SettingsPanes(AppModel &model, SettingsPresentation &presentation,
+    AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings)
+    : model(model)
+    , presentation(presentation)
+    , accessibility(accessibility)
+    , privacySettings(privacySettings)
+{ }
+
+QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
+{
+    switch (category) {
+    case SettingsCategory::general:
+        return new GeneralPane(model, accessibility, privacySettings, parent);
+    case SettingsCategory::shortcuts:
+        return makeShortcuts(parent);
+    case SettingsCategory::audio:
+        return inCard(new AudioPane(model, presentation), SettingsCard::Fill::controlBackground,
+            SettingsDestination::audio, parent);
+    case SettingsCategory::ai:
+        return inCard(new QWidget, SettingsCard::Fill::translucentWindow,
+            SettingsDestination::askAnything, parent);
+    case SettingsCategory::account: {
+        auto *account = new QWidget(parent);
+        markSettingsSection(*account, SettingsDestination::account);
+        return account;
+    }
+    }
+    Q_UNREACHABLE();
+}
+
+QWidget *SettingsPanes::makeShortcuts(QWidget *parent) const
+{
+    auto *pane = new QWidget(parent);
+    auto *card = inCard(
+        new QWidget, SettingsCard::Fill::controlBackground, SettingsDestination::shortcuts, pane);
+    card->setObjectName(u"settings.keyboard-shortcuts"_s);
+    auto *items = new QVBoxLayout(pane);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(24);
+    items->addWidget(card);
+    items->addWidget(
+        new SettingsMessageLine(model, presentation, SettingsDestination::shortcuts, pane));
+    return pane;
+}
+
+} // namespace Quillo

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Settings/SettingsCategory.h"
+
+class QWidget;
+
+namespace Quillo {
+
+class AccessibilityPermission;
+class AppModel;
+class PrivacySettingsOpening;
+class SettingsPresentation;
+
+// Makes the content of each settings pane, under its title: the one place that knows which view
+// each category shows, in which card, and which section each destination names.
+class SettingsPanes final
+{
+public:
+    SettingsPanes(AppModel &model, SettingsPresentation &presentation,
+        AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings);
+
+    QWidget *make(SettingsCategory category, QWidget *parent) const;
+
+private:
+    QWidget *makeShortcuts(QWidget *parent) const;
+
+    AppModel &model;
+    SettingsPresentation &presentation;
+    AccessibilityPermission &accessibility;
+    PrivacySettingsOpening &privacySettings;
+};
+
+} // namespace Quillo

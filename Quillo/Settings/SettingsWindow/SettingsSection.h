@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Settings/SettingsDestination.h"
+
+class QWidget;
+
+namespace Quillo {
+
+// Marks `section` as the place `destination` names: the settings window scrolls it to the top and
+// gives it the keyboard focus when the settings are opened there.
+void markSettingsSection(QWidget &section, SettingsDestination destination);
+// The section inside `root` marked for `destination`; null when there is none.
+QWidget *findSettingsSection(const QWidget &root, SettingsDestination destination);
+
+} // namespace Quillo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "Settings/SettingsCategory.h"
+
+#include <QPointer>
+#include <QScrollArea>
+#include <QWidget>
+
+#include <map>
+
+class QVBoxLayout;
+
+namespace Quillo {
+
+class AppModel;
+class SettingsPanes;
+class SettingsPresentation;
+class SidebarToolButton;
+
+// The settings window's content: a sidebar with one row per pane, and the chosen pane under its
+// title in a scroll area of its own, which a switch of pane replaces and which comes back at the
+// pane's remembered offset. It scrolls to and focuses the place a navigation asks for, routes the
+// model's settings message to the pane shown, refreshes the permissions whenever it comes on
+// screen and ends shortcut recording when it leaves the screen or the user picks a pane.
+class SettingsView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SettingsView(AppModel &model, SettingsPresentation &presentation, const SettingsPanes &panes,
+        QWidget *parent = nullptr);
+
+    // The scroll area of the pane shown.
+    QScrollArea *detail() const { return scrollArea; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    QWidget *makeSidebar();
+    void selectCategory(SettingsCategory category);
+    // Replaces the detail with the current pane, made anew.
+    void showCategory();
+    void scrollToDestination();
+    void routeSettingsMessage();
+    void localize();
+
+    AppModel &model;
+    SettingsPresentation &presentation;
+    const SettingsPanes &panes;
+    std::map<SettingsCategory, SidebarToolButton *> categoryButtons;
+    QVBoxLayout *detailColumn = nullptr;
+    QPointer<QScrollArea> scrollArea;
+};
+
+} // namespace Quillo

@@ -1,0 +1,89 @@
+#include "Fakes/ReferenceScreenshot.h"
+#include "Localization/L10n.h"
+#include "Settings/SettingsWindow/HelpView.h"
+#include "Settings/SettingsWindow/InterfaceLanguageRow.h"
+#include "Settings/SettingsWindow/SettingsWindowFixture.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// How the panes, the language popover and the help window look, in English and in Arabic (the
+// English texts laid out right to left).
+class SettingsScreenshotsDesktopTest
+    : public SettingsWindowFixture
+    , public testing::WithParamInterface<InterfaceLanguage>
+{
+protected:
+    void SetUp() override
+    {
+        SettingsWindowFixture::SetUp();
+        if (IsSkipped())
+            return;
+        microphone.current = MicrophoneAuthorization::denied;
+        inputDevices->menuTitle = u"System Default (USB Microphone)"_s;
+        model = makeModel();
+        model->setInterfaceLanguage(GetParam());
+        makeCoordinator();
+    }
+
+    QString name(const QString &base) const
+    {
+        return GetParam() == InterfaceLanguage::arabic ? base + u"-arabic"_s : base;
+    }
+    void expectLooksLike(QWidget &widget, const QString &base)
+    {
+        processPendingEvents();
+        EXPECT_TRUE(matchesReferenceScreenshot(
+            widget.grab().toImage(), u"Settings/SettingsWindow/Screenshots"_s, name(base)));
+    }
+    QWidget &settingsAt(SettingsDestination destination)
+    {
+        QWidget &window = showSettings(destination);
+        window.resize(760, 600);
+        processPendingEvents();
+        return window;
+    }
+};
+
+TEST_P(SettingsScreenshotsDesktopTest, GeneralPane)
+{
+    expectLooksLike(settingsAt(SettingsDestination::general), u"settings-general"_s);
+}
+
+TEST_P(SettingsScreenshotsDesktopTest, AudioPane)
+{
+    expectLooksLike(settingsAt(SettingsDestination::audio), u"settings-audio"_s);
+}
+
+TEST_P(SettingsScreenshotsDesktopTest, LanguagePopover)
+{
+    settingsAt(SettingsDestination::general);
+    auto *row = find<InterfaceLanguageRow>(u"settings.interface-language"_s);
+    row->pickerButton()->click();
+    ASSERT_NE(row->picker(), nullptr);
+    expectLooksLike(*row->picker(), u"language-popover"_s);
+    row->picker()->close();
+}
+
+TEST_P(SettingsScreenshotsDesktopTest, HelpWindowWithTwoQuestionsOpen)
+{
+    coordinator->showHelp();
+    QWidget &window = *coordinator->helpWindow().window();
+    window.resize(560, 520);
+    for (const char16_t *question : {u"qa-01", u"qa-04"})
+        window.findChild<QAbstractButton *>(QString::fromUtf16(question))->click();
+    expectLooksLike(window, u"help"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SettingsScreenshotsDesktopTest,
+    testing::Values(InterfaceLanguage::english, InterfaceLanguage::arabic),
+    [](const testing::TestParamInfo<InterfaceLanguage> &info) {
+        return info.param == InterfaceLanguage::arabic ? "Arabic" : "English";
+    });
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "Fakes/AppModelFixture.h"
+#include "Settings/FeedbackDraft.h"
+#include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
+#include "Settings/SettingsWindow/UtilityWindowController.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace Quillo {
+
+// A feedback draft as the test sets it, recording what the windows did to it.
+class FakeFeedbackDraft final : public FeedbackDraft
+{
+public:
+    bool isSubmitting() const override { return submitting; }
+    bool hasContent() const override { return content; }
+    void setAccountEmail(const QString &email) override { sender = email; }
+    void clearAccount() override
+    {
+        sender.clear();
+        content = false;
+        ++clears;
+    }
+    void reset() override
+    {
+        content = false;
+        ++resets;
+    }
+
+    bool submitting = false;
+    bool content = false;
+    QString sender;
+    int clears = 0;
+    int resets = 0;
+};
+
+// The settings, help and feedback windows over a model of fakes, as the program makes them.
+class SettingsWindowFixture : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        AppModelFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        coordinator.reset();
+        model.reset();
+        AppModelFixture::TearDown();
+    }
+
+    SettingsSupportCoordinator &makeCoordinator()
+    {
+        if (!model)
+            model = makeModel();
+        coordinator = std::make_unique<SettingsSupportCoordinator>(*model,
+            SettingsSupportCoordinator::Services {
+                .accessibility = accessibility,
+                .privacySettings = *privacySettings,
+                .preferences = preferences,
+            },
+            SettingsSupportCoordinator::FeedbackForm {
+                .draft = &draft, .makeView = [] { return new QWidget; }});
+        return *coordinator;
+    }
+
+    // The settings window's content, shown at `destination`.
+    QWidget &showSettings(std::optional<SettingsDestination> destination = std::nullopt)
+    {
+        if (!coordinator)
+            makeCoordinator();
+        coordinator->showSettings(destination);
+        processPendingEvents();
+        return *coordinator->settingsWindow().window();
+    }
+
+    template<typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        return coordinator->settingsWindow().window()->findChild<T *>(name);
+    }
+
+    FakeFeedbackDraft draft;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<SettingsSupportCoordinator> coordinator;
+};
+
+} // namespace Quillo
