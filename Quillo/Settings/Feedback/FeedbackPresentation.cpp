@@ -54,8 +54,9 @@ QCoro::Task<UploadsResult> prepareUploadsOffThread(const QList<FeedbackAttachmen
 
 } // namespace
 
-FeedbackPresentation::FeedbackPresentation(Pasteboard &pasteboard, Submit submit, QObject *parent)
-    : QObject(parent), pasteboard(pasteboard), submitFeedback(std::move(submit))
+FeedbackPresentation::FeedbackPresentation(
+    std::shared_ptr<Pasteboard> pasteboard, Submit submit, QObject *parent)
+    : QObject(parent), pasteboard(std::move(pasteboard)), submitFeedback(std::move(submit))
 { }
 
 FeedbackPresentation::~FeedbackPresentation() = default;
@@ -114,9 +115,9 @@ void FeedbackPresentation::reset()
     setAddingAttachments(false);
 }
 
-void FeedbackPresentation::setAccountEmail(const std::optional<QString> &email)
+void FeedbackPresentation::setAccountEmail(const QString &email)
 {
-    const QString next = email ? Unicode::trimmed(*email) : QString();
+    const QString next = Unicode::trimmed(email);
     if (next == m_accountEmail)
         return;
     if (!m_accountEmail.isEmpty())
@@ -138,7 +139,7 @@ void FeedbackPresentation::copyDraft()
     if (!isDescriptionValid() || m_isSubmitting)
         return;
     const bool copied
-        = pasteboard.write({{{Pasteboard::plainTextType, Unicode::trimmed(m_text).toUtf8()}}});
+        = pasteboard->write({{{Pasteboard::plainTextType, Unicode::trimmed(m_text).toUtf8()}}});
     setMessageKey(copied ? u"feedback.copied"_s : u"feedback.copy_failed"_s);
 }
 

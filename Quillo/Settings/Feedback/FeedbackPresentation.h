@@ -2,6 +2,7 @@
 
 #include "Backend/FeedbackSubmitting.h"
 #include "Settings/Feedback/FeedbackAttachment.h"
+#include "Settings/FeedbackDraft.h"
 #include "Support/TaskHandle.h"
 
 #include <QList>
@@ -10,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace Quillo {
@@ -21,7 +23,9 @@ class Pasteboard;
 // off the interface thread when they are added and again, to prove them unchanged, when they are
 // sent. Every outcome of a task applies only while the draft is the one it began with
 // (`revision`). Main thread only.
-class FeedbackPresentation final : public QObject
+class FeedbackPresentation final
+    : public QObject
+    , public FeedbackDraft
 {
     Q_OBJECT
 
@@ -30,7 +34,8 @@ public:
     // Sends the trimmed description with its uploads.
     using Submit = std::function<QCoro::Task<SubmissionResult>(QString, QList<FeedbackUpload>)>;
 
-    FeedbackPresentation(Pasteboard &pasteboard, Submit submit, QObject *parent = nullptr);
+    FeedbackPresentation(
+        std::shared_ptr<Pasteboard> pasteboard, Submit submit, QObject *parent = nullptr);
     ~FeedbackPresentation() override;
 
     const QString &text() const { return m_text; }
@@ -39,12 +44,12 @@ public:
     const QList<FeedbackAttachment> &attachments() const { return m_attachments; }
     const QString &accountEmail() const { return m_accountEmail; }
     const std::optional<QString> &messageKey() const { return m_messageKey; }
-    bool isSubmitting() const { return m_isSubmitting; }
+    bool isSubmitting() const override { return m_isSubmitting; }
     // Picked files are being read.
     bool isAddingAttachments() const { return m_isAddingAttachments; }
 
     // Trimmed text or an attachment that would be lost.
-    bool hasContent() const;
+    bool hasContent() const override;
     // The trimmed description's length in Unicode scalars, as the feedback client counts it.
     int descriptionLength() const;
     bool isDescriptionValid() const;
@@ -53,10 +58,10 @@ public:
     qint64 totalAttachmentBytes() const;
 
     // Discards the draft and any submission or reading in flight.
-    void reset();
+    void reset() override;
     // A draft never passes from one account to another: another address discards it.
-    void setAccountEmail(const std::optional<QString> &email);
-    void clearAccount();
+    void setAccountEmail(const QString &email) override;
+    void clearAccount() override;
     void copyDraft();
     // Reads and checks the picked files, all or none, skipping files already attached.
     void addAttachments(const QStringList &paths);
@@ -80,7 +85,7 @@ private:
     void setAddingAttachments(bool adding);
     void finishSubmission(const std::optional<QString> &messageKey);
 
-    Pasteboard &pasteboard;
+    std::shared_ptr<Pasteboard> pasteboard;
     Submit submitFeedback;
     QString m_text;
     QList<FeedbackAttachment> m_attachments;

@@ -66,7 +66,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    InMemoryPasteboard pasteboard;
+    std::shared_ptr<InMemoryPasteboard> pasteboard = std::make_shared<InMemoryPasteboard>();
     PendingReply<FeedbackPresentation::SubmissionResult> reply;
     struct Sent
     {
@@ -179,9 +179,9 @@ TEST_F(FeedbackPresentationTest, TheDescriptionIsCountedInScalarsAfterTrimming)
         presentation.setText(testCase.text);
         EXPECT_EQ(presentation.descriptionLength(), testCase.length);
         EXPECT_EQ(presentation.canSubmit(), testCase.valid);
-        pasteboard.history.clear();
+        pasteboard->history.clear();
         presentation.copyDraft();
-        EXPECT_EQ(pasteboard.history.size(), testCase.valid ? 1 : 0);
+        EXPECT_EQ(pasteboard->history.size(), testCase.valid ? 1 : 0);
     }
 }
 
