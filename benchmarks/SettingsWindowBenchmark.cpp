@@ -6,6 +6,7 @@
 #include "BenchmarkTiming.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "History/HistoryStore.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/SettingsView.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
@@ -85,9 +86,13 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     ModelGraph graph;
     const std::unique_ptr<AppModel> model = graph.makeModel();
+    HistoryStore::Options historyOptions;
+    historyOptions.inMemory = true;
+    HistoryStore history(historyOptions, HistoryStore::Collaborators {});
     SettingsSupportCoordinator coordinator(*model,
         {.accessibility = graph.accessibility,
             .privacySettings = *graph.privacySettings,
+            .history = history,
             .preferences = graph.preferences},
         {.makeView = [] { return new QWidget; }});
     PaintProbe probe;

@@ -270,6 +270,7 @@ SettingsSupportCoordinator &AppDelegate::settingsSupport()
             SettingsSupportCoordinator::Services {
                 .accessibility = *accessibility,
                 .privacySettings = *privacySettings,
+                .history = *m_historyStore,
                 .preferences = *userDefaults,
             },
             SettingsSupportCoordinator::FeedbackForm {

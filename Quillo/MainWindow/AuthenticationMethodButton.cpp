@@ -1,6 +1,6 @@
 #include "MainWindow/AuthenticationMethodButton.h"
 
-#include "MainWindow/ActivityIndicator.h"
+#include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SymbolImage.h"

@@ -3,7 +3,7 @@
 #include "App/AppModel.h"
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
-#include "MainWindow/ActivityIndicator.h"
+#include "Views/PageBlocks/ActivityIndicator.h"
 #include "MainWindow/AuthenticationMethodButton.h"
 #include "MainWindow/Navigation/AuthenticationScreenState.h"
 #include "Platform/URLOpening.h"

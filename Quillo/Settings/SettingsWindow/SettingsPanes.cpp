@@ -1,5 +1,6 @@
 #include "Settings/SettingsWindow/SettingsPanes.h"
 
+#include "Settings/AccountPane/AccountPane.h"
 #include "Settings/SettingsBlocks/SettingsCard.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Settings/SettingsWindow/AudioPane.h"
@@ -28,11 +29,13 @@ SettingsCard *inCard(
 } // namespace
 
 SettingsPanes::SettingsPanes(AppModel &model, SettingsPresentation &presentation,
-    AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings)
+    AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings,
+    HistoryStore &history)
     : model(model)
     , presentation(presentation)
     , accessibility(accessibility)
     , privacySettings(privacySettings)
+    , history(history)
 { }
 
 QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
@@ -49,7 +52,7 @@ QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
         return inCard(new QWidget, SettingsCard::Fill::translucentWindow,
             SettingsDestination::askAnything, parent);
     case SettingsCategory::account: {
-        auto *account = new QWidget(parent);
+        auto *account = new AccountPane(model, history, parent);
         markSettingsSection(*account, SettingsDestination::account);
         return account;
     }

@@ -8,6 +8,7 @@ namespace Quillo {
 
 class AccessibilityPermission;
 class AppModel;
+class HistoryStore;
 class PrivacySettingsOpening;
 class SettingsPresentation;
 
@@ -17,7 +18,8 @@ class SettingsPanes final
 {
 public:
     SettingsPanes(AppModel &model, SettingsPresentation &presentation,
-        AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings);
+        AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings,
+        HistoryStore &history);
 
     QWidget *make(SettingsCategory category, QWidget *parent) const;
 
@@ -28,6 +30,7 @@ private:
     SettingsPresentation &presentation;
     AccessibilityPermission &accessibility;
     PrivacySettingsOpening &privacySettings;
+    HistoryStore &history;
 };
 
 } // namespace Quillo

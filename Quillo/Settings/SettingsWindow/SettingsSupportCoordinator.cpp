@@ -18,7 +18,7 @@ SettingsSupportCoordinator::SettingsSupportCoordinator(
     , model(model)
     , services(services)
     , feedback(std::move(feedback))
-    , panes(model, m_settings, services.accessibility, services.privacySettings)
+    , panes(model, m_settings, services.accessibility, services.privacySettings, services.history)
 {
     connect(&model, &AppModel::accountStatusChanged, this,
         &SettingsSupportCoordinator::accountDidChange, Qt::QueuedConnection);

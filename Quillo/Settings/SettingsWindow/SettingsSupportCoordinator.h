@@ -17,6 +17,7 @@ namespace Quillo {
 class AccessibilityPermission;
 class AppModel;
 class FeedbackDraft;
+class HistoryStore;
 class PreferenceDatabase;
 class PrivacySettingsOpening;
 class UtilityWindowController;
@@ -35,6 +36,8 @@ public:
     {
         AccessibilityPermission &accessibility;
         PrivacySettingsOpening &privacySettings;
+        // The history whose retention the account pane shows.
+        HistoryStore &history;
         // Where the settings window's frame is kept.
         PreferenceDatabase &preferences;
     };

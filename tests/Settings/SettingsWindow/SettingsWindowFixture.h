@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fakes/AppModelFixture.h"
+#include "History/HistoryStore.h"
 #include "Settings/FeedbackDraft.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
@@ -46,11 +47,15 @@ protected:
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs the headless desktop";
         AppModelFixture::SetUp();
+        HistoryStore::Options options;
+        options.process.insert(QStringLiteral("XCTestConfigurationFilePath"), QString());
+        history = std::make_unique<HistoryStore>(options, HistoryStore::Collaborators {});
     }
     void TearDown() override
     {
         coordinator.reset();
         model.reset();
+        history.reset();
         AppModelFixture::TearDown();
     }
 
@@ -62,6 +67,7 @@ protected:
             SettingsSupportCoordinator::Services {
                 .accessibility = accessibility,
                 .privacySettings = *privacySettings,
+                .history = *history,
                 .preferences = preferences,
             },
             SettingsSupportCoordinator::FeedbackForm {
@@ -86,6 +92,7 @@ protected:
     }
 
     FakeFeedbackDraft draft;
+    std::unique_ptr<HistoryStore> history;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsSupportCoordinator> coordinator;
 };

@@ -1,4 +1,4 @@
-#include "MainWindow/ActivityIndicator.h"
+#include "Views/PageBlocks/ActivityIndicator.h"
 
 #include <QPainter>
 #include <QTimer>
