@@ -8,6 +8,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
 
@@ -169,9 +170,7 @@ QWidget *AccountPane::makeHistoryCard()
         retention->addItem(title(value), QVariant::fromValue(value));
     refresh = new QPushButton(L10n::string(u"history.refresh"), historyCard);
     historyError = textLabel(QString(), MainPageTypography::regular11(), historyCard);
-    QPalette orange = historyError->palette();
-    orange.setColor(QPalette::WindowText, QColor(255, 149, 0));
-    historyError->setPalette(orange);
+    setMainPageForeground(*historyError, mainPageWarningColor());
 
     auto *row = new QHBoxLayout;
     row->setSpacing(16);
@@ -206,9 +205,7 @@ QWidget *AccountPane::makeDangerZone()
     auto *heading = new QuilloTextLabel(L10n::string(u"account.deletion.danger_zone"),
         u"exclamationmark.triangle"_s, MainPageTypography::semibold16(),
         MainPageTypography::systemFont(14, QFont::DemiBold), dangerCard);
-    QPalette red = heading->palette();
-    red.setColor(QPalette::WindowText, Qt::red);
-    heading->setPalette(red);
+    setMainPageForeground(*heading, Qt::red);
     deletion = new QPushButton(L10n::string(u"account.deletion.button"), dangerCard);
     deletion->setObjectName(u"settings.account.delete"_s);
     QPalette tinted = deletion->palette();
