@@ -7,6 +7,7 @@
 
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakeKeyEventTranslator.h"
+#include "History/HistoryStore.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/SettingsView.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
@@ -87,10 +88,14 @@ int main(int argc, char **argv)
     ModelGraph graph;
     const std::unique_ptr<AppModel> model = graph.makeModel();
     FakeKeyEventTranslator keys;
+    HistoryStore::Options historyOptions;
+    historyOptions.inMemory = true;
+    HistoryStore history(historyOptions, HistoryStore::Collaborators {});
     SettingsSupportCoordinator coordinator(*model,
         {.accessibility = graph.accessibility,
             .privacySettings = *graph.privacySettings,
             .keys = keys,
+            .history = history,
             .preferences = graph.preferences},
         {.makeView = [] { return new QWidget; }});
     PaintProbe probe;

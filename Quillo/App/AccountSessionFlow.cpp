@@ -70,7 +70,7 @@ void AccountSessionFlow::applySession(const std::optional<QuilloAccountSession> 
 
 bool AccountSessionFlow::canChange() const
 {
-    if (isTerminating || hooks.isDictationBusy())
+    if (isTerminating || hooks.isBusyElsewhere())
         return false;
     return m_status != QuilloAccountStatus::submitting
         && m_status != QuilloAccountStatus::restoring;
@@ -229,7 +229,6 @@ void AccountSessionFlow::terminate()
     isTerminating = true;
     task = {};
     restoreRetry.stop();
-    publish(*this, m_deletionError, std::nullopt, &AccountSessionFlow::deletionErrorChanged);
     clearPendingAuthentication();
 }
 

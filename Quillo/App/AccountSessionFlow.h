@@ -57,8 +57,9 @@ public:
 
     struct Hooks
     {
-        // A dictation or its recording start-up is in flight: the account may not change.
-        std::function<bool()> isDictationBusy;
+        // A dictation, its recording start-up or an account deletion is in flight: the account
+        // may not change.
+        std::function<bool()> isBusyElsewhere;
         // Called whenever the dependents lose the session.
         std::function<void()> onSignedOut;
         // The settings message (none clears it) and whether it reports a success.
@@ -79,16 +80,14 @@ public:
     {
         return m_authenticationMethod;
     }
-    std::optional<QuilloAccountDeletionError> deletionError() const { return m_deletionError; }
-    int deletionInputResetRevision() const { return m_deletionInputResetRevision; }
 
     // Publishes the account texts and hands the session to every dependent service. They receive
     // a session only with `signedIn`; without a session the texts are cleared, unless
     // `keepAccountTexts` leaves them on screen.
     void applySession(const std::optional<QuilloAccountSession> &session,
         QuilloAccountStatus status, bool keepAccountTexts);
-    // False while a dictation, a recording start-up or another account operation is in flight,
-    // and once termination has begun.
+    // False while a dictation, a recording start-up, an account deletion or another account
+    // operation is in flight, and once termination has begun.
     bool canChange() const;
     // Opens a sign-in transaction on the backend and its website in the browser, then waits for
     // the callback with no task running. Silently refused while busy.
@@ -106,6 +105,10 @@ public:
     void signOut();
     // Signs out locally after the backend refused the account token.
     void handleUnauthorized();
+    // Forgets a browser sign-in waiting for its callback.
+    void clearPendingAuthentication();
+    // A sign-in, restore or sign-out is in flight.
+    bool isRunningOperation() const { return !task.id().isNull(); }
     // Cancels the running operation; final.
     void terminate();
 
@@ -116,8 +119,6 @@ Q_SIGNALS:
     void initialsChanged();
     void authenticationPendingChanged();
     void authenticationMethodChanged();
-    void deletionErrorChanged();
-    void deletionInputResetRevisionChanged();
 
 private:
     // The browser sign-in's two network steps, each run as `task`.
@@ -140,8 +141,6 @@ private:
     void refreshStoredToken(StoredTokenRefresh kind);
     // Ends `task` from inside the task `id` without cancelling it; a newer task is left.
     void finishTask(const QUuid &id);
-    // Forgets a browser sign-in waiting for its callback.
-    void clearPendingAuthentication();
 
     Services services;
     Hooks hooks;
@@ -151,8 +150,6 @@ private:
     QString m_initials;
     bool m_authenticationPending = false;
     std::optional<QuilloAuthenticationMethod> m_authenticationMethod;
-    std::optional<QuilloAccountDeletionError> m_deletionError;
-    int m_deletionInputResetRevision = 0;
     TaskHandle task;
     std::optional<PendingAccountAuthentication> pendingAuthentication;
     SessionRefreshRetry restoreRetry;

@@ -38,6 +38,9 @@ AppModel::AppModel(Services services, QObject *parent)
                   this->services.vocabularyStore, this->services.speechLeaseManager,
                   this->services.networkReachability, this->services.clock},
           accountHooks())
+    , deletion({asyncKeychain, this->services.accountClient, this->services.historyStore,
+                   this->services.vocabularyStore, this->services.clock},
+          account, deletionHooks())
     , m_dictation(dictationServices(), this->services.preferencesStore->loadPressAndHoldEnabled(),
           this->services.askAnythingEnabled)
 {
@@ -89,8 +92,21 @@ DictationController::Services AppModel::dictationServices()
 AccountSessionFlow::Hooks AppModel::accountHooks()
 {
     return {
-        .isDictationBusy = [this] { return m_dictation.recording().startup() || phase().isBusy(); },
+        .isBusyElsewhere =
+            [this] {
+                return m_dictation.recording().startup() || phase().isBusy()
+                    || deletion.state().kind() != QuilloAccountDeletionState::Kind::idle;
+            },
         .onSignedOut = [this] { m_dictation.cancelProvisionalRecording(); },
+        .reportMessage = [this](const std::optional<QString> &message,
+                             bool isSuccess) { setSettingsMessage(message, isSuccess); },
+    };
+}
+
+AccountDeletionFlow::Hooks AppModel::deletionHooks()
+{
+    return {
+        .canChangeSettings = [this] { return canChangeSettings(); },
         .reportMessage = [this](const std::optional<QString> &message,
                              bool isSuccess) { setSettingsMessage(message, isSuccess); },
     };
@@ -132,9 +148,11 @@ void AppModel::forwardCollaboratorSignals()
         &AppModel::accountAuthenticationPendingChanged);
     connect(&account, &AccountSessionFlow::authenticationMethodChanged, this,
         &AppModel::accountAuthenticationMethodChanged);
-    connect(&account, &AccountSessionFlow::deletionErrorChanged, this,
+    connect(&deletion, &AccountDeletionFlow::stateChanged, this,
+        &AppModel::accountDeletionStateChanged);
+    connect(&deletion, &AccountDeletionFlow::errorChanged, this,
         &AppModel::accountDeletionErrorChanged);
-    connect(&account, &AccountSessionFlow::deletionInputResetRevisionChanged, this,
+    connect(&deletion, &AccountDeletionFlow::inputResetRevisionChanged, this,
         &AppModel::accountDeletionInputResetRevisionChanged);
 
     connect(&notices, &AudioNotices::audioDeviceNoticeChanged, this,
@@ -180,10 +198,11 @@ void AppModel::connectDictation()
 
     // What the road must know, pushed whenever it changes.
     for (const auto changed : {&AppModel::accountStatusChanged,
-             &AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
-             &AppModel::audioCuesEnabledChanged, &AppModel::systemAudioBehaviorChanged,
-             &AppModel::writingStylesChanged, &AppModel::removeTrailingPeriodChanged,
-             &AppModel::translationTargetLanguageChanged, &AppModel::askConsentAcceptedChanged})
+             &AppModel::accountDeletionStateChanged, &AppModel::accessibilityGrantedChanged,
+             &AppModel::microphonePermissionChanged, &AppModel::audioCuesEnabledChanged,
+             &AppModel::systemAudioBehaviorChanged, &AppModel::writingStylesChanged,
+             &AppModel::removeTrailingPeriodChanged, &AppModel::translationTargetLanguageChanged,
+             &AppModel::askConsentAcceptedChanged})
         connect(this, changed, this, &AppModel::updateDictationConditions);
     updateDictationConditions();
 }
@@ -249,6 +268,7 @@ void AppModel::prepareForTermination()
 
     hasStarted = false;
     permissionMonitor.reset();
+    deletion.terminate();
     account.terminate();
     // The delegate hides the panels itself, so the voice bar is not asked to.
     notices.reset();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "App/AccountDeletionFlow.h"
 #include "App/AccountSessionFlow.h"
 #include "App/AudioNotices.h"
 #include "App/DictationPreferencesStore.h"
 #include "Audio/AudioInputRouteChange.h"
 #include "Audio/RecordingArchiving.h"
 #include "Audio/Speech/RealtimeTranscribing.h"
+#include "Backend/FeedbackSubmitting.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/TranscriptResultPresentation.h"
@@ -29,7 +31,6 @@ class AudioInputDeviceManaging;
 class DictationAudioCapturing;
 class DictationSessionCoordinator;
 class DictationSystemAudioControlling;
-class FeedbackSubmitting;
 class BrowserAuthenticationPresenting;
 class HotKeyMonitoring;
 class PrivacySettingsOpening;
@@ -157,6 +158,34 @@ public:
     }
     void signOut() { account.signOut(); }
 
+    // The account deletion; see AccountDeletionFlow. `now` is the date the deletion sheet shows.
+    bool canBeginAccountDeletion() const { return deletion.canBegin(); }
+    void beginAccountDeletion() { deletion.begin(); }
+    void requestAccountDeletionCode(const QDateTime &now) { deletion.requestCode(now); }
+    void confirmAccountDeletion(const QString &code, const QDateTime &now)
+    {
+        deletion.confirm(code, now);
+    }
+    bool canSubmitAccountDeletionCode(const QString &code, const QDateTime &now) const
+    {
+        return deletion.canSubmitCode(code, now);
+    }
+    int accountDeletionResendDelay(const QDateTime &now) const { return deletion.resendDelay(now); }
+    void cancelAccountDeletion() { deletion.cancel(); }
+    void acknowledgeAccountDeletion() { deletion.acknowledge(); }
+
+    // Sends feedback with the signed-in account's token. Fails with `unauthorized` before any
+    // request without an account, an e-mail address or a readable token; a token the backend
+    // refuses also signs the user out here. A sign-out meanwhile does not stop the request.
+    QCoro::Task<Result<FeedbackSubmission, Failure<FeedbackSubmissionError>>> submitFeedback(
+        QString description, QList<FeedbackUpload> attachments);
+
+    // The answer to the Ask data-use consent alert; ignored once the alert is gone. Either
+    // answer forgets the held shortcut press; the session that asked is not resumed.
+    void resolveAskConsent(bool accepted);
+    // Withdraws the consent; ignored while settings may not change.
+    void revokeAskConsent();
+
     // Dictation commands of the shortcuts, the status menu and the voice bar; see
     // DictationController.
     void startDictation(ShortcutAction action, std::function<void()> prepare = {})
@@ -215,11 +244,12 @@ public:
     {
         return account.authenticationMethod();
     }
-    std::optional<QuilloAccountDeletionError> accountDeletionError() const
+    const QuilloAccountDeletionState &accountDeletionState() const { return deletion.state(); }
+    const std::optional<QuilloAccountDeletionError> &accountDeletionError() const
     {
-        return account.deletionError();
+        return deletion.error();
     }
-    int accountDeletionInputResetRevision() const { return account.deletionInputResetRevision(); }
+    int accountDeletionInputResetRevision() const { return deletion.inputResetRevision(); }
     const std::optional<QString> &settingsMessage() const { return m_settingsMessage; }
     bool settingsMessageIsSuccess() const { return m_settingsMessageIsSuccess; }
     const std::optional<QString> &audioDeviceNotice() const { return notices.audioDeviceNotice(); }
@@ -261,6 +291,7 @@ Q_SIGNALS:
     void accountInitialsChanged();
     void accountAuthenticationPendingChanged();
     void accountAuthenticationMethodChanged();
+    void accountDeletionStateChanged();
     void accountDeletionErrorChanged();
     void accountDeletionInputResetRevisionChanged();
     void settingsMessageChanged();
@@ -295,6 +326,7 @@ Q_SIGNALS:
 
 private:
     AccountSessionFlow::Hooks accountHooks();
+    AccountDeletionFlow::Hooks deletionHooks();
     AudioNotices::Hooks noticeHooks();
     DictationController::Services dictationServices();
     void forwardCollaboratorSignals();
@@ -351,6 +383,7 @@ private:
 
     AudioNotices notices;
     AccountSessionFlow account;
+    AccountDeletionFlow deletion;
     DictationController m_dictation;
 };
 

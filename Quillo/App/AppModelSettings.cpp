@@ -149,6 +149,29 @@ void AppModel::setRemoveTrailingPeriod(bool remove)
     publish(*this, m_removeTrailingPeriod, remove, &AppModel::removeTrailingPeriodChanged);
 }
 
+void AppModel::resolveAskConsent(bool accepted)
+{
+    if (!askConsentPresented())
+        return;
+    m_dictation.state().setAskConsentPresented(false);
+    if (accepted) {
+        (void)services.preferencesStore->userDefaults().set(
+            PreferenceKey::askAnythingDataConsentVersion, qint64 {1});
+        publish(*this, m_askConsentAccepted, true, &AppModel::askConsentAcceptedChanged);
+        setSettingsMessage(L10n::string(u"ask.consent.again"), true);
+    }
+    m_dictation.forgetHeldPress();
+}
+
+void AppModel::revokeAskConsent()
+{
+    if (!canChangeSettings())
+        return;
+    publish(*this, m_askConsentAccepted, false, &AppModel::askConsentAcceptedChanged);
+    (void)services.preferencesStore->userDefaults().set(
+        PreferenceKey::askAnythingDataConsentVersion, qint64 {0});
+}
+
 void AppModel::setTranslationTargetLanguage(TranslationTargetLanguage language)
 {
     if (!canChangeSettings()) {
@@ -218,6 +241,8 @@ void AppModel::updateDictationConditions()
 {
     m_dictation.setConditions({
         .signedIn = accountStatus() == QuilloAccountStatus::signedIn,
+        .accountDeletionOpen
+        = deletion.state().kind() != QuilloAccountDeletionState::Kind::idle,
         .accessibilityGranted = m_accessibilityGranted,
         .microphonePermission = m_microphonePermission,
         .recordingShortcut = shortcutRecording,

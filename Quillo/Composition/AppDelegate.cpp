@@ -56,6 +56,7 @@
 #include "Platform/Linux/X11PanelDesktop.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
+#include "Settings/Feedback/FeedbackPresentation.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 #include "TextProcessing/Insertion/TextInsertionService.h"
@@ -289,14 +290,21 @@ void AppDelegate::showSettings(std::optional<SettingsDestination> destination)
 SettingsSupportCoordinator &AppDelegate::settingsSupport()
 {
     if (!m_settingsSupport) {
+        m_feedback
+            = std::make_unique<FeedbackPresentation>(std::make_shared<QClipboardPasteboard>(),
+                [model = m_model.get()](QString description, QList<FeedbackUpload> attachments) {
+                    return model->submitFeedback(std::move(description), std::move(attachments));
+                });
         m_settingsSupport = std::make_unique<SettingsSupportCoordinator>(*m_model,
             SettingsSupportCoordinator::Services {
                 .accessibility = *accessibility,
                 .privacySettings = *privacySettings,
                 .keys = *keyTranslator,
+                .history = *m_historyStore,
                 .preferences = *userDefaults,
             },
-            SettingsSupportCoordinator::FeedbackForm {.makeView = [] { return new QWidget; }});
+            SettingsSupportCoordinator::FeedbackForm {
+                .draft = m_feedback.get(), .makeView = [] { return new QWidget; }});
         QObject::connect(&m_settingsSupport->settingsWindow(), &UtilityWindowController::windowMade,
             m_settingsSupport.get(), [this](QWidget *window) {
                 Q_ASSERT(m_shell);

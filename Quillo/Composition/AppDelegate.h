@@ -29,6 +29,7 @@ class PersonalVocabularyStore;
 class PreferenceDatabase;
 class PrivacySettingsOpening;
 class SecretStoring;
+class FeedbackPresentation;
 class SettingsSupportCoordinator;
 class TranscriptResultWindowController;
 class VoiceBarWindowController;
@@ -101,6 +102,8 @@ private:
     std::unique_ptr<AskResultWindowController> m_askResult;
     std::unique_ptr<ApplicationShell> m_shell;
     std::unique_ptr<MainWindow> mainWindow;
+    // The feedback form's draft, made with the coordinator that shows it.
+    std::unique_ptr<FeedbackPresentation> m_feedback;
     std::unique_ptr<SettingsSupportCoordinator> m_settingsSupport;
 };
 

@@ -59,6 +59,8 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
         &model, &AppModel::interfaceLanguageChanged, this, updateStatusItem, Qt::QueuedConnection);
     connect(&model, &AppModel::accountStatusChanged, this,
         &ApplicationShell::accountStatusDidChange, Qt::QueuedConnection);
+    connect(&model, &AppModel::accountDeletionStateChanged, this,
+        &ApplicationShell::accountDeletionStateDidChange, Qt::QueuedConnection);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
@@ -114,9 +116,25 @@ void ApplicationShell::accountStatusDidChange()
     }
     case QuilloAccountStatus::signedOut:
     case QuilloAccountStatus::expired:
-        Q_EMIT settingsResetRequested();
+        // A deleted account's settings stay up to show the result until it is acknowledged.
+        if (model.accountDeletionState().kind() != QuilloAccountDeletionState::Kind::deleted)
+            Q_EMIT settingsResetRequested();
         showMainWindow();
         return;
+    }
+}
+
+void ApplicationShell::accountDeletionStateDidChange()
+{
+    const QuilloAccountDeletionState &state = model.accountDeletionState();
+    // Queued changes may repeat a value already handled.
+    if (state == lastDeletionState)
+        return;
+    lastDeletionState = state;
+    if (state.kind() == QuilloAccountDeletionState::Kind::idle
+        && model.accountStatus() != QuilloAccountStatus::signedIn) {
+        Q_EMIT settingsResetRequested();
+        showMainWindow();
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/QuilloAccountDeletionState.h"
 #include "MainWindow/Navigation/MainSection.h"
 #include "Panels/MainMenu.h"
 #include "Settings/SettingsDestination.h"
@@ -95,6 +96,8 @@ private:
     void showMainWindow(std::optional<MainSection> section = std::nullopt);
     void openSettingsFromMenu();
     void accountStatusDidChange();
+    // The settings close once a deletion that ended the account is closed.
+    void accountDeletionStateDidChange();
     void applicationBecameActive();
     // Stops everything once, as the event loop ends.
     void willTerminate();
@@ -105,6 +108,7 @@ private:
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<StatusMenuController> m_statusMenu;
     std::unique_ptr<StatusItem> m_statusItem;
+    QuilloAccountDeletionState lastDeletionState;
     bool terminated = false;
 };
 

@@ -89,8 +89,8 @@ void DictationController::handleShortcutReleased(ShortcutAction action, double t
 
 void DictationController::beginProvisionalRecording()
 {
-    if (pipeline.startup() || isTerminating || conditions.recordingShortcut
-        || m_state.askConsentPresented())
+    if (pipeline.startup() || isTerminating || conditions.accountDeletionOpen
+        || conditions.recordingShortcut || m_state.askConsentPresented())
         return;
     if (hasRunningTasks() || services.sessions->snapshot() || m_state.phase().isBusy())
         return;
@@ -125,8 +125,8 @@ void DictationController::start(ShortcutAction action, std::function<void()> pre
         Q_EMIT settingsRequested(SettingsDestination::account);
         return;
     }
-    if (conditions.recordingShortcut || isTerminating || m_state.askConsentPresented()
-        || m_state.phase().isBusy() || hasRunningTasks()) {
+    if (conditions.accountDeletionOpen || conditions.recordingShortcut || isTerminating
+        || m_state.askConsentPresented() || m_state.phase().isBusy() || hasRunningTasks()) {
         cancelProvisionalRecording();
         return;
     }
@@ -289,7 +289,8 @@ bool DictationController::hasActivity() const
 bool DictationController::canChangeSettings() const
 {
     // Even a provisional recording start-up, before any session claimed it, counts.
-    return !isTerminating && !hasActivity() && !m_state.askConsentPresented();
+    return !isTerminating && !conditions.accountDeletionOpen && !hasActivity()
+        && !m_state.askConsentPresented();
 }
 
 TextProcessingConfiguration DictationController::textProcessingConfiguration(
@@ -389,7 +390,8 @@ void DictationController::publishAudioLevel(const QUuid &startupID, double level
 
 bool DictationController::statusMenuActionsAllowed() const
 {
-    return !isTerminating && !conditions.recordingShortcut && !m_state.askConsentPresented()
+    return !isTerminating && !conditions.accountDeletionOpen && !conditions.recordingShortcut
+        && !m_state.askConsentPresented()
         && m_state.phase().kind() != DictationPhase::Kind::finishing
         && !hasProvisionalRecordingStartup();
 }

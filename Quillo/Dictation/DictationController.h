@@ -72,6 +72,8 @@ public:
     struct Conditions
     {
         bool signedIn = false;
+        // An account deletion is open: no dictation starts and the user's choices stay.
+        bool accountDeletionOpen = false;
         bool accessibilityGranted = false;
         MicrophonePermission microphonePermission = MicrophonePermission::unknown;
         // The shortcut recorder holds the keyboard.
@@ -140,8 +142,8 @@ public:
     // A session, a task or a recording start-up exists, or the phase is busy: the user's choices
     // and the account may not change.
     bool hasActivity() const;
-    // Nothing of a dictation is in flight and the road is not terminating: the user's choices may
-    // change, and the status menu offers a start.
+    // Nothing of a dictation is in flight, no account deletion is open and the road is not
+    // terminating: the user's choices may change, and the status menu offers a start.
     bool canChangeSettings() const;
     bool hasProvisionalRecordingStartup() const { return pipeline.hasProvisionalStartup(); }
     const DictationShortcutGestureInterpreter &shortcutGesture() const { return gesture; }

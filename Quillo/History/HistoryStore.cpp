@@ -468,6 +468,12 @@ void HistoryStore::updateSession(const std::optional<QuilloAccountSession> &sess
         refresh();
 }
 
+void HistoryStore::removeAccountUploads()
+{
+    if (m_isCloudBacked && m_currentSession)
+        collaborators.outbox->removeAll(collaborators.environment, m_currentSession->userID);
+}
+
 bool HistoryStore::isStorageEnabled() const
 {
     if (!m_isCloudBacked)

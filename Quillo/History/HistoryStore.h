@@ -120,6 +120,7 @@ public:
 
     // HistorySessionUpdating
     void updateSession(const std::optional<QuilloAccountSession> &session) override;
+    void removeAccountUploads() override;
 
     // DictationHistoryStoring
     bool isStorageEnabled() const override;

@@ -305,9 +305,11 @@ TEST_F(PocketBaseAccountClientTest, LanguageCodeDecidesTheLocaleSentOrRefusesWit
         {u"FR"_s, std::nullopt},
         {u""_s, std::nullopt},
     };
-    const QString token = DevelopmentAccounts::of(backend)->signIn(u"ada@example.com"_s, {});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language.toStdString());
+        // An account of its own: the backend sends one code per minute and account.
+        const QString token
+            = DevelopmentAccounts::of(backend)->signIn(u"ada-%1@example.com"_s.arg(c.language), {});
         backend.clearRequests();
         const auto transaction = openTransaction(c.language);
         const auto challenge = requestChallenge(token, c.language);
@@ -877,12 +879,14 @@ TEST_F(PocketBaseAccountClientTest, BackendRefusesAWrongVerifierAndAReusedTransa
     EXPECT_EQ(errorOf(retried), QuilloAccountError::invalidResponse);
 }
 
-TEST_F(PocketBaseAccountClientTest, AccountSignedInByEmailNeedsNoProviderAction)
+TEST_F(PocketBaseAccountClientTest, BackendThrottlesResendsAndNeedsNoProviderActionForEmail)
 {
     DevelopmentAccounts &accounts = *DevelopmentAccounts::of(backend);
     const QString token = accounts.signIn(u"grace@example.com"_s, u"Grace"_s, u"email"_s);
     const auto challenge = requestChallenge(token);
     ASSERT_TRUE(challenge.hasValue());
+    // Another code within the resend wait is refused; the first one stays good.
+    EXPECT_EQ(errorOf(requestChallenge(token)), QuilloAccountDeletionError::rateLimited);
     const auto deleted = deleteAccount(
         accounts.deletionChallenge(challenge.value().id)->code, challenge.value().id, token);
     ASSERT_TRUE(deleted.hasValue());

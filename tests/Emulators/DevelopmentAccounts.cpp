@@ -7,6 +7,8 @@
 #include <QByteArray>
 #include <QRandomGenerator>
 
+#include <algorithm>
+
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -131,13 +133,20 @@ QString DevelopmentAccounts::issueToken(const QString &userID)
     return token;
 }
 
-DevelopmentAccounts::DeletionChallenge DevelopmentAccounts::openDeletionChallenge(
+std::optional<DevelopmentAccounts::DeletionChallenge> DevelopmentAccounts::openDeletionChallenge(
     const QString &userID)
 {
+    const QDateTime sentAt = now();
+    const bool throttled
+        = std::any_of(challenges.cbegin(), challenges.cend(), [&](const auto &open) {
+              return open.userID == userID && open.sentAt.addSecs(deletionResendSeconds) > sentAt;
+          });
+    if (throttled)
+        return std::nullopt;
     const QString code
         = u"%1"_s.arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QChar(u'0'));
     DeletionChallenge challenge {
-        makeRecordID(), userID, code, now().addSecs(deletionCodeLifetimeSeconds)};
+        makeRecordID(), userID, code, sentAt.addSecs(deletionCodeLifetimeSeconds), sentAt};
     challenges.insert(challenge.id, challenge);
     if (const User *owner = user(userID))
         Q_EMIT deletionCodeMailed(owner->email, code);

@@ -50,6 +50,7 @@ public:
         QString userID;
         QString code;
         QDateTime expiresAt;
+        QDateTime sentAt;
     };
 
     static constexpr int transactionLifetimeSeconds = 600;
@@ -87,7 +88,9 @@ public:
     const User *user(const QString &id) const;
     QString issueToken(const QString &userID);
 
-    DeletionChallenge openDeletionChallenge(const QString &userID);
+    // A new code for the user, "mailed" by deletionCodeMailed; nothing while the user's last code
+    // is younger than the resend wait.
+    std::optional<DeletionChallenge> openDeletionChallenge(const QString &userID);
     const DeletionChallenge *deletionChallenge(const QString &id) const;
     // Deletes the user, its tokens and challenges; the audit reference, or nothing when the
     // challenge is not the user's, has expired or the code is wrong.

@@ -226,8 +226,10 @@ void installAccountRoutes(DevelopmentBackend &backend)
             if (!body || !isWebsiteLanguageCode(body->value(u"locale"_s)))
                 return badRequest();
             const auto challenge = accounts.openDeletionChallenge(user->id);
+            if (!challenge)
+                return errorReply(429, "Too many requests. Wait a minute before asking again.");
             return BackendReply::json(200,
-                {{"challenge_id", utf8(challenge.id)},
+                {{"challenge_id", utf8(challenge->id)},
                     {"expires_in", DevelopmentAccounts::deletionCodeLifetimeSeconds},
                     {"retry_after", DevelopmentAccounts::deletionResendSeconds}});
         });

@@ -14,6 +14,7 @@
 #include "Fakes/FakeAudioCuePlayer.h"
 #include "Fakes/FakeAudioInputDeviceManager.h"
 #include "Fakes/FakeAuthTokenStore.h"
+#include "Fakes/FakeFeedbackClient.h"
 #include "Fakes/FakeHistoryStore.h"
 #include "Fakes/FakeHotKeyMonitor.h"
 #include "Fakes/FakeMicrophoneAccess.h"
@@ -64,6 +65,7 @@ protected:
         services.privacySettings = privacySettings;
         services.keychain = keychain;
         services.accountClient = accountClient;
+        services.feedbackClient = feedbackClient;
         services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(browser);
         services.networkReachability = network;
         services.historyStore = historyStore;
@@ -103,6 +105,7 @@ protected:
         = std::make_shared<FakePrivacySettingsOpener>();
     std::shared_ptr<FakeAuthTokenStore> keychain = std::make_shared<FakeAuthTokenStore>();
     std::shared_ptr<FakeAccountClient> accountClient = std::make_shared<FakeAccountClient>();
+    std::shared_ptr<FakeFeedbackClient> feedbackClient = std::make_shared<FakeFeedbackClient>();
     // The desktop that opens the sign-in website.
     FakeURLOpener browser;
     std::shared_ptr<FakeNetworkReachability> network = std::make_shared<FakeNetworkReachability>();

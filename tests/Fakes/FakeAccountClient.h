@@ -3,18 +3,20 @@
 #include "Backend/QuilloAccountAuthenticating.h"
 #include "Fakes/PendingReply.h"
 
+#include <utility>
 #include <vector>
 
 namespace Quillo {
 
-// An account backend whose answers the test gives: each sign-in call and refresh waits for its
-// reply and ends with a Cancellation when stopped first. The calls it has no script for fail as
-// the network would.
+// An account backend whose answers the test gives: each call waits for its reply and ends with a
+// Cancellation when stopped first.
 class FakeAccountClient final : public QuilloAccountAuthenticating
 {
 public:
     using SessionResult = Result<QuilloAccountSession, QuilloAccountError>;
     using TransactionResult = Result<QuilloAuthenticationTransaction, QuilloAccountError>;
+    using ChallengeResult = Result<AccountDeletionChallengeReply, QuilloAccountDeletionError>;
+    using DeletionResult = Result<bool, QuilloAccountDeletionError>;
 
     struct TransactionRequest
     {
@@ -28,6 +30,12 @@ public:
         QString code;
         QString state;
         QString codeVerifier;
+    };
+    struct Deletion
+    {
+        QString sessionToken;
+        QString challengeID;
+        QString code;
     };
 
     QCoro::Task<Result<QuilloAuthenticationTransaction, Failure<QuilloAccountError>>>
@@ -54,31 +62,38 @@ public:
     }
 
     QCoro::Task<Result<AccountDeletionChallengeReply, Failure<QuilloAccountDeletionError>>>
-    requestDeletionChallenge(QString, QString, std::stop_token) override
+    requestDeletionChallenge(
+        QString sessionToken, QString languageCode, std::stop_token token) override
     {
-        co_return QuilloAccountDeletionError::network;
+        challengeRequests.push_back({sessionToken, languageCode});
+        co_return unwrap(co_await challengeReply.wait(token));
     }
 
     QCoro::Task<Result<bool, Failure<QuilloAccountDeletionError>>> deleteAccount(
-        QString, QString, QString, std::stop_token) override
+        QString sessionToken, QString challengeID, QString code, std::stop_token token) override
     {
-        co_return QuilloAccountDeletionError::network;
+        deletions.push_back({sessionToken, challengeID, code});
+        co_return unwrap(co_await deletionReply.wait(token));
     }
 
     PendingReply<TransactionResult> transactionReply;
     PendingReply<SessionResult> exchangeReply;
     PendingReply<SessionResult> refreshReply;
+    PendingReply<ChallengeResult> challengeReply;
+    PendingReply<DeletionResult> deletionReply;
     std::vector<TransactionRequest> transactionRequests;
     // Secrets in real use, never printed.
     std::vector<Exchange> exchanges;
     // The stored tokens refreshes were asked for; secrets in real use, never printed.
     std::vector<QString> refreshedTokens;
+    // The session token and language code of each deletion-code request.
+    std::vector<std::pair<QString, QString>> challengeRequests;
+    std::vector<Deletion> deletions;
 
 private:
     // A stop before the answer is a Cancellation.
-    template<typename T>
-    static Result<T, Failure<QuilloAccountError>> unwrap(
-        const std::optional<Result<T, QuilloAccountError>> &answer)
+    template<typename T, typename Error>
+    static Result<T, Failure<Error>> unwrap(const std::optional<Result<T, Error>> &answer)
     {
         if (!answer)
             return Cancellation {};

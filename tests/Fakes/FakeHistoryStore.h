@@ -21,6 +21,7 @@ public:
     {
         sessions.push_back(session);
     }
+    void removeAccountUploads() override { ++uploadRemovals; }
     // The session last handed in; none before the first update.
     std::optional<QuilloAccountSession> currentSession() const
     {
@@ -62,6 +63,7 @@ public:
     std::vector<CloudHistoryRecordDraft> cloudRecords;
     std::vector<QUrl> discardedFiles;
     std::optional<QString> errorMessage;
+    int uploadRemovals = 0;
 };
 
 } // namespace Quillo

@@ -14,12 +14,27 @@ SettingsCard::SettingsCard(Fill fill, QWidget *parent)
 void SettingsCard::paintEvent(QPaintEvent *)
 {
     constexpr qreal cornerRadius = 10;
-    QColor background
-        = palette().color(fill == Fill::controlBackground ? QPalette::Base : QPalette::Window);
-    if (fill == Fill::translucentWindow)
+    QColor background;
+    QColor outline;
+    switch (fill) {
+    case Fill::controlBackground:
+        background = palette().color(QPalette::Base);
+        outline = palette().color(QPalette::WindowText);
+        outline.setAlphaF(0.08f);
+        break;
+    case Fill::translucentWindow:
+        background = palette().color(QPalette::Window);
         background.setAlphaF(0.82f);
-    QColor outline = palette().color(QPalette::WindowText);
-    outline.setAlphaF(0.08f);
+        outline = palette().color(QPalette::WindowText);
+        outline.setAlphaF(0.08f);
+        break;
+    case Fill::danger:
+        background = QColor(Qt::red);
+        background.setAlphaF(0.035f);
+        outline = QColor(Qt::red);
+        outline.setAlphaF(0.3f);
+        break;
+    }
 
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,6 @@
 #include "Settings/SettingsWindow/SettingsPanes.h"
 
+#include "Settings/AccountPane/AccountPane.h"
 #include "Settings/SettingsBlocks/SettingsCard.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Settings/SettingsWindow/AudioPane.h"
@@ -30,12 +31,13 @@ SettingsCard *inCard(
 
 SettingsPanes::SettingsPanes(AppModel &model, SettingsPresentation &presentation,
     AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings,
-    KeyEventTranslating &keys)
+    KeyEventTranslating &keys, HistoryStore &history)
     : model(model)
     , presentation(presentation)
     , accessibility(accessibility)
     , privacySettings(privacySettings)
     , keys(keys)
+    , history(history)
 { }
 
 QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
@@ -52,7 +54,7 @@ QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
         return inCard(new QWidget, SettingsCard::Fill::translucentWindow,
             SettingsDestination::askAnything, parent);
     case SettingsCategory::account: {
-        auto *account = new QWidget(parent);
+        auto *account = new AccountPane(model, history, parent);
         markSettingsSection(*account, SettingsDestination::account);
         return account;
     }

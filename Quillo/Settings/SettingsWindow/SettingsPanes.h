@@ -9,6 +9,7 @@ namespace Quillo {
 class AccessibilityPermission;
 class AppModel;
 class KeyEventTranslating;
+class HistoryStore;
 class PrivacySettingsOpening;
 class SettingsPresentation;
 
@@ -19,7 +20,7 @@ class SettingsPanes final
 public:
     SettingsPanes(AppModel &model, SettingsPresentation &presentation,
         AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings,
-        KeyEventTranslating &keys);
+        KeyEventTranslating &keys, HistoryStore &history);
 
     QWidget *make(SettingsCategory category, QWidget *parent) const;
 
@@ -31,6 +32,7 @@ private:
     AccessibilityPermission &accessibility;
     PrivacySettingsOpening &privacySettings;
     KeyEventTranslating &keys;
+    HistoryStore &history;
 };
 
 } // namespace Quillo

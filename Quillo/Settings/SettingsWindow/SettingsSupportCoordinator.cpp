@@ -18,7 +18,8 @@ SettingsSupportCoordinator::SettingsSupportCoordinator(
     , model(model)
     , services(services)
     , feedback(std::move(feedback))
-    , panes(model, m_settings, services.accessibility, services.privacySettings, services.keys)
+    , panes(model, m_settings, services.accessibility, services.privacySettings, services.keys,
+          services.history)
 {
     connect(&model, &AppModel::accountStatusChanged, this,
         &SettingsSupportCoordinator::accountDidChange, Qt::QueuedConnection);

@@ -18,6 +18,7 @@ class AccessibilityPermission;
 class AppModel;
 class FeedbackDraft;
 class KeyEventTranslating;
+class HistoryStore;
 class PreferenceDatabase;
 class PrivacySettingsOpening;
 class UtilityWindowController;
@@ -38,6 +39,8 @@ public:
         PrivacySettingsOpening &privacySettings;
         // What the shortcut recorders read the keys pressed with.
         KeyEventTranslating &keys;
+        // The history whose retention the account pane shows.
+        HistoryStore &history;
         // Where the settings window's frame is kept.
         PreferenceDatabase &preferences;
     };

@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// How the panes, the language popover and the help window look, in English and in Arabic (the
-// English texts laid out right to left).
+// How the panes (the account pane signed in), the language popover and the help window look, in
+// English and in Arabic (the English texts laid out right to left).
 class SettingsScreenshotsDesktopTest
     : public SettingsWindowFixture
     , public testing::WithParamInterface<InterfaceLanguage>
@@ -58,6 +58,17 @@ TEST_P(SettingsScreenshotsDesktopTest, GeneralPane)
 TEST_P(SettingsScreenshotsDesktopTest, AudioPane)
 {
     expectLooksLike(settingsAt(SettingsDestination::audio), u"settings-audio"_s);
+}
+
+TEST_P(SettingsScreenshotsDesktopTest, AccountPaneSignedIn)
+{
+    coordinator.reset();
+    keychain->token = u"stored-token"_s;
+    model = makeModel();
+    startSignedIn(*model);
+    model->setInterfaceLanguage(GetParam());
+    makeCoordinator();
+    expectLooksLike(settingsAt(SettingsDestination::account), u"settings-account"_s);
 }
 
 TEST_P(SettingsScreenshotsDesktopTest, LanguagePopover)

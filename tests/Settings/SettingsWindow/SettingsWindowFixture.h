@@ -2,6 +2,7 @@
 
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakeKeyEventTranslator.h"
+#include "History/HistoryStore.h"
 #include "Settings/FeedbackDraft.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
@@ -47,11 +48,15 @@ protected:
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs the headless desktop";
         AppModelFixture::SetUp();
+        HistoryStore::Options options;
+        options.process.insert(QStringLiteral("XCTestConfigurationFilePath"), QString());
+        history = std::make_unique<HistoryStore>(options, HistoryStore::Collaborators {});
     }
     void TearDown() override
     {
         coordinator.reset();
         model.reset();
+        history.reset();
         AppModelFixture::TearDown();
     }
 
@@ -64,6 +69,7 @@ protected:
                 .accessibility = accessibility,
                 .privacySettings = *privacySettings,
                 .keys = keys,
+                .history = *history,
                 .preferences = preferences,
             },
             SettingsSupportCoordinator::FeedbackForm {
@@ -89,6 +95,7 @@ protected:
 
     FakeFeedbackDraft draft;
     FakeKeyEventTranslator keys;
+    std::unique_ptr<HistoryStore> history;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsSupportCoordinator> coordinator;
 };

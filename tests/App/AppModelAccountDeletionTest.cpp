@@ -1,0 +1,390 @@
+#include "App/AppModel.h"
+
+#include "Fakes/AppModelFixture.h"
+#include "Localization/L10n.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Kind = QuilloAccountDeletionState::Kind;
+
+const KeychainStoreError lockedKeyring = KeychainStoreError::unexpectedStatus(-25308);
+
+AccountDeletionChallengeReply challengeReply(const QString &id = u"challenge000001"_s)
+{
+    return {id, 600, 60};
+}
+
+} // namespace
+
+namespace Quillo {
+
+class AppModelAccountDeletionTest : public AppModelFixture
+{
+protected:
+    // A started model signed in as Ada.
+    std::unique_ptr<AppModel> startSignedIn()
+    {
+        keychain->token = u"stored-token"_s;
+        auto model = makeModel();
+        AppModelFixture::startSignedIn(*model);
+        return model;
+    }
+
+    // Opens the notice and asks for a code, leaving the request waiting for its reply.
+    void requestFirstCode(AppModel &model)
+    {
+        model.beginAccountDeletion();
+        model.requestAccountDeletionCode(clock.now());
+        ASSERT_TRUE(processEventsUntil([&] { return accountClient->challengeReply.isWaiting(); }));
+    }
+
+    // Takes `model` to the code entry, the challenge dated now; returns that challenge.
+    ActiveAccountDeletionChallenge awaitCode(AppModel &model)
+    {
+        requestFirstCode(model);
+        accountClient->challengeReply.resolve(challengeReply());
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return model.accountDeletionState().kind() == Kind::awaitingCode; }));
+        return model.accountDeletionState().challenge().value_or(ActiveAccountDeletionChallenge {});
+    }
+
+    // Confirms a well-formed code and waits until the delete call waits for its reply.
+    void confirm(AppModel &model)
+    {
+        model.confirmAccountDeletion(u"012345"_s, clock.now());
+        ASSERT_TRUE(processEventsUntil([&] { return accountClient->deletionReply.isWaiting(); }));
+    }
+
+    // The deletion ended for want of a valid session.
+    void expectSessionExpired(const AppModel &model)
+    {
+        EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::idle());
+        EXPECT_FALSE(model.accountDeletionError());
+        EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::expired);
+        EXPECT_EQ(model.accountName(), QString());
+        EXPECT_TRUE(
+            model.settingsMessage() == L10n::string(u"account.deletion.error.session_expired"));
+        EXPECT_FALSE(model.settingsMessageIsSuccess());
+    }
+};
+
+} // namespace Quillo
+
+namespace {
+
+TEST_F(AppModelAccountDeletionTest, BeginOpensTheNoticeOnlyWhenTheAccountMayChange)
+{
+    const auto model = startSignedIn();
+    model->beginAccountDeletion();
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), 1);
+    EXPECT_FALSE(model->canBeginAccountDeletion());
+    EXPECT_TRUE(accountClient->challengeRequests.empty());
+
+    // A second begin while the notice is open changes nothing.
+    model->beginAccountDeletion();
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), 1);
+
+    keychain->token.reset();
+    const auto signedOut = makeModel();
+    EXPECT_FALSE(signedOut->canBeginAccountDeletion());
+    signedOut->beginAccountDeletion();
+    EXPECT_EQ(signedOut->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(signedOut->accountDeletionInputResetRevision(), 0);
+}
+
+TEST_F(AppModelAccountDeletionTest, ACodeReplyDatesTheChallengeFromTheClock)
+{
+    const auto model = startSignedIn();
+    requestFirstCode(*model);
+    EXPECT_EQ(
+        model->accountDeletionState(), QuilloAccountDeletionState::requestingCode(std::nullopt));
+    ASSERT_EQ(accountClient->challengeRequests.size(), 1u);
+    EXPECT_EQ(accountClient->challengeRequests[0].first, u"fresh-token"_s);
+    EXPECT_EQ(accountClient->challengeRequests[0].second, L10n::currentLanguageCode());
+
+    clock.advance(3s);
+    const QDateTime answeredAt = clock.now();
+    accountClient->challengeReply.resolve(challengeReply());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountDeletionState().kind() == Kind::awaitingCode; }));
+    EXPECT_EQ(model->accountDeletionState(),
+        QuilloAccountDeletionState::awaitingCode(
+            {u"challenge000001"_s, answeredAt.addSecs(600), answeredAt.addSecs(60)}));
+    EXPECT_FALSE(model->accountDeletionError());
+}
+
+TEST_F(AppModelAccountDeletionTest, FailedCodeRequestsReturnWhereTheyCameFrom)
+{
+    const auto model = startSignedIn();
+    requestFirstCode(*model);
+    accountClient->challengeReply.resolve(QuilloAccountDeletionError::network);
+    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
+    EXPECT_EQ(model->accountDeletionError(), QuilloAccountDeletionError::network);
+
+    // A send from the notice clears the error; a failed resend keeps the old challenge.
+    model->requestAccountDeletionCode(clock.now());
+    EXPECT_FALSE(model->accountDeletionError());
+    ASSERT_TRUE(processEventsUntil([&] { return accountClient->challengeReply.isWaiting(); }));
+    accountClient->challengeReply.resolve(challengeReply());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountDeletionState().kind() == Kind::awaitingCode; }));
+    const auto challenge = *model->accountDeletionState().challenge();
+
+    clock.advance(60s);
+    model->requestAccountDeletionCode(clock.now());
+    ASSERT_TRUE(processEventsUntil([&] { return accountClient->challengeReply.isWaiting(); }));
+    accountClient->challengeReply.resolve(QuilloAccountDeletionError::unavailable);
+    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::awaitingCode(challenge));
+    EXPECT_EQ(model->accountDeletionError(), QuilloAccountDeletionError::unavailable);
+}
+
+TEST_F(AppModelAccountDeletionTest, ResendWaitsForTheChallengesRetryTime)
+{
+    const auto model = startSignedIn();
+    const auto challenge = awaitCode(*model);
+    const int revision = model->accountDeletionInputResetRevision();
+
+    clock.advance(59s);
+    model->requestAccountDeletionCode(clock.now());
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::awaitingCode(challenge));
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision);
+
+    clock.advance(1s);
+    model->requestAccountDeletionCode(clock.now());
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::requestingCode(challenge));
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+    EXPECT_EQ(model->accountDeletionResendDelay(clock.now()), 0);
+}
+
+TEST_F(AppModelAccountDeletionTest, ResendDelayCountsWholeSecondsUpToTheRetryTime)
+{
+    const auto model = startSignedIn();
+    EXPECT_EQ(model->accountDeletionResendDelay(clock.now()), 0);
+    const auto challenge = awaitCode(*model);
+    const struct
+    {
+        qint64 millisecondsBeforeRetry;
+        int delay;
+    } cases[] {{60'000, 60}, {59'001, 60}, {200, 1}, {0, 0}, {-5'000, 0}};
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.millisecondsBeforeRetry);
+        EXPECT_EQ(model->accountDeletionResendDelay(
+                      challenge.retryAt.addMSecs(-testCase.millisecondsBeforeRetry)),
+            testCase.delay);
+    }
+}
+
+TEST_F(AppModelAccountDeletionTest, OnlySixAsciiDigitsBeforeExpiryCanBeSubmitted)
+{
+    const auto model = startSignedIn();
+    EXPECT_FALSE(model->canSubmitAccountDeletionCode(u"123456"_s, clock.now()));
+    const auto challenge = awaitCode(*model);
+    const struct
+    {
+        QString code;
+        bool accepted;
+    } cases[] {
+        {u"12345"_s, false},
+        {u"1234567"_s, false},
+        {u"12a456"_s, false},
+        {u"１２３４５６"_s, false},
+        {u" 12345"_s, false},
+        {u"012345"_s, true},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.code.toStdString());
+        EXPECT_EQ(
+            model->canSubmitAccountDeletionCode(testCase.code, clock.now()), testCase.accepted);
+        EXPECT_FALSE(model->canSubmitAccountDeletionCode(testCase.code, challenge.expiresAt));
+        if (!testCase.accepted) {
+            model->confirmAccountDeletion(testCase.code, clock.now());
+            EXPECT_EQ(model->accountDeletionState().kind(), Kind::awaitingCode);
+        }
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(accountClient->deletions.empty());
+}
+
+TEST_F(AppModelAccountDeletionTest, AnExpiredCodeIsRefusedWithoutARequest)
+{
+    const auto model = startSignedIn();
+    const auto challenge = awaitCode(*model);
+    const int revision = model->accountDeletionInputResetRevision();
+
+    model->confirmAccountDeletion(u"123456"_s, challenge.expiresAt.addSecs(1));
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::awaitingCode(challenge));
+    EXPECT_EQ(model->accountDeletionError(), QuilloAccountDeletionError::invalidVerification);
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(accountClient->deletions.empty());
+}
+
+TEST_F(AppModelAccountDeletionTest, ARefusedDeletionReturnsToTheSameChallenge)
+{
+    const struct
+    {
+        QuilloAccountDeletionError error;
+        bool clearsField;
+    } cases[] {
+        {QuilloAccountDeletionError::invalidVerification, true},
+        {QuilloAccountDeletionError::rateLimited, false},
+        {QuilloAccountDeletionError::network, false},
+        {QuilloAccountDeletionError::invalidResponse, false},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(static_cast<int>(testCase.error));
+        const auto model = startSignedIn();
+        const auto challenge = awaitCode(*model);
+        confirm(*model);
+        EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::deleting(challenge));
+        ASSERT_EQ(accountClient->deletions.size(), 1u);
+        EXPECT_EQ(accountClient->deletions[0].challengeID, challenge.id);
+        EXPECT_EQ(accountClient->deletions[0].code, u"012345"_s);
+        const int revision = model->accountDeletionInputResetRevision();
+
+        accountClient->deletionReply.resolve(testCase.error);
+        ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
+        EXPECT_EQ(
+            model->accountDeletionState(), QuilloAccountDeletionState::awaitingCode(challenge));
+        EXPECT_EQ(model->accountDeletionError(), testCase.error);
+        EXPECT_EQ(
+            model->accountDeletionInputResetRevision(), revision + (testCase.clearsField ? 1 : 0));
+        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
+        accountClient->deletions.clear();
+        accountClient->challengeRequests.clear();
+    }
+}
+
+TEST_F(AppModelAccountDeletionTest, AnExpiredSessionEndsTheFlowAndTheAccount)
+{
+    const auto model = startSignedIn();
+    awaitCode(*model);
+    confirm(*model);
+    accountClient->deletionReply.resolve(QuilloAccountDeletionError::sessionExpired);
+    ASSERT_TRUE(
+        processEventsUntil([&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+    expectSessionExpired(*model);
+    ASSERT_TRUE(processEventsUntil([&] { return keychain->deletes > 0; }));
+    EXPECT_FALSE(keychain->token);
+    EXPECT_FALSE(historyStore->currentSession());
+}
+
+TEST_F(AppModelAccountDeletionTest, AnUnreadableKeyringEndsTheFlowButKeepsTheToken)
+{
+    const auto model = startSignedIn();
+    model->beginAccountDeletion();
+    keychain->readFailure = lockedKeyring;
+    model->requestAccountDeletionCode(clock.now());
+    ASSERT_TRUE(
+        processEventsUntil([&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+    expectSessionExpired(*model);
+    EXPECT_TRUE(accountClient->challengeRequests.empty());
+    EXPECT_EQ(keychain->deletes, 0);
+    EXPECT_TRUE(keychain->token == u"fresh-token"_s);
+}
+
+TEST_F(AppModelAccountDeletionTest, CancelDropsALateCodeReply)
+{
+    const auto model = startSignedIn();
+    requestFirstCode(*model);
+    const int revision = model->accountDeletionInputResetRevision();
+    model->cancelAccountDeletion();
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+
+    accountClient->challengeReply.resolve(challengeReply());
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_TRUE(model->canBeginAccountDeletion());
+
+    // A second flow starts afresh.
+    model->beginAccountDeletion();
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
+    EXPECT_FALSE(model->accountDeletionError());
+}
+
+TEST_F(AppModelAccountDeletionTest, ASuccessfulDeletionRemovesTheAccountFromThisComputer)
+{
+    for (const bool requiresAppleAction : {false, true}) {
+        SCOPED_TRACE(requiresAppleAction);
+        historyStore->uploadRemovals = 0;
+        vocabularyStore->cacheRemovals = 0;
+        const auto model = startSignedIn();
+        awaitCode(*model);
+        confirm(*model);
+
+        // The delete call runs to its end even when the sheet is dismissed meanwhile.
+        model->cancelAccountDeletion();
+        EXPECT_EQ(model->accountDeletionState().kind(), Kind::deleting);
+
+        accountClient->deletionReply.resolve(requiresAppleAction);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->accountStatus() == QuilloAccountStatus::signedOut; }));
+        EXPECT_EQ(model->accountDeletionState(),
+            QuilloAccountDeletionState::deleted(requiresAppleAction));
+        EXPECT_EQ(historyStore->uploadRemovals, 1);
+        EXPECT_EQ(vocabularyStore->cacheRemovals, 1);
+        EXPECT_FALSE(keychain->token);
+        EXPECT_EQ(model->accountName(), QString());
+        EXPECT_EQ(model->accountEmail(), QString());
+        EXPECT_FALSE(historyStore->currentSession());
+        EXPECT_FALSE(vocabularyStore->currentSession());
+        EXPECT_FALSE(model->settingsMessage());
+
+        const int revision = model->accountDeletionInputResetRevision();
+        model->acknowledgeAccountDeletion();
+        EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+        EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+    }
+}
+
+TEST_F(AppModelAccountDeletionTest, AnOpenDeletionHoldsDictationSettingsAndAccount)
+{
+    const auto model = startSignedIn();
+    model->beginAccountDeletion();
+
+    EXPECT_FALSE(model->canChangeSettings());
+    EXPECT_FALSE(model->canChangeAccount());
+    EXPECT_FALSE(model->statusMenuActionsAllowed());
+    model->startDictation(ShortcutAction::dictation);
+    model->dictation().beginProvisionalRecording();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_FALSE(sessions->snapshot());
+    EXPECT_FALSE(recordingStartup(*model));
+    model->signOut();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
+
+    model->cancelAccountDeletion();
+    EXPECT_TRUE(model->canChangeSettings());
+    EXPECT_TRUE(model->statusMenuActionsAllowed());
+}
+
+TEST_F(AppModelAccountDeletionTest, TerminationClosesTheFlowAndDropsItsReply)
+{
+    const auto model = startSignedIn();
+    awaitCode(*model);
+    confirm(*model);
+    model->prepareForTermination();
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    accountClient->deletionReply.resolve(true);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_TRUE(keychain->token.has_value());
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "Settings/AccountPane/AccountPane.h"
+
+#include "Localization/L10n.h"
+#include "Settings/SettingsWindow/SettingsWindowFixture.h"
+
+#include <QComboBox>
+#include <QPushButton>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class AccountPaneDesktopTest : public SettingsWindowFixture
+{
+protected:
+    AccountPane &showAccountPane()
+    {
+        showSettings(SettingsDestination::account);
+        AccountPane *pane = coordinator->settingsWindow().window()->findChild<AccountPane *>();
+        EXPECT_NE(pane, nullptr);
+        return *pane;
+    }
+    void signIn()
+    {
+        keychain->token = u"stored-token"_s;
+        model = makeModel();
+        startSignedIn(*model);
+    }
+};
+
+TEST_F(AccountPaneDesktopTest, TheDeleteButtonOpensTheNoticeWithAClearedCodeAndError)
+{
+    signIn();
+    AccountPane &pane = showAccountPane();
+    const int revision = model->accountDeletionInputResetRevision();
+    ASSERT_TRUE(pane.deleteButton()->isEnabled());
+    EXPECT_EQ(pane.deleteButton()->accessibleDescription(),
+        L10n::string(u"account.deletion.danger_detail"));
+
+    pane.deleteButton()->click();
+
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+    EXPECT_EQ(model->accountDeletionError(), std::nullopt);
+    EXPECT_FALSE(pane.deleteButton()->isEnabled());
+    EXPECT_EQ(pane.deleteButton()->accessibleDescription(), L10n::string(u"account.deletion.busy"));
+}
+
+TEST_F(AccountPaneDesktopTest, TheSummaryShowsTheAccountAsOneAccessibleElement)
+{
+    signIn();
+    AccountPane &pane = showAccountPane();
+    const QWidget *summary = pane.findChild<QWidget *>(u"settings.account.summary"_s);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->accessibleName(),
+        L10n::format(
+            u"account.settings.accessibility", {model->accountName(), model->accountEmail()}));
+}
+
+TEST_F(AccountPaneDesktopTest, ALocalHistoryOffersItsRetentionInTheFiveChoices)
+{
+    AccountPane &pane = showAccountPane();
+    EXPECT_TRUE(pane.retentionPicker()->isVisible());
+    EXPECT_FALSE(pane.refreshButton()->isVisible());
+    EXPECT_FALSE(pane.activityIndicator()->isVisible());
+    QStringList titles;
+    for (int index = 0; index < pane.retentionPicker()->count(); ++index)
+        titles.append(pane.retentionPicker()->itemText(index));
+    EXPECT_EQ(titles,
+        QStringList({L10n::string(u"history.retention.0"), L10n::string(u"history.retention.7"),
+            L10n::string(u"history.retention.30"), L10n::string(u"history.retention.60"),
+            L10n::string(u"history.retention.90")}));
+    EXPECT_EQ(pane.retentionPicker()->currentText(), title(history->retention()));
+}
+
+} // namespace
