@@ -5,8 +5,8 @@
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Views/PageBlocks/Divider.h"
-#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
 
 #include <QCheckBox>
@@ -22,28 +22,16 @@ namespace Quillo {
 
 namespace {
 
-QLabel *textLabel(const QString &text, const QFont &font, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 // A setting's title and explanation, and its control at the trailing edge.
 QHBoxLayout *settingRow(
     const char16_t *titleKey, const char16_t *detailKey, QWidget *control, QWidget *parent)
 {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(
-        textLabel(L10n::string(titleKey), MainPageTypography::semibold14(), false, parent));
-    texts->addWidget(
-        textLabel(L10n::string(detailKey), MainPageTypography::regular13(), true, parent));
+    texts->addWidget(makeLeadingPageText(
+        L10n::string(titleKey), MainPageTypography::semibold14(), false, Qt::AlignVCenter, parent));
+    texts->addWidget(makeLeadingPageText(
+        L10n::string(detailKey), MainPageTypography::regular13(), true, Qt::AlignVCenter, parent));
     auto *row = new QHBoxLayout;
     row->setSpacing(20);
     row->addLayout(texts, 1);
@@ -108,11 +96,12 @@ QWidget *AudioPane::makeMicrophonePicker()
     microphone = new QComboBox(picker);
     microphone->setObjectName(u"settings.microphone"_s);
     microphone->setAccessibleName(L10n::string(u"menu.microphone.title"));
-    noDevices = textLabel(
-        L10n::string(u"menu.microphone.no_devices"), MainPageTypography::regular13(), true, picker);
+    noDevices = makeLeadingPageText(L10n::string(u"menu.microphone.no_devices"),
+        MainPageTypography::regular13(), true, Qt::AlignVCenter, picker);
     noDevices->setObjectName(u"settings.microphone.no-devices"_s);
     auto *row = new QHBoxLayout;
-    row->addWidget(textLabel(L10n::string(u"menu.microphone.title"), font(), false, picker));
+    row->addWidget(makeLeadingPageText(
+        L10n::string(u"menu.microphone.title"), font(), false, Qt::AlignVCenter, picker));
     row->addWidget(microphone, 1);
     auto *stack = new QVBoxLayout(picker);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -12,8 +12,8 @@
 #include "Support/TaskHandle.h"
 #include "Views/Brand/QuilloMark.h"
 #include "Views/PageBlocks/Divider.h"
-#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloWordmark.h"
 
 #include <QHBoxLayout>
@@ -26,24 +26,13 @@ namespace Quillo {
 
 namespace {
 
-QLabel *textLabel(const QString &text, const QFont &font, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
 QVBoxLayout *block(QWidget &widget, const QString &heading)
 {
     auto *stack = new QVBoxLayout(&widget);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    stack->addWidget(textLabel(heading, MainPageTypography::semibold16(), false, &widget));
+    stack->addWidget(makeLeadingPageText(
+        heading, MainPageTypography::semibold16(), false, Qt::AlignVCenter, &widget));
     return stack;
 }
 
@@ -106,8 +95,8 @@ QWidget *GeneralPane::makeAbout()
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
     names->addWidget(makeQuilloWordmark(18, 0, about));
-    auto *version = textLabel(appVersionString(InformationDictionary::load()),
-        MainPageTypography::regular11(), true, about);
+    auto *version = makeLeadingPageText(appVersionString(InformationDictionary::load()),
+        MainPageTypography::regular11(), true, Qt::AlignVCenter, about);
     version->setObjectName(u"settings.version"_s);
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     names->addWidget(version);
@@ -117,8 +106,8 @@ QWidget *GeneralPane::makeAbout()
     row->addLayout(names);
     row->addStretch();
     stack->addLayout(row);
-    stack->addWidget(textLabel(
-        L10n::string(u"settings.local_access"), MainPageTypography::regular13(), true, about));
+    stack->addWidget(makeLeadingPageText(L10n::string(u"settings.local_access"),
+        MainPageTypography::regular13(), true, Qt::AlignVCenter, about));
     return about;
 }
 

@@ -4,9 +4,9 @@
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/Divider.h"
-#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageText.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -23,18 +23,6 @@
 namespace Quillo {
 
 namespace {
-
-QLabel *textLabel(const QString &text, const QFont &font, bool secondary, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    keepTextOnLeadingSide(*label, Qt::AlignTop);
-    if (secondary)
-        label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 QPushButton *linkButton(const QString &title, QWidget *parent)
 {
@@ -54,7 +42,8 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(question);
-        auto *label = textLabel(question, MainPageTypography::semibold14(), false, this);
+        auto *label = makeLeadingPageText(
+            question, MainPageTypography::semibold14(), false, Qt::AlignTop, this);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
@@ -107,15 +96,15 @@ void HelpView::build()
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(20);
-    auto *title
-        = textLabel(L10n::string(u"help.title"), MainPageTypography::semibold22(), false, page);
+    auto *title = makeLeadingPageText(
+        L10n::string(u"help.title"), MainPageTypography::semibold22(), false, Qt::AlignTop, page);
     title->setObjectName(QStringLiteral("help.title"));
     stack->addWidget(title);
-    stack->addWidget(
-        textLabel(L10n::string(u"help.subtitle"), MainPageTypography::regular13(), true, page));
+    stack->addWidget(makeLeadingPageText(
+        L10n::string(u"help.subtitle"), MainPageTypography::regular13(), true, Qt::AlignTop, page));
     if (isUnavailable()) {
-        auto *notice = textLabel(
-            L10n::string(u"help.unavailable"), MainPageTypography::regular13(), true, page);
+        auto *notice = makeLeadingPageText(L10n::string(u"help.unavailable"),
+            MainPageTypography::regular13(), true, Qt::AlignTop, page);
         notice->setObjectName(QStringLiteral("help.unavailable"));
         stack->addWidget(notice);
         auto *general = new QPushButton(L10n::string(u"help.action.general"), page);
@@ -151,8 +140,8 @@ QWidget *HelpView::makeQuestion(const HelpQuestion &question, QWidget *parent)
     auto *items = new QVBoxLayout(answer);
     items->setContentsMargins(0, 10, 0, 0);
     items->setSpacing(12);
-    auto *text = textLabel(
-        L10n::string(question.answerKey()), MainPageTypography::regular14(), true, answer);
+    auto *text = makeLeadingPageText(L10n::string(question.answerKey()),
+        MainPageTypography::regular14(), true, Qt::AlignTop, answer);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     items->addWidget(text);
     for (const SettingsDestination destination : question.destinations) {

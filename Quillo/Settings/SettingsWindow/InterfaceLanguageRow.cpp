@@ -6,6 +6,7 @@
 #include "Settings/SettingsWindow/InterfaceLanguageRowLayout.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/SymbolView.h"
 
 #include <QHBoxLayout>
@@ -22,16 +23,6 @@ namespace {
 constexpr int horizontalMinimum = 440;
 constexpr int pickerWidth = 220;
 
-QLabel *wrappingLabel(const QString &text, const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
-    return label;
-}
-
 } // namespace
 
 InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
@@ -44,11 +35,10 @@ InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(wrappingLabel(L10n::string(u"settings.interface_language.title"),
-        MainPageTypography::semibold14(), texts));
-    auto *detail = wrappingLabel(L10n::string(u"settings.interface_language.detail"),
-        MainPageTypography::regular13(), texts);
-    detail->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(makeLeadingPageText(L10n::string(u"settings.interface_language.title"),
+        MainPageTypography::semibold14(), false, Qt::AlignVCenter, texts));
+    auto *detail = makeLeadingPageText(L10n::string(u"settings.interface_language.detail"),
+        MainPageTypography::regular13(), true, Qt::AlignVCenter, texts);
     column->addWidget(detail);
 
     button->setObjectName(u"settings.interface-language.picker"_s);

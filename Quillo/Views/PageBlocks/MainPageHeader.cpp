@@ -1,7 +1,7 @@
 #include "Views/PageBlocks/MainPageHeader.h"
 
-#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageText.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -25,22 +25,14 @@ QAccessibleInterface *headingAccessible(const QString &, QObject *object)
     return new QAccessibleWidget(label, QAccessible::Heading);
 }
 
-QLabel *wrappingLabel(const QString &text, const QFont &font, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    keepTextOnLeadingSide(*label, Qt::AlignVCenter);
-    return label;
-}
-
 } // namespace
 
 MainPageHeader::MainPageHeader(const QString &title, const QString &subtitle, QWidget *parent)
     : QWidget(parent)
-    , titleLabel(wrappingLabel(title, MainPageTypography::pageTitle(), this))
-    , subtitleLabel(wrappingLabel(subtitle, MainPageTypography::regular13(), this))
+    , titleLabel(makeLeadingPageText(
+          title, MainPageTypography::pageTitle(), false, Qt::AlignVCenter, this))
+    , subtitleLabel(makeLeadingPageText(
+          subtitle, MainPageTypography::regular13(), false, Qt::AlignVCenter, this))
 {
     static const bool headingsInstalled = [] {
         QAccessible::installFactory(&headingAccessible);

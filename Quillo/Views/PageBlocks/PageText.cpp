@@ -1,5 +1,7 @@
 #include "Views/PageBlocks/PageText.h"
 
+#include "Views/PageBlocks/LeadingTextAlignment.h"
+
 #include <QLabel>
 
 namespace Quillo {
@@ -12,6 +14,14 @@ QLabel *makePageText(const QString &text, const QFont &font, bool secondary, QWi
     label->setWordWrap(true);
     if (secondary)
         label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QLabel *makeLeadingPageText(
+    const QString &text, const QFont &font, bool secondary, Qt::Alignment vertical, QWidget *parent)
+{
+    QLabel *label = makePageText(text, font, secondary, parent);
+    keepTextOnLeadingSide(*label, vertical);
     return label;
 }
 
