@@ -222,7 +222,13 @@ void VocabularyTermList::setRows(
 {
     m_canChange = canChange;
     if (rows != model->rows) {
-        delete m_editor;
+        if (m_editor) {
+            // A commit by Return arrives inside the field's own key press: the editor goes once
+            // that has returned.
+            m_editor->hide();
+            m_editor->deleteLater();
+            m_editor = nullptr;
+        }
         model->setRows(rows);
         setFixedHeight(rows.isEmpty() ? 0 : sizeHintForRow(0) * int(rows.size()));
         placeEditor(editingTerm);
