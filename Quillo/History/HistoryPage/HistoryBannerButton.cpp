@@ -1,5 +1,6 @@
 #include "History/HistoryPage/HistoryBannerButton.h"
 
+#include "Views/PageBlocks/CaptionCapsule.h"
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -26,39 +27,13 @@ QLabel *makeLabel(const QFont &font, bool secondary, QWidget *parent)
     return label;
 }
 
-// The retention's text on a capsule of the subtle fill.
-class Capsule final : public QLabel
-{
-public:
-    explicit Capsule(QWidget *parent) : QLabel(parent)
-    {
-        setFont(MainPageTypography::medium11());
-        setForegroundRole(QPalette::PlaceholderText);
-        setContentsMargins(10, 6, 10, 6);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(mainPageSubtleFill());
-        const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-        painter.end();
-        QLabel::paintEvent(event);
-    }
-};
-
 } // namespace
 
 HistoryBannerButton::HistoryBannerButton(QWidget *parent)
     : QAbstractButton(parent)
     , title(makeLabel(MainPageTypography::semibold17(), false, this))
     , detail(makeLabel(MainPageTypography::regular13(), true, this))
-    , capsule(new Capsule(this))
+    , capsule(new CaptionCapsule(6, this))
 {
     setObjectName(u"history.banner"_s);
     auto *row = new QHBoxLayout(this);
@@ -73,6 +48,7 @@ HistoryBannerButton::HistoryBannerButton(QWidget *parent)
     detail->setWordWrap(true);
     texts->addWidget(detail);
     row->addLayout(texts, 1);
+    capsule->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     capsule->setObjectName(u"history.retention"_s);
     row->addWidget(capsule, 0, Qt::AlignVCenter);
     for (QWidget *child : findChildren<QWidget *>())

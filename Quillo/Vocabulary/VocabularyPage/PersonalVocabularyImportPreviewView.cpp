@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
+#include "Views/PageBlocks/CaptionCapsule.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -66,31 +67,6 @@ QString pair(QStringView key, std::int64_t first, std::int64_t second)
 {
     return L10n::format(key, {vocabularyNumber(first), vocabularyNumber(second)});
 }
-
-// A caption on a capsule of the subtle fill.
-class Chip final : public QLabel
-{
-public:
-    explicit Chip(QWidget *parent) : QLabel(parent)
-    {
-        setFont(MainPageTypography::medium11());
-        setForegroundRole(QPalette::PlaceholderText);
-        setContentsMargins(10, 7, 10, 7);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(mainPageSubtleFill());
-        const qreal radius = height() / 2.0;
-        painter.drawRoundedRect(QRectF(rect()), radius, radius);
-        painter.end();
-        QLabel::paintEvent(event);
-    }
-};
 
 } // namespace
 
@@ -235,9 +211,9 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     : QDialog(parent)
     , store(store)
     , m_selection(std::move(preview))
-    , selectedChip(new Chip(this))
-    , termsChip(new Chip(this))
-    , charactersChip(new Chip(this))
+    , selectedChip(new CaptionCapsule(7, this))
+    , termsChip(new CaptionCapsule(7, this))
+    , charactersChip(new CaptionCapsule(7, this))
     , summary(new QLabel(this))
     , selectAllButton(new QPushButton(L10n::string(u"vocabulary.import.select_all"), this))
     , selectNoneButton(new QPushButton(L10n::string(u"vocabulary.import.select_none"), this))
