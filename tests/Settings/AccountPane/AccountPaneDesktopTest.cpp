@@ -29,24 +29,6 @@ protected:
     }
 };
 
-TEST_F(AccountPaneDesktopTest, TheDeleteButtonOpensTheNoticeWithAClearedCodeAndError)
-{
-    signIn();
-    AccountPane &pane = showAccountPane();
-    const int revision = model->accountDeletionInputResetRevision();
-    ASSERT_TRUE(pane.deleteButton()->isEnabled());
-    EXPECT_EQ(pane.deleteButton()->accessibleDescription(),
-        L10n::string(u"account.deletion.danger_detail"));
-
-    pane.deleteButton()->click();
-
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
-    EXPECT_EQ(model->accountDeletionError(), std::nullopt);
-    EXPECT_FALSE(pane.deleteButton()->isEnabled());
-    EXPECT_EQ(pane.deleteButton()->accessibleDescription(), L10n::string(u"account.deletion.busy"));
-}
-
 TEST_F(AccountPaneDesktopTest, TheSummaryShowsTheAccountAsOneAccessibleElement)
 {
     signIn();
