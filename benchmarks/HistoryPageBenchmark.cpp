@@ -42,28 +42,6 @@ void settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-struct Figures
-{
-    std::vector<double> walls;
-    std::vector<double> cpus;
-
-    void measure(const std::function<void()> &work)
-    {
-        const auto wall = std::chrono::steady_clock::now();
-        const auto cpu = threadCpuTime();
-        work();
-        cpus.push_back(std::chrono::duration<double, std::milli>(threadCpuTime() - cpu).count());
-        walls.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall)
-                .count());
-    }
-    QByteArray median() const
-    {
-        return QByteArray::number(Quillo::median(walls), 'f', 2) + " ms wall, "
-            + QByteArray::number(Quillo::median(cpus), 'f', 2) + " ms CPU";
-    }
-};
-
 double residentMiB()
 {
     QFile statm(u"/proc/self/statm"_s);
@@ -118,7 +96,7 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     settle();
 
-    Figures content;
+    WallAndCpuFigures content;
     for (int run = 0; run < runs; ++run) {
         const HistoryPageState state {store.records(), std::nullopt, store.retention(), true, true,
             std::nullopt, words[run % words.size()].left(4)};
@@ -126,7 +104,7 @@ int main(int argc, char **argv)
     }
 
     const double before = residentMiB();
-    Figures shown;
+    WallAndCpuFigures shown;
     std::unique_ptr<HistoryView> view;
     for (int run = 0; run < runs; ++run) {
         view.reset();
@@ -140,7 +118,7 @@ int main(int argc, char **argv)
     }
     const double added = residentMiB() - before;
 
-    Figures keystroke;
+    WallAndCpuFigures keystroke;
     for (int run = 0; run < runs; ++run) {
         keystroke.measure([&] {
             view->setSearchText(words[run % words.size()].left(1 + run % 4));

@@ -52,28 +52,6 @@ protected:
     }
 };
 
-struct Figures
-{
-    std::vector<double> walls;
-    std::vector<double> cpus;
-
-    void measure(const std::function<void()> &work)
-    {
-        const auto wall = std::chrono::steady_clock::now();
-        const auto cpu = threadCpuTime();
-        work();
-        cpus.push_back(std::chrono::duration<double, std::milli>(threadCpuTime() - cpu).count());
-        walls.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall)
-                .count());
-    }
-    QByteArray median() const
-    {
-        return QByteArray::number(Quillo::median(walls), 'f', 2) + " ms wall, "
-            + QByteArray::number(Quillo::median(cpus), 'f', 2) + " ms CPU";
-    }
-};
-
 void waitUntil(const bool &done)
 {
     while (!done)
@@ -106,16 +84,16 @@ int main(int argc, char **argv)
         waitUntil(probe.painted);
     };
 
-    Figures cold;
+    WallAndCpuFigures cold;
     cold.measure(showSettings);
-    Figures reopen;
+    WallAndCpuFigures reopen;
     for (int run = 0; run < runs; ++run) {
         coordinator.close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         reopen.measure(showSettings);
     }
 
-    Figures switches;
+    WallAndCpuFigures switches;
     const SettingsCategory panes[] = {SettingsCategory::audio, SettingsCategory::general};
     for (int run = 0; run < runs; ++run) {
         switches.measure([&] {

@@ -40,19 +40,11 @@ void settle()
 
 void report(const char *what, const std::function<void()> &work)
 {
-    std::vector<double> walls;
-    std::vector<double> cpus;
-    for (int run = 0; run < runs; ++run) {
-        const auto wallStart = std::chrono::steady_clock::now();
-        const auto cpuStart = threadCpuTime();
-        work();
-        cpus.push_back(
-            std::chrono::duration<double, std::milli>(threadCpuTime() - cpuStart).count());
-        walls.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart)
-                .count());
-    }
-    std::printf("%-58s %8.2f ms wall %8.2f ms cpu\n", what, median(walls), median(cpus));
+    WallAndCpuFigures figures;
+    for (int run = 0; run < runs; ++run)
+        figures.measure(work);
+    std::printf(
+        "%-58s %8.2f ms wall %8.2f ms cpu\n", what, median(figures.walls), median(figures.cpus));
 }
 
 QStringList numbered(const QString &prefix, int count)
