@@ -1,13 +1,12 @@
 #include "Backend/CloudRequest.h"
 
+#include "Backend/NetworkAccess.h"
 #include "Support/Log.h"
 #include "Support/SignalWait.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
@@ -25,19 +24,6 @@ namespace Quillo {
 namespace {
 
 constexpr qsizetype maximumValidatedBodySize = 262144;
-
-// Neither stores nor hands out a cookie, so a Set-Cookie of one reply can never travel with
-// another request.
-class RefusingCookieJar final : public QNetworkCookieJar
-{
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-
-    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
-    bool insertCookie(const QNetworkCookie &) override { return false; }
-    bool updateCookie(const QNetworkCookie &) override { return false; }
-};
 
 // A request body that can be read once only. When a connection ends before the reply, Qt's HTTP
 // layer sends the request again on a new connection, unasked and up to three times, if it can
@@ -70,6 +56,13 @@ private:
     qint64 position = 0;
 };
 
+// A request without a body whose method changes nothing on the server: reaching the server twice
+// does no harm.
+bool maySendAgain(const CloudRequest &request)
+{
+    return request.body.isEmpty() && (request.method == "GET" || request.method == "HEAD");
+}
+
 QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfiguration &ssl)
 {
     QNetworkRequest result(request.url);
@@ -83,10 +76,12 @@ QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfigurat
     result.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     // The deadline is ours, on the session's clock; Qt's own transfer time-out stays off.
     result.setTransferTimeout(0);
-    // The body is streamed from the device that cannot be rewound, not buffered by Qt (which
-    // could rewind its copy); Qt streams only a body whose length is given.
-    result.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    result.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+    if (!maySendAgain(request)) {
+        // The body is streamed from the device that cannot be rewound, not buffered by Qt (which
+        // could rewind its copy); Qt streams only a body whose length is given.
+        result.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        result.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+    }
     for (const auto &[name, value] : request.headers)
         result.setRawHeader(name, value);
     return result;
@@ -209,18 +204,22 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     if (token.stop_requested())
         co_return Cancellation {};
 
-    // A manager of its own: Qt keeps a connection, with the TLS settings it was opened with, per
-    // manager, so nothing of one request may outlive it.
-    QNetworkAccessManager manager;
-    manager.setCookieJar(new RefusingCookieJar(&manager));
-    manager.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-    manager.setStrictTransportSecurityEnabled(false);
-    manager.setAutoDeleteReplies(false);
-
+    // A request Qt may send again travels on the connection the configuration keeps alive, which
+    // Qt reopens when the server closed it meanwhile. Any other has a manager and a connection of
+    // its own, closed with it, and a body that cannot be rewound: it reaches the server at most
+    // once.
+    std::unique_ptr<QNetworkAccessManager> ownManager;
+    QNetworkAccessManager *manager
+        = maySendAgain(request) ? configuration.ssl.keptAliveManager() : nullptr;
+    if (!manager) {
+        ownManager = makeNetworkAccessManager();
+        manager = ownManager.get();
+    }
     // Outlives the reply that reads it.
     OnceReadBody body(request.body);
-    const std::unique_ptr<QNetworkReply> reply(manager.sendCustomRequest(
-        networkRequest(request, configuration.ssl.value()), request.method, &body));
+    const std::unique_ptr<QNetworkReply> reply(
+        manager->sendCustomRequest(networkRequest(request, configuration.ssl.value()),
+            request.method, maySendAgain(request) ? nullptr : &body));
 
     if (!reply->isFinished()) {
         const auto wait = co_await waitForSignal(

@@ -24,8 +24,8 @@ namespace Quillo {
 // How a client's connections travel: the TLS settings (the system's trust store, with the
 // certificate authorities QUILLO_EXTRA_CA_CERTS names, or a test backend's CA) and the clock that
 // measures time-outs. Made once by the object graph and given to every backend client and the
-// speech client, whose copies share one set of TLS settings, built by the first connection;
-// never changed by a send.
+// speech client, whose copies share one set of TLS settings, built by the first connection, and
+// the connection kept alive for requests that may be sent again; never changed by a send.
 struct CloudSessionConfiguration
 {
     SharedTlsConfiguration ssl;
@@ -66,8 +66,10 @@ QUrl cloudURL(const QString &baseURL, QStringView route);
 CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArray body,
     std::chrono::milliseconds timeout, const std::optional<QString> &sessionToken);
 
-// Sends one request on a connection of its own: no cookies, no cache, no redirects followed (a
-// 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
+// Sends one request: a GET or HEAD without a body on the connection the configuration keeps alive
+// (sent again on a new connection if the server closed that one meanwhile), any other on a
+// connection of its own that carries it at most once. No cookies, no cache, no redirects followed
+// (a 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
 // configuration's clock, `unavailable` for any other transport failure, or a Cancellation when
 // `token` is stopped before the reply is returned (the connection is then closed).
 QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudRequest(

@@ -1,5 +1,10 @@
 #include "Backend/SharedTlsConfiguration.h"
 
+#include "Backend/NetworkAccess.h"
+
+#include <QNetworkAccessManager>
+#include <QThread>
+
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -8,9 +13,18 @@ namespace Quillo {
 
 struct SharedTlsConfiguration::State
 {
+    ~State()
+    {
+        // The last copy may go on another thread than the manager's.
+        if (manager && manager->thread() != QThread::currentThread())
+            manager.release()->deleteLater();
+    }
+
     Make make;
     std::once_flag made;
     std::optional<QSslConfiguration> configuration;
+    std::mutex managerMutex;
+    std::unique_ptr<QNetworkAccessManager> manager;
 };
 
 SharedTlsConfiguration::SharedTlsConfiguration()
@@ -33,6 +47,14 @@ QSslConfiguration SharedTlsConfiguration::value() const
         state->make = nullptr;
     });
     return *state->configuration;
+}
+
+QNetworkAccessManager *SharedTlsConfiguration::keptAliveManager() const
+{
+    const std::lock_guard lock(state->managerMutex);
+    if (!state->manager)
+        state->manager = makeNetworkAccessManager();
+    return state->manager->thread() == QThread::currentThread() ? state->manager.get() : nullptr;
 }
 
 } // namespace Quillo

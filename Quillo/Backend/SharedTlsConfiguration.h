@@ -5,11 +5,14 @@
 #include <functional>
 #include <memory>
 
+class QNetworkAccessManager;
+
 namespace Quillo {
 
-// TLS settings made the first time a connection needs them and then shared by every copy.
-// Making any QSslConfiguration loads Qt's TLS back end and OpenSSL (a few MiB and libraries), so a
-// program that only waits makes none.
+// TLS settings made the first time a connection needs them, and the HTTPS connections opened with
+// them for requests that may be sent again, shared by every copy. Making any QSslConfiguration
+// loads Qt's TLS back end and OpenSSL (a few MiB and libraries), so a program that only waits
+// makes none.
 class SharedTlsConfiguration
 {
 public:
@@ -24,6 +27,14 @@ public:
 
     // Any thread.
     QSslConfiguration value() const;
+
+    // The manager that keeps connections with these settings alive between requests, made by
+    // the first caller and kept while any copy lives; nullptr on any other thread than that
+    // first caller's. Qt sends a request again on a new connection when a kept-alive one turns
+    // out closed, so only requests that may reach the server twice go through it. It stores and
+    // sends no cookie, follows no redirect, keeps no HSTS list and leaves its replies to their
+    // caller.
+    QNetworkAccessManager *keptAliveManager() const;
 
 private:
     struct State;

@@ -49,6 +49,15 @@ protected:
         return request;
     }
 
+    CloudRequest get(QStringView route) const
+    {
+        CloudRequest request;
+        request.url = cloudURL(backend.baseURL(), route);
+        request.method = "GET";
+        request.timeout = 30s;
+        return request;
+    }
+
     SendResult send(const CloudRequest &request)
     {
         return runTask(performCloudRequest(request, configuration, {}));
@@ -226,21 +235,65 @@ TEST_F(CloudRequestTest, TransportFailuresAreUnavailable)
     EXPECT_EQ(backend.requests().size(), 1);
 }
 
-// Qt's HTTP layer would send the request again on a new connection, up to three more times.
+// Qt's HTTP layer would send the request again on a new connection, up to three more times; a
+// connection kept alive by an earlier read changes nothing.
 TEST_F(CloudRequestTest, AConnectionEndedWithoutAReplyDeliversTheRequestOnceAndIsUnavailable)
 {
+    backend.script("GET", u"read"_s, BackendReply::json(200, {}));
     for (const BackendHangUp &c : backendHangUps) {
-        SCOPED_TRACE(c.name);
-        BackendReply reply;
-        c.applyTo(reply);
-        backend.script("POST", u"hang-up"_s, reply);
-        backend.clearRequests();
-        CloudRequest request = post(u"hang-up");
-        request.body = QByteArray(100000, 'b');
+        for (const bool afterARead : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (afterARead ? ", after a read" : ""));
+            BackendReply reply;
+            c.applyTo(reply);
+            backend.script("POST", u"hang-up"_s, reply);
+            if (afterARead) {
+                ASSERT_TRUE(send(get(u"read")).hasValue());
+            }
+            backend.clearRequests();
+            CloudRequest request = post(u"hang-up");
+            request.body = QByteArray(100000, 'b');
 
-        EXPECT_EQ(cloudError(send(request)), QuilloCloudError::unavailable);
-        EXPECT_EQ(backend.requests().size(), 1);
+            EXPECT_EQ(cloudError(send(request)), QuilloCloudError::unavailable);
+            EXPECT_EQ(backend.requests().size(), 1);
+        }
     }
+}
+
+// Reads of one configuration share a connection; a write opens one of its own, so it never goes
+// out on a connection the server may have closed meanwhile.
+TEST_F(CloudRequestTest, ReadsShareTheKeptAliveConnectionAndWritesOpenTheirOwn)
+{
+    backend.script("GET", u"page"_s, BackendReply::json(200, {{"items", nlohmann::json::array()}}));
+    backend.script("POST", u"ok"_s, BackendReply::json(200, {}));
+
+    for (int page = 0; page < 5; ++page)
+        ASSERT_TRUE(send(get(u"page")).hasValue());
+    EXPECT_EQ(backend.acceptedConnections(), 1);
+
+    ASSERT_TRUE(send(post(u"ok")).hasValue());
+    ASSERT_TRUE(send(get(u"page")).hasValue());
+    EXPECT_EQ(backend.acceptedConnections(), 2);
+
+    // Another configuration never shares the connection.
+    CloudSessionConfiguration other = backend.sessionConfiguration();
+    other.clock = &clock;
+    ASSERT_TRUE(runTask(performCloudRequest(get(u"page"), other, {})).hasValue());
+    EXPECT_EQ(backend.acceptedConnections(), 3);
+}
+
+// A reply that brings its own Content-Length makes the backend close the connection after it.
+TEST_F(CloudRequestTest, AReadAfterTheServerClosedTheKeptAliveConnectionOpensANewOne)
+{
+    BackendReply closing {200, "{}", {{"Content-Length", "2"}}, 0ms, false};
+    backend.script("GET", u"closing"_s, closing);
+    backend.script("GET", u"page"_s, BackendReply::json(200, {}));
+
+    ASSERT_TRUE(send(get(u"closing")).hasValue());
+    const SendResult next = send(get(u"page"));
+
+    ASSERT_TRUE(next.hasValue());
+    EXPECT_EQ(next.value().statusCode, 200);
+    EXPECT_EQ(backend.acceptedConnections(), 2);
 }
 
 TEST_F(CloudRequestTest, ASilentServerTimesOutOnTheSessionClock)
