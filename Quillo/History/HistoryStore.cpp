@@ -5,6 +5,7 @@
 #include "Localization/InformationDictionary.h"
 #include "Localization/L10n.h"
 #include "Platform/ComputerNaming.h"
+#include "Support/FreedMemory.h"
 #include "Support/PrivateFolder.h"
 #include "Support/Publish.h"
 #include "Support/Sleep.h"
@@ -612,10 +613,14 @@ QCoro::Task<> HistoryStore::syncRecords(
             everyUploadRemoved = false;
     }
 
-    const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
-    if (!continuesAfter(self, fetched, session, revision, FailureView::localRecords))
-        co_return;
-    self->mergeRemoteRecords(fetched.value(), session);
+    {
+        const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
+        if (!continuesAfter(self, fetched, session, revision, FailureView::localRecords))
+            co_return;
+        self->mergeRemoteRecords(fetched.value(), session);
+    }
+    // The listing's replies and decoded pages are gone; the records shown replaced the old ones.
+    returnFreedMemory();
     if (!everyUploadRemoved)
         self->presentSyncError(CloudHistoryClientError::invalidResponse);
 }
