@@ -17,12 +17,12 @@ void AccountSessionFlow::signIn(QuilloAuthenticationMethod method)
         return;
     task = {};
     restoreRetry.stop();
-    hooks.reportMessage(std::nullopt, false);
+    Q_EMIT messageReported(std::nullopt, false);
     clearPendingAuthentication();
 
     auto proof = makeAuthenticationProof();
     if (!proof) {
-        hooks.reportMessage(localizedDescription(QuilloAccountError::invalidResponse), false);
+        Q_EMIT messageReported(localizedDescription(QuilloAccountError::invalidResponse), false);
         return;
     }
     publish(*this, m_status, QuilloAccountStatus::submitting, &AccountSessionFlow::statusChanged);
@@ -84,7 +84,7 @@ void AccountSessionFlow::presentAuthorizeURL(
     publish(
         *this, m_authenticationPending, true, &AccountSessionFlow::authenticationPendingChanged);
     publish(*this, m_status, QuilloAccountStatus::signedOut, &AccountSessionFlow::statusChanged);
-    hooks.reportMessage(std::nullopt, false);
+    Q_EMIT messageReported(std::nullopt, false);
 }
 
 bool AccountSessionFlow::handleAuthenticationCallback(QStringView url)
@@ -148,14 +148,14 @@ QCoro::Task<> AccountSessionFlow::completeBrowserSignIn(TaskTarget<AccountSessio
     }
     self->clearPendingAuthentication();
     self->applySession(session.value(), QuilloAccountStatus::signedIn, false);
-    self->hooks.reportMessage(L10n::string(u"account.message.signed_in"), true);
+    Q_EMIT self->messageReported(L10n::string(u"account.message.signed_in"), true);
 }
 
 void AccountSessionFlow::failSignIn(const QString &message)
 {
     clearPendingAuthentication();
     applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
-    hooks.reportMessage(message, false);
+    Q_EMIT messageReported(message, false);
 }
 
 } // namespace Quillo

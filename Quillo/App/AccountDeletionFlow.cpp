@@ -199,7 +199,7 @@ QCoro::Task<> AccountDeletionFlow::finishDeletion(
     if (!self)
         co_return;
     self->account.applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
-    self->hooks.reportMessage(std::nullopt, false);
+    Q_EMIT self->messageReported(std::nullopt, false);
 }
 
 void AccountDeletionFlow::fail(
@@ -221,7 +221,7 @@ void AccountDeletionFlow::expireSession(StoredToken storedToken)
         // Not awaited: a failure changes nothing here, and a later save still comes after it.
         services.keychain->deleteAuthToken();
     account.applySession(std::nullopt, QuilloAccountStatus::expired, false);
-    hooks.reportMessage(L10n::string(u"account.deletion.error.session_expired"), false);
+    Q_EMIT messageReported(L10n::string(u"account.deletion.error.session_expired"), false);
 }
 
 void AccountDeletionFlow::cancel()

@@ -45,8 +45,6 @@ public:
     {
         // No dictation, Ask result or other change of the user's choices is in flight.
         std::function<bool()> canChangeSettings;
-        // The settings message (none clears it) and whether it reports a success.
-        std::function<void(const std::optional<QString> &message, bool isSuccess)> reportMessage;
     };
 
     AccountDeletionFlow(
@@ -84,6 +82,8 @@ Q_SIGNALS:
     void stateChanged();
     void errorChanged();
     void inputResetRevisionChanged();
+    // The settings message (none clears it) and whether it reports a success.
+    void messageReported(const std::optional<QString> &message, bool isSuccess);
 
 private:
     // Whether the stored token may go when the flow ends for want of a valid session: not when

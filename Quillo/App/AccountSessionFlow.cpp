@@ -65,7 +65,7 @@ void AccountSessionFlow::applySession(const std::optional<QuilloAccountSession> 
     if (signedIn)
         services.speechLeaseManager->updateAuthToken(session->token);
     else
-        hooks.onSignedOut();
+        Q_EMIT signedOut();
 }
 
 bool AccountSessionFlow::canChange() const
@@ -112,11 +112,11 @@ void AccountSessionFlow::signOut()
             self->finishTask(id);
             // Still signed in: the token the keyring holds would sign the user back in.
             if (failure) {
-                self->hooks.reportMessage(localizedDescription(*failure), false);
+                Q_EMIT self->messageReported(localizedDescription(*failure), false);
                 co_return;
             }
             self->applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
-            self->hooks.reportMessage(L10n::string(u"account.message.signed_out"), true);
+            Q_EMIT self->messageReported(L10n::string(u"account.message.signed_out"), true);
         },
         id);
 }
@@ -130,7 +130,7 @@ void AccountSessionFlow::handleUnauthorized()
     // Not awaited: a failure changes nothing here, and a later save still comes after it.
     services.asyncKeychain->deleteAuthToken();
     applySession(std::nullopt, QuilloAccountStatus::expired, false);
-    hooks.reportMessage(L10n::string(u"account.error.unauthorized"), false);
+    Q_EMIT messageReported(L10n::string(u"account.error.unauthorized"), false);
 }
 
 void AccountSessionFlow::restore()

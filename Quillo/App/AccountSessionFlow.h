@@ -60,10 +60,6 @@ public:
         // A dictation, its recording start-up or an account deletion is in flight: the account
         // may not change.
         std::function<bool()> isBusyElsewhere;
-        // Called whenever the dependents lose the session.
-        std::function<void()> onSignedOut;
-        // The settings message (none clears it) and whether it reports a success.
-        std::function<void(const std::optional<QString> &message, bool isSuccess)> reportMessage;
     };
 
     // Counts the account as signed in when the Keychain holds a non-empty token; the read is
@@ -119,6 +115,10 @@ Q_SIGNALS:
     void initialsChanged();
     void authenticationPendingChanged();
     void authenticationMethodChanged();
+    // The dependents lost the session.
+    void signedOut();
+    // The settings message (none clears it) and whether it reports a success.
+    void messageReported(const std::optional<QString> &message, bool isSuccess);
 
 private:
     // The browser sign-in's two network steps, each run as `task`.

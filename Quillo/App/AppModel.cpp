@@ -97,9 +97,6 @@ AccountSessionFlow::Hooks AppModel::accountHooks()
                 return m_dictation.recording().startup() || phase().isBusy()
                     || deletion.state().kind() != QuilloAccountDeletionState::Kind::idle;
             },
-        .onSignedOut = [this] { m_dictation.cancelProvisionalRecording(); },
-        .reportMessage = [this](const std::optional<QString> &message,
-                             bool isSuccess) { setSettingsMessage(message, isSuccess); },
     };
 }
 
@@ -107,8 +104,6 @@ AccountDeletionFlow::Hooks AppModel::deletionHooks()
 {
     return {
         .canChangeSettings = [this] { return canChangeSettings(); },
-        .reportMessage = [this](const std::optional<QString> &message,
-                             bool isSuccess) { setSettingsMessage(message, isSuccess); },
     };
 }
 
@@ -117,7 +112,6 @@ AudioNotices::Hooks AppModel::noticeHooks()
     return {
         .isListening = [this] { return phase().kind() == DictationPhase::Kind::listening; },
         .isIdle = [this] { return phase().kind() == DictationPhase::Kind::idle; },
-        .setVoiceBarVisible = [this](bool visible) { setVoiceBarVisible(visible); },
     };
 }
 
@@ -148,17 +142,23 @@ void AppModel::forwardCollaboratorSignals()
         &AppModel::accountAuthenticationPendingChanged);
     connect(&account, &AccountSessionFlow::authenticationMethodChanged, this,
         &AppModel::accountAuthenticationMethodChanged);
+    connect(&account, &AccountSessionFlow::signedOut, &m_dictation,
+        &DictationController::cancelProvisionalRecording);
+    connect(&account, &AccountSessionFlow::messageReported, this, &AppModel::setSettingsMessage);
     connect(&deletion, &AccountDeletionFlow::stateChanged, this,
         &AppModel::accountDeletionStateChanged);
     connect(&deletion, &AccountDeletionFlow::errorChanged, this,
         &AppModel::accountDeletionErrorChanged);
     connect(&deletion, &AccountDeletionFlow::inputResetRevisionChanged, this,
         &AppModel::accountDeletionInputResetRevisionChanged);
+    connect(&deletion, &AccountDeletionFlow::messageReported, this, &AppModel::setSettingsMessage);
 
     connect(&notices, &AudioNotices::audioDeviceNoticeChanged, this,
         &AppModel::audioDeviceNoticeChanged);
     connect(&notices, &AudioNotices::microphoneSourceNoticeChanged, this,
         &AppModel::microphoneSourceNoticeChanged);
+    connect(
+        &notices, &AudioNotices::voiceBarVisibilityRequested, this, &AppModel::setVoiceBarVisible);
 }
 
 void AppModel::connectDictation()
@@ -197,12 +197,12 @@ void AppModel::connectDictation()
     }
 
     // What the road must know, pushed whenever it changes.
-    for (const auto changed : {&AppModel::accountStatusChanged,
-             &AppModel::accountDeletionStateChanged, &AppModel::accessibilityGrantedChanged,
-             &AppModel::microphonePermissionChanged, &AppModel::audioCuesEnabledChanged,
-             &AppModel::systemAudioBehaviorChanged, &AppModel::writingStylesChanged,
-             &AppModel::removeTrailingPeriodChanged, &AppModel::translationTargetLanguageChanged,
-             &AppModel::askConsentAcceptedChanged})
+    for (const auto changed :
+        {&AppModel::accountStatusChanged, &AppModel::accountDeletionStateChanged,
+            &AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
+            &AppModel::audioCuesEnabledChanged, &AppModel::systemAudioBehaviorChanged,
+            &AppModel::writingStylesChanged, &AppModel::removeTrailingPeriodChanged,
+            &AppModel::translationTargetLanguageChanged, &AppModel::askConsentAcceptedChanged})
         connect(this, changed, this, &AppModel::updateDictationConditions);
     updateDictationConditions();
 }

@@ -38,12 +38,12 @@ void AudioNotices::showAudioDeviceNotice(const QString &text)
 {
     clearMicrophoneSourceNotice();
     setAudioDeviceNotice(text);
-    hooks.setVoiceBarVisible(true);
+    Q_EMIT voiceBarVisibilityRequested(true);
     audioDeviceExpiry.schedule(noticeDuration, [this] {
         setAudioDeviceNotice(std::nullopt);
         // During a session the voice bar belongs to the session.
         if (hooks.isIdle())
-            hooks.setVoiceBarVisible(false);
+            Q_EMIT voiceBarVisibilityRequested(false);
     });
 }
 

@@ -30,7 +30,6 @@ public:
         std::function<bool()> isListening;
         // The session is idle; only then does an expiring device notice take the voice bar away.
         std::function<bool()> isIdle;
-        std::function<void(bool visible)> setVoiceBarVisible;
     };
 
     AudioNotices(std::shared_ptr<DictationAudioCapturing> audioCapture,
@@ -56,6 +55,8 @@ public:
 Q_SIGNALS:
     void audioDeviceNoticeChanged();
     void microphoneSourceNoticeChanged();
+    // A device notice brings the voice bar up, and takes it away when it expires while idle.
+    void voiceBarVisibilityRequested(bool visible);
 
 private:
     void setAudioDeviceNotice(std::optional<QString> text);
