@@ -1,4 +1,4 @@
-#include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
+#include "Views/PageBlocks/PageButtonStyle.h"
 
 #include "Views/Brand/BrandColors.h"
 
