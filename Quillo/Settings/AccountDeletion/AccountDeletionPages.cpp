@@ -81,7 +81,6 @@ QHBoxLayout *header(const char16_t *symbol, const QColor &colour, const char16_t
     setMainPageForeground(*icon, colour);
     auto *heading = makeLeadingPageText(
         text(title), MainPageTypography::semibold22(), false, Qt::AlignVCenter, nullptr);
-    heading->setAccessibleDescription(u"heading"_s);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(heading, 1);
     return row;

@@ -6,6 +6,7 @@
 #include "Support/Clock.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -80,11 +81,21 @@ void AccountDeletionSheet::reject()
     }
 }
 
+void AccountDeletionSheet::keyPressEvent(QKeyEvent *event)
+{
+    const bool cancelHeld
+        = (shown.page == Page::notice || shown.page == Page::verification) && !shown.cancelEnabled;
+    if (event->key() == Qt::Key_Escape && cancelHeld) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void AccountDeletionSheet::showContent()
 {
     const QuilloAccountDeletionState &state = model.accountDeletionState();
-    const bool codeEntry = state.kind() == Kind::awaitingCode
-        || (state.kind() == Kind::requestingCode && state.challenge());
+    const bool codeEntry = AccountDeletionSheetContent::showsCodeEntry(state);
     if (codeEntry && !timeline) {
         date = clock.now();
         timeline = clock.wakeEvery(1s, [this] {

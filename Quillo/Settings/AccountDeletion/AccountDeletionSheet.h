@@ -18,8 +18,9 @@ class ClockAlarm;
 // settings window showing the page of the model's deletion state and calling the model's
 // deletion commands. It keeps only the typed code. While the code entry shows, a timeline ticks
 // every second on the clock: its date is the time the resend countdown and the Delete button are
-// worked out for and the time every command of the page sends. Escape and closing the sheet
-// cancel the deletion, acknowledge it once done, and do nothing while the server deletes.
+// worked out for and the time every command of the page sends. Closing the sheet cancels the
+// deletion, acknowledges it once done, and does nothing while the server deletes; Escape does the
+// same, and nothing either while a code request holds the Cancel button.
 class AccountDeletionSheet final : public QDialog
 {
     Q_OBJECT
@@ -34,6 +35,9 @@ public:
     const QDateTime &timelineDate() const { return date; }
 
     void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void showContent();

@@ -55,7 +55,7 @@ AccountDeletionSheetContent AccountDeletionSheetContent::of(const State &state)
     content.requesting = deletion.kind() == Kind::requestingCode;
     if (state.error)
         content.error = localizedDescription(*state.error);
-    if (deletion.kind() == Kind::awaitingCode || deletion.challenge()) {
+    if (showsCodeEntry(deletion)) {
         showCodeEntry(content, state);
         return content;
     }
@@ -63,6 +63,12 @@ AccountDeletionSheetContent AccountDeletionSheetContent::of(const State &state)
     content.sendEnabled = !content.requesting;
     content.cancelEnabled = true;
     return content;
+}
+
+bool AccountDeletionSheetContent::showsCodeEntry(const QuilloAccountDeletionState &deletion)
+{
+    return deletion.kind() == Kind::awaitingCode
+        || (deletion.kind() == Kind::requestingCode && deletion.challenge());
 }
 
 } // namespace Quillo

@@ -29,6 +29,8 @@ struct AccountDeletionSheetContent
     enum class Resend { sending, link, countdown };
 
     static AccountDeletionSheetContent of(const State &state);
+    // Whether `deletion` shows the code entry, which runs on the timeline.
+    static bool showsCodeEntry(const QuilloAccountDeletionState &deletion);
 
     Page page = Page::none;
     // A code request is in flight: the notice's and the verification page's controls wait.

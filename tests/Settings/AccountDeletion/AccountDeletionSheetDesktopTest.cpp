@@ -140,6 +140,9 @@ TEST_F(
     EXPECT_FALSE(button(u"account.deletion.confirm"_s)->isEnabled());
     EXPECT_EQ(sheet()->content().resend, AccountDeletionSheetContent::Resend::sending);
     ASSERT_TRUE(processEventsUntil([&] { return accountClient->challengeReply.isWaiting(); }));
+    // Escape belongs to the Cancel button, which waits with the rest.
+    press(*sheet(), Qt::Key_Escape);
+    EXPECT_EQ(model->accountDeletionState().kind(), Kind::requestingCode);
 
     accountClient->challengeReply.resolve(QuilloAccountDeletionError::rateLimited);
     ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
