@@ -31,8 +31,6 @@ public:
 
     const AccountDeletionSheetContent &content() const { return shown; }
     AccountDeletionPages &pages() const { return *m_pages; }
-    // The date of the timeline's last tick; invalid while the code entry is not shown.
-    const QDateTime &timelineDate() const { return date; }
 
     void reject() override;
 
@@ -50,6 +48,7 @@ private:
     Clock &clock;
     AccountDeletionPages *m_pages;
     AccountDeletionSheetContent shown;
+    // The date of the timeline's last tick; invalid while the code entry is not shown.
     QDateTime date;
     std::unique_ptr<ClockAlarm> timeline;
 };
