@@ -74,7 +74,8 @@ int main(int argc, char **argv)
             .privacySettings = *graph.privacySettings,
             .keys = keys,
             .history = history,
-            .preferences = graph.preferences},
+            .preferences = graph.preferences,
+            .clock = SystemClock::shared()},
         {.makeView = [] { return new QWidget; }});
     PaintProbe probe;
     const auto showSettings = [&] {

@@ -302,6 +302,7 @@ SettingsSupportCoordinator &AppDelegate::settingsSupport()
                 .keys = *keyTranslator,
                 .history = *m_historyStore,
                 .preferences = *userDefaults,
+                .clock = SystemClock::shared(),
             },
             SettingsSupportCoordinator::FeedbackForm {
                 .draft = m_feedback.get(), .makeView = [] { return new QWidget; }});

@@ -9,11 +9,20 @@
 #include "History/CloudHistoryOutbox.h"
 #include "History/HistoryStore.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
+#include "Settings/AccountDeletion/AccountDeletionPages.h"
+#include "Settings/AccountDeletion/AccountDeletionSheet.h"
+#include "Settings/AccountPane/AccountPane.h"
+#include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
+#include "Settings/SettingsWindow/SettingsView.h"
+#include "Settings/SettingsWindow/UtilityWindowController.h"
 #include "Vocabulary/PersonalVocabularyCache.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -51,8 +60,35 @@ protected:
         file.write("{}");
     }
 
+    // Leaves an upload still queued and the cached vocabulary of the account.
+    void leaveAccountData(const HistoryStore &history)
+    {
+        const auto directory = CloudHistoryOutbox().directoryPath(history.environment(), userID);
+        ASSERT_TRUE(directory.hasValue());
+        outbox = directory.value();
+        leaveFile(QDir(outbox).filePath(u"queued.json"_s));
+        PersonalVocabularySnapshot snapshot;
+        snapshot.revision = 3;
+        ASSERT_TRUE(vocabularyCache.save(snapshot, history.environment(), userID));
+    }
+
+    // The account is gone from the server, and nothing of it is left on this computer.
+    void expectAccountDeleted(const AppModel &model, const HistoryStore &history)
+    {
+        EXPECT_FALSE(QFileInfo::exists(outbox));
+        EXPECT_FALSE(vocabularyCache.load(history.environment(), userID));
+        EXPECT_TRUE(history.records().isEmpty());
+        EXPECT_FALSE(keychain().readAuthToken().value().has_value());
+        EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedOut);
+        EXPECT_EQ(model.accountName(), QString());
+        EXPECT_EQ(model.accountEmail(), QString());
+        EXPECT_EQ(accounts.user(userID), nullptr);
+    }
+
     DevelopmentAccounts &accounts = *DevelopmentAccounts::of(backend);
+    const PersonalVocabularyCache vocabularyCache;
     QString userID;
+    QString outbox;
 };
 
 TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisComputer)
@@ -65,14 +101,7 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     ASSERT_TRUE(processEventsUntil(
         [&] { return model.canBeginAccountDeletion() && !history.isRefreshing(); }));
 
-    // An upload still queued and the cached vocabulary of the account.
-    const auto outbox = CloudHistoryOutbox().directoryPath(history.environment(), userID);
-    ASSERT_TRUE(outbox.hasValue());
-    leaveFile(QDir(outbox.value()).filePath(u"queued.json"_s));
-    const PersonalVocabularyCache vocabularyCache;
-    PersonalVocabularySnapshot snapshot;
-    snapshot.revision = 3;
-    ASSERT_TRUE(vocabularyCache.save(snapshot, history.environment(), userID));
+    leaveAccountData(history);
 
     // The settings close only once the deleted account's result was acknowledged.
     int settingsResets = 0;
@@ -103,13 +132,7 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     ASSERT_TRUE(processEventsUntil(
         [&] { return model.accountStatus() == QuilloAccountStatus::signedOut; }));
     EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::deleted(true));
-    EXPECT_FALSE(QFileInfo::exists(outbox.value()));
-    EXPECT_FALSE(vocabularyCache.load(history.environment(), userID));
-    EXPECT_TRUE(history.records().isEmpty());
-    EXPECT_FALSE(keychain().readAuthToken().value().has_value());
-    EXPECT_EQ(model.accountName(), QString());
-    EXPECT_EQ(model.accountEmail(), QString());
-    EXPECT_EQ(accounts.user(userID), nullptr);
+    expectAccountDeleted(model, history);
 
     QCoreApplication::processEvents();
     EXPECT_EQ(settingsResets, 0);
@@ -117,6 +140,59 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     model.acknowledgeAccountDeletion();
     EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::idle());
     EXPECT_TRUE(processEventsUntil([&] { return settingsResets == 1; }));
+    model.prepareForTermination();
+}
+
+TEST_F(AccountDeletionDesktopTest, TheSettingsSheetDeletesTheAccountWithTheMailedCode)
+{
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    AppModel &model = delegate.model();
+    const HistoryStore &history = delegate.historyStore();
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model.canBeginAccountDeletion() && !history.isRefreshing(); }));
+    leaveAccountData(history);
+
+    SettingsSupportCoordinator &settings = delegate.settingsSupport();
+    settings.showSettings(SettingsDestination::account);
+    QWidget *window = settings.settingsWindow().window();
+    ASSERT_TRUE(processEventsUntil([&] { return window->isVisible(); }));
+    window->findChild<AccountPane *>()->deleteButton()->click();
+    AccountDeletionSheet *sheet = window->findChild<SettingsView *>()->deletionSheet();
+    ASSERT_NE(sheet, nullptr);
+    const auto page = [&] { return sheet->content().page; };
+    using Page = AccountDeletionSheetContent::Page;
+
+    sheet->pages().findChild<QPushButton *>(u"account.deletion.send-code"_s)->click();
+    ASSERT_TRUE(processEventsUntil([&] {
+        return page() == Page::verification && sheet->focusWidget() == sheet->pages().codeField();
+    }));
+    const auto *challenge
+        = accounts.deletionChallenge(model.accountDeletionState().challenge()->id);
+    ASSERT_NE(challenge, nullptr);
+    // The mail's code as a reader copies it, with a space in the middle.
+    sheet->pages().codeField()->insert(challenge->code.left(3) + u' ' + challenge->code.mid(3));
+    QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet->pages().codeField(), &returnKey);
+    EXPECT_EQ(page(), Page::deleting);
+
+    // The success page shows at once; the local clean-up ends with the sign-out.
+    ASSERT_TRUE(processEventsUntil([&] {
+        return page() == Page::success && model.accountStatus() == QuilloAccountStatus::signedOut;
+    }));
+    EXPECT_TRUE(sheet->content().showsAppleNotice);
+    expectAccountDeleted(model, history);
+    // The window stays up with its result until the user is done with it.
+    int settingsResets = 0;
+    QObject::connect(&delegate.shell(), &ApplicationShell::settingsResetRequested,
+        &delegate.shell(), [&] { ++settingsResets; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(settingsResets, 0);
+
+    sheet->pages().findChild<QPushButton *>(u"account.deletion.done"_s)->click();
+    EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_TRUE(processEventsUntil([&] { return settingsResets == 1; }));
+    EXPECT_FALSE(window->isVisible());
     model.prepareForTermination();
 }
 

@@ -127,6 +127,27 @@ TEST_F(StatusMenuDesktopTest, ChoosingARowActsOnTheModel)
     EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
 }
 
+TEST_F(StatusMenuDesktopTest, AnOpenAccountDeletionLeavesNoRowThatRecordsOrChanges)
+{
+    startSignedIn(*model);
+    model->beginAccountDeletion();
+    ASSERT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
+    processPendingEvents();
+    const auto recordingAndChoices = [this] {
+        return QList<bool> {row(u"dictation"_s)->isEnabled(), row(u"translation"_s)->isEnabled(),
+            row(u"style"_s)->menu()->findChild<QAction *>(u"light"_s)->isEnabled(),
+            row(u"systemAudio"_s)->menu()->findChild<QAction *>(u"duck"_s)->isEnabled()};
+    };
+    EXPECT_EQ(recordingAndChoices(), QList<bool>({false, false, false, false}));
+    EXPECT_TRUE(row(u"settings"_s)->isEnabled());
+    row(u"dictation"_s)->trigger();
+    EXPECT_TRUE(calls.isEmpty());
+
+    model->cancelAccountDeletion();
+    processPendingEvents();
+    EXPECT_EQ(recordingAndChoices(), QList<bool>({true, true, true, true}));
+}
+
 TEST_F(StatusMenuDesktopTest, CtrlCommaAndCtrlQPerformTheirRowsWhileTheMenuIsOpen)
 {
     struct Case

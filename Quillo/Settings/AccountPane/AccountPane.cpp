@@ -10,6 +10,8 @@
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageButtonStyle.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -103,6 +105,7 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
     cards->setSpacing(32);
     cards->addWidget(makeSummary());
     cards->addWidget(makeHistoryCard());
+    cards->addWidget(makeDangerZone());
 
     for (const auto changed : {&AppModel::accountNameChanged, &AppModel::accountEmailChanged,
              &AppModel::accountInitialsChanged})
@@ -114,9 +117,11 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
     for (const auto changed : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged,
              &AppModel::processingStepChanged, &AppModel::accountStatusChanged,
              &AppModel::accountDeletionStateChanged})
-        connect(&model, changed, this, &AccountPane::showHistory);
+        for (const auto show : {&AccountPane::showHistory, &AccountPane::showDeletion})
+            connect(&model, changed, this, show);
     showAccount();
     showHistory();
+    showDeletion();
 }
 
 QWidget *AccountPane::makeSummary()
@@ -194,6 +199,25 @@ QWidget *AccountPane::makeHistoryCard()
     return historyCard;
 }
 
+QWidget *AccountPane::makeDangerZone()
+{
+    auto *dangerCard = card(SettingsCard::Fill::danger, 12, this);
+    dangerCard->setObjectName(u"settings.account.danger-zone"_s);
+    auto *heading = new QuilloTextLabel(L10n::string(u"account.deletion.danger_zone"),
+        u"exclamationmark.triangle"_s, MainPageTypography::semibold16(),
+        MainPageTypography::systemFont(14, QFont::DemiBold), dangerCard);
+    setMainPageForeground(*heading, Qt::red);
+    deletion = new QPushButton(L10n::string(u"account.deletion.button"), dangerCard);
+    deletion->setObjectName(u"settings.account.delete"_s);
+    styleBorderedButton(*deletion, Qt::red);
+    dangerCard->contentLayout()->addWidget(heading, 0, Qt::AlignLeading);
+    dangerCard->contentLayout()->addWidget(
+        secondaryText(L10n::string(u"account.deletion.danger_detail"), dangerCard));
+    dangerCard->contentLayout()->addWidget(deletion, 0, Qt::AlignLeading);
+    connect(deletion, &QPushButton::clicked, &model, &AppModel::beginAccountDeletion);
+    return dangerCard;
+}
+
 void AccountPane::showAccount()
 {
     initials->setText(model.accountInitials());
@@ -223,6 +247,14 @@ void AccountPane::showHistory()
     refresh->setEnabled(content.refreshEnabled);
     historyError->setVisible(content.error.has_value());
     historyError->setText(content.error.value_or(QString()));
+}
+
+void AccountPane::showDeletion()
+{
+    const bool canBegin = model.canBeginAccountDeletion();
+    deletion->setEnabled(canBegin);
+    deletion->setAccessibleDescription(
+        L10n::string(canBegin ? u"account.deletion.danger_detail" : u"account.deletion.busy"));
 }
 
 } // namespace Quillo

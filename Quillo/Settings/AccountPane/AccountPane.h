@@ -11,9 +11,10 @@ namespace Quillo {
 class AppModel;
 class HistoryStore;
 
-// The account settings, two cards one under the other: who is signed in, and how long the server
-// keeps the history (or a way to fetch it again while the retention is unknown). The pane keeps no
-// state: it shows the model and the history store and hands every choice to them.
+// The account settings, three cards one under the other: who is signed in, how long the server
+// keeps the history (or a way to fetch it again while the retention is unknown), and the danger
+// zone whose button opens the account deletion. The pane keeps no state: it shows the model and
+// the history store and hands every choice to them.
 class AccountPane final : public QWidget
 {
     Q_OBJECT
@@ -25,12 +26,15 @@ public:
     QPushButton *refreshButton() const { return refresh; }
     QWidget *activityIndicator() const { return activity; }
     QLabel *historyErrorLine() const { return historyError; }
+    QPushButton *deleteButton() const { return deletion; }
 
 private:
     QWidget *makeSummary();
     QWidget *makeHistoryCard();
+    QWidget *makeDangerZone();
     void showAccount();
     void showHistory();
+    void showDeletion();
 
     AppModel &model;
     HistoryStore &history;
@@ -42,6 +46,7 @@ private:
     QPushButton *refresh = nullptr;
     QWidget *activity = nullptr;
     QLabel *historyError = nullptr;
+    QPushButton *deletion = nullptr;
 };
 
 } // namespace Quillo

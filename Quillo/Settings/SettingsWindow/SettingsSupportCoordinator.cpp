@@ -39,13 +39,19 @@ UtilityWindowController &SettingsSupportCoordinator::settingsWindow()
                 .initialSize = {760, 600},
                 .minimumSize = {680, 500},
                 .frameName = settingsFrameName.toString(),
-                .makeContent = [this] { return new SettingsView(model, m_settings, panes); },
+                .makeContent
+                = [this] { return new SettingsView(model, m_settings, panes, services.clock); },
             },
             services.preferences);
+        m_settingsWindow->shouldClose = [this] {
+            return model.accountDeletionState().kind()
+                != QuilloAccountDeletionState::Kind::deleting;
+        };
         connect(m_settingsWindow.get(), &UtilityWindowController::didClose, this, [this] {
             m_settings.setMessageDestination(std::nullopt);
             m_settings.setDestination(std::nullopt);
             model.setShortcutRecording(false);
+            model.cancelAccountDeletion();
         });
         connect(m_settingsWindow.get(), &UtilityWindowController::didResignKey, this,
             [this] { model.setShortcutRecording(false); });

@@ -16,6 +16,7 @@ namespace Quillo {
 
 class AccessibilityPermission;
 class AppModel;
+class Clock;
 class FeedbackDraft;
 class KeyEventTranslating;
 class HistoryStore;
@@ -27,7 +28,9 @@ class UtilityWindowController;
 // settings at a destination, help, and the feedback form for a signed-in user only. It keeps the
 // form's sender in step with the account, asks before an unsent draft is lost, hides the windows
 // before a dictation started from the status menu and at sign-out (they come back where they
-// were), and closes them at termination. Main thread.
+// were), and closes them at termination. The settings window does not close while the account is
+// being deleted, and closing it cancels an account deletion that has not reached the server.
+// Main thread.
 class SettingsSupportCoordinator final : public QObject
 {
     Q_OBJECT
@@ -43,6 +46,8 @@ public:
         HistoryStore &history;
         // Where the settings window's frame is kept.
         PreferenceDatabase &preferences;
+        // The account deletion sheet's timeline.
+        Clock &clock;
     };
     // The feedback form: its draft (none while there is no form) and its view.
     struct FeedbackForm

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
+#include "Settings/AccountDeletion/AccountDeletionSheet.h"
 #include "Settings/SettingsPresentation.h"
 #include "Settings/SettingsWindow/RememberedScrollPosition.h"
 #include "Settings/SettingsWindow/SettingsPanes.h"
@@ -47,8 +48,8 @@ const char16_t *symbolOf(SettingsCategory category)
 } // namespace
 
 SettingsView::SettingsView(AppModel &model, SettingsPresentation &presentation,
-    const SettingsPanes &panes, QWidget *parent)
-    : QWidget(parent), model(model), presentation(presentation), panes(panes)
+    const SettingsPanes &panes, Clock &clock, QWidget *parent)
+    : QWidget(parent), model(model), presentation(presentation), panes(panes), clock(clock)
 {
     setFont(MainPageTypography::regular14());
     auto *row = new QHBoxLayout(this);
@@ -65,6 +66,8 @@ SettingsView::SettingsView(AppModel &model, SettingsPresentation &presentation,
     connect(&presentation, &SettingsPresentation::navigationRevisionChanged, this,
         &SettingsView::scrollToDestination);
     connect(&model, &AppModel::settingsMessageChanged, this, &SettingsView::routeSettingsMessage);
+    connect(
+        &model, &AppModel::accountDeletionStateChanged, this, &SettingsView::presentDeletionSheet);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &SettingsView::localize);
     showCategory();
@@ -174,6 +177,19 @@ void SettingsView::routeSettingsMessage()
         break;
     default:
         break;
+    }
+}
+
+void SettingsView::presentDeletionSheet()
+{
+    const bool open = model.accountDeletionState().kind() != QuilloAccountDeletionState::Kind::idle;
+    if (open && !sheet) {
+        sheet = new AccountDeletionSheet(model, clock, this);
+        sheet->open();
+    } else if (!open && sheet) {
+        sheet->hide();
+        sheet->deleteLater();
+        sheet = nullptr;
     }
 }
 

@@ -12,7 +12,9 @@ class QVBoxLayout;
 
 namespace Quillo {
 
+class AccountDeletionSheet;
 class AppModel;
+class Clock;
 class SettingsPanes;
 class SettingsPresentation;
 class SidebarToolButton;
@@ -21,17 +23,20 @@ class SidebarToolButton;
 // title in a scroll area of its own, which a switch of pane replaces and which comes back at the
 // pane's remembered offset. It scrolls to and focuses the place a navigation asks for, routes the
 // model's settings message to the pane shown, refreshes the permissions whenever it comes on
-// screen and ends shortcut recording when it leaves the screen or the user picks a pane.
+// screen and ends shortcut recording when it leaves the screen or the user picks a pane. While an
+// account deletion is open it shows the deletion sheet over the window.
 class SettingsView final : public QWidget
 {
     Q_OBJECT
 
 public:
     SettingsView(AppModel &model, SettingsPresentation &presentation, const SettingsPanes &panes,
-        QWidget *parent = nullptr);
+        Clock &clock, QWidget *parent = nullptr);
 
     // The scroll area of the pane shown.
     QScrollArea *detail() const { return scrollArea; }
+    // Present while the model's account deletion is not idle.
+    AccountDeletionSheet *deletionSheet() const { return sheet; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,13 +50,16 @@ private:
     void scrollToDestination();
     void routeSettingsMessage();
     void localize();
+    void presentDeletionSheet();
 
     AppModel &model;
     SettingsPresentation &presentation;
     const SettingsPanes &panes;
+    Clock &clock;
     std::map<SettingsCategory, SidebarToolButton *> categoryButtons;
     QVBoxLayout *detailColumn = nullptr;
     QPointer<QScrollArea> scrollArea;
+    AccountDeletionSheet *sheet = nullptr;
 };
 
 } // namespace Quillo

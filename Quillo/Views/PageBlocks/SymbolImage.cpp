@@ -422,21 +422,39 @@ void drawExclamationTriangleFill(const UnitCanvas &canvas)
     canvas.fill(triangleOutline().united(rounded).subtracted(exclamation(0.36, 0.77, canvas.line)));
 }
 
-// A shield with a padlock on it: where the history is kept.
-void drawLockShieldFill(const UnitCanvas &canvas)
+QPainterPath shieldOutline()
 {
     QPainterPath shield({0.5, 0.06});
     shield.cubicTo(0.64, 0.14, 0.78, 0.18, 0.9, 0.18);
     shield.cubicTo(0.9, 0.6, 0.74, 0.82, 0.5, 0.96);
     shield.cubicTo(0.26, 0.82, 0.1, 0.6, 0.1, 0.18);
     shield.cubicTo(0.22, 0.18, 0.36, 0.14, 0.5, 0.06);
+    return shield;
+}
+
+// The padlock on the shield.
+QPainterPath shieldLock()
+{
     QPainterPath lock;
     lock.addRoundedRect(QRectF(0.36, 0.46, 0.28, 0.22), 0.03, 0.03);
     QPainterPath shackle;
     shackle.arcMoveTo(QRectF(0.41, 0.32, 0.18, 0.24), 180);
     shackle.arcTo(QRectF(0.41, 0.32, 0.18, 0.24), 180, -180);
     lock.addPath(QPainterPathStroker(QPen(Qt::black, 0.05)).createStroke(shackle));
-    canvas.fill(shield.subtracted(lock));
+    return lock;
+}
+
+// A shield with a padlock on it: where the history is kept.
+void drawLockShieldFill(const UnitCanvas &canvas)
+{
+    canvas.fill(shieldOutline().subtracted(shieldLock()));
+}
+
+// The same shield drawn in outline: what is kept safe.
+void drawLockShield(const UnitCanvas &canvas)
+{
+    canvas.stroke(shieldOutline());
+    canvas.fill(shieldLock());
 }
 
 void drawMagnifyingGlass(const UnitCanvas &canvas)
@@ -610,6 +628,40 @@ void drawTrash(const UnitCanvas &canvas)
     canvas.stroke(bin);
 }
 
+// The bin cut out of a filled disc: deleting the account.
+void drawTrashCircleFill(const UnitCanvas &canvas)
+{
+    QPainterPath bin = segment({0.3, 0.34}, {0.7, 0.34});
+    bin.moveTo(0.44, 0.34);
+    bin.lineTo(0.45, 0.27);
+    bin.lineTo(0.55, 0.27);
+    bin.lineTo(0.56, 0.34);
+    bin.moveTo(0.36, 0.34);
+    bin.lineTo(0.39, 0.73);
+    bin.lineTo(0.61, 0.73);
+    bin.lineTo(0.64, 0.34);
+    const QPainterPath cut = QPainterPathStroker(
+        QPen(Qt::black, canvas.line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin))
+                                 .createStroke(bin);
+    canvas.fill(dot({0.5, 0.5}, 0.46).subtracted(cut));
+}
+
+// A drive with a struck-out badge at its corner: data removed from the servers.
+void drawExternalDriveBadgeXmark(const UnitCanvas &canvas)
+{
+    QPainterPath drive;
+    drive.addRoundedRect(QRectF(0.06, 0.3, 0.7, 0.36), 0.08, 0.08);
+    drive.addPath(segment({0.06, 0.5}, {0.76, 0.5}));
+    canvas.stroke(drive);
+    canvas.fill(dot({0.62, 0.58}, 0.035));
+    QPainterPath cross = segment({0.7, 0.7}, {0.9, 0.9});
+    cross.addPath(segment({0.9, 0.7}, {0.7, 0.9}));
+    const QPainterPath badge = dot({0.8, 0.8}, 0.17);
+    canvas.fill(badge.subtracted(
+        QPainterPathStroker(QPen(Qt::black, canvas.line * 0.8, Qt::SolidLine, Qt::RoundCap))
+            .createStroke(cross)));
+}
+
 // The letters "abc": a term of the vocabulary.
 void drawTextFormatAbc(const UnitCanvas &canvas)
 {
@@ -745,10 +797,12 @@ constexpr std::array symbols {
     Symbol {u"ellipsis", &drawEllipsis},
     Symbol {u"exclamationmark.triangle.fill", &drawExclamationTriangleFill},
     Symbol {u"lock.shield.fill", &drawLockShieldFill},
+    Symbol {u"lock.shield", &drawLockShield},
     Symbol {u"magnifyingglass", &drawMagnifyingGlass},
     Symbol {u"xmark.circle.fill", &drawXmarkCircleFill},
     Symbol {u"character.bubble", &drawCharacterBubble},
     Symbol {u"laptopcomputer", &drawLaptopComputer},
+    Symbol {u"macbook", &drawLaptopComputer},
     Symbol {u"arrow.up.circle", &drawArrowUpCircle},
     Symbol {u"clock", &drawClock},
     Symbol {u"waveform", &drawWaveform},
@@ -760,6 +814,8 @@ constexpr std::array symbols {
     Symbol {u"square.and.arrow.up", &drawSquareAndArrowUp},
     Symbol {u"icloud.slash", &drawCloudSlash},
     Symbol {u"trash", &drawTrash},
+    Symbol {u"trash.circle.fill", &drawTrashCircleFill},
+    Symbol {u"externaldrive.badge.xmark", &drawExternalDriveBadgeXmark},
     Symbol {u"textformat.abc", &drawTextFormatAbc},
     Symbol {u"slider.horizontal.3", &drawSliderHorizontal3},
     Symbol {u"speaker.wave.2", &drawSpeakerWave2, true},

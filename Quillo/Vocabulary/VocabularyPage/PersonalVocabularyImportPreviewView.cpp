@@ -5,11 +5,11 @@
 #include "Views/PageBlocks/CaptionCapsule.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/WindowScope/AppFocusScope.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyPageContent.h"
-#include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
 
 #include <QAbstractListModel>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/SymbolView.h"
-#include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
 #include "Vocabulary/VocabularyPage/VocabularyPageLabel.h"
 
 #include <QHBoxLayout>

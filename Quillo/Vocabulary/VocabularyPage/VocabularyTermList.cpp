@@ -4,9 +4,9 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/PageBlocks/SymbolView.h"
-#include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
 
 #include <QAbstractListModel>
 #include <QHBoxLayout>

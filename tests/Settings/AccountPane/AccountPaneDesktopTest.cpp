@@ -29,6 +29,40 @@ protected:
     }
 };
 
+TEST_F(AccountPaneDesktopTest, TheDeleteButtonOpensTheNoticeWithAClearedCodeAndError)
+{
+    signIn();
+    AccountPane &pane = showAccountPane();
+    const int revision = model->accountDeletionInputResetRevision();
+    ASSERT_TRUE(pane.deleteButton()->isEnabled());
+    EXPECT_EQ(pane.deleteButton()->accessibleDescription(),
+        L10n::string(u"account.deletion.danger_detail"));
+
+    pane.deleteButton()->click();
+
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+    EXPECT_EQ(model->accountDeletionError(), std::nullopt);
+    EXPECT_FALSE(pane.deleteButton()->isEnabled());
+    EXPECT_EQ(pane.deleteButton()->accessibleDescription(), L10n::string(u"account.deletion.busy"));
+}
+
+TEST_F(AccountPaneDesktopTest, TheDeleteButtonDoesNothingWhileADictationRuns)
+{
+    signIn();
+    AccountPane &pane = showAccountPane();
+    const int revision = model->accountDeletionInputResetRevision();
+    setPhase(*model, DictationPhase::listening());
+    processPendingEvents();
+    EXPECT_FALSE(pane.deleteButton()->isEnabled());
+    EXPECT_EQ(pane.deleteButton()->accessibleDescription(), L10n::string(u"account.deletion.busy"));
+
+    pane.deleteButton()->click();
+    model->beginAccountDeletion();
+    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision);
+}
+
 TEST_F(AccountPaneDesktopTest, TheSummaryShowsTheAccountAsOneAccessibleElement)
 {
     signIn();

@@ -71,6 +71,7 @@ protected:
                 .keys = keys,
                 .history = *history,
                 .preferences = preferences,
+                .clock = clock,
             },
             SettingsSupportCoordinator::FeedbackForm {
                 .draft = &draft, .makeView = [] { return new QWidget; }});

@@ -169,7 +169,8 @@ TEST_F(PageBlocksDesktopTest, CardBorderStaysInsideTheCardAndTakesBrandBlueWhenS
 TEST_F(PageBlocksDesktopTest, KnownSymbolsDrawInsideTheirBoxAndUnknownNamesDrawNothing)
 {
     const QStringList names {u"xmark"_s, u"checkmark"_s, u"mic.fill"_s,
-        u"exclamationmark.circle.fill"_s, u"exclamationmark.triangle"_s, u"info.circle"_s};
+        u"exclamationmark.circle.fill"_s, u"exclamationmark.triangle"_s, u"info.circle"_s,
+        u"trash.circle.fill"_s, u"externaldrive.badge.xmark"_s, u"lock.shield"_s, u"macbook"_s};
     const QFont font = MainPageTypography::systemFont(20, QFont::DemiBold);
     for (const QString &name : names + QStringList {u"no.such.symbol"_s}) {
         SCOPED_TRACE(name.toStdString());

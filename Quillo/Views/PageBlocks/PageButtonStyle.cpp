@@ -1,4 +1,4 @@
-#include "Vocabulary/VocabularyPage/VocabularyButtonStyle.h"
+#include "Views/PageBlocks/PageButtonStyle.h"
 
 #include "Views/Brand/BrandColors.h"
 
@@ -22,11 +22,26 @@ QString rgba(QColor colour, qreal alpha)
 
 void styleProminentButton(QAbstractButton &button)
 {
+    styleProminentButton(button, brandBlue());
+}
+
+void styleProminentButton(QAbstractButton &button, const QColor &tint)
+{
     button.setCursor(Qt::PointingHandCursor);
-    button.setStyleSheet(u"QPushButton { background: %1; color: white; border: none;"
-                         " border-radius: 6px; padding: 5px 14px; }"
-                         " QPushButton:disabled { background: %2; }"_s.arg(
-                             rgba(brandBlue(), 1), rgba(brandBlue(), 0.4)));
+    button.setStyleSheet(
+        u"QPushButton { background: %1; color: white; border: none;"
+        " border-radius: 6px; padding: 5px 14px; }"
+        " QPushButton:disabled { background: %2; }"_s.arg(rgba(tint, 1), rgba(tint, 0.4)));
+}
+
+void styleBorderedButton(QAbstractButton &button, const QColor &tint)
+{
+    button.setCursor(Qt::PointingHandCursor);
+    button.setStyleSheet(
+        u"QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+        " padding: 4px 12px; }"
+        " QPushButton:disabled { background: transparent; color: %4; border-color: %5; }"_s.arg(
+            rgba(tint, 0.06), rgba(tint, 1), rgba(tint, 0.5), rgba(tint, 0.4), rgba(tint, 0.2)));
 }
 
 void stylePlainButton(QAbstractButton &button, const QColor &colour)

@@ -1,0 +1,147 @@
+#include "Settings/AccountDeletion/AccountDeletionSheet.h"
+
+#include "App/AppModel.h"
+#include "Localization/L10n.h"
+#include "Settings/AccountDeletion/AccountDeletionPages.h"
+#include "Support/Clock.h"
+#include "Views/WindowScope/AppFocusScope.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+using namespace std::chrono_literals;
+
+namespace Quillo {
+
+namespace {
+
+using Kind = QuilloAccountDeletionState::Kind;
+using Page = AccountDeletionSheetContent::Page;
+
+constexpr int sheetWidth = 520;
+constexpr int sheetMinimumHeight = 340;
+constexpr int sheetMaximumHeight = 460;
+
+} // namespace
+
+AccountDeletionSheet::AccountDeletionSheet(AppModel &model, Clock &clock, QWidget *parent)
+    : QDialog(parent), model(model), clock(clock), m_pages(new AccountDeletionPages(this))
+{
+    setWindowTitle(L10n::string(u"account.deletion.title"));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+    setMinimumHeight(sheetMinimumHeight);
+    setMaximumHeight(sheetMaximumHeight);
+    new AppFocusScope(this);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_pages);
+
+    connect(m_pages, &AccountDeletionPages::sendCodeClicked, this,
+        [this] { this->model.requestAccountDeletionCode(this->clock.now()); });
+    connect(m_pages, &AccountDeletionPages::resendClicked, this, [this] {
+        m_pages->codeField()->clear();
+        this->model.requestAccountDeletionCode(date);
+    });
+    connect(m_pages, &AccountDeletionPages::cancelClicked, this,
+        [this] { this->model.cancelAccountDeletion(); });
+    connect(m_pages, &AccountDeletionPages::deleteClicked, this,
+        [this] { this->model.confirmAccountDeletion(code(), date); });
+    connect(m_pages, &AccountDeletionPages::codeSubmitted, this, &AccountDeletionSheet::submitCode);
+    connect(m_pages, &AccountDeletionPages::doneClicked, this,
+        [this] { this->model.acknowledgeAccountDeletion(); });
+    connect(
+        m_pages->codeField(), &QLineEdit::textChanged, this, &AccountDeletionSheet::showContent);
+
+    connect(
+        &model, &AppModel::accountDeletionStateChanged, this, &AccountDeletionSheet::followState);
+    connect(&model, &AppModel::accountDeletionInputResetRevisionChanged, this,
+        &AccountDeletionSheet::resetInput);
+    for (const auto changed :
+        {&AppModel::accountDeletionErrorChanged, &AppModel::accountEmailChanged})
+        connect(&model, changed, this, &AccountDeletionSheet::showContent);
+    showContent();
+    resize(sheetWidth, sizeHint().height());
+}
+
+AccountDeletionSheet::~AccountDeletionSheet() = default;
+
+void AccountDeletionSheet::reject()
+{
+    switch (model.accountDeletionState().kind()) {
+    case Kind::deleting:
+        return;
+    case Kind::deleted:
+        model.acknowledgeAccountDeletion();
+        return;
+    default:
+        model.cancelAccountDeletion();
+        return;
+    }
+}
+
+void AccountDeletionSheet::keyPressEvent(QKeyEvent *event)
+{
+    const bool cancelHeld
+        = (shown.page == Page::notice || shown.page == Page::verification) && !shown.cancelEnabled;
+    if (event->key() == Qt::Key_Escape && cancelHeld) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void AccountDeletionSheet::showContent()
+{
+    const QuilloAccountDeletionState &state = model.accountDeletionState();
+    const bool codeEntry = AccountDeletionSheetContent::showsCodeEntry(state);
+    if (codeEntry && !timeline) {
+        date = clock.now();
+        timeline = clock.wakeEvery(1s, [this] {
+            date = this->clock.now();
+            showContent();
+        });
+    } else if (!codeEntry) {
+        timeline.reset();
+        date = QDateTime();
+    }
+    shown = AccountDeletionSheetContent::of({
+        .deletion = state,
+        .error = model.accountDeletionError(),
+        .email = model.accountEmail(),
+        .codeAccepted = codeEntry && model.canSubmitAccountDeletionCode(code(), date),
+        .resendDelay = codeEntry ? model.accountDeletionResendDelay(date) : 0,
+    });
+    m_pages->present(shown);
+}
+
+void AccountDeletionSheet::followState()
+{
+    showContent();
+    // The field takes the focus once the page that holds it is in place.
+    if (model.accountDeletionState().kind() == Kind::awaitingCode)
+        QMetaObject::invokeMethod(
+            this, [this] { m_pages->codeField()->setFocus(Qt::OtherFocusReason); },
+            Qt::QueuedConnection);
+}
+
+void AccountDeletionSheet::resetInput()
+{
+    m_pages->codeField()->clear();
+    if (model.accountDeletionState().kind() == Kind::awaitingCode)
+        m_pages->codeField()->setFocus(Qt::OtherFocusReason);
+}
+
+void AccountDeletionSheet::submitCode()
+{
+    if (model.canSubmitAccountDeletionCode(code(), date))
+        model.confirmAccountDeletion(code(), date);
+}
+
+QString AccountDeletionSheet::code() const
+{
+    return m_pages->codeField()->text();
+}
+
+} // namespace Quillo
