@@ -2,7 +2,8 @@
 // captured selection of another application (quillo-test-text-field) over AT-SPI, against the
 // application while it answers and while it hangs (stopped). For each, the thread's time inside
 // the tick's own call, the longest stretch the thread was kept from its events while the check
-// ran (the largest gap of a 1 ms timer, less its period), and the time until the check answered.
+// ran (the largest gap of a 1 ms timer, less its period), and the time until the check answered;
+// first the same over a plain wait, the stalls the machine itself causes.
 // Run inside scripts/headless-session.
 
 #include "Fakes/EventLoop.h"
@@ -12,6 +13,7 @@
 #include "Platform/Linux/AtspiAskSelectionService.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/EwmhWorkspace.h"
+#include "Support/Sleep.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,7 +61,8 @@ double milliseconds(qint64 nanoseconds)
     return double(nanoseconds) / 1e6;
 }
 
-void measureTick(AskInsertionTarget &target, Figures &figures)
+// `tick` starts the work whose effect on the thread is measured.
+void measureTick(const std::function<QCoro::Task<bool>()> &tick, Figures &figures)
 {
     QElapsedTimer sinceTick;
     qint64 lastBeat = 0;
@@ -74,7 +78,7 @@ void measureTick(AskInsertionTarget &target, Figures &figures)
 
     sinceTick.start();
     heartbeat.start();
-    RunningTask<bool> check(target.checkValidity());
+    RunningTask<bool> check(tick());
     const qint64 callEnd = sinceTick.nsecsElapsed();
     lastBeat = callEnd;
     check.wait(10s);
@@ -113,17 +117,28 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the selection gave no target\n");
         return 1;
     }
-    AskInsertionTarget &target = *captured.value().target;
+    const std::shared_ptr<AskInsertionTarget> target = captured.value().target;
+    const auto check = [target] { return target->checkValidity(); };
+
+    // The same measure over a plain wait of a second: what the machine alone costs the thread.
+    Figures idle;
+    const auto wait = []() -> QCoro::Task<bool> {
+        co_await sleep(SystemClock::shared(), 1s, {});
+        co_return true;
+    };
+    for (int round = 0; round < 5; ++round)
+        measureTick(wait, idle);
+    idle.print("nothing but a wait of a second (the machine's own stalls)");
 
     Figures live;
     for (int round = 0; round < 50; ++round)
-        measureTick(target, live);
+        measureTick(check, live);
     live.print("application answering");
 
     Figures hung;
     program.suspend();
     for (int round = 0; round < 5; ++round)
-        measureTick(target, hung);
+        measureTick(check, hung);
     program.resume();
     hung.print("application hung");
     return 0;
