@@ -272,6 +272,23 @@ TEST_F(AtspiAskSelectionServiceDesktopTest, AnEditAfterTheCaptureEndsTheTargetFo
     }
 }
 
+TEST_F(AtspiAskSelectionServiceDesktopTest, AnUnconfirmedWriteFailsAndKeepsTheSelectedText)
+{
+    // The field answers a change after the messaging time-out.
+    const auto program
+        = launch({.field = u"slow"_s, .text = u"say hello"_s, .selection = std::pair(4, 5)});
+    ASSERT_TRUE(program);
+    const AskSelectionContext context = captured();
+    ASSERT_TRUE(context.target);
+
+    EXPECT_EQ(insert(*context.target, u"answer"_s), Failure<AskFailure>(AskFailure::writeFailed));
+
+    // The insertion lands late; what was selected is still there beside it.
+    ASSERT_TRUE(program->waitFor(u"text"_s));
+    EXPECT_EQ(fieldText(*program), u"say helloanswer"_s);
+    EXPECT_EQ(insert(*context.target, u"again"_s), Failure<AskFailure>(AskFailure::targetChanged));
+}
+
 TEST_F(AtspiAskSelectionServiceDesktopTest, AHungApplicationIsNoValidTarget)
 {
     const auto program
