@@ -88,6 +88,8 @@ struct CaptureCase
     Availability availability;
     QString text;
     bool hasTarget;
+    // The voice bar's line, in English: the selection's length counts Unicode scalars.
+    QString status;
 };
 
 TEST_F(AtspiAskSelectionServiceDesktopTest, FieldsGiveTheirSelectionAndATargetWhenTheyTakeText)
@@ -95,51 +97,51 @@ TEST_F(AtspiAskSelectionServiceDesktopTest, FieldsGiveTheirSelectionAndATargetWh
     const CaptureCase cases[] = {
         {"Qt line, selection",
             {.field = u"line"_s, .text = u"say hello there"_s, .selection = std::pair(4, 5)},
-            Availability::selected, u"hello"_s, true},
+            Availability::selected, u"hello"_s, true, u"5 characters selected"_s},
         {"Qt line, caret alone",
             {.field = u"line"_s, .text = u"hello"_s, .selection = std::pair(2, 0)},
-            Availability::none, QString(), true},
+            Availability::none, QString(), true, u"No text selected"_s},
         {"Qt text area, selection across lines",
             {.field = u"area"_s, .text = u"first\nsecond"_s, .selection = std::pair(3, 5)},
-            Availability::selected, u"st\nse"_s, true},
+            Availability::selected, u"st\nse"_s, true, u"5 characters selected"_s},
         // Qt counts UTF-16 units: the emoji is two.
         {"Qt line, selection beyond the BMP",
             {.field = u"line"_s, .text = u"Grüße 👋 hi"_s, .selection = std::pair(6, 5)},
-            Availability::selected, u"👋 hi"_s, true},
+            Availability::selected, u"👋 hi"_s, true, u"4 characters selected"_s},
         {"Qt line, read-only",
             {.field = u"read-only"_s, .text = u"look only"_s, .selection = std::pair(0, 4)},
-            Availability::selected, u"look"_s, false},
+            Availability::selected, u"look"_s, false, u"4 characters selected"_s},
         {"GTK entry, selection",
             {.toolkit = Toolkit::gtk,
                 .field = u"entry"_s,
                 .text = u"say hello there"_s,
                 .selection = std::pair(4, 5)},
-            Availability::selected, u"hello"_s, true},
+            Availability::selected, u"hello"_s, true, u"5 characters selected"_s},
         {"GTK entry, caret alone",
             {.toolkit = Toolkit::gtk,
                 .field = u"entry"_s,
                 .text = u"hello"_s,
                 .selection = std::pair(2, 0)},
-            Availability::none, QString(), true},
+            Availability::none, QString(), true, u"No text selected"_s},
         // GTK counts characters.
         {"GTK entry, selection beyond the BMP",
             {.toolkit = Toolkit::gtk,
                 .field = u"entry"_s,
                 .text = u"Grüße 👋 hi"_s,
                 .selection = std::pair(6, 4)},
-            Availability::selected, u"👋 hi"_s, true},
+            Availability::selected, u"👋 hi"_s, true, u"4 characters selected"_s},
         {"GTK text view, selection",
             {.toolkit = Toolkit::gtk,
                 .field = u"view"_s,
                 .text = u"first\nsecond"_s,
                 .selection = std::pair(3, 5)},
-            Availability::selected, u"st\nse"_s, true},
+            Availability::selected, u"st\nse"_s, true, u"5 characters selected"_s},
         {"GTK entry, read-only",
             {.toolkit = Toolkit::gtk,
                 .field = u"read-only"_s,
                 .text = u"look only"_s,
                 .selection = std::pair(0, 4)},
-            Availability::selected, u"look"_s, false},
+            Availability::selected, u"look"_s, false, u"4 characters selected"_s},
     };
     for (const CaptureCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +153,7 @@ TEST_F(AtspiAskSelectionServiceDesktopTest, FieldsGiveTheirSelectionAndATargetWh
         EXPECT_EQ(context.availability, c.availability);
         EXPECT_EQ(context.text, c.text);
         EXPECT_EQ(context.target != nullptr, c.hasTarget);
+        EXPECT_EQ(context.statusText(), c.status);
     }
 }
 
