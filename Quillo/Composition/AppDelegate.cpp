@@ -36,6 +36,7 @@
 #include "Panels/VoiceBarWindowController.h"
 #include "Platform/LaunchRequest.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
+#include "Platform/Linux/AtspiAskSelectionService.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
@@ -134,14 +135,24 @@ AppDelegate::AppDelegate(
     services.permissionAccess = DictationPermissionAccess::probing(
         accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
     services.privacySettings = privacySettings;
+    // The dictation's insertion and Ask's selection share the front application and the focus.
+    const auto frontApplication = std::make_shared<EwmhWorkspace>();
+    const auto focus = std::make_shared<AtspiFocusTracker>();
     services.textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
         .accessibility = accessibility,
-        .workspace = std::make_shared<EwmhWorkspace>(),
-        .focus = std::make_shared<AtspiFocusTracker>(),
+        .workspace = frontApplication,
+        .focus = focus,
         .pasteboard = std::make_shared<QClipboardPasteboard>(),
         .keyEvents = std::make_shared<XTestKeyEventPoster>(),
         .ownProcessId = QCoreApplication::applicationPid(),
     });
+    services.askSelection = std::make_shared<AtspiAskSelectionService>(
+        AtspiAskInsertionTarget::Desktop {
+            .accessibility = accessibility,
+            .workspace = frontApplication,
+            .focus = focus,
+        },
+        QCoreApplication::applicationPid());
     services.inputDevices = std::make_shared<AudioInputDeviceManager>(
         *userDefaults, std::make_shared<PulseAudioSourceDirectory>(soundServer));
     services.audioCapture = std::make_shared<AudioCaptureService>(

@@ -29,6 +29,9 @@ public:
 
     // The application whose window is active; none when no window is.
     virtual std::optional<RunningApplication> frontmostApplication() = 0;
+    // Asks for a window of the application with that process id to come to the front, without
+    // waiting for it; false when the application has no window or the request could not be made.
+    virtual bool activateApplication(qint64 processId) = 0;
 };
 
 } // namespace Quillo

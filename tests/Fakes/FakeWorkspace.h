@@ -2,6 +2,8 @@
 
 #include "Platform/Workspace.h"
 
+#include <QList>
+
 #include <functional>
 
 namespace Quillo {
@@ -18,7 +20,16 @@ public:
         return frontmost;
     }
 
+    // Records the request and answers `activatable`; what is in front stays as the test set it.
+    bool activateApplication(qint64 processId) override
+    {
+        activations.append(processId);
+        return activatable;
+    }
+
     std::optional<RunningApplication> frontmost;
+    bool activatable = true;
+    QList<qint64> activations;
     // Runs before each read is answered, with the number of reads so far.
     std::function<void(int)> onRead;
     int reads = 0;

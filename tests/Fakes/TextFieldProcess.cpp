@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QProcessEnvironment>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -119,6 +121,16 @@ std::optional<QJsonObject> TextFieldProcess::clipboardTypes()
 void TextFieldProcess::send(const QByteArray &command)
 {
     process.write(command + '\n');
+}
+
+void TextFieldProcess::suspend()
+{
+    ::kill(pid_t(pid), SIGSTOP);
+}
+
+void TextFieldProcess::resume()
+{
+    ::kill(pid_t(pid), SIGCONT);
 }
 
 std::optional<QJsonObject> TextFieldProcess::waitFor(const QString &event,

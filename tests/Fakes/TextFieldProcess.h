@@ -55,6 +55,9 @@ public:
 
     // Sends one command line.
     void send(const QByteArray &command);
+    // Stops the application where it is, so that it answers nothing, and lets it go on.
+    void suspend();
+    void resume();
     // The next report named `event` (after those already taken) that `accept` accepts, waiting
     // for it while processing this thread's events.
     std::optional<QJsonObject> waitFor(const QString &event,

@@ -2,7 +2,8 @@
 // field is in another process, as a dictation's target always is. It reports on standard output,
 // one JSON object a line, and takes commands on standard input, one a line.
 //
-//   --field line|area|password|web|paste-only|slow   the kind of field (default line)
+//   --field line|area|password|web|paste-only|slow|read-only
+//                                                    the kind of field (default line)
 //   --text TEXT                                      its text at start
 //   --select START LENGTH                            the selection at start (else the caret at
 //                                                    the end)
@@ -12,7 +13,8 @@
 //
 // "web" is a line edit inside an element that tells accessibility it is a web page;
 // "paste-only" is a line edit whose accessibility takes no text writes; "slow" is a line edit
-// that takes 1.5 s for each change of its text, longer than an accessibility call may wait.
+// that takes 1.5 s for each change of its text, longer than an accessibility call may wait;
+// "read-only" is a line edit whose text can be selected but not changed.
 //
 // Reports: {"event":"ready","pid":N}; {"event":"text","text":T,"cursor":N} after each change;
 // {"event":"key","key":"V","control":B,"shift":B} for each key pressed with Control;
@@ -20,7 +22,8 @@
 // {"event":"clipboard","types":{TYPE:BASE64,...}} for --dump-clipboard, where the selection
 // protocol's own targets only show that they are offered (their data changes with every owner).
 // Commands: "state", "own-clipboard" (several types: text, HTML, a PNG image and a binary type of
-// its own), "focus" (activates the window and focuses the field again), "quit".
+// its own), "focus" (activates the window and focuses the field again), "type TEXT" (as the user
+// types it: in place of the selection), "reset" (the text and selection at start again), "quit".
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -171,6 +174,8 @@ int main(int argc, char **argv)
     application.installEventFilter(&keys);
     QWidget *field = nullptr;
     std::function<QJsonObject()> state;
+    std::function<void()> reset = [] {};
+    std::function<void(const QString &)> type = [](const QString &) {};
     const auto changed = [&] {
         QJsonObject text = state();
         text[u"event"_s] = u"text"_s;
@@ -204,11 +209,18 @@ int main(int argc, char **argv)
             line->setEchoMode(QLineEdit::Password);
         if (kind == u"paste-only"_s)
             line->setObjectName(u"paste-only"_s);
-        line->setText(initialText);
-        if (selectionStart >= 0 && selectionLength > 0)
-            line->setSelection(selectionStart, selectionLength);
-        else if (selectionStart >= 0)
-            line->setCursorPosition(selectionStart);
+        line->setReadOnly(kind == u"read-only"_s);
+        // Long enough for the longest selection a test makes.
+        line->setMaxLength(65536);
+        reset = [line, initialText, selectionStart, selectionLength] {
+            line->setText(initialText);
+            if (selectionStart >= 0 && selectionLength > 0)
+                line->setSelection(selectionStart, selectionLength);
+            else if (selectionStart >= 0)
+                line->setCursorPosition(selectionStart);
+        };
+        reset();
+        type = [line](const QString &typed) { line->insert(typed); };
         state = [line] {
             return QJsonObject {{u"text"_s, line->text()}, {u"cursor"_s, line->cursorPosition()}};
         };
@@ -247,6 +259,10 @@ int main(int argc, char **argv)
                 data->setData(u"application/x-quillo-test"_s, QByteArray("\x00\x01\xfe\xff", 4));
                 QGuiApplication::clipboard()->setMimeData(data);
                 report({{u"event"_s, u"clipboard-owned"_s}});
+            } else if (command.startsWith("type ")) {
+                type(QString::fromUtf8(command.mid(5)));
+            } else if (command == "reset") {
+                reset();
             } else if (command == "focus") {
                 window.activateWindow();
                 field->setFocus();

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 # A GTK 3 application with one focused text field, for the desktop tests of text insertion.
 # It speaks like quillo-test-text-field: JSON lines out ("ready", "text", "state"), commands in
-# ("state", "focus", "quit").
+# ("state", "focus", "type TEXT", "reset", "quit").
 #
-#   --field entry|view|password   the kind of field (default entry)
+#   --field entry|view|password|read-only   the kind of field (default entry; "read-only" is an
+#                                           entry whose text can be selected but not changed)
 #   --text TEXT                   its text at start
 #   --select START LENGTH         the selection at start (else the caret at the end)
 import argparse
@@ -50,6 +51,7 @@ def main():
         field.set_text(options.text)
         if options.field == "password":
             field.set_visibility(False)
+        field.set_editable(options.field != "read-only")
 
         def state():
             return {"text": field.get_text(), "cursor": field.get_position()}
@@ -68,17 +70,38 @@ def main():
             field.grab_focus_without_selecting()
 
     focus()
-    if options.select:
-        start, length = options.select
-        if options.field == "view":
-            buffer.select_range(buffer.get_iter_at_offset(start),
-                                buffer.get_iter_at_offset(start + length))
+
+    def select():
+        if options.select:
+            start, length = options.select
+            if options.field == "view":
+                buffer.select_range(buffer.get_iter_at_offset(start),
+                                    buffer.get_iter_at_offset(start + length))
+            else:
+                field.select_region(start, start + length)
+        elif options.field == "view":
+            buffer.place_cursor(buffer.get_end_iter())
         else:
-            field.select_region(start, start + length)
-    elif options.field == "view":
-        buffer.place_cursor(buffer.get_end_iter())
-    else:
-        field.set_position(-1)
+            field.set_position(-1)
+
+    def reset():
+        if options.field == "view":
+            buffer.set_text(options.text)
+        else:
+            field.set_text(options.text)
+        select()
+
+    def type_text(text):
+        if options.field == "view":
+            buffer.delete_selection(True, True)
+            buffer.insert_at_cursor(text)
+        else:
+            field.delete_selection()
+            position = field.get_position()
+            field.insert_text(text, position)
+            field.set_position(position + len(text))
+
+    select()
 
     def ready():
         if not window.is_active() or not field.has_focus():
@@ -98,6 +121,10 @@ def main():
         line = line.strip()
         if line == "state":
             report(event="state", **state())
+        elif line.startswith("type "):
+            type_text(line[5:])
+        elif line == "reset":
+            reset()
         elif line == "focus":
             window.present()
             focus()

@@ -1,6 +1,7 @@
 #include "Platform/Linux/AtspiElement.h"
 
 #include "Platform/Linux/AtspiObjects.h"
+#include "Platform/Linux/AtspiTextOffsets.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -227,8 +228,7 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
         atspi_accessible_get_toolkit_name(application.get(), toolkitError.out()));
     if (toolkitError)
         return failure();
-    // Qt's bridge counts UTF-16 units where the others count characters and bytes.
-    const bool countsUtf16 = toolkit && std::strcmp(toolkit.get(), "Qt") == 0;
+    const AtspiTextCounting counting = atspiTextCounting(toolkit.get());
 
     AtspiCallError selectionsError;
     const gint selections = atspi_text_get_n_selections(textInterface.get(), selectionsError.out());
@@ -263,7 +263,7 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
             return AccessibilityError::refused;
     }
     const QByteArray utf8 = text.toUtf8();
-    const gint length = gint(countsUtf16 ? text.size() : utf8.size());
+    const gint length = gint(atspiInsertionLength(text, counting));
     AtspiCallError insertError;
     const bool inserted = atspi_editable_text_insert_text(
         editable.get(), start, utf8.constData(), length, insertError.out());
@@ -273,7 +273,7 @@ std::optional<AccessibilityError> AtspiElement::replaceSelectedText(const QStrin
         return AccessibilityError::refused;
     // Qt leaves the caret at the end of the field; the text is in, so a caret that stays
     // there is no failure of the write.
-    const gint after = start + gint(countsUtf16 ? text.size() : text.toUcs4().size());
+    const gint after = start + gint(atspiOffsetLength(text, counting));
     AtspiCallError caretError;
     atspi_text_set_caret_offset(textInterface.get(), after, caretError.out());
     return std::nullopt;

@@ -124,6 +124,7 @@ bool EwmhWorkspace::connect()
     root = screens.data->root;
     activeWindowAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
     processIdAtom = internAtom(connection, "_NET_WM_PID");
+    clientListAtom = internAtom(connection, "_NET_CLIENT_LIST_STACKING");
     return true;
 }
 
@@ -149,6 +150,38 @@ std::optional<RunningApplication> EwmhWorkspace::frontmostApplication()
         .launchDate = launchDate(qint64(*processId)),
         .localizedName = className(connection, *window),
     };
+}
+
+bool EwmhWorkspace::activateApplication(qint64 processId)
+{
+    if (!connect())
+        return false;
+    // Bottom to top: the last window of the application is the one the user saw last.
+    constexpr quint32 maximumWindows = 4096;
+    const QByteArray list
+        = readProperty(connection, root, clientListAtom, XCB_ATOM_WINDOW, 32, maximumWindows * 4);
+    std::optional<xcb_window_t> window;
+    for (qsizetype offset = 0; offset + 4 <= list.size(); offset += 4) {
+        xcb_window_t candidate = 0;
+        std::memcpy(&candidate, list.constData() + offset, sizeof candidate);
+        if (readCardinal(connection, candidate, processIdAtom, XCB_ATOM_CARDINAL)
+            == quint32(processId))
+            window = candidate;
+    }
+    if (!window || activeWindowAtom == XCB_ATOM_NONE)
+        return false;
+    xcb_client_message_event_t message {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = *window;
+    message.type = activeWindowAtom;
+    // Source 2: a pager, whose requests window managers follow; the time is unknown.
+    message.data.data32[0] = 2;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(connection, false, root,
+        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+        reinterpret_cast<const char *>(&message));
+    return xcb_flush(connection) > 0;
 }
 
 std::optional<QDateTime> EwmhWorkspace::launchDate(qint64 processId)

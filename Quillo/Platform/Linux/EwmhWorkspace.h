@@ -23,6 +23,9 @@ public:
     EwmhWorkspace &operator=(const EwmhWorkspace &) = delete;
 
     std::optional<RunningApplication> frontmostApplication() override;
+    // Sends the window manager an activation request (_NET_ACTIVE_WINDOW, as a pager would) for
+    // the application's window highest in the stacking order (_NET_CLIENT_LIST_STACKING).
+    bool activateApplication(qint64 processId) override;
 
     // When process `processId` started, from /proc; none when it is gone.
     static std::optional<QDateTime> launchDate(qint64 processId);
@@ -36,6 +39,7 @@ private:
     quint32 root = 0;
     quint32 activeWindowAtom = 0;
     quint32 processIdAtom = 0;
+    quint32 clientListAtom = 0;
 };
 
 } // namespace Quillo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Ask/Exchange/AskSelectionCapturing.h"
+#include "Platform/Linux/AtspiAskInsertionTarget.h"
+
+namespace Quillo {
+
+// Captures the selection of the focused field of the application in front over AT-SPI: the
+// field the dictation's focus tracking knows, asked with asynchronous calls. A password field (or
+// a field inside one up to six levels up) fails with sensitiveTarget; a selection over the
+// bounds fails with selectionTooLong, unread when its range alone is too long. The field's
+// changes are watched from before its selection is read; the context holds a target when the
+// field takes text, its changes can be watched and the target answers valid.
+class AtspiAskSelectionService final : public AskSelectionCapturing
+{
+public:
+    // `ownProcessId` is this program's, whose windows are never captured.
+    AtspiAskSelectionService(AtspiAskInsertionTarget::Desktop desktop, qint64 ownProcessId);
+
+    QCoro::Task<Result<AskSelectionContext, Failure<AskFailure>>> capture(
+        std::stop_token token) override;
+
+private:
+    const AtspiAskInsertionTarget::Desktop desktop;
+    const qint64 ownProcessId;
+};
+
+} // namespace Quillo
