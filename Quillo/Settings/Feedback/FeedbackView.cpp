@@ -63,20 +63,7 @@ FeedbackView::FeedbackView(FeedbackPresentation &presentation, QWidget *parent)
     stack->addWidget(heading);
     stack->addWidget(privacy);
 
-    sender = new QWidget(page);
-    auto *senderIcon
-        = new SymbolView(u"person.crop.circle"_s, MainPageTypography::regular13(), sender);
-    senderIcon->setForegroundRole(QPalette::PlaceholderText);
-    senderText
-        = makeLeadingPageText({}, MainPageTypography::regular13(), true, Qt::AlignVCenter, sender);
-    senderText->setObjectName(u"feedback.account"_s);
-    senderText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    auto *senderRow = new QHBoxLayout(sender);
-    senderRow->setContentsMargins(0, 0, 0, 0);
-    senderRow->setSpacing(6);
-    senderRow->addWidget(senderIcon);
-    senderRow->addWidget(senderText, 1);
-    stack->addWidget(sender);
+    stack->addWidget(makeSender(page));
 
     stack->addWidget(makeEditor(page));
     auto *counterRow = new QHBoxLayout;
@@ -116,15 +103,34 @@ FeedbackView::FeedbackView(FeedbackPresentation &presentation, QWidget *parent)
     connect(&presentation, &FeedbackPresentation::textChanged, this, &FeedbackView::showText);
     connect(&presentation, &FeedbackPresentation::attachmentsChanged, this,
         &FeedbackView::showAttachments);
-    for (const auto changed : {&FeedbackPresentation::textChanged,
-             &FeedbackPresentation::attachmentsChanged, &FeedbackPresentation::accountEmailChanged,
-             &FeedbackPresentation::messageKeyChanged, &FeedbackPresentation::submittingChanged,
-             &FeedbackPresentation::addingAttachmentsChanged})
+    // A change of the attachments redraws the state with the rows.
+    for (const auto changed :
+        {&FeedbackPresentation::textChanged, &FeedbackPresentation::accountEmailChanged,
+            &FeedbackPresentation::messageKeyChanged, &FeedbackPresentation::submittingChanged,
+            &FeedbackPresentation::addingAttachmentsChanged})
         connect(&presentation, changed, this, &FeedbackView::showState);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &FeedbackView::retranslate);
     showText();
     retranslate();
+}
+
+QWidget *FeedbackView::makeSender(QWidget *parent)
+{
+    sender = new QWidget(parent);
+    auto *senderIcon
+        = new SymbolView(u"person.crop.circle"_s, MainPageTypography::regular13(), sender);
+    senderIcon->setForegroundRole(QPalette::PlaceholderText);
+    senderText
+        = makeLeadingPageText({}, MainPageTypography::regular13(), true, Qt::AlignVCenter, sender);
+    senderText->setObjectName(u"feedback.account"_s);
+    senderText->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    auto *senderRow = new QHBoxLayout(sender);
+    senderRow->setContentsMargins(0, 0, 0, 0);
+    senderRow->setSpacing(6);
+    senderRow->addWidget(senderIcon);
+    senderRow->addWidget(senderText, 1);
+    return sender;
 }
 
 QWidget *FeedbackView::makeEditor(QWidget *parent)
@@ -210,7 +216,6 @@ void FeedbackView::showText()
         return;
     const QSignalBlocker quiet(editor);
     editor->setPlainText(presentation.text());
-    showState();
 }
 
 void FeedbackView::showAttachments()

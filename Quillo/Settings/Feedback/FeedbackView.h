@@ -25,6 +25,7 @@ public:
     explicit FeedbackView(FeedbackPresentation &presentation, QWidget *parent = nullptr);
 
 private:
+    QWidget *makeSender(QWidget *parent);
     QWidget *makeEditor(QWidget *parent);
     QLayout *makeAttachmentsHeader(QWidget *parent);
     QLayout *makeButtonRow(QWidget *parent);
