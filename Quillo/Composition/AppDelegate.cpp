@@ -58,6 +58,7 @@
 #include "Platform/Linux/XInputKeyboardTap.h"
 #include "Platform/Linux/XTestKeyEventPoster.h"
 #include "Settings/Feedback/FeedbackPresentation.h"
+#include "Settings/Feedback/FeedbackView.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 #include "TextProcessing/Insertion/TextInsertionService.h"
@@ -239,12 +240,7 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    m_shell = std::make_unique<ApplicationShell>(*m_model,
-        ApplicationShell::FeedbackDraft {
-            .isSubmitting = [this] { return settingsSupport().isSubmittingFeedback(); },
-            .hasContent = [this] { return settingsSupport().feedbackHasContent(); },
-            .confirmDiscard = [this] { return settingsSupport().confirmFeedbackDiscard(); },
-        },
+    m_shell = std::make_unique<ApplicationShell>(*m_model, feedbackDraft(),
         [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     ApplicationShell *shell = m_shell.get();
     QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] {
@@ -298,14 +294,21 @@ void AppDelegate::showSettings(std::optional<SettingsDestination> destination)
     settingsSupport().showSettings(destination);
 }
 
-SettingsSupportCoordinator &AppDelegate::settingsSupport()
+FeedbackPresentation &AppDelegate::feedbackDraft()
 {
-    if (!m_settingsSupport) {
+    if (!m_feedback) {
         m_feedback
             = std::make_unique<FeedbackPresentation>(std::make_shared<QClipboardPasteboard>(),
                 [model = m_model.get()](QString description, QList<FeedbackUpload> attachments) {
                     return model->submitFeedback(std::move(description), std::move(attachments));
                 });
+    }
+    return *m_feedback;
+}
+
+SettingsSupportCoordinator &AppDelegate::settingsSupport()
+{
+    if (!m_settingsSupport) {
         m_settingsSupport = std::make_unique<SettingsSupportCoordinator>(*m_model,
             SettingsSupportCoordinator::Services {
                 .accessibility = *accessibility,
@@ -315,8 +318,8 @@ SettingsSupportCoordinator &AppDelegate::settingsSupport()
                 .preferences = *userDefaults,
                 .clock = SystemClock::shared(),
             },
-            SettingsSupportCoordinator::FeedbackForm {
-                .draft = m_feedback.get(), .makeView = [] { return new QWidget; }});
+            SettingsSupportCoordinator::FeedbackForm {.draft = &feedbackDraft(),
+                .makeView = [this] { return new FeedbackView(feedbackDraft()); }});
         QObject::connect(&m_settingsSupport->settingsWindow(), &UtilityWindowController::windowMade,
             m_settingsSupport.get(), [this](QWidget *window) {
                 Q_ASSERT(m_shell);

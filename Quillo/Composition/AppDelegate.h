@@ -58,6 +58,9 @@ public:
     void showSettings(std::optional<SettingsDestination> destination);
     // The owner of the settings, help and feedback windows, made on first use and kept.
     SettingsSupportCoordinator &settingsSupport();
+    // The feedback form's draft, which the coordinator shows and quitting asks about; made on
+    // first use and kept.
+    FeedbackPresentation &feedbackDraft();
 
     // The voice bar and the copy panel, shown and hidden by the model. The launch makes them and
     // termination hides them; tests make them without a launch.
@@ -100,10 +103,10 @@ private:
     std::unique_ptr<TranscriptResultWindowController> m_transcriptResult;
     std::shared_ptr<Pasteboard> clipboard;
     std::unique_ptr<AskResultWindowController> m_askResult;
+    // Outlives the shell and the coordinator, which ask it.
+    std::unique_ptr<FeedbackPresentation> m_feedback;
     std::unique_ptr<ApplicationShell> m_shell;
     std::unique_ptr<MainWindow> mainWindow;
-    // The feedback form's draft, made with the coordinator that shows it.
-    std::unique_ptr<FeedbackPresentation> m_feedback;
     std::unique_ptr<SettingsSupportCoordinator> m_settingsSupport;
 };
 

@@ -3,6 +3,8 @@
 #include "App/AppModel.h"
 #include "Panels/StatusItem.h"
 #include "Panels/StatusMenuController.h"
+#include "Settings/Feedback/FeedbackDiscardQuestion.h"
+#include "Settings/FeedbackDraft.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -10,11 +12,11 @@
 
 namespace Quillo {
 
-ApplicationShell::ApplicationShell(AppModel &model, FeedbackDraft feedback,
+ApplicationShell::ApplicationShell(AppModel &model, const FeedbackDraft &feedback,
     AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent)
     : QObject(parent)
     , model(model)
-    , feedback(std::move(feedback))
+    , feedback(feedback)
     , handleAuthenticationCallback(std::move(handleAuthenticationCallback))
 {
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -163,14 +165,14 @@ void ApplicationShell::reopen()
 
 bool ApplicationShell::shouldTerminate()
 {
-    return mayTerminate([this] { return feedback.confirmDiscard && feedback.confirmDiscard(); });
+    return mayTerminate([] { return FeedbackDiscardQuestion::ask(nullptr); });
 }
 
 bool ApplicationShell::mayTerminate(const std::function<bool()> &askDiscardDraft) const
 {
-    if (feedback.isSubmitting && feedback.isSubmitting())
+    if (feedback.isSubmitting())
         return false;
-    if (feedback.hasContent && feedback.hasContent())
+    if (feedback.hasContent())
         return askDiscardDraft();
     return true;
 }
@@ -188,7 +190,7 @@ void ApplicationShell::commitSessionData(QSessionManager &manager)
     const bool mayQuit = mayTerminate([&] {
         if (!manager.allowsInteraction())
             return false;
-        const bool discard = feedback.confirmDiscard && feedback.confirmDiscard();
+        const bool discard = FeedbackDiscardQuestion::ask(nullptr);
         manager.release();
         return discard;
     });

@@ -18,6 +18,7 @@ class QSessionManager;
 namespace Quillo {
 
 class AppModel;
+class FeedbackDraft;
 class StatusItem;
 class StatusMenuController;
 
@@ -29,20 +30,12 @@ class ApplicationShell : public QObject
     Q_OBJECT
 
 public:
-    // The unsent feedback form, which quitting must not lose without asking.
-    struct FeedbackDraft
-    {
-        std::function<bool()> isSubmitting;
-        std::function<bool()> hasContent;
-        // Asks whether to discard the draft; true discards.
-        std::function<bool()> confirmDiscard;
-    };
-
     // Takes a URL the browser handed back while a sign-in waits for it: true when it was the
     // pending sign-in's valid callback; any other URL is ignored without a message.
     using AuthenticationCallbackHandler = std::function<bool(const QString &url)>;
 
-    ApplicationShell(AppModel &model, FeedbackDraft feedback,
+    // `feedback`: the unsent feedback form, which quitting must not lose without asking.
+    ApplicationShell(AppModel &model, const FeedbackDraft &feedback,
         AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
     ~ApplicationShell() override;
 
@@ -103,7 +96,7 @@ private:
     void willTerminate();
 
     AppModel &model;
-    FeedbackDraft feedback;
+    const FeedbackDraft &feedback;
     AuthenticationCallbackHandler handleAuthenticationCallback;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<StatusMenuController> m_statusMenu;

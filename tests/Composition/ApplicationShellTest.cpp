@@ -1,6 +1,9 @@
 #include "Composition/ApplicationShell.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/FakeFeedbackDraft.h"
+#include "Localization/L10n.h"
+#include "Views/PageBlocks/ConfirmationAlert.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +21,17 @@ protected:
         model = makeModel();
     }
 
-    ApplicationShell makeShell(ApplicationShell::FeedbackDraft feedback = {})
+    ApplicationShell makeShell()
     {
         // Takes exactly the URLs it is told to, and notes every one it was offered.
         const auto takeCallback = [this](const QString &url) {
             offered.append(url);
             return accepted.contains(url);
         };
-        return ApplicationShell(*model, std::move(feedback), takeCallback);
+        return ApplicationShell(*model, draft, takeCallback);
     }
 
+    FakeFeedbackDraft draft;
     std::unique_ptr<AppModel> model;
     QStringList accepted;
     QStringList offered;
@@ -51,19 +55,19 @@ TEST_F(ApplicationShellTest, QuittingIsRefusedWhileFeedbackIsSentAndAsksBeforeLo
         {"draft, keep editing", false, true, false, false, true},
         {"draft, discard", false, true, true, true, true},
     };
+    ApplicationShell shell = makeShell();
+    const QString question = L10n::string(u"feedback.discard_title");
     for (const Case &c : cases) {
-        bool asked = false;
-        ApplicationShell shell = makeShell({
-            .isSubmitting = [&] { return c.submitting; },
-            .hasContent = [&] { return c.draft; },
-            .confirmDiscard =
-                [&] {
-                    asked = true;
-                    return c.discardAnswer;
-                },
-        });
+        draft.submitting = c.submitting;
+        draft.content = c.draft;
+        // A question answered at once goes before each case, so only the case's own can follow
+        // it; the case's answer is given ahead only where its question is expected.
+        ConfirmationAlert::setNextAnswer(false);
+        ConfirmationAlert::ask(nullptr, {u"before"_s, {}, {}, {}});
+        if (c.asked)
+            ConfirmationAlert::setNextAnswer(c.discardAnswer);
         EXPECT_EQ(shell.shouldTerminate(), c.quits) << c.name;
-        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(ConfirmationAlert::lastQuestion()->title == question, c.asked) << c.name;
     }
 }
 
@@ -111,7 +115,7 @@ TEST_F(ApplicationShellTest, TheMainMenusEntriesBringTheirPageOrTheSettingsForwa
         keychain->token = c.signedIn ? u"stored-token"_s : QString();
         model = makeModel();
         QStringList shown;
-        ApplicationShell shell(*model, {}, {});
+        ApplicationShell shell(*model, draft, {});
         QObject::connect(&shell, &ApplicationShell::mainWindowRequested, &shell,
             [&shown](std::optional<MainSection> section) {
                 shown.append(section ? rawValue(*section) : u"mainWindow"_s);

@@ -83,6 +83,11 @@ bool FeedbackPresentation::isDescriptionValid() const
     return length >= 1 && length <= maximumFeedbackDescriptionLength;
 }
 
+bool FeedbackPresentation::canCopy() const
+{
+    return isDescriptionValid() && !m_isSubmitting;
+}
+
 bool FeedbackPresentation::canSubmit() const
 {
     return isDescriptionValid() && !m_accountEmail.isEmpty() && !m_isSubmitting
@@ -136,7 +141,7 @@ void FeedbackPresentation::clearAccount()
 
 void FeedbackPresentation::copyDraft()
 {
-    if (!isDescriptionValid() || m_isSubmitting)
+    if (!canCopy())
         return;
     const bool copied
         = pasteboard->write({{{Pasteboard::plainTextType, Unicode::trimmed(m_text).toUtf8()}}});

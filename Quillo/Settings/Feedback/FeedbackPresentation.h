@@ -53,6 +53,7 @@ public:
     // The trimmed description's length in Unicode scalars, as the feedback client counts it.
     int descriptionLength() const;
     bool isDescriptionValid() const;
+    bool canCopy() const;
     bool canSubmit() const;
     bool canAddAttachments() const;
     qint64 totalAttachmentBytes() const;

@@ -1,12 +1,11 @@
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 
 #include "App/AppModel.h"
-#include "Localization/L10n.h"
+#include "Settings/Feedback/FeedbackDiscardQuestion.h"
 #include "Settings/FeedbackDraft.h"
 #include "Settings/SettingsWindow/HelpView.h"
 #include "Settings/SettingsWindow/SettingsView.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
-#include "Views/PageBlocks/ConfirmationAlert.h"
 
 using namespace Qt::StringLiterals;
 
@@ -158,30 +157,14 @@ void SettingsSupportCoordinator::close()
         feedback.draft->reset();
 }
 
-bool SettingsSupportCoordinator::isSubmittingFeedback() const
-{
-    return feedback.draft && feedback.draft->isSubmitting();
-}
-
-bool SettingsSupportCoordinator::feedbackHasContent() const
-{
-    return feedback.draft && feedback.draft->hasContent();
-}
-
-bool SettingsSupportCoordinator::confirmFeedbackDiscard() const
-{
-    return ConfirmationAlert::ask(m_feedbackWindow ? m_feedbackWindow->window() : nullptr,
-        {.title = L10n::string(u"feedback.discard_title"),
-            .message = L10n::string(u"feedback.discard_detail"),
-            .confirmTitle = L10n::string(u"feedback.discard"),
-            .cancelTitle = L10n::string(u"feedback.keep_editing")});
-}
-
 bool SettingsSupportCoordinator::mayCloseFeedback() const
 {
-    if (isSubmittingFeedback())
+    if (!feedback.draft)
+        return true;
+    if (feedback.draft->isSubmitting())
         return false;
-    return !feedbackHasContent() || confirmFeedbackDiscard();
+    return !feedback.draft->hasContent()
+        || FeedbackDiscardQuestion::ask(m_feedbackWindow->window());
 }
 
 void SettingsSupportCoordinator::accountDidChange()

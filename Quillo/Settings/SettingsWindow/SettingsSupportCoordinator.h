@@ -77,14 +77,9 @@ public:
     // Closes the three windows and resets what they showed; for termination.
     void close();
 
-    // What quitting asks.
-    bool isSubmittingFeedback() const;
-    bool feedbackHasContent() const;
-    // Asks whether the unsent draft may go: Keep editing (also Return or Escape) answers false.
-    bool confirmFeedbackDiscard() const;
-
 private:
     void accountDidChange();
+    // Never while the draft is sent; asks first when it would be lost.
     bool mayCloseFeedback() const;
 
     AppModel &model;

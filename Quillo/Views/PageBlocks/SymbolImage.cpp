@@ -405,6 +405,73 @@ void drawPersonCropCircle(const UnitCanvas &canvas)
     canvas.stroke(shoulders);
 }
 
+// A page with its top corner folded over.
+QPainterPath documentOutline()
+{
+    QPainterPath page({0.2, 0.08});
+    page.lineTo(0.6, 0.08);
+    page.lineTo(0.82, 0.3);
+    page.lineTo(0.82, 0.92);
+    page.lineTo(0.2, 0.92);
+    page.closeSubpath();
+    page.moveTo(0.6, 0.08);
+    page.lineTo(0.6, 0.3);
+    page.lineTo(0.82, 0.3);
+    return page;
+}
+
+void drawDocText(const UnitCanvas &canvas)
+{
+    QPainterPath page = documentOutline();
+    for (const qreal y : {0.48, 0.62, 0.76})
+        page.addPath(segment({0.34, y}, {0.68, y}));
+    canvas.stroke(page);
+}
+
+// A page with a picture over its text: a formatted document.
+void drawDocRichtext(const UnitCanvas &canvas)
+{
+    QPainterPath page = documentOutline();
+    page.addPath(segment({0.34, 0.78}, {0.68, 0.78}));
+    canvas.stroke(page);
+    QPainterPath hill({0.32, 0.64});
+    hill.lineTo(0.44, 0.44);
+    hill.lineTo(0.54, 0.56);
+    hill.lineTo(0.6, 0.5);
+    hill.lineTo(0.7, 0.64);
+    hill.closeSubpath();
+    canvas.fill(hill);
+}
+
+// A framed landscape under the sun: a picture.
+void drawPhoto(const UnitCanvas &canvas)
+{
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(0.08, 0.18, 0.84, 0.64), 0.08, 0.08);
+    canvas.stroke(frame);
+    canvas.fill(dot({0.34, 0.38}, 0.07));
+    QPainterPath hills({0.12, 0.76});
+    hills.lineTo(0.38, 0.5);
+    hills.lineTo(0.54, 0.64);
+    hills.lineTo(0.66, 0.54);
+    hills.lineTo(0.88, 0.76);
+    canvas.stroke(hills);
+}
+
+// A clip bent back on itself twice.
+void drawPaperclip(const UnitCanvas &canvas)
+{
+    QPainterPath clip({0.62, 0.36});
+    clip.lineTo(0.62, 0.7);
+    clip.arcTo(QRectF(0.38, 0.58, 0.24, 0.24), 0, -180);
+    clip.lineTo(0.38, 0.23);
+    clip.arcTo(QRectF(0.38, 0.06, 0.34, 0.34), 180, -180);
+    clip.lineTo(0.72, 0.72);
+    clip.arcTo(QRectF(0.28, 0.5, 0.44, 0.44), 0, -180);
+    clip.lineTo(0.28, 0.3);
+    canvas.stroke(clip);
+}
+
 // Three dots in a row: a menu of more actions.
 void drawEllipsis(const UnitCanvas &canvas)
 {
@@ -794,6 +861,10 @@ constexpr std::array symbols {
     Symbol {u"rectangle.portrait.and.arrow.right", &strokeSteps<rectanglePortraitArrowRight>, true},
     Symbol {u"keyboard", &drawKeyboard},
     Symbol {u"person.crop.circle", &drawPersonCropCircle},
+    Symbol {u"doc.text", &drawDocText, true},
+    Symbol {u"doc.richtext", &drawDocRichtext, true},
+    Symbol {u"photo", &drawPhoto},
+    Symbol {u"paperclip", &drawPaperclip},
     Symbol {u"ellipsis", &drawEllipsis},
     Symbol {u"exclamationmark.triangle.fill", &drawExclamationTriangleFill},
     Symbol {u"lock.shield.fill", &drawLockShieldFill},

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/FakeFeedbackDraft.h"
 #include "Fakes/FakeKeyEventTranslator.h"
 #include "History/HistoryStore.h"
-#include "Settings/FeedbackDraft.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 
@@ -12,32 +12,6 @@
 #include <memory>
 
 namespace Quillo {
-
-// A feedback draft as the test sets it, recording what the windows did to it.
-class FakeFeedbackDraft final : public FeedbackDraft
-{
-public:
-    bool isSubmitting() const override { return submitting; }
-    bool hasContent() const override { return content; }
-    void setAccountEmail(const QString &email) override { sender = email; }
-    void clearAccount() override
-    {
-        sender.clear();
-        content = false;
-        ++clears;
-    }
-    void reset() override
-    {
-        content = false;
-        ++resets;
-    }
-
-    bool submitting = false;
-    bool content = false;
-    QString sender;
-    int clears = 0;
-    int resets = 0;
-};
 
 // The settings, help and feedback windows over a model of fakes, as the program makes them.
 class SettingsWindowFixture : public AppModelFixture
