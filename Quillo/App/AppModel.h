@@ -183,7 +183,8 @@ public:
     // The answer to the Ask data-use consent alert; ignored once the alert is gone. Either
     // answer forgets the held shortcut press; the session that asked is not resumed.
     void resolveAskConsent(bool accepted);
-    // Withdraws the consent; ignored while settings may not change.
+    // Withdraws the consent; ignored while settings may not change. An exchange that is not
+    // generating an answer ends and its panel goes; one that is runs on and keeps its panel.
     void revokeAskConsent();
 
     // Dictation commands of the shortcuts, the status menu and the voice bar; see
@@ -278,6 +279,11 @@ public:
     // Whether an Ask result may be written back now: nothing of a voice session or a shortcut
     // recording is in flight and the model is not terminating.
     bool canApplyAskResult() const;
+    // The Ask status word of the voice bar and the status item, in the interface language.
+    QString askStatusTitle() const;
+    // "ask.connecting" while connecting; while finishing "ask.generating" when the answer is
+    // being generated, else "ask.finalizing"; "ask.title" in every other phase.
+    static QString askStatusTitle(const DictationPhase &phase, bool answerGenerating);
 
 Q_SIGNALS:
     void phaseChanged();

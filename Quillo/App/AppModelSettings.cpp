@@ -27,6 +27,23 @@ bool AppModel::canApplyAskResult() const
     return !isTerminating && !shortcutRecording && !m_dictation.hasActivity();
 }
 
+QString AppModel::askStatusTitle() const
+{
+    return askStatusTitle(phase(), services.askSession && services.askSession->isGenerating());
+}
+
+QString AppModel::askStatusTitle(const DictationPhase &phase, bool answerGenerating)
+{
+    switch (phase.kind()) {
+    case DictationPhase::Kind::connecting:
+        return L10n::string(u"ask.connecting");
+    case DictationPhase::Kind::finishing:
+        return L10n::string(answerGenerating ? u"ask.generating" : u"ask.finalizing");
+    default:
+        return L10n::string(u"ask.title");
+    }
+}
+
 bool AppModel::mayRetryAsk(const QUuid &exchangeID) const
 {
     return askAnythingEnabled() && services.askSession && services.askSession->id() == exchangeID
@@ -167,6 +184,10 @@ void AppModel::revokeAskConsent()
 {
     if (!canChangeSettings())
         return;
+    if (services.askSession && !services.askSession->isGenerating()) {
+        services.askSession->reset();
+        Q_EMIT askResultVisibilityRequested(false);
+    }
     publish(*this, m_askConsentAccepted, false, &AppModel::askConsentAcceptedChanged);
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::askAnythingDataConsentVersion, qint64 {0});

@@ -249,8 +249,10 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
     });
     QObject::connect(shell, &ApplicationShell::settingsResetRequested, shell,
         [this] { settingsSupport().resetForSignOut(); });
-    QObject::connect(shell, &ApplicationShell::stepAsideRequested, shell,
-        [this] { settingsSupport().hideAll(); });
+    QObject::connect(shell, &ApplicationShell::stepAsideRequested, shell, [this] {
+        settingsSupport().hideAll();
+        m_askResult->hide();
+    });
     // Each time the main window comes forward its history is brought up to date: the account's
     // from the server, or a local store's from its database.
     QObject::connect(

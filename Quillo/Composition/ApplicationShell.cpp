@@ -1,6 +1,7 @@
 #include "Composition/ApplicationShell.h"
 
 #include "App/AppModel.h"
+#include "Ask/Exchange/AskSession.h"
 #include "Panels/StatusItem.h"
 #include "Panels/StatusMenuController.h"
 #include "Settings/Feedback/FeedbackDiscardQuestion.h"
@@ -52,10 +53,13 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
             showMainWindow();
         });
 
-    // The phase reaches the status item at once, every value with the current one first; the
+    // The phase reaches the status item at once, every value with the current one first, and so
+    // do the session kind and the Ask answer's generation that the Ask status word follows; the
     // language and the account only with their changes, a turn of the loop later.
     const auto updateStatusItem = [this] { m_statusItem->update(model); };
     connect(&model, &AppModel::phaseChanged, this, updateStatusItem);
+    connect(&model, &AppModel::sessionKindChanged, this, updateStatusItem);
+    connect(&model.askSession(), &AskSession::isGeneratingChanged, this, updateStatusItem);
     updateStatusItem();
     connect(
         &model, &AppModel::interfaceLanguageChanged, this, updateStatusItem, Qt::QueuedConnection);

@@ -42,6 +42,8 @@ void StatusItem::update(const AppModel &model)
 
 QString statusItemText(const AppModel &model)
 {
+    if (model.sessionKind() == DictationSessionKind::askAnything)
+        return model.askStatusTitle();
     if (model.phase().kind() == DictationPhase::Kind::idle)
         return u"Quillo"_s;
     return model.phase().statusText();

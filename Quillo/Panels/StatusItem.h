@@ -22,8 +22,9 @@ public:
     ~StatusItem() override;
 
     void setMenu(QMenu *menu);
-    // Redraws the glyph and names the state: "Quillo" while idle, otherwise the phase's
-    // status text in the interface language.
+    // Redraws the glyph and names the state in the interface language: the Ask status word
+    // during an Ask session, otherwise "Quillo" while idle and the phase's status text in the
+    // other phases.
     void update(const AppModel &model);
 
     QSystemTrayIcon &trayIcon() const { return *icon; }

@@ -1,6 +1,8 @@
 #include "Panels/VoiceBarState.h"
 
 #include "App/AppModel.h"
+#include "Ask/Exchange/AskSession.h"
+#include "Localization/L10n.h"
 
 #include <algorithm>
 
@@ -55,7 +57,21 @@ VoiceBarState VoiceBarState::of(const AppModel &model)
         .processingStep = model.processingStep(),
         .microphoneSourceNotice = model.microphoneSourceNotice(),
         .sessionKind = model.sessionKind(),
+        .askGenerating = model.askSession().isGenerating(),
+        .askSelection = model.askSession().context(),
     };
+}
+
+QString VoiceBarState::askStatusTitle() const
+{
+    return AppModel::askStatusTitle(phase, askGenerating);
+}
+
+std::optional<QString> VoiceBarState::askSelectionLine() const
+{
+    if (phase.kind() != Phase::connecting && phase.kind() != Phase::listening)
+        return std::nullopt;
+    return askSelection ? askSelection->statusText() : L10n::string(u"ask.selection.none");
 }
 
 VoiceBarContent VoiceBarState::content() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Ask/DictationSessionKind.h"
+#include "Ask/Exchange/AskSelectionContext.h"
 #include "Dictation/DictationPhase.h"
 #include "TextProcessing/DictationProcessingStep.h"
 #include "TextProcessing/TranslationTargetLanguage.h"
@@ -37,6 +38,9 @@ struct VoiceBarState
     std::optional<DictationProcessingStep> processingStep;
     std::optional<QString> microphoneSourceNotice;
     DictationSessionKind sessionKind = DictationSessionKind::dictation;
+    // Of the Ask session: whether its answer is being generated, and the selection it captured.
+    bool askGenerating = false;
+    std::optional<AskSelectionContext> askSelection;
 
     static VoiceBarState of(const AppModel &model);
 
@@ -51,12 +55,20 @@ struct VoiceBarState
     // The panel's size: the content's frame, and the microphone-source pill (36 high, 8 above the
     // content) when it shows.
     QSize panelSize() const;
-    // The five values the panel's size follows as they change: all but the session kind,
-    // which is read when one of them changes.
-    VoiceBarState withoutSessionKind() const
+    // The Ask bar's status word.
+    QString askStatusTitle() const;
+    // The Ask bar's line under its status row while connecting or listening: the captured
+    // selection, or "ask.selection.none" without one; none while finishing.
+    std::optional<QString> askSelectionLine() const;
+
+    // The five values the panel's size follows as they change: all but the session kind, which
+    // is read when one of them changes, and the Ask session's values, which never change the size.
+    VoiceBarState sizingValues() const
     {
         VoiceBarState values = *this;
         values.sessionKind = DictationSessionKind::dictation;
+        values.askGenerating = false;
+        values.askSelection.reset();
         return values;
     }
 

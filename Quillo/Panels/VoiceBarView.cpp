@@ -2,6 +2,7 @@
 
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
+#include "Panels/AskBar.h"
 #include "Panels/FrameTicker.h"
 #include "Panels/ListeningPill.h"
 #include "Panels/MicrophoneSourcePill.h"
@@ -33,9 +34,12 @@ VoiceBarView::VoiceBarView(Clock &clock, QWidget *parent)
     , microphoneSource(new MicrophoneSourcePill(this))
     , listening(new ListeningPill(*ticker, this))
     , processing(new ProcessingPill(*ticker, this))
+    , askBar(new AskBar(*ticker, this))
 {
     connect(listening, &ListeningPill::cancelRequested, this, &VoiceBarView::cancelRequested);
     connect(listening, &ListeningPill::finishRequested, this, &VoiceBarView::finishRequested);
+    connect(askBar, &AskBar::cancelRequested, this, &VoiceBarView::cancelRequested);
+    connect(askBar, &AskBar::finishRequested, this, &VoiceBarView::finishRequested);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &VoiceBarView::relocalize);
     setState(current);
@@ -49,6 +53,7 @@ bool VoiceBarView::isAnimating() const
 void VoiceBarView::setLevel(double level)
 {
     listening->setLevel(level);
+    askBar->setLevel(level);
 }
 
 void VoiceBarView::setState(const VoiceBarState &state)
@@ -61,6 +66,8 @@ void VoiceBarView::setState(const VoiceBarState &state)
     listening->setTarget(current.activeTranslationTarget);
     processing->setVisible(content == VoiceBarContent::connecting
         || content == VoiceBarContent::thinking || content == VoiceBarContent::translating);
+    askBar->setVisible(content == VoiceBarContent::askBar);
+    askBar->setState(current);
     relocalize();
     placeChildren();
     updateAnimation();
@@ -99,6 +106,7 @@ void VoiceBarView::placeChildren()
     const QRect content = contentRect().toRect();
     listening->setGeometry(content);
     processing->setGeometry(content);
+    askBar->setGeometry(content);
     const QSize pill = MicrophoneSourcePill::size;
     microphoneSource->move(
         (width() - pill.width()) / 2, content.top() - microphoneSourceGap - pill.height());
@@ -106,8 +114,9 @@ void VoiceBarView::placeChildren()
 
 void VoiceBarView::updateAnimation()
 {
-    // The waveform moves with the levels that arrive; only the processing pill's band runs on time.
-    ticker->setRunning(isVisible() && !processing->isHidden());
+    // The waveform moves with the levels that arrive; only the processing pills' band runs on
+    // time.
+    ticker->setRunning(isVisible() && (!processing->isHidden() || askBar->showsProcessingPill()));
 }
 
 void VoiceBarView::resizeEvent(QResizeEvent *)

@@ -6,6 +6,7 @@
 
 namespace Quillo {
 
+class AskBar;
 class Clock;
 class FrameTicker;
 class ListeningPill;
@@ -13,10 +14,11 @@ class MicrophoneSourcePill;
 class ProcessingPill;
 
 // The content of the voice bar: one presentation of the model's state at a time (an
-// audio-device notice, or the phase: a status word, the listening pill, a check mark or the
-// failure message), standing on the bottom edge, with the microphone in use above it while the
-// user speaks. Never shows the live transcript. Runs its animation only while it is visible and
-// shows the processing pill; the waveform repaints as levels arrive.
+// audio-device notice, the Ask bar of a running Ask session, or the phase: a status word, the
+// listening pill, a check mark or the failure message), standing on the bottom edge, with the
+// microphone in use above it while the user speaks. Never shows the live transcript. Runs its
+// animation only while it is visible and shows a processing pill; the waveform repaints as levels
+// arrive.
 class VoiceBarView : public QWidget
 {
     Q_OBJECT
@@ -53,6 +55,7 @@ private:
     MicrophoneSourcePill *microphoneSource;
     ListeningPill *listening;
     ProcessingPill *processing;
+    AskBar *askBar;
     VoiceBarState current;
 };
 

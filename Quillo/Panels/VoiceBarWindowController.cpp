@@ -1,6 +1,7 @@
 #include "Panels/VoiceBarWindowController.h"
 
 #include "App/AppModel.h"
+#include "Ask/Exchange/AskSession.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/VoiceBarView.h"
@@ -38,6 +39,8 @@ VoiceBarWindowController::VoiceBarWindowController(
              &AppModel::activeTranslationTargetChanged, &AppModel::processingStepChanged,
              &AppModel::microphoneSourceNoticeChanged, &AppModel::sessionKindChanged})
         connect(&model, changed, this, &VoiceBarWindowController::presentModelState);
+    for (const auto changed : {&AskSession::isGeneratingChanged, &AskSession::contextChanged})
+        connect(&model.askSession(), changed, this, &VoiceBarWindowController::presentModelState);
     applySize(VoiceBarState::of(model));
     presentModelState();
 }
@@ -64,9 +67,10 @@ void VoiceBarWindowController::presentModelState()
 {
     const VoiceBarState state = VoiceBarState::of(model);
     content->setState(state);
-    // A change of the session kind alone redraws but does not resize: the size follows the
-    // other five values, and the next of their changes or the next show reads the kind.
-    if (state.withoutSessionKind() != sized.withoutSessionKind())
+    // A change of the session kind or of the Ask session alone redraws but does not resize: the
+    // size follows the other five values, and the next of their changes or the next show reads
+    // the kind.
+    if (state.sizingValues() != sized.sizingValues())
         applySize(state);
     if (!voiceBar->isVisible())
         return;

@@ -173,4 +173,72 @@ TEST_F(AppModelFeedbackTest, RevokingTheConsentStoresZeroUnlessSettingsAreHeld)
         == PreferenceValue(qint64 {0}));
 }
 
+TEST_F(AppModelFeedbackTest, RevokingTheConsentEndsAnExchangeUnlessItsAnswerIsBeingGenerated)
+{
+    for (const bool generating : {false, true}) {
+        SCOPED_TRACE(generating);
+        ASSERT_TRUE(preferences.set(PreferenceKey::askAnythingDataConsentVersion, qint64 {1}));
+        const auto model = makeModel();
+        std::vector<bool> panel;
+        QObject::connect(model.get(), &AppModel::askResultVisibilityRequested, model.get(),
+            [&panel](bool visible) { panel.push_back(visible); });
+        const QUuid exchange = QUuid::createUuid();
+        askSession->begin(exchange, {u"hello"_s, AskSelectionContext::Availability::selected, {}});
+        std::stop_source stop;
+        RunningTask<bool> submitted(
+            askSession->submit(u"Shorten it"_s, u"token"_s, u"en"_s, stop.get_token()));
+        if (!generating) {
+            askGenerator->reply.resolve(AskResult {AskAction::answer, u"Short."_s, {}});
+            ASSERT_TRUE(submitted.wait());
+        }
+        ASSERT_EQ(askSession->isGenerating(), generating);
+
+        model->revokeAskConsent();
+        EXPECT_FALSE(model->askConsentAccepted());
+        EXPECT_TRUE(preferences.object(PreferenceKey::askAnythingDataConsentVersion)
+            == PreferenceValue(qint64 {0}));
+        EXPECT_EQ(askSession->id(), generating ? std::optional(exchange) : std::nullopt);
+        EXPECT_EQ(panel, generating ? std::vector<bool> {} : std::vector<bool> {false});
+
+        if (generating) {
+            askGenerator->reply.resolve(AskResult {AskAction::answer, u"Short."_s, {}});
+            EXPECT_TRUE(submitted.wait()) << "the answer still arrives";
+            EXPECT_TRUE(askSession->hasContent());
+        }
+        askSession->reset();
+    }
+}
+
+TEST_F(AppModelFeedbackTest, TheAskStatusTitleNamesWhatTheSessionWaitsFor)
+{
+    const struct
+    {
+        DictationPhase phase;
+        bool generating;
+        const char16_t *key;
+    } cases[] {
+        {DictationPhase::idle(), false, u"ask.title"},
+        {DictationPhase::connecting(), false, u"ask.connecting"},
+        {DictationPhase::connecting(), true, u"ask.connecting"},
+        {DictationPhase::listening(), false, u"ask.title"},
+        {DictationPhase::finishing(), false, u"ask.finalizing"},
+        {DictationPhase::finishing(), true, u"ask.generating"},
+        {DictationPhase::inserted(), true, u"ask.title"},
+        {DictationPhase::failed(u"No speech"_s), false, u"ask.title"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.phase.statusText().toStdString());
+        SCOPED_TRACE(testCase.generating);
+        EXPECT_EQ(AppModel::askStatusTitle(testCase.phase, testCase.generating),
+            L10n::string(testCase.key));
+        EXPECT_FALSE(
+            AppModel::askStatusTitle(testCase.phase, testCase.generating).startsWith(u"ask."_s))
+            << "every status word has its English text";
+    }
+
+    const auto model = makeModel();
+    setPhase(*model, DictationPhase::finishing());
+    EXPECT_EQ(model->askStatusTitle(), L10n::string(u"ask.finalizing"));
+}
+
 } // namespace

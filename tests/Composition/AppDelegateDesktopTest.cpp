@@ -11,12 +11,17 @@
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 
 #include "App/AppModel.h"
+#include "Ask/AskPanel/AskResultPanel.h"
+#include "Ask/AskPanel/AskResultView.h"
+#include "Ask/AskPanel/AskResultWindowController.h"
+#include "Ask/Exchange/AskSession.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Dictation/DictationController.h"
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentHistory.h"
 #include "Fakes/EventLoop.h"
+#include "Fakes/RunTask.h"
 #include "History/HistoryPage/HistoryRow.h"
 #include "History/HistoryStore.h"
 #include "Panels/FloatingPanel.h"
@@ -244,6 +249,24 @@ TEST_F(AppDelegateHistoryDesktopTest, TheStatusMenuAndCtrlCommaOpenTheSettingsAt
     ASSERT_NE(settings.window(), nullptr);
     EXPECT_TRUE(settings.window()->isVisible());
     EXPECT_EQ(delegate.settingsSupport().settings().category(), SettingsCategory::general);
+    delegate.model().prepareForTermination();
+}
+
+TEST_F(AppDelegateHistoryDesktopTest, ADictationFromTheStatusMenuPutsTheAskPanelAwayFirst)
+{
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    delegate.applicationDidFinishLaunching();
+    AskSession &session = delegate.model().askSession();
+    session.begin(QUuid::createUuid(), {});
+    // A blank instruction fails at once, with no request: the panel has an outcome to show.
+    ASSERT_TRUE(runTask(session.submit(u" "_s, u"token"_s, u"en"_s, {})));
+    Q_EMIT delegate.model().askResultVisibilityRequested(true);
+    ASSERT_NE(delegate.askResult()->panel(), nullptr);
+    ASSERT_TRUE(delegate.askResult()->panel()->isVisible());
+
+    Q_EMIT delegate.shell().stepAsideRequested();
+    EXPECT_FALSE(delegate.askResult()->panel()->isVisible());
+    EXPECT_EQ(delegate.askResult()->view(), nullptr) << "its content goes with it";
     delegate.model().prepareForTermination();
 }
 

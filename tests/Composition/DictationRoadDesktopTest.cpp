@@ -6,11 +6,15 @@
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RealTimeFeeder.h"
 
+#include "Settings/SettingsPresentation.h"
+#include "Settings/SettingsWindow/AudioPane.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -199,6 +203,72 @@ TEST_F(DictationRoadDesktopTest, TheStoredVocabularyReachesTheSpeechServiceAsCon
     ASSERT_TRUE(withTerms);
     EXPECT_EQ(withTerms->value("context", nlohmann::json()),
         (nlohmann::json {{"terms", {"Orbit", "Quillo"}}}));
+}
+
+// The sources of the session's sound server, as "index name" pairs by name.
+QString sourceIndex(const QString &name)
+{
+    const QStringList lines
+        = PulseAudioTestModule::pactl({u"list"_s, u"short"_s, u"sources"_s}).split(u'\n');
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() > 1 && fields[1] == name)
+            return fields[0];
+    }
+    return {};
+}
+
+// The sources that record streams are attached to.
+QStringList recordedSources()
+{
+    QStringList sources;
+    const QStringList lines
+        = PulseAudioTestModule::pactl({u"list"_s, u"short"_s, u"source-outputs"_s}).split(u'\n');
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() > 1)
+            sources.append(fields[1]);
+    }
+    return sources;
+}
+
+TEST_F(DictationRoadDesktopTest, AMicrophoneChosenOnTheAudioPaneRecordsTheNextDictation)
+{
+    QTemporaryDir folder(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/quillo-second-mic-XXXXXX"_s);
+    ASSERT_TRUE(folder.isValid());
+    const QString fifo = folder.filePath(u"mic.fifo"_s);
+    const QString name = u"quillo_test_second_mic"_s;
+    PulseAudioTestModule secondMicrophone(u"module-pipe-source"_s,
+        {u"source_name="_s + name, u"file="_s + fifo, u"format=s16le"_s, u"rate=16000"_s,
+            u"channels=1"_s});
+    ASSERT_TRUE(secondMicrophone.isLoaded());
+    const QString index = sourceIndex(name);
+    ASSERT_FALSE(index.isEmpty());
+
+    SettingsPresentation presentation;
+    AudioPane pane(*model, presentation);
+    pane.show();
+    QComboBox &picker = *pane.microphonePicker();
+    ASSERT_TRUE(processEventsUntil([&] { return picker.findData(name) > 0; }));
+    const int choice = picker.findData(name);
+    picker.setCurrentIndex(choice);
+    Q_EMIT picker.activated(choice);
+    EXPECT_EQ(model->inputDevices().selectedUID(), name);
+    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    pane.hide();
+
+    tapRightControl();
+    ASSERT_TRUE(reach(Kind::listening));
+    EXPECT_EQ(recordedSources().join(u' ').toStdString(), index.toStdString());
+    {
+        // Only the chosen microphone hears the speech; the session's default one stays silent.
+        RealTimeFeeder feeder(fifo, spokenEnglish(u"Hello from the road."_s, 16000), 16000);
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }));
+        EXPECT_TRUE(feeder.succeeded());
+    }
+    EXPECT_TRUE(processEventsUntil([&] { return model->transcript().startsWith(u"hello"_s); }));
+    model->dictation().cancel();
+    EXPECT_TRUE(reach(Kind::idle));
 }
 
 TEST_F(DictationRoadDesktopTest, ATermAddedOnTheVocabularyPageIsContextAtTheNextDictation)

@@ -62,6 +62,16 @@ VoiceBarState bar(DictationPhase phase)
     return state;
 }
 
+VoiceBarState askBar(DictationPhase phase, std::optional<QString> selected = {})
+{
+    VoiceBarState state = bar(std::move(phase));
+    state.sessionKind = Kind::askAnything;
+    if (selected)
+        state.askSelection
+            = AskSelectionContext {*selected, AskSelectionContext::Availability::selected, {}};
+    return state;
+}
+
 TEST_F(PanelScreenshotsDesktopTest, VoiceBarInEachPhase)
 {
     VoiceBarState translating = bar(DictationPhase::listening());
@@ -74,6 +84,8 @@ TEST_F(PanelScreenshotsDesktopTest, VoiceBarInEachPhase)
     VoiceBarState notice = bar(DictationPhase::listening());
     notice.audioDeviceNotice = u"The microphone “USB Microphone” was disconnected. Quillo now "
                                u"uses the system's default microphone instead of it."_s;
+    VoiceBarState generating = askBar(DictationPhase::finishing(), u"Hello, world"_s);
+    generating.askGenerating = true;
     const std::pair<const char *, VoiceBarState> phases[] = {
         {"voice-bar-connecting", bar(DictationPhase::connecting())},
         {"voice-bar-listening", bar(DictationPhase::listening())},
@@ -86,6 +98,9 @@ TEST_F(PanelScreenshotsDesktopTest, VoiceBarInEachPhase)
             bar(DictationPhase::failed(u"The speech service did not answer in time, so nothing "
                                        u"could be written down. Try again."_s))},
         {"voice-bar-audio-device-notice", notice},
+        {"voice-bar-ask-connecting", askBar(DictationPhase::connecting(), u"Hello, world"_s)},
+        {"voice-bar-ask-listening", askBar(DictationPhase::listening())},
+        {"voice-bar-ask-finishing", generating},
     };
     for (const auto &[name, state] : phases) {
         SCOPED_TRACE(name);
@@ -126,7 +141,10 @@ TEST_F(PanelScreenshotsDesktopTest, CopyPanelAndVoiceBarInARightToLeftLanguage)
             {u"transcript_result.copy_translation_and_close"_s, u"نسخ الترجمة وإغلاق"_s},
             {u"translation.target_label"_s, u"مترجم إلى %@"_s},
             {u"translation.language.ar"_s, u"العربية"_s},
-            {u"voice.translating"_s, u"جارٍ الترجمة"_s}});
+            {u"voice.translating"_s, u"جارٍ الترجمة"_s}, {u"ask.title"_s, u"اسأل"_s},
+            {u"ask.connecting"_s, u"جارٍ تجهيز السؤال"_s},
+            {u"ask.selection.count"_s, u"تم تحديد %@ حرفًا"_s},
+            {u"ask.selection.none"_s, u"لا يوجد نص محدد"_s}});
     L10n::setResourceDirectory(resources.path());
     L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
     processPendingEvents();
@@ -143,6 +161,11 @@ TEST_F(PanelScreenshotsDesktopTest, CopyPanelAndVoiceBarInARightToLeftLanguage)
     VoiceBarState failed = bar(DictationPhase::failed(u"لم يتم سماع أي كلام."_s));
     EXPECT_TRUE(matchesReferenceScreenshot(
         voiceBar(failed), u"Panels/Screenshots"_s, u"voice-bar-failed-arabic"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(
+        voiceBar(askBar(DictationPhase::connecting(), u"مرحبا بالعالم"_s)), u"Panels/Screenshots"_s,
+        u"voice-bar-ask-connecting-arabic"_s));
+    EXPECT_TRUE(matchesReferenceScreenshot(voiceBar(askBar(DictationPhase::listening())),
+        u"Panels/Screenshots"_s, u"voice-bar-ask-listening-arabic"_s));
 }
 
 } // namespace

@@ -1,11 +1,16 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakePanelDesktop.h"
 #include "Fakes/TextFieldProcess.h"
+#include "Localization/L10n.h"
+#include "Panels/AskBar.h"
 #include "Panels/AudioWaveform.h"
 #include "Panels/FloatingPanel.h"
+#include "Panels/ListeningPill.h"
 #include "Panels/PanelPlacement.h"
+#include "Panels/ProcessingPill.h"
 #include "Panels/TranscriptResultView.h"
 #include "Panels/TranscriptResultWindowController.h"
+#include "Panels/VoiceBarCircleButton.h"
 #include "Panels/VoiceBarView.h"
 #include "Panels/VoiceBarWindowController.h"
 #include "Platform/Linux/EwmhWorkspace.h"
@@ -13,6 +18,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QWindow>
 
@@ -173,6 +179,79 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarSizeFollowsTheModelAndStandsAtTheBottomC
     setPhase(*model, DictationPhase::inserted());
     EXPECT_EQ(panel.size(), QSize(60, 50));
     EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 1) << "outside every screen: the primary";
+}
+
+// An Ask session through the model, with Ask switched on, the consent given and "hello" selected.
+class AskVoiceBarDesktopTest : public PanelWindowsDesktopTest
+{
+protected:
+    void SetUp() override
+    {
+        PanelWindowsDesktopTest::SetUp();
+        if (IsSkipped())
+            return;
+        askAnythingEnabled = true;
+        keychain->token = u"stored-token"_s;
+        ASSERT_TRUE(preferences.set(u"askAnythingDataConsentVersion", qint64(1)));
+        askSelection->context = {u"hello"_s, AskSelectionContext::Availability::selected, {}};
+        model = makeModel();
+        startSignedIn(*model);
+    }
+
+    template<typename T>
+    static T *child(const QWidget &parent, const QString &name = {})
+    {
+        T *found = parent.findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+};
+
+TEST_F(AskVoiceBarDesktopTest, TheAskBarFollowsTheSessionAndItsButtonsCancelAndFinish)
+{
+    VoiceBarWindowController controller(*model, desktop, clock);
+    const AskBar &bar = *child<AskBar>(controller.view());
+    const ProcessingPill &status = *child<ProcessingPill>(bar);
+    const QLabel &selection = *child<QLabel>(bar, u"voice.askSelection"_s);
+    const QLabel &title = *child<QLabel>(bar, u"voice.askTitle"_s);
+
+    driveSession(*model, Phase::connecting, ShortcutAction::askAnything);
+    controller.showVoiceBar();
+    EXPECT_EQ(controller.panel().size(), QSize(376, 88));
+    EXPECT_TRUE(bar.isVisible());
+    EXPECT_EQ(status.text(), L10n::string(u"ask.connecting"));
+    EXPECT_TRUE(selection.isVisible());
+    EXPECT_EQ(selection.text(), L10n::format(u"ask.selection.count", {u"5"_s}));
+    EXPECT_FALSE(title.isVisible());
+    auto *cancel = child<VoiceBarCircleButton>(bar, u"voice.askCancel"_s);
+    ASSERT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->accessibleName(), L10n::string(u"ask.cancel"));
+    cancel->click();
+    ASSERT_TRUE(processEventsUntil([&] { return model->phase().kind() == Phase::idle; }));
+    EXPECT_FALSE(bar.isVisible());
+    // The cancelled start ends a turn later; only then may the next session begin.
+    ASSERT_TRUE(processEventsUntil([&] { return model->canChangeSettings(); }));
+
+    driveSession(*model, Phase::listening, ShortcutAction::askAnything);
+    EXPECT_TRUE(title.isVisible());
+    EXPECT_EQ(title.text(), L10n::string(u"ask.title"));
+    EXPECT_FALSE(status.isVisible());
+    EXPECT_TRUE(selection.isVisible());
+    auto *finish = child<ListeningPill>(bar)->findChildren<QAbstractButton *>().value(1);
+    ASSERT_NE(finish, nullptr);
+    clock.advance(1s);
+    finish->click();
+    ASSERT_TRUE(processEventsUntil([&] { return model->phase().kind() == Phase::finishing; }));
+    EXPECT_EQ(controller.panel().size(), QSize(376, 66));
+    EXPECT_EQ(status.text(), L10n::string(u"ask.finalizing"));
+    EXPECT_FALSE(selection.isVisible()) << "no selection line while finishing";
+
+    // The instruction goes to the backend: the status word says the answer is being written.
+    clients.made.back()->finishReply.resolve(RealtimeTranscript {u"Shorten it"_s, std::nullopt});
+    ASSERT_TRUE(processEventsUntil([&] { return askGenerator->reply.isWaiting(); }));
+    EXPECT_EQ(status.text(), L10n::string(u"ask.generating"));
+    model->cancelDictation();
+    processPendingEvents();
 }
 
 TEST_F(PanelWindowsDesktopTest, ClickingTheBarLeavesTheOtherApplicationsFieldFocused)

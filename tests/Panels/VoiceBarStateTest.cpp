@@ -1,5 +1,7 @@
 #include "Panels/VoiceBarState.h"
 
+#include "Localization/L10n.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quillo;
@@ -65,8 +67,8 @@ TEST(VoiceBarStateTest, PanelSizeFollowsPhaseSessionKindTargetStepAndNotices)
             {492, 66}},
         {"listening with the microphone", with(state(listening), {}, {}, mic), {376, 94}},
         {"translating with the microphone", with(state(listening), german, {}, mic), {376, 94}},
-        {"Ask listening with the microphone", with(state(listening, Kind::askAnything), {}, {}, mic),
-            {376, 132}},
+        {"Ask listening with the microphone",
+            with(state(listening, Kind::askAnything), {}, {}, mic), {376, 132}},
         {"connecting with the microphone", with(state(DictationPhase::connecting()), {}, {}, mic),
             {108, 50}},
         {"finishing with the microphone", with(state(finishing), {}, {}, mic), {108, 50}},
@@ -103,7 +105,8 @@ TEST(VoiceBarStateTest, OnePresentationAtATimeWithTheMicrophoneOnlyWhileListenin
             false},
         {"notice over listening", with(state(DictationPhase::listening()), {}, {}, mic, notice),
             Content::audioDeviceNotice, 66, false},
-        {"notice over Ask", with(state(DictationPhase::connecting(), Kind::askAnything), {}, {}, {}, notice),
+        {"notice over Ask",
+            with(state(DictationPhase::connecting(), Kind::askAnything), {}, {}, {}, notice),
             Content::audioDeviceNotice, 66, false},
         {"Ask connecting", state(DictationPhase::connecting(), Kind::askAnything), Content::askBar,
             88, false},
@@ -121,6 +124,47 @@ TEST(VoiceBarStateTest, OnePresentationAtATimeWithTheMicrophoneOnlyWhileListenin
         EXPECT_EQ(c.values.contentHeight(), c.contentHeight);
         EXPECT_EQ(c.values.showsMicrophoneSourcePill(), c.microphonePill);
     }
+}
+
+TEST(VoiceBarStateTest, TheAskBarNamesTheSelectionWhileTheInstructionIsSpoken)
+{
+    const AskSelectionContext selected {
+        u"Grüße 👋"_s, AskSelectionContext::Availability::selected, {}};
+    const AskSelectionContext unreadable {{}, AskSelectionContext::Availability::unavailable, {}};
+    struct Case
+    {
+        const char *name;
+        DictationPhase phase;
+        std::optional<AskSelectionContext> selection;
+        std::optional<QString> line;
+    };
+    const Case cases[] = {
+        {"connecting without a capture", DictationPhase::connecting(), {},
+            L10n::string(u"ask.selection.none")},
+        {"listening with a selection", DictationPhase::listening(), selected,
+            L10n::format(u"ask.selection.count", {u"7"_s})},
+        {"listening, unreadable", DictationPhase::listening(), unreadable,
+            L10n::string(u"ask.selection.unavailable")},
+        {"finishing", DictationPhase::finishing(), selected, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VoiceBarState values = state(c.phase, Kind::askAnything);
+        values.askSelection = c.selection;
+        EXPECT_EQ(values.askSelectionLine(), c.line);
+    }
+}
+
+TEST(VoiceBarStateTest, TheAskSessionsValuesNeverResizeThePanel)
+{
+    VoiceBarState values = state(DictationPhase::finishing(), Kind::askAnything);
+    VoiceBarState generating = values;
+    generating.askGenerating = true;
+    generating.askSelection = AskSelectionContext {};
+    EXPECT_NE(generating, values);
+    EXPECT_EQ(generating.sizingValues(), values.sizingValues());
+    EXPECT_EQ(generating.askStatusTitle(), L10n::string(u"ask.generating"));
+    EXPECT_EQ(values.askStatusTitle(), L10n::string(u"ask.finalizing"));
 }
 
 } // namespace

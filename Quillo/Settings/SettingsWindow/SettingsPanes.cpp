@@ -3,6 +3,7 @@
 #include "Settings/AccountPane/AccountPane.h"
 #include "Settings/SettingsBlocks/SettingsCard.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
+#include "Settings/SettingsWindow/AskPane.h"
 #include "Settings/SettingsWindow/AudioPane.h"
 #include "Settings/SettingsWindow/GeneralPane.h"
 #include "Settings/SettingsWindow/SettingsSection.h"
@@ -51,7 +52,7 @@ QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
         return inCard(new AudioPane(model, presentation), SettingsCard::Fill::controlBackground,
             SettingsDestination::audio, parent);
     case SettingsCategory::ai:
-        return inCard(new QWidget, SettingsCard::Fill::translucentWindow,
+        return inCard(new AskPane(model, presentation), SettingsCard::Fill::translucentWindow,
             SettingsDestination::askAnything, parent);
     case SettingsCategory::account: {
         auto *account = new AccountPane(model, history, parent);

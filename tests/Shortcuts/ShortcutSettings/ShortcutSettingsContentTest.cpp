@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 
@@ -70,6 +72,35 @@ TEST_F(ShortcutSettingsContentTest, WithAskOffTwoRowsAndDictationAlwaysKeepsASho
     EXPECT_TRUE(content.resetEnabled);
     two.canChangeSettings = false;
     EXPECT_FALSE(ShortcutSettingsContent::make(two).resetEnabled);
+}
+
+TEST_F(ShortcutSettingsContentTest, WithAskOnEachActionButDictationSaysWhatItNeeds)
+{
+    const struct
+    {
+        bool signedIn;
+        ShortcutAction action;
+        const char16_t *availability;
+    } cases[] {
+        {true, ShortcutAction::translation, u"ask.key_required"},
+        {true, ShortcutAction::askAnything, u"ask.key_required"},
+        {false, ShortcutAction::translation, u"shortcuts.translation.missing_key"},
+        {false, ShortcutAction::askAnything, u"ask.error.missingAccount"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(rawValue(testCase.action).toStdString());
+        SCOPED_TRACE(testCase.signedIn);
+        ShortcutSettingsState ask = state();
+        ask.askAnythingEnabled = true;
+        ask.signedIn = testCase.signedIn;
+        const ShortcutSettingsContent content = ShortcutSettingsContent::make(ask);
+        ASSERT_EQ(content.rows.size(), 3);
+        const auto row = std::find_if(content.rows.cbegin(), content.rows.cend(),
+            [&](const ShortcutSettingsRow &row) { return row.action == testCase.action; });
+        ASSERT_NE(row, content.rows.cend());
+        EXPECT_EQ(row->availability, L10n::string(testCase.availability));
+        EXPECT_EQ(row->availabilityIsWarning, !testCase.signedIn);
+    }
 }
 
 TEST_F(ShortcutSettingsContentTest, RecordersGrowForASecondRowOfKeyCaps)

@@ -1,0 +1,85 @@
+#include "Settings/SettingsWindow/AskPane.h"
+
+#include "App/AppModel.h"
+#include "Ask/Exchange/AskSession.h"
+#include "Localization/L10n.h"
+#include "Settings/SettingsBlocks/SettingsMessageLine.h"
+#include "Settings/SettingsPresentation.h"
+#include "Settings/SettingsWindow/AskPaneContent.h"
+#include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PageText.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+AskPane::AskPane(AppModel &model, SettingsPresentation &presentation, QWidget *parent)
+    : QWidget(parent), model(model), presentation(presentation)
+{
+    auto *items = new QVBoxLayout(this);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(14);
+    items->addLayout(makeHeader());
+    for (const char16_t *key : {u"ask.settings.detail", u"ask.data_use"})
+        items->addWidget(makeLeadingPageText(
+            L10n::string(key), MainPageTypography::regular13(), true, Qt::AlignVCenter, this));
+    items->addWidget(makeDivider(Qt::Horizontal, this));
+    items->addLayout(makeConsentRow());
+    items->addWidget(
+        new SettingsMessageLine(model, presentation, SettingsDestination::askAnything, this));
+
+    connect(&model, &AppModel::askConsentAcceptedChanged, this, &AskPane::showConsent);
+    for (const auto changed : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged,
+             &AppModel::processingStepChanged, &AppModel::accountDeletionStateChanged})
+        connect(&model, changed, this, &AskPane::showConsent);
+    connect(&model.askSession(), &AskSession::isApplyingChanged, this, &AskPane::showConsent);
+    showConsent();
+}
+
+QLayout *AskPane::makeHeader()
+{
+    auto *header = new QHBoxLayout;
+    header->addWidget(new QuilloTextLabel(L10n::string(u"ask.title"), u"sparkles"_s,
+        MainPageTypography::semibold16(), MainPageTypography::systemFont(15, QFont::DemiBold),
+        this));
+    header->addStretch();
+    auto *service = makeLeadingPageText(L10n::string(u"ask.service_label"),
+        MainPageTypography::semibold11(), true, Qt::AlignVCenter, this);
+    service->setWordWrap(false);
+    header->addWidget(service);
+    return header;
+}
+
+QLayout *AskPane::makeConsentRow()
+{
+    status = makeLeadingPageText({}, MainPageTypography::regular11(), true, Qt::AlignVCenter, this);
+    status->setObjectName(u"settings.ask.consent-status"_s);
+    review = new QPushButton(L10n::string(u"ask.consent.review"), this);
+    review->setObjectName(u"settings.ask.review-consent"_s);
+    connect(review, &QPushButton::clicked, this, [this] {
+        presentation.setMessageDestination(SettingsDestination::askAnything);
+        model.revokeAskConsent();
+    });
+    auto *row = new QHBoxLayout;
+    row->addWidget(status, 1);
+    row->addWidget(review);
+    return row;
+}
+
+void AskPane::showConsent()
+{
+    const AskPaneContent content
+        = AskPaneContent::of({.consentAccepted = model.askConsentAccepted(),
+            .canChangeSettings = model.canChangeSettings()});
+    status->setText(L10n::string(content.statusKey));
+    review->setEnabled(content.reviewEnabled);
+}
+
+} // namespace Quillo
