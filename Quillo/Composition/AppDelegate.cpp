@@ -39,7 +39,7 @@
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
-#include "Platform/Linux/EvolutionAddressBook.h"
+#include "Platform/Linux/AddressBook/EvolutionAddressBook.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HostnamedComputerName.h"
 #include "Platform/Linux/MediaPlayerModule.h"

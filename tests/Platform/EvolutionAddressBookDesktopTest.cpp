@@ -1,4 +1,4 @@
-#include "Platform/Linux/EvolutionAddressBook.h"
+#include "Platform/Linux/AddressBook/EvolutionAddressBook.h"
 
 #include <libebook/libebook.h>
 
