@@ -35,11 +35,11 @@
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
 #include "Platform/LaunchRequest.h"
+#include "Platform/Linux/AddressBookModule.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
-#include "Platform/Linux/AddressBook/EvolutionAddressBook.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HostnamedComputerName.h"
 #include "Platform/Linux/MediaPlayerModule.h"
@@ -81,7 +81,7 @@ AppDelegate::AppDelegate(
     , accessibility(std::make_shared<AtspiAccessibilityPermission>())
     , keyTranslator(std::make_unique<X11KeyEventTranslator>())
     , privacySettings(std::make_shared<DesktopSettingsLauncher>())
-    , addressBook(std::make_shared<EvolutionAddressBook>())
+    , addressBook(std::make_shared<AddressBookModule>())
     , m_navigation(std::make_unique<MainNavigationModel>())
 {
     m_navigation->openSettings
