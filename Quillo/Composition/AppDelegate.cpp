@@ -155,10 +155,13 @@ AppDelegate::AppDelegate(
         = SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session);
 
     // The permission check runs for every key event on the monitor's thread: it answers from
-    // state the accessibility bus keeps current.
+    // state the accessibility bus keeps current. The environment is read once: the permission
+    // poll asks both checks every half second.
     const auto hotKeyMonitor
         = std::make_shared<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
-            [] { return hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment()); },
+            [allowed = hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment())] {
+                return allowed;
+            },
             [accessibility = accessibility] { return accessibility->isGranted(); },
             services.askAnythingEnabled);
     hotKeyMonitor->updateShortcuts(
