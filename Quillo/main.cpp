@@ -12,6 +12,7 @@
 #include "Platform/Linux/TerminationSignalWatcher.h"
 #include "Support/Log.h"
 #include "Support/PostedEvents.h"
+#include "Views/PageBlocks/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -70,6 +71,7 @@ int runInstance(QApplication &app)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new Quillo::ApplicationStyle);
     QApplication::setApplicationName(u"Quillo"_s);
     QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
     QApplication::setDesktopFileName(u"quillo"_s);
