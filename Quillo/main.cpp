@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -77,6 +78,9 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(u"quillo"_s);
     // Closing a window never ends a status-area application.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit fills and blurs large areas on the global pool's threads: they end a second
+    // after the last such paint, not Qt's half minute, so a waiting program keeps none.
+    QThreadPool::globalInstance()->setExpiryTimeout(1000);
 
     Quillo::Log::installSink(Quillo::JournalLogSink::create());
 
