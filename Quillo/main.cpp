@@ -12,9 +12,11 @@
 #include "Platform/Linux/TerminationSignalWatcher.h"
 #include "Support/Log.h"
 #include "Support/PostedEvents.h"
+#include "Views/PageBlocks/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QSessionManager>
+#include <QThreadPool>
 
 #include <unistd.h>
 
@@ -70,11 +72,15 @@ int runInstance(QApplication &app)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new Quillo::ApplicationStyle);
     QApplication::setApplicationName(u"Quillo"_s);
     QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
     QApplication::setDesktopFileName(u"quillo"_s);
     // Closing a window never ends a status-area application.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The toolkit fills and blurs large areas on the global pool's threads: they end a second
+    // after the last such paint, not Qt's half minute, so a waiting program keeps none.
+    QThreadPool::globalInstance()->setExpiryTimeout(1000);
 
     Quillo::Log::installSink(Quillo::JournalLogSink::create());
 

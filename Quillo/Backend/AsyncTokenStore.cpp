@@ -9,6 +9,9 @@ namespace Quillo {
 AsyncTokenStore::AsyncTokenStore(std::shared_ptr<AuthTokenStoring> store) : store(std::move(store))
 {
     worker.setMaxThreadCount(1);
+    // The keyring is asked at start-up, at sign-in and sign-out and as a dictation starts: its
+    // thread ends as soon as the calls queued are done, and a waiting program keeps none.
+    worker.setExpiryTimeout(0);
 }
 
 QCoro::Task<Result<std::optional<QString>, KeychainStoreError>> AsyncTokenStore::readAuthToken()

@@ -35,12 +35,12 @@
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
 #include "Platform/LaunchRequest.h"
+#include "Platform/Linux/AddressBookModule.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiAskSelectionService.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/DesktopServicesURLOpener.h"
 #include "Platform/Linux/DesktopSettingsLauncher.h"
-#include "Platform/Linux/EvolutionAddressBook.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HostnamedComputerName.h"
 #include "Platform/Linux/MediaPlayerModule.h"
@@ -83,7 +83,7 @@ AppDelegate::AppDelegate(
     , accessibility(std::make_shared<AtspiAccessibilityPermission>())
     , keyTranslator(std::make_unique<X11KeyEventTranslator>())
     , privacySettings(std::make_shared<DesktopSettingsLauncher>())
-    , addressBook(std::make_shared<EvolutionAddressBook>())
+    , addressBook(std::make_shared<AddressBookModule>())
     , m_navigation(std::make_unique<MainNavigationModel>())
 {
     m_navigation->openSettings
@@ -167,10 +167,13 @@ AppDelegate::AppDelegate(
         = SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session);
 
     // The permission check runs for every key event on the monitor's thread: it answers from
-    // state the accessibility bus keeps current.
+    // state the accessibility bus keeps current. The environment is read once: the permission
+    // poll asks both checks every half second.
     const auto hotKeyMonitor
         = std::make_shared<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
-            [] { return hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment()); },
+            [allowed = hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment())] {
+                return allowed;
+            },
             [accessibility = accessibility] { return accessibility->isGranted(); },
             services.askAnythingEnabled);
     hotKeyMonitor->updateShortcuts(

@@ -51,4 +51,9 @@ public:
         const std::function<bool(const ContactNameFields &contact)> &visit) const = 0;
 };
 
+// The entry point of an address book module, looked up by this name: a new address book, which
+// the caller owns.
+using MakeContactsProvider = ContactsProviding *(*)();
+inline constexpr char makeContactsProviderSymbol[] = "quillo_make_contacts_provider";
+
 } // namespace Quillo

@@ -21,7 +21,8 @@ protected:
     // monitor as the worker would deliver them.
     void SetUp() override { restart(); }
 
-    // A fresh started model, after `situation` changed the default fakes.
+    // A fresh started model, after `situation` changed the default fakes, once its launch
+    // restore is over: signed in when a token is stored, else signed out.
     void restart(const std::function<void()> &situation = {})
     {
         if (model)
@@ -35,7 +36,10 @@ protected:
             [this](std::optional<SettingsDestination> destination) {
                 openedSettings.push_back(destination);
             });
-        model->start();
+        if (keychain->token)
+            startSignedIn(*model);
+        else
+            startSignedOut(*model);
     }
 
     void press(ShortcutAction action, double at = 10)

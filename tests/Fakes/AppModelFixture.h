@@ -183,6 +183,17 @@ protected:
             [&] { return model.accountStatus() == QuilloAccountStatus::signedIn; }));
     }
 
+    // Starts `model` without a stored token and waits until its launch restore has read the
+    // keyring and found none: the read comes back from the keyring's worker thread, which a model
+    // destroyed before then would leave behind.
+    void startSignedOut(AppModel &model)
+    {
+        const std::size_t handedIn = historyStore->sessions.size();
+        model.start();
+        EXPECT_TRUE(processEventsUntil([&] { return historyStore->sessions.size() > handedIn; }));
+        EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedOut);
+    }
+
     // A speech key the fake lease manager hands out.
     static SpeechSessionLease lease()
     {

@@ -1,4 +1,4 @@
-#include "Platform/Linux/EvolutionAddressBook.h"
+#include "Platform/Linux/AddressBookModule.h"
 
 #include <libebook/libebook.h>
 
@@ -70,7 +70,8 @@ TEST(EvolutionAddressBookDesktopTest, AContactWrittenThroughLibebookIsReadBack)
     ASSERT_TRUE(book.add("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Berg;Ola;;;\r\nFN:Ola Berg\r\n"
                          "END:VCARD\r\n"));
 
-    EvolutionAddressBook addressBook;
+    // Through the module the program loads, as the program reads it.
+    AddressBookModule addressBook;
     EXPECT_EQ(addressBook.authorization(), ContactsAuthorization::authorized);
     QList<ContactNameFields> read;
     ASSERT_TRUE(addressBook.enumerateContacts([&read](const ContactNameFields &contact) {

@@ -1,9 +1,10 @@
-#include "Platform/Linux/EvolutionAddressBook.h"
+#include "EvolutionAddressBook.h"
 
 #include <libebook/libebook.h>
 
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace Quillo {
 
@@ -162,3 +163,12 @@ bool EvolutionAddressBook::enumerateContacts(
 }
 
 } // namespace Quillo
+
+// The module's entry point (ContactsProviding.h names it).
+extern "C" __attribute__((visibility("default"))) Quillo::ContactsProviding *
+quillo_make_contacts_provider()
+{
+    return new Quillo::EvolutionAddressBook;
+}
+static_assert(
+    std::is_same_v<decltype(&quillo_make_contacts_provider), Quillo::MakeContactsProvider>);

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace Quillo {
+
+// The application's style: the desktop's own, except that the overflow button of a menu bar or
+// tool bar shows a chevron drawn from the symbols. The toolkit's picture of that button is an
+// image file, and reading one loads every image-format plugin, which then stay mapped in a
+// program that only waits.
+class ApplicationStyle final : public QProxyStyle
+{
+public:
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
+        const QWidget *widget = nullptr) const override;
+};
+
+} // namespace Quillo
