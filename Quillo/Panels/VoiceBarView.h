@@ -28,6 +28,8 @@ public:
     // The microphone level the listening pill's waveform follows, 0 to 1.
     void setLevel(double level);
     const VoiceBarState &state() const { return current; }
+    // The state's panel size, wider where the processing pill's text needs a wider pill.
+    QSize panelSize() const;
     bool isAnimating() const;
 
 Q_SIGNALS:
@@ -54,6 +56,8 @@ private:
     ListeningPill *listening;
     ProcessingPill *processing;
     VoiceBarState current;
+    // How much wider than usual the processing pill is for its text.
+    int processingWidening = 0;
 };
 
 } // namespace Quillo

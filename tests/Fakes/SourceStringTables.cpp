@@ -16,6 +16,12 @@ QString resourcesPath()
 
 } // namespace
 
+const QRegularExpression &stringTablePlaceholder()
+{
+    static const QRegularExpression placeholder(uR"(%(?:\d+\$)?(?:@|l{0,2}[du]|\.\d+f|f|s|%))"_s);
+    return placeholder;
+}
+
 QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -13,6 +14,9 @@ namespace Quillo {
 
 // The contents of the file at `path`; empty when it cannot be read.
 QByteArray readWholeFile(const QString &path);
+
+// A printf-style placeholder of a table's text: "%@", "%1$@", "%d", "%%" …
+const QRegularExpression &stringTablePlaceholder();
 
 // The string tables kept in the source tree, one <identifier>.lproj folder each under Resources.
 QString sourceStringTablePath(const QString &identifier);

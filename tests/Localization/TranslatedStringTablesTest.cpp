@@ -4,7 +4,6 @@
 #include "Localization/L10n.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -19,9 +18,8 @@ using Entries = QList<StringsTable::Entry>;
 // The printf-style placeholders of a text ("%@", "%1$@", "%d", "%%" …), sorted.
 QStringList placeholders(const QString &text)
 {
-    static const QRegularExpression placeholder(uR"(%(?:\d+\$)?(?:@|l{0,2}[du]|\.\d+f|f|s|%))"_s);
     QStringList found;
-    for (auto match = placeholder.globalMatch(text); match.hasNext();)
+    for (auto match = stringTablePlaceholder().globalMatch(text); match.hasNext();)
         found.append(match.next().captured());
     found.sort();
     return found;

@@ -74,7 +74,9 @@ QWidget *SettingsView::makeSidebar()
 {
     auto *sidebar = new RoundedPanel({.fill = QPalette::WindowText, .fillOpacity = 0.025f}, this);
     sidebar->setObjectName(u"settings.sidebar"_s);
-    sidebar->setFixedWidth(sidebarWidth);
+    // At least its usual width, wider where a category's title needs it.
+    sidebar->setMinimumWidth(sidebarWidth);
+    sidebar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *list = new QVBoxLayout(sidebar);
     list->setContentsMargins(10, 24, 10, 10);
     list->setSpacing(4);
