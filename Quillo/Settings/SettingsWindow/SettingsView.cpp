@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -72,11 +74,8 @@ SettingsView::SettingsView(AppModel &model, SettingsPresentation &presentation,
 
 QWidget *SettingsView::makeSidebar()
 {
-    auto *sidebar = new RoundedPanel({.fill = QPalette::WindowText, .fillOpacity = 0.025f}, this);
+    sidebar = new RoundedPanel({.fill = QPalette::WindowText, .fillOpacity = 0.025f}, this);
     sidebar->setObjectName(u"settings.sidebar"_s);
-    // At least its usual width, wider where a category's title needs it.
-    sidebar->setMinimumWidth(sidebarWidth);
-    sidebar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *list = new QVBoxLayout(sidebar);
     list->setContentsMargins(10, 24, 10, 10);
     list->setSpacing(4);
@@ -91,6 +90,11 @@ QWidget *SettingsView::makeSidebar()
     }
     list->addStretch();
     return sidebar;
+}
+
+void SettingsView::fitSidebarWidth()
+{
+    sidebar->setFixedWidth(std::max(sidebarWidth, sidebar->layout()->sizeHint().width()));
 }
 
 void SettingsView::showEvent(QShowEvent *event)
@@ -116,6 +120,7 @@ void SettingsView::showCategory()
     const SettingsCategory category = presentation.category();
     for (const auto &[buttonCategory, button] : categoryButtons)
         button->setSelected(buttonCategory == category);
+    fitSidebarWidth();
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);

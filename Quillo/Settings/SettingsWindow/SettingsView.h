@@ -39,6 +39,8 @@ protected:
 
 private:
     QWidget *makeSidebar();
+    // The sidebar at its usual width, wider where a category's title needs it.
+    void fitSidebarWidth();
     void selectCategory(SettingsCategory category);
     // Replaces the detail with the current pane, made anew.
     void showCategory();
@@ -49,6 +51,7 @@ private:
     AppModel &model;
     SettingsPresentation &presentation;
     const SettingsPanes &panes;
+    QWidget *sidebar = nullptr;
     std::map<SettingsCategory, SidebarToolButton *> categoryButtons;
     QVBoxLayout *detailColumn = nullptr;
     QPointer<QScrollArea> scrollArea;
