@@ -4,9 +4,11 @@
 #include "Panels/VoiceBarSurface.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Quillo {
@@ -16,6 +18,13 @@ namespace {
 constexpr qreal pillHeight = 34;
 constexpr qreal bandWidthFraction = 0.72;
 constexpr qreal outlineOpacity = 0.40;
+constexpr qreal textMargin = 4;
+
+const QFont &pillFont()
+{
+    static const QFont font = MainPageTypography::systemFont(16, QFont::DemiBold);
+    return font;
+}
 
 } // namespace
 
@@ -30,6 +39,12 @@ QRectF ProcessingPill::band(const QRectF &shape, double position)
     const qreal width = shape.width();
     const qreal shift = position * (1 + bandWidthFraction) * width - bandWidthFraction * width;
     return {shape.left() + shift, shape.top(), bandWidthFraction * width, shape.height()};
+}
+
+qreal ProcessingPill::fittingShapeWidth(const QString &text, qreal minimum)
+{
+    return std::max(
+        minimum, std::ceil(QFontMetricsF(pillFont()).horizontalAdvance(text)) + 2 * textMargin);
 }
 
 ProcessingPill::ProcessingPill(const FrameTicker &ticker, QWidget *parent)
@@ -58,7 +73,6 @@ void ProcessingPill::setShapeWidth(qreal width)
 
 void ProcessingPill::paintEvent(QPaintEvent *)
 {
-    static const QFont font = MainPageTypography::systemFont(16, QFont::DemiBold);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = VoiceBarSurface::centred(QRectF(rect()), {shapeWidth, pillHeight});
@@ -82,7 +96,7 @@ void ProcessingPill::paintEvent(QPaintEvent *)
     painter.fillRect(sweep, gradient);
     painter.setClipping(false);
 
-    painter.setFont(font);
+    painter.setFont(pillFont());
     painter.setPen(VoiceBarSurface::white(0.52));
     painter.drawText(shape, Qt::AlignCenter, statusText);
 }

@@ -22,6 +22,9 @@ public:
     // entirely left of the pill at 0 and centred on it at 0.5.
     static QRectF band(const QRectF &shape, double position);
 
+    // The width of a pill that holds `text` with its margins, and is at least `minimum` wide.
+    static qreal fittingShapeWidth(const QString &text, qreal minimum);
+
     explicit ProcessingPill(const FrameTicker &ticker, QWidget *parent = nullptr);
 
     void setText(const QString &text);

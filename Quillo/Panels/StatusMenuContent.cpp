@@ -120,9 +120,11 @@ QList<StatusMenuRow> microphoneRows(const StatusMenuContent &content)
     return rows;
 }
 
-QString shortcutText(QKeyCombination combination)
+// Ctrl and `key` as the interface language's keyboards label them ("Strg+Q" in German).
+QString ctrlShortcutText(Qt::Key key)
 {
-    return QKeySequence(combination).toString(QKeySequence::NativeText);
+    return L10n::string(u"shortcuts.key.ctrl") + u'+'
+        + QKeySequence(key).toString(QKeySequence::NativeText);
 }
 
 } // namespace
@@ -180,10 +182,10 @@ QList<StatusMenuRow> statusMenuRows(const StatusMenuContent &content, const QFon
         content.deviceName, metrics, microphoneRows(content)));
     StatusMenuRow settings
         = commandRow(u"settings"_s, L10n::string(u"menu.settings"), Kind::openSettings);
-    settings.hint = shortcutText(Qt::CTRL | Qt::Key_Comma);
+    settings.hint = ctrlShortcutText(Qt::Key_Comma);
     rows.append(settings);
     StatusMenuRow quit = commandRow(u"quit"_s, L10n::string(u"menu.quit"), Kind::quit);
-    quit.hint = shortcutText(Qt::CTRL | Qt::Key_Q);
+    quit.hint = ctrlShortcutText(Qt::Key_Q);
     rows.append(quit);
     return rows;
 }

@@ -74,25 +74,35 @@ void VoiceBarView::setState(const VoiceBarState &state)
     update();
 }
 
+QSize VoiceBarView::panelSize() const
+{
+    return current.panelSize() + QSize(processingWidening, 0);
+}
+
 void VoiceBarView::relocalize()
 {
     listening->relocalize();
+    QString text;
+    qreal usualWidth = 92;
     switch (current.content()) {
     case VoiceBarContent::connecting:
-        processing->setText(L10n::string(u"voice.connecting_short"));
-        processing->setShapeWidth(92);
+        text = L10n::string(u"voice.connecting_short");
         break;
     case VoiceBarContent::translating:
-        processing->setText(L10n::string(u"voice.translating"));
-        processing->setShapeWidth(128);
+        text = L10n::string(u"voice.translating");
+        usualWidth = 128;
         break;
     case VoiceBarContent::thinking:
-        processing->setText(L10n::string(u"voice.thinking"));
-        processing->setShapeWidth(92);
+        text = L10n::string(u"voice.thinking");
         break;
     default:
-        break;
+        processingWidening = 0;
+        return;
     }
+    const qreal width = ProcessingPill::fittingShapeWidth(text, usualWidth);
+    processing->setText(text);
+    processing->setShapeWidth(width);
+    processingWidening = int(std::ceil(width - usualWidth));
 }
 
 QRectF VoiceBarView::contentRect() const

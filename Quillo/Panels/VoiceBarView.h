@@ -30,6 +30,8 @@ public:
     // The microphone level the listening pill's waveform follows, 0 to 1.
     void setLevel(double level);
     const VoiceBarState &state() const { return current; }
+    // The state's panel size, wider where the processing pill's text needs a wider pill.
+    QSize panelSize() const;
     bool isAnimating() const;
 
 Q_SIGNALS:
@@ -57,6 +59,8 @@ private:
     ProcessingPill *processing;
     AskBar *askBar;
     VoiceBarState current;
+    // How much wider than usual the processing pill is for its text.
+    int processingWidening = 0;
 };
 
 } // namespace Quillo

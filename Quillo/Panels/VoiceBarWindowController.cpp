@@ -84,7 +84,7 @@ void VoiceBarWindowController::presentModelState()
 void VoiceBarWindowController::applySize(const VoiceBarState &state)
 {
     sized = state;
-    const QSize size = state.panelSize();
+    const QSize size = content->panelSize();
     if (voiceBar->size() == size)
         return;
     voiceBar->setFixedSize(size);

@@ -1,5 +1,6 @@
 #include "Shortcuts/GlobalShortcut.h"
 
+#include "Localization/L10n.h"
 #include "Shortcuts/ShortcutKeyNames.h"
 #include "Support/Json.h"
 
@@ -47,20 +48,21 @@ QString localizationKey(ShortcutValidationResult result)
 
 QStringList GlobalShortcut::displayComponents() const
 {
+    // Ctrl and Shift as the interface language's keyboards print them (Strg, Umschalt).
     QStringList names;
     if (modifiers.contains(ShortcutModifiers::function))
-        names.append(u"Right Ctrl"_s);
+        names.append(L10n::string(u"shortcuts.key.right_ctrl"));
     if (modifiers.contains(ShortcutModifiers::control))
-        names.append(u"Ctrl"_s);
+        names.append(L10n::string(u"shortcuts.key.ctrl"));
     if (modifiers.contains(ShortcutModifiers::option))
         names.append(u"Alt"_s);
     if (modifiers.contains(ShortcutModifiers::shift)) {
         if (modifiers.contains(ShortcutModifiers::leftShift))
-            names.append(u"Left Shift"_s);
+            names.append(L10n::string(u"shortcuts.key.left_shift"));
         else if (modifiers.contains(ShortcutModifiers::rightShift))
-            names.append(u"Right Shift"_s);
+            names.append(L10n::string(u"shortcuts.key.right_shift"));
         else
-            names.append(u"Shift"_s);
+            names.append(L10n::string(u"shortcuts.key.shift"));
     }
     if (modifiers.contains(ShortcutModifiers::command))
         names.append(u"Super"_s);

@@ -1,3 +1,4 @@
+#include "Fakes/SourceStringTables.h"
 #include "Localization/InterfaceLanguage.h"
 #include "Localization/StringsTable.h"
 #include "Shortcuts/GlobalShortcut.h"
@@ -5,7 +6,6 @@
 
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -20,21 +20,10 @@ namespace {
 
 const QString sourceDirectory = QStringLiteral(QUILLO_SOURCE_DIR);
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString englishTablePath()
-{
-    return sourceDirectory + u"/Resources/en.lproj/Localizable.strings"_s;
-}
-
 QSet<QString> englishKeys()
 {
     QSet<QString> keys;
-    const auto entries = StringsTable::parse(readFile(englishTablePath()));
+    const auto entries = sourceStringTable(u"en"_s);
     if (entries) {
         for (const auto &entry : *entries)
             keys.insert(entry.first);
@@ -218,11 +207,11 @@ TEST(LocalizationCoverageTest, EveryStringTableParsesWithoutRepeatedKeys)
     QStringList tables;
     while (iterator.hasNext())
         tables.append(iterator.next());
-    ASSERT_TRUE(tables.contains(englishTablePath()));
+    ASSERT_TRUE(tables.contains(sourceStringTablePath(u"en"_s)));
 
     for (const QString &table : tables) {
         SCOPED_TRACE(table.toStdString());
-        const auto entries = StringsTable::parse(readFile(table));
+        const auto entries = StringsTable::parse(readWholeFile(table));
         ASSERT_TRUE(entries) << "not a valid strings table";
         QSet<QString> seen;
         for (const auto &[key, value] : *entries) {
@@ -272,7 +261,7 @@ TEST(LocalizationCoverageTest, EveryKeyInTheCodeHasAnEnglishText)
     const QStringList files = sourceFiles();
     ASSERT_FALSE(files.isEmpty()) << "no sources under " << sourceDirectory.toStdString();
     for (const QString &file : files) {
-        const QString source = QString::fromUtf8(readFile(file));
+        const QString source = QString::fromUtf8(readWholeFile(file));
         for (const QString &key : keysUsedIn(scan(source), namespaces)) {
             EXPECT_TRUE(english.contains(key))
                 << QDir(sourceDirectory).relativeFilePath(file).toStdString() << " uses \""

@@ -1,10 +1,12 @@
 #include "MainWindow/MainView.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EnglishTexts.h"
 #include "Fakes/FakeContacts.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/FakeVocabularyClient.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/ShownTexts.h"
 #include "History/HistoryStore.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
@@ -266,6 +268,31 @@ TEST_F(MainViewDesktopTest, MainWindowLooksRightRightToLeft)
     view->findChild<QAbstractButton *>(u"sidebar.account"_s)->click();
     clock.advance(AccountMenuTransition::toggleDuration);
     expectLooksLike(*view, u"account-menu-arabic"_s);
+}
+
+TEST_F(MainViewDesktopTest, EveryPageReadsInTheTranslatedLanguages)
+{
+    signIn();
+    const auto view = makeView();
+    for (const InterfaceLanguage language : checkedTranslations) {
+        SCOPED_TRACE(englishName(language).toStdString());
+        model->setInterfaceLanguage(language);
+        const EnglishTexts english(L10n::localeIdentifier());
+        for (const MainSection section : allCases<MainSection>()) {
+            navigation.setSelection(section);
+            processPendingEvents();
+            EXPECT_TRUE(showsNoEnglishText(*view, english)) << rawValue(section).toStdString();
+        }
+        navigation.setSelection(MainSection::home);
+        expectLooksLike(*view, u"main-window-home-"_s + englishName(language).toLower());
+
+        view->findChild<QAbstractButton *>(u"sidebar.account"_s)->click();
+        clock.advance(AccountMenuTransition::toggleDuration);
+        processPendingEvents();
+        EXPECT_TRUE(showsNoEnglishText(*view, english)) << "account menu";
+        view->findChild<QAbstractButton *>(u"sidebar.account"_s)->click();
+        clock.advance(AccountMenuTransition::toggleDuration);
+    }
 }
 
 } // namespace

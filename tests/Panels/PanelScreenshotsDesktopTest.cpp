@@ -1,7 +1,9 @@
+#include "Fakes/EnglishTexts.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
 #include "Panels/TranscriptResultView.h"
 #include "Panels/VoiceBarView.h"
@@ -31,15 +33,20 @@ protected:
         L10n::setPreferredLanguagesProvider([] { return QStringList {u"en"_s}; });
     }
 
+    std::unique_ptr<VoiceBarView> makeVoiceBar(const VoiceBarState &state, double level = 0.6)
+    {
+        auto view = std::make_unique<VoiceBarView>(clock);
+        new AppFocusScope(view.get());
+        view->setState(state);
+        view->setLevel(level);
+        view->setFixedSize(view->panelSize());
+        view->setAttribute(Qt::WA_TranslucentBackground);
+        return view;
+    }
+
     QImage voiceBar(const VoiceBarState &state, double level = 0.6)
     {
-        VoiceBarView view(clock);
-        new AppFocusScope(&view);
-        view.setState(state);
-        view.setLevel(level);
-        view.setFixedSize(state.panelSize());
-        view.setAttribute(Qt::WA_TranslucentBackground);
-        return view.grab().toImage();
+        return makeVoiceBar(state, level)->grab().toImage();
     }
 
     static QImage copyPanel(const TranscriptResultPresentation &presentation)
@@ -166,6 +173,34 @@ TEST_F(PanelScreenshotsDesktopTest, CopyPanelAndVoiceBarInARightToLeftLanguage)
         u"voice-bar-ask-connecting-arabic"_s));
     EXPECT_TRUE(matchesReferenceScreenshot(voiceBar(askBar(DictationPhase::listening())),
         u"Panels/Screenshots"_s, u"voice-bar-ask-listening-arabic"_s));
+}
+
+TEST_F(PanelScreenshotsDesktopTest, VoiceBarReadsAndLooksRightInTheTranslatedLanguages)
+{
+    VoiceBarState translating = bar(DictationPhase::listening());
+    translating.activeTranslationTarget = TranslationTargetLanguage::german;
+    VoiceBarState translatingStep = bar(DictationPhase::finishing());
+    translatingStep.processingStep = Step::translating;
+    const std::pair<const char *, VoiceBarState> phases[] = {
+        {"voice-bar-connecting", bar(DictationPhase::connecting())},
+        {"voice-bar-listening-translation", translating},
+        {"voice-bar-thinking", bar(DictationPhase::finishing())},
+        {"voice-bar-translating", translatingStep},
+    };
+    for (const InterfaceLanguage language : checkedTranslations) {
+        L10n::setInterfaceLanguage(language);
+        processPendingEvents();
+        const EnglishTexts english(L10n::localeIdentifier());
+        for (const auto &[name, state] : phases) {
+            const QString reference
+                = QString::fromLatin1(name) + u'-' + englishName(language).toLower();
+            SCOPED_TRACE(reference.toStdString());
+            const auto view = makeVoiceBar(state);
+            EXPECT_TRUE(showsNoEnglishText(*view, english));
+            EXPECT_TRUE(matchesReferenceScreenshot(
+                view->grab().toImage(), u"Panels/Screenshots"_s, reference));
+        }
+    }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "Panels/StatusMenuController.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EnglishTexts.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
 #include "Panels/StatusMenuTexts.h"
 
@@ -215,6 +217,24 @@ TEST_F(StatusMenuDesktopTest, FollowsTheDirectionOfTheInterfaceLanguage)
     model->setInterfaceLanguage(InterfaceLanguage::system);
     processPendingEvents();
     EXPECT_FALSE(directions().contains(Qt::RightToLeft));
+}
+
+TEST_F(StatusMenuDesktopTest, ReadsAndLooksRightInTheTranslatedLanguages)
+{
+    QMenu *menu = controller->menu();
+    for (const InterfaceLanguage language : checkedTranslations) {
+        SCOPED_TRACE(englishName(language).toStdString());
+        model->setInterfaceLanguage(language);
+        processPendingEvents();
+        EXPECT_TRUE(showsNoEnglishText(*menu, EnglishTexts(L10n::localeIdentifier())));
+
+        menu->popup(QPoint(40, 40));
+        ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
+        processPendingEvents();
+        EXPECT_TRUE(matchesReferenceScreenshot(menu->grab().toImage(), u"Panels/Screenshots"_s,
+            u"status-menu-"_s + englishName(language).toLower(), channelTolerance));
+        menu->close();
+    }
 }
 
 } // namespace

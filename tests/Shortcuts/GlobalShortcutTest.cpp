@@ -1,5 +1,8 @@
 #include "Shortcuts/GlobalShortcut.h"
 
+#include "Fakes/LocalizationFixture.h"
+#include "Localization/L10n.h"
+
 #include <QSet>
 
 #include <nlohmann/json.hpp>
@@ -84,6 +87,25 @@ TEST(GlobalShortcutTest, NamesTheKeysAsAPcKeyboardLabelsThem)
         SCOPED_TRACE(describe(c.shortcut));
         EXPECT_EQ(c.shortcut.displayText(), c.text);
         EXPECT_EQ(c.shortcut.displayComponents(), c.words);
+    }
+}
+
+class GlobalShortcutNamesTest : public LocalizationFixture
+{ };
+
+TEST_F(GlobalShortcutNamesTest, NamesCtrlAndShiftAsTheInterfaceLanguagesKeyboardsDo)
+{
+    const GlobalShortcut shortcuts[]
+        = {modifierOnly(fnLeftShift), key(40, M::control | M::shift | M::option, u"K"_s)};
+    const std::pair<InterfaceLanguage, QStringList> cases[] = {
+        {InterfaceLanguage::english, {u"Right Ctrl+Left Shift"_s, u"Ctrl+Alt+Shift+K"_s}},
+        {InterfaceLanguage::german, {u"Strg rechts+Umschalt links"_s, u"Strg+Alt+Umschalt+K"_s}},
+        {InterfaceLanguage::japanese, {u"右Ctrl+左Shift"_s, u"Ctrl+Alt+Shift+K"_s}},
+    };
+    for (const auto &[language, texts] : cases) {
+        L10n::setInterfaceLanguage(language);
+        EXPECT_EQ((QStringList {shortcuts[0].displayText(), shortcuts[1].displayText()}), texts)
+            << rawValue(language).toStdString();
     }
 }
 

@@ -30,16 +30,18 @@ namespace Quillo {
 
 namespace {
 
-// Lays `section` out as a titled block of the page: a title, a flexible space and an optional
-// link-like button in brand blue, above what the caller adds to the returned stack.
+// Lays `section` out as a titled block of the page: a title on the leading side, wrapped only when
+// the row's free width cannot hold it, and an optional link-like button in brand blue, above what
+// the caller adds to the returned stack.
 QVBoxLayout *titledSection(QWidget &section, const QString &title, QPushButton *link)
 {
     auto *stack = new QVBoxLayout(&section);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
     auto *row = new QHBoxLayout;
-    row->addWidget(makePageText(title, MainPageTypography::sectionTitle(), false, &section));
-    row->addStretch();
+    row->addWidget(makeLeadingPageText(title, MainPageTypography::sectionTitle(), false,
+                       Qt::AlignVCenter, &section),
+        1);
     if (link) {
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
@@ -51,8 +53,8 @@ QVBoxLayout *titledSection(QWidget &section, const QString &title, QPushButton *
     return stack;
 }
 
-// A readiness tile: the permission's symbol, title and detail (always three lines high), and
-// whether it is granted.
+// A readiness tile: the permission's symbol, title and detail (at least three lines high, more
+// where the script's lines are taller), and whether it is granted.
 class ReadinessItem final : public SubtleFillPanel
 {
 public:
@@ -76,7 +78,7 @@ public:
         texts->addWidget(makePageText(tile.title, MainPageTypography::sectionTitle(), false, this));
         auto *detail = makePageText(tile.detail, MainPageTypography::regular13(), true, this);
         detail->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-        detail->setFixedHeight(48);
+        detail->setMinimumHeight(48);
         texts->addWidget(detail);
         texts->addStretch();
         row->addLayout(texts, 1);

@@ -65,7 +65,6 @@ AudioPane::AudioPane(AppModel &model, const SettingsPresentation &presentation, 
     items->addWidget(makeDivider(Qt::Horizontal, this));
 
     systemAudio->setObjectName(u"settings.system-audio"_s);
-    systemAudio->setMaximumWidth(180);
     for (const auto &entry : RawValues<SystemAudioBehavior>::table)
         systemAudio->addItem(L10n::string(u"settings.system_audio."_s + rawValue(entry.first)),
             QVariant::fromValue(entry.first));

@@ -20,6 +20,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -75,9 +77,8 @@ SettingsView::SettingsView(AppModel &model, SettingsPresentation &presentation,
 
 QWidget *SettingsView::makeSidebar()
 {
-    auto *sidebar = new RoundedPanel({.fill = QPalette::WindowText, .fillOpacity = 0.025f}, this);
+    sidebar = new RoundedPanel({.fill = QPalette::WindowText, .fillOpacity = 0.025f}, this);
     sidebar->setObjectName(u"settings.sidebar"_s);
-    sidebar->setFixedWidth(sidebarWidth);
     auto *list = new QVBoxLayout(sidebar);
     list->setContentsMargins(10, 24, 10, 10);
     list->setSpacing(4);
@@ -92,6 +93,11 @@ QWidget *SettingsView::makeSidebar()
     }
     list->addStretch();
     return sidebar;
+}
+
+void SettingsView::fitSidebarWidth()
+{
+    sidebar->setFixedWidth(std::max(sidebarWidth, sidebar->layout()->sizeHint().width()));
 }
 
 void SettingsView::showEvent(QShowEvent *event)
@@ -117,6 +123,7 @@ void SettingsView::showCategory()
     const SettingsCategory category = presentation.category();
     for (const auto &[buttonCategory, button] : categoryButtons)
         button->setSelected(buttonCategory == category);
+    fitSidebarWidth();
 
     auto *content = new QWidget;
     auto *stack = new QVBoxLayout(content);

@@ -44,6 +44,8 @@ protected:
 
 private:
     QWidget *makeSidebar();
+    // The sidebar at its usual width, wider where a category's title needs it.
+    void fitSidebarWidth();
     void selectCategory(SettingsCategory category);
     // Replaces the detail with the current pane, made anew.
     void showCategory();
@@ -56,6 +58,7 @@ private:
     SettingsPresentation &presentation;
     const SettingsPanes &panes;
     Clock &clock;
+    QWidget *sidebar = nullptr;
     std::map<SettingsCategory, SidebarToolButton *> categoryButtons;
     QVBoxLayout *detailColumn = nullptr;
     QPointer<QScrollArea> scrollArea;

@@ -1,4 +1,6 @@
+#include "Fakes/EnglishTexts.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsWindow/HelpView.h"
 #include "Settings/SettingsWindow/InterfaceLanguageRow.h"
@@ -13,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // How the panes (the account pane signed in), the language popover and the help window look, in
-// English and in Arabic (the English texts laid out right to left).
+// English and in the translations they are checked in.
 class SettingsScreenshotsDesktopTest
     : public SettingsWindowFixture
     , public testing::WithParamInterface<InterfaceLanguage>
@@ -25,15 +27,18 @@ protected:
         if (IsSkipped())
             return;
         microphone.current = MicrophoneAuthorization::denied;
-        inputDevices->menuTitle = u"System Default (USB Microphone)"_s;
         model = makeModel();
         model->setInterfaceLanguage(GetParam());
+        inputDevices->menuTitle
+            = L10n::format(u"menu.microphone.system_default_with_device", {u"USB Microphone"_s});
         makeCoordinator();
     }
 
     QString name(const QString &base) const
     {
-        return GetParam() == InterfaceLanguage::arabic ? base + u"-arabic"_s : base;
+        return GetParam() == InterfaceLanguage::english
+            ? base
+            : base + u'-' + englishName(GetParam()).toLower();
     }
     void expectLooksLike(QWidget &widget, const QString &base)
     {
@@ -92,9 +97,41 @@ TEST_P(SettingsScreenshotsDesktopTest, HelpWindowWithTwoQuestionsOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SettingsScreenshotsDesktopTest,
-    testing::Values(InterfaceLanguage::english, InterfaceLanguage::arabic),
+    testing::Values(InterfaceLanguage::english, InterfaceLanguage::german,
+        InterfaceLanguage::japanese, InterfaceLanguage::arabic),
     [](const testing::TestParamInfo<InterfaceLanguage> &info) {
-        return info.param == InterfaceLanguage::arabic ? "Arabic" : "English";
+        return englishName(info.param).toStdString();
     });
+
+// The settings window, its language popover and the help window, signed in, in the translations.
+class SettingsTranslationDesktopTest : public SettingsWindowFixture
+{ };
+
+TEST_F(SettingsTranslationDesktopTest, EveryPaneReadsInTheTranslatedLanguages)
+{
+    keychain->token = u"stored-token"_s;
+    model = makeModel();
+    startSignedIn(*model);
+    makeCoordinator();
+    for (const InterfaceLanguage language : checkedTranslations) {
+        SCOPED_TRACE(englishName(language).toStdString());
+        model->setInterfaceLanguage(language);
+        const EnglishTexts english(L10n::localeIdentifier());
+        for (const SettingsDestination destination : allCases<SettingsDestination>()) {
+            const QWidget &window = showSettings(destination);
+            EXPECT_TRUE(showsNoEnglishText(window, english)) << rawValue(destination).toStdString();
+        }
+        showSettings(SettingsDestination::general);
+        auto *row = find<InterfaceLanguageRow>(u"settings.interface-language"_s);
+        row->pickerButton()->click();
+        ASSERT_NE(row->picker(), nullptr);
+        EXPECT_TRUE(showsNoEnglishText(*row->picker(), english)) << "language popover";
+        row->picker()->close();
+
+        coordinator->showHelp();
+        processPendingEvents();
+        EXPECT_TRUE(showsNoEnglishText(*coordinator->helpWindow().window(), english)) << "help";
+    }
+}
 
 } // namespace
