@@ -28,6 +28,7 @@
 #include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryStore.h"
 #include "History/PocketBaseHistoryClient.h"
+#include "Localization/L10n.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindow.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
@@ -62,14 +63,13 @@
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 #include "TextProcessing/Insertion/TextInsertionService.h"
+#include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/PocketBasePersonalVocabularyClient.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
-
-using namespace Qt::StringLiterals;
 
 using namespace Qt::StringLiterals;
 
@@ -215,6 +215,11 @@ void AppDelegate::installPanels()
             else
                 askPanel->hide();
         });
+    // Queued: the alert waits for its answer in an event loop of its own, outside the start that
+    // asked for it.
+    QObject::connect(
+        m_model.get(), &AppModel::askConsentRequested, m_model.get(),
+        [this] { presentAskConsentAlert(); }, Qt::QueuedConnection);
     QObject::connect(
         askPanel, &AskResultWindowController::retryRequested, m_model.get(), &AppModel::retryAsk);
     QObject::connect(askPanel, &AskResultWindowController::settingsRequested, askPanel,
@@ -228,6 +233,20 @@ void AppDelegate::installPanels()
         if (m_model->phase().isBusy())
             resultPanel->hideResultPanel();
     });
+}
+
+void AppDelegate::presentAskConsentAlert()
+{
+    const bool accepted = ConfirmationAlert::ask(nullptr,
+        {
+            .title = L10n::string(u"ask.consent.title"),
+            .message
+            = L10n::string(u"ask.data_use") + u"\n\n"_s + L10n::string(u"ask.consent.again"),
+            .confirmTitle = L10n::string(u"ask.consent.accept"),
+            .cancelTitle = L10n::string(u"ask.cancel"),
+            .isDestructive = false,
+        });
+    m_model->resolveAskConsent(accepted);
 }
 
 void AppDelegate::hidePanels()

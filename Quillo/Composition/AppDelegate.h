@@ -66,6 +66,9 @@ public:
     // termination hides them; tests make them without a launch.
     void installPanels();
     void hidePanels();
+    // Asks whether Ask may send the selection and the instruction to the server, and gives the
+    // model the answer.
+    void presentAskConsentAlert();
     VoiceBarWindowController *voiceBar() const { return m_voiceBar.get(); }
     TranscriptResultWindowController *transcriptResult() const { return m_transcriptResult.get(); }
     AskResultWindowController *askResult() const { return m_askResult.get(); }

@@ -24,11 +24,13 @@
 #include "Fakes/RunTask.h"
 #include "History/HistoryPage/HistoryRow.h"
 #include "History/HistoryStore.h"
+#include "Localization/L10n.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/SecretServiceStore.h"
+#include "Views/PageBlocks/ConfirmationAlert.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,6 +120,30 @@ TEST_F(AppDelegateDesktopTest, TheModelShowsAndHidesTheVoiceBarAndTheCopyPanel)
     model.dictation().state().setPhase(DictationPhase::connecting());
     EXPECT_TRUE(processEventsUntil([&] { return !copyPanel.isVisible(); }));
     model.dictation().state().setPhase(DictationPhase::idle());
+}
+
+// The model asks from inside a start; the question comes after that start has returned.
+TEST_F(AppDelegateDesktopTest, TheAskConsentRequestAsksAboutTheDataUse)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        GTEST_SKIP() << "needs the headless desktop";
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    delegate.installPanels();
+    ConfirmationAlert::setNextAnswer(false);
+
+    Q_EMIT delegate.model().askConsentRequested();
+    const auto &asked = ConfirmationAlert::lastQuestion();
+    EXPECT_FALSE(asked && asked->title == L10n::string(u"ask.consent.title"));
+    processPendingEvents();
+
+    const ConfirmationAlert::Question expected {
+        .title = u"Allow Ask to Use Your Data?"_s,
+        .message = L10n::string(u"ask.data_use") + u"\n\nThanks. Start Ask again to use it."_s,
+        .confirmTitle = u"Allow"_s,
+        .cancelTitle = u"Cancel Ask"_s,
+        .isDestructive = false,
+    };
+    EXPECT_EQ(ConfirmationAlert::lastQuestion(), expected);
 }
 
 template<typename Window>

@@ -4,8 +4,12 @@
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
+
+#include <algorithm>
+#include <cmath>
 
 namespace Quillo {
 
@@ -56,8 +60,10 @@ void SidebarToolButton::setTitle(const QString &title)
 QSize SidebarToolButton::sizeHint() const
 {
     const int frame = iconSize.value_or(18);
-    const int textWidth = QFontMetrics(titleFont(selected)).horizontalAdvance(text());
-    return {2 * horizontalPadding + frame + spacing + textWidth, rowHeight};
+    // Wide enough for the title in either weight, so that selecting a row never shortens it.
+    const qreal textWidth = std::max(QFontMetricsF(titleFont(false)).horizontalAdvance(text()),
+        QFontMetricsF(titleFont(true)).horizontalAdvance(text()));
+    return {2 * horizontalPadding + frame + spacing + int(std::ceil(textWidth)), rowHeight};
 }
 
 QSize SidebarToolButton::minimumSizeHint() const

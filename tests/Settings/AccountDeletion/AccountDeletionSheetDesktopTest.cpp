@@ -6,6 +6,8 @@
 
 #include <QLabel>
 
+#include <optional>
+
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -56,11 +58,18 @@ TEST_F(AccountDeletionSheetDesktopTest, TheCodeDeletesTheAccountOnlyOnceItHasSix
     EXPECT_FALSE(send->isEnabled());
     EXPECT_EQ(send->accessibleName(), L10n::string(u"account.deletion.sending"));
     EXPECT_TRUE(button(u"account.deletion.cancel"_s)->isEnabled());
+    // The field takes the focus a turn of the loop after the code entry appears.
+    std::optional<bool> focusedWhenShown;
+    const QMetaObject::Connection shown
+        = QObject::connect(model.get(), &AppModel::accountDeletionStateChanged, sheet(), [&] {
+              if (!focusedWhenShown && sheet()->content().page == Page::verification)
+                  focusedWhenShown = sheet()->focusWidget() == &codeField();
+          });
     accountClient->challengeReply.resolve(
         AccountDeletionChallengeReply {u"challenge000001"_s, 600, 60});
     ASSERT_TRUE(processEventsUntil([&] { return sheet()->content().page == Page::verification; }));
-    // The field takes the focus a turn of the loop after the code entry appears.
-    EXPECT_NE(sheet()->focusWidget(), &codeField());
+    QObject::disconnect(shown);
+    EXPECT_EQ(focusedWhenShown, false);
     processPendingEvents();
     EXPECT_EQ(sheet()->focusWidget(), &codeField());
 
