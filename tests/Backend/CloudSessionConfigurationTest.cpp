@@ -6,6 +6,7 @@
 #include "Emulators/SpeechServiceEmulator.h"
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
+#include "Fakes/FolderFile.h"
 #include "Fakes/RunTask.h"
 
 #include <QDir>
@@ -43,11 +44,7 @@ protected:
 
     QString writeFile(const QString &name, const QByteArray &contents)
     {
-        const QString path = folder.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(contents), contents.size());
-        return path;
+        return writeFolderFile(folder, name, contents);
     }
 
     Result<CloudResponse, Failure<QuilloCloudError>> send(

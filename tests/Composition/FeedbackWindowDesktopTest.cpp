@@ -7,6 +7,7 @@
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentBackendRequestChecks.h"
 #include "Fakes/EventLoop.h"
+#include "Fakes/FolderFile.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Settings/Feedback/FeedbackFileDialog.h"
@@ -72,11 +73,7 @@ protected:
     }
     QString file(const QString &name, const QByteArray &content)
     {
-        const QString path = folder.filePath(name);
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(content);
-        return path;
+        return writeFolderFile(folder, name, content);
     }
     // Writes the description and attaches the files through the dialog.
     void writeDraft(QWidget &window, const QStringList &paths)

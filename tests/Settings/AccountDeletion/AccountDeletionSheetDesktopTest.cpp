@@ -97,7 +97,9 @@ TEST_F(AccountDeletionSheetDesktopTest, TheCodeDeletesTheAccountOnlyOnceItHasSix
 
     accountClient->deletionReply.resolve(true);
     ASSERT_TRUE(processEventsUntil([&] { return sheet()->content().page == Page::success; }));
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
+    // Signed out once the keyring has let the token go.
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return model->accountStatus() == QuilloAccountStatus::signedOut; }));
     EXPECT_TRUE(button<QWidget>(u"account.deletion.done"_s)->isVisible());
     EXPECT_TRUE(sheet()->content().showsAppleNotice);
 

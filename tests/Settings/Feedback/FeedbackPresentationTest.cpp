@@ -1,6 +1,7 @@
 #include "Settings/Feedback/FeedbackPresentation.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/FolderFile.h"
 #include "Fakes/InMemoryPasteboard.h"
 #include "Fakes/PendingReply.h"
 
@@ -23,11 +24,7 @@ protected:
     // A file in the test's folder; its name decides its type.
     QString file(const QString &name, const QByteArray &content)
     {
-        const QString path = folder.filePath(name);
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(content);
-        return path;
+        return writeFolderFile(folder, name, content);
     }
     // A text file of `size` bytes.
     QString textFile(const QString &name, qsizetype size)

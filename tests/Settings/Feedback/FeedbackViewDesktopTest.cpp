@@ -1,6 +1,7 @@
 #include "Settings/Feedback/FeedbackView.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/FolderFile.h"
 #include "Fakes/InMemoryPasteboard.h"
 #include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/LocalizationFixture.h"
@@ -69,11 +70,7 @@ protected:
 
     QString file(const QString &name, const QByteArray &content)
     {
-        const QString path = folder.filePath(name);
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(content);
-        return path;
+        return writeFolderFile(folder, name, content);
     }
     // Picks the files in the dialog and waits until they were read.
     void attach(const std::optional<QStringList> &paths)

@@ -4,6 +4,7 @@
 #include "Fakes/FakeContacts.h"
 #include "Fakes/FakePrivacySettingsOpener.h"
 #include "Fakes/FakeVocabularyClient.h"
+#include "Fakes/FolderFile.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ReferenceScreenshot.h"
@@ -125,11 +126,7 @@ protected:
     }
     QString writeFile(const QString &name, const QByteArray &bytes) const
     {
-        const QString path = files.path() + u'/' + name;
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        return writeFolderFile(files, name, bytes);
     }
     void useArabic()
     {
