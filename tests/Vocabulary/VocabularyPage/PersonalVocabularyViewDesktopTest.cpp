@@ -124,6 +124,17 @@ protected:
         EXPECT_TRUE(matchesReferenceScreenshot(
             widget.grab().toImage(), u"Vocabulary/VocabularyPage/Screenshots"_s, name));
     }
+    // The import sheet once shown at its final size, which it takes when the window system has
+    // mapped it: large enough for its contents.
+    PersonalVocabularyImportPreviewView &settledImportSheet()
+    {
+        EXPECT_TRUE(processEventsUntil([this] {
+            const QWidget *sheet = view->importSheet();
+            return sheet->isVisible()
+                && sheet->size() == sheet->size().expandedTo(sheet->sizeHint());
+        }));
+        return *view->importSheet();
+    }
     QString writeFile(const QString &name, const QByteArray &bytes) const
     {
         return writeFolderFile(files, name, bytes);
@@ -302,7 +313,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetHoldsASelectionBeyondThe
         writeFile(u"terms.TXT"_s, numbered(u"new"_s, 150).join(u'\n').toUtf8()));
     view->beginFileImport();
     ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
-    PersonalVocabularyImportPreviewView &sheet = *view->importSheet();
+    PersonalVocabularyImportPreviewView &sheet = settledImportSheet();
     EXPECT_GE(sheet.width(), 620);
     EXPECT_GE(sheet.height(), 480);
     EXPECT_EQ(sheet.findChild<QLabel *>(u"vocabulary.import.resulting_terms"_s)->text(),
@@ -365,7 +376,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetInArabic)
     view->beginFileImport();
     ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
     EXPECT_EQ(view->importSheet()->layoutDirection(), Qt::RightToLeft);
-    expectLooksLike(*view->importSheet(), u"vocabulary-import-limit-arabic"_s);
+    expectLooksLike(settledImportSheet(), u"vocabulary-import-limit-arabic"_s);
 }
 
 TEST_F(PersonalVocabularyViewDesktopTest, ExportsReadBackAsTheSameTermsUnderTheDatedName)
