@@ -22,12 +22,11 @@ namespace {
 
 using Phase = DictationPhase::Kind;
 
-constexpr int cornerRadius = 20;
-constexpr int horizontalPadding = 16;
+constexpr int barCornerRadius = 20;
+constexpr int barHorizontalPadding = 16;
 constexpr int verticalPadding = 8;
 // Around the bar, as around every shape of the voice bar.
 constexpr int margin = 8;
-constexpr int pillHeight = 34;
 
 // The rounded rectangle behind the bar's rows.
 class AskBarSurface final : public QWidget
@@ -39,7 +38,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        VoiceBarSurface::paint(painter, QRectF(rect()), cornerRadius, 0, false);
+        VoiceBarSurface::paint(painter, QRectF(rect()), barCornerRadius, 0, false);
     }
 };
 
@@ -65,7 +64,7 @@ AskBar::AskBar(const FrameTicker &ticker, QWidget *parent)
     PanelText::setColour(*selection, VoiceBarSurface::white(0.75));
     selection->setAlignment(Qt::AlignCenter);
     listening->setFixedSize(listening->shapeSize().toSize());
-    processing->setFixedHeight(pillHeight);
+    processing->setFixedHeight(VoiceBarSurface::pillHeight);
 
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->addWidget(title);
@@ -74,7 +73,7 @@ AskBar::AskBar(const FrameTicker &ticker, QWidget *parent)
     statusRow->addWidget(cancelButton);
     auto *stack = new QVBoxLayout(surface);
     stack->setContentsMargins(
-        horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+        barHorizontalPadding, verticalPadding, barHorizontalPadding, verticalPadding);
     stack->setSpacing(5);
     stack->addLayout(statusRow);
     stack->addWidget(selection, 0, Qt::AlignHCenter);
@@ -130,7 +129,7 @@ void AskBar::placeSurface()
     const std::optional<QString> line = current.askSelectionLine();
     selection->setVisible(line.has_value());
     if (line) {
-        const int room = std::max(width() - 2 * margin - 2 * horizontalPadding, 0);
+        const int room = std::max(width() - 2 * margin - 2 * barHorizontalPadding, 0);
         const QString shown = selection->fontMetrics().elidedText(*line, Qt::ElideRight, room);
         selection->setText(shown);
         selection->setAccessibleName(*line);

@@ -17,7 +17,6 @@ namespace Quillo {
 
 namespace {
 
-constexpr qreal pillHeight = 34;
 constexpr qreal widthWithoutTarget = 116;
 constexpr qreal widthWithTarget = 178;
 constexpr qreal outlineOpacity = 0.42;
@@ -81,7 +80,7 @@ void ListeningPill::relocalize()
 
 QSizeF ListeningPill::shapeSize() const
 {
-    return {target ? widthWithTarget : widthWithoutTarget, pillHeight};
+    return {target ? widthWithTarget : widthWithoutTarget, VoiceBarSurface::pillHeight};
 }
 
 void ListeningPill::paintEvent(QPaintEvent *)

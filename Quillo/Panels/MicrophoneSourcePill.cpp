@@ -13,9 +13,9 @@ namespace Quillo {
 
 namespace {
 
-constexpr int horizontalPadding = 14;
+constexpr int pillHorizontalPadding = 14;
 constexpr int spacing = 8;
-constexpr qreal cornerRadius = 12;
+constexpr qreal pillCornerRadius = 12;
 
 const QFont &symbolFont()
 {
@@ -56,10 +56,10 @@ void MicrophoneSourcePill::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape(QPointF(0, 0), QSizeF(size));
-    VoiceBarSurface::paint(painter, shape, cornerRadius, 0.20, false);
+    VoiceBarSurface::paint(painter, shape, pillCornerRadius, 0.20, false);
 
     const QColor colour = VoiceBarSurface::white(0.90);
-    const int textRoom = size.width() - 2 * horizontalPadding - symbolWidth() - spacing;
+    const int textRoom = size.width() - 2 * pillHorizontalPadding - symbolWidth() - spacing;
     const QString shown = elided(text, textRoom);
     const QFontMetrics metrics(MainPageTypography::medium13());
     const int rowWidth = symbolWidth() + spacing + metrics.horizontalAdvance(shown);

@@ -12,9 +12,9 @@ namespace Quillo {
 
 namespace {
 
-constexpr int horizontalPadding = 12;
+constexpr int buttonHorizontalPadding = 12;
 constexpr int buttonHeight = 28;
-constexpr qreal cornerRadius = 7;
+constexpr qreal buttonCornerRadius = 7;
 
 } // namespace
 
@@ -27,7 +27,8 @@ PanelButton::PanelButton(const QColor &background, QWidget *parent)
 
 QSize PanelButton::sizeHint() const
 {
-    return {QFontMetrics(font()).horizontalAdvance(text()) + 2 * horizontalPadding, buttonHeight};
+    return {
+        QFontMetrics(font()).horizontalAdvance(text()) + 2 * buttonHorizontalPadding, buttonHeight};
 }
 
 void PanelButton::paintEvent(QPaintEvent *)
@@ -36,7 +37,7 @@ void PanelButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(background);
-    painter.drawRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.drawRoundedRect(QRectF(rect()), buttonCornerRadius, buttonCornerRadius);
     painter.setPen(VoiceBarSurface::white(isEnabled() ? 0.90 : 0.45));
     painter.drawText(rect(), Qt::AlignCenter, text());
 

@@ -15,7 +15,6 @@ namespace Quillo {
 
 namespace {
 
-constexpr qreal pillHeight = 34;
 constexpr qreal bandWidthFraction = 0.72;
 constexpr qreal outlineOpacity = 0.40;
 constexpr qreal textMargin = 4;
@@ -75,7 +74,8 @@ void ProcessingPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = VoiceBarSurface::centred(QRectF(rect()), {shapeWidth, pillHeight});
+    const QRectF shape
+        = VoiceBarSurface::centred(QRectF(rect()), {shapeWidth, VoiceBarSurface::pillHeight});
     VoiceBarSurface::paintCapsule(painter, shape, outlineOpacity);
 
     // The band runs from the leading edge, so it sweeps right to left in a right-to-left layout.
@@ -90,7 +90,8 @@ void ProcessingPill::paintEvent(QPaintEvent *)
     if (clipShape != shape) {
         clipShape = shape;
         clipCapsule = QPainterPath();
-        clipCapsule.addRoundedRect(shape, pillHeight / 2, pillHeight / 2);
+        clipCapsule.addRoundedRect(
+            shape, VoiceBarSurface::pillHeight / 2, VoiceBarSurface::pillHeight / 2);
     }
     painter.setClipPath(clipCapsule);
     painter.fillRect(sweep, gradient);

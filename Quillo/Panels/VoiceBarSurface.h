@@ -14,6 +14,9 @@ class VoiceBarSurface
 public:
     VoiceBarSurface() = delete;
 
+    // The height of the bar's status pills.
+    static constexpr int pillHeight = 34;
+
     // White at `opacity`, the colour of the bar's texts and outlines.
     static QColor white(qreal opacity);
     static QColor fill();

@@ -15,8 +15,6 @@ namespace {
 
 using Kind = QuilloAccountDeletionState::Kind;
 
-const KeychainStoreError lockedKeyring = KeychainStoreError::unexpectedStatus(-25308);
-
 AccountDeletionChallengeReply challengeReply(const QString &id = u"challenge000001"_s)
 {
     return {id, 600, 60};

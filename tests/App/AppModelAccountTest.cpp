@@ -13,19 +13,6 @@
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-const KeychainStoreError lockedKeyring = KeychainStoreError::unexpectedStatus(-25308);
-
-// Lets tasks that were just started reach their next suspension.
-void settle()
-{
-    for (int turn = 0; turn < 3; ++turn)
-        QCoreApplication::processEvents();
-}
-
-} // namespace
-
 namespace Quillo {
 
 class AppModelAccountTest : public AppModelFixture

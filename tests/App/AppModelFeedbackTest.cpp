@@ -13,8 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const KeychainStoreError lockedKeyring = KeychainStoreError::unexpectedStatus(-25308);
-
 using Submitted = Result<FeedbackSubmission, Failure<FeedbackSubmissionError>>;
 
 std::optional<FeedbackSubmissionError> errorOf(const Submitted &result)

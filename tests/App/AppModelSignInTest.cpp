@@ -36,12 +36,6 @@ QString callback(const QString &query)
     return u"quillo://auth/callback?"_s + query;
 }
 
-void settle()
-{
-    for (int turn = 0; turn < 3; ++turn)
-        QCoreApplication::processEvents();
-}
-
 } // namespace
 
 namespace Quillo {
@@ -59,12 +53,13 @@ protected:
 
     // Signs in with `method` up to the browser showing the website; the model then waits for
     // the callback.
-    void openBrowser(AppModel &model,
-        QuilloAuthenticationMethod method = QuilloAuthenticationMethod::google)
+    void openBrowser(
+        AppModel &model, QuilloAuthenticationMethod method = QuilloAuthenticationMethod::google)
     {
         const auto opened = browser.openedURLs.size();
         model.signIn(method);
-        ASSERT_TRUE(processEventsUntil([this] { return accountClient->transactionReply.isWaiting(); }));
+        ASSERT_TRUE(
+            processEventsUntil([this] { return accountClient->transactionReply.isWaiting(); }));
         accountClient->transactionReply.resolve(transaction());
         ASSERT_TRUE(processEventsUntil([&] { return browser.openedURLs.size() > opened; }));
     }

@@ -68,13 +68,6 @@ constexpr std::array allChangeSignals {
     &AppModel::askConsentPresentedChanged,
 };
 
-// Lets tasks that were just started reach their first suspension.
-void settle()
-{
-    for (int turn = 0; turn < 3; ++turn)
-        QCoreApplication::processEvents();
-}
-
 class AppModelTest : public AppModelFixture
 {
 protected:

@@ -7,11 +7,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString repeated(const QString &unit, int count)
-{
-    return unit.repeated(count);
-}
-
 TEST(AskInputTest, LimitsAreCheckedInOrderAndCountScalars)
 {
     const QString skinToneEmoji = u"\U0001F44D\U0001F3FD"_s; // two scalars, one grapheme
@@ -25,20 +20,20 @@ TEST(AskInputTest, LimitsAreCheckedInOrderAndCountScalars)
     };
     const Case cases[] = {
         {"blank instruction", u" \n\t "_s, u""_s, AskFailure::noSpeech},
-        {"blank instruction beats long selection", u"  "_s, repeated(u"a"_s, 17000),
+        {"blank instruction beats long selection", u"  "_s, u"a"_s.repeated(17000),
             AskFailure::noSpeech},
-        {"both at their limits", repeated(u"a"_s, 4000), repeated(u"b"_s, 16000), std::nullopt},
-        {"instruction over", repeated(u"a"_s, 4001), u""_s, AskFailure::inputTooLong},
-        {"instruction tested before selection", repeated(u"a"_s, 4001), repeated(u"b"_s, 17000),
+        {"both at their limits", u"a"_s.repeated(4000), u"b"_s.repeated(16000), std::nullopt},
+        {"instruction over", u"a"_s.repeated(4001), u""_s, AskFailure::inputTooLong},
+        {"instruction tested before selection", u"a"_s.repeated(4001), u"b"_s.repeated(17000),
             AskFailure::inputTooLong},
-        {"selection over", u"go"_s, repeated(u"b"_s, 16001), AskFailure::selectionTooLong},
-        {"emoji count per scalar", repeated(skinToneEmoji, 2000), u""_s, std::nullopt},
-        {"emoji over by scalars", repeated(skinToneEmoji, 2001), u""_s, AskFailure::inputTooLong},
-        {"decomposed letters count two", repeated(decomposed, 2001), u""_s,
+        {"selection over", u"go"_s, u"b"_s.repeated(16001), AskFailure::selectionTooLong},
+        {"emoji count per scalar", skinToneEmoji.repeated(2000), u""_s, std::nullopt},
+        {"emoji over by scalars", skinToneEmoji.repeated(2001), u""_s, AskFailure::inputTooLong},
+        {"decomposed letters count two", decomposed.repeated(2001), u""_s,
             AskFailure::inputTooLong},
-        {"surrounding space does not count", u"  "_s + repeated(u"a"_s, 4000) + u"\n"_s, u""_s,
+        {"surrounding space does not count", u"  "_s + u"a"_s.repeated(4000) + u"\n"_s, u""_s,
             std::nullopt},
-        {"selection spaces count", u"go"_s, u" "_s + repeated(u"b"_s, 16000),
+        {"selection spaces count", u"go"_s, u" "_s + u"b"_s.repeated(16000),
             AskFailure::selectionTooLong},
     };
     for (const Case &c : cases) {

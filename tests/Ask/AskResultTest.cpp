@@ -15,13 +15,13 @@ QByteArray reply(const nlohmann::json &object)
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-QByteArray answer(
+QByteArray answerReply(
     const std::string &action, const std::string &markdown, const std::string &replacement)
 {
     return reply({{"action", action}, {"markdown", markdown}, {"replacement_text", replacement}});
 }
 
-std::string repeated(const std::string &unit, int count)
+std::string repeatedUtf8(const std::string &unit, int count)
 {
     std::string text;
     for (int i = 0; i < count; ++i)
@@ -39,15 +39,15 @@ TEST(AskResultTest, AcceptsEachActionWithItsPrimaryTextAsReceived)
         AskResult expected;
     };
     const Case cases[] = {
-        {"answer without selection", answer("answer", "\n\n# Hi  \n", ""), false,
+        {"answer without selection", answerReply("answer", "\n\n# Hi  \n", ""), false,
             {AskAction::answer, u"\n\n# Hi  \n"_s, u""_s}},
-        {"answer with selection", answer("answer", "Yes", ""), true,
+        {"answer with selection", answerReply("answer", "Yes", ""), true,
             {AskAction::answer, u"Yes"_s, u""_s}},
-        {"clarification", answer("clarification", "Which one?", ""), true,
+        {"clarification", answerReply("clarification", "Which one?", ""), true,
             {AskAction::clarification, u"Which one?"_s, u""_s}},
-        {"replace selection", answer("replace_selection", "", " Better text "), true,
+        {"replace selection", answerReply("replace_selection", "", " Better text "), true,
             {AskAction::replaceSelection, u""_s, u" Better text "_s}},
-        {"insert text", answer("insert_text", "", "Inserted"), false,
+        {"insert text", answerReply("insert_text", "", "Inserted"), false,
             {AskAction::insertText, u""_s, u"Inserted"_s}},
     };
     for (const Case &c : cases) {
@@ -60,7 +60,7 @@ TEST(AskResultTest, AcceptsEachActionWithItsPrimaryTextAsReceived)
 
 TEST(AskResultTest, RefusesEveryBrokenRule)
 {
-    const std::string tooLong = repeated("a", 40000);
+    const std::string tooLong = repeatedUtf8("a", 40000);
     struct Case
     {
         const char *name;
@@ -82,8 +82,9 @@ TEST(AskResultTest, RefusesEveryBrokenRule)
             reply({{"request_id", "x"}, {"action", "answer"}, {"markdown", "x"},
                 {"replacement_text", ""}}),
             false, AskFailure::invalidResponse},
-        {"action in other case", answer("Answer", "x", ""), false, AskFailure::invalidResponse},
-        {"unknown action", answer("explain", "x", ""), false, AskFailure::invalidResponse},
+        {"action in other case", answerReply("Answer", "x", ""), false,
+            AskFailure::invalidResponse},
+        {"unknown action", answerReply("explain", "x", ""), false, AskFailure::invalidResponse},
         {"action not a string", reply({{"action", 1}, {"markdown", "x"}, {"replacement_text", ""}}),
             false, AskFailure::invalidResponse},
         {"null replacement",
@@ -92,18 +93,18 @@ TEST(AskResultTest, RefusesEveryBrokenRule)
         {"markdown a number",
             reply({{"action", "answer"}, {"markdown", 3}, {"replacement_text", ""}}), false,
             AskFailure::invalidResponse},
-        {"answer blank", answer("answer", "\n\n \t", ""), false, AskFailure::invalidResponse},
-        {"answer with a space as replacement", answer("answer", "x", " "), false,
+        {"answer blank", answerReply("answer", "\n\n \t", ""), false, AskFailure::invalidResponse},
+        {"answer with a space as replacement", answerReply("answer", "x", " "), false,
             AskFailure::invalidResponse},
-        {"write action with markdown", answer("insert_text", " ", "x"), false,
+        {"write action with markdown", answerReply("insert_text", " ", "x"), false,
             AskFailure::invalidResponse},
-        {"replace without selection", answer("replace_selection", "", "x"), false,
+        {"replace without selection", answerReply("replace_selection", "", "x"), false,
             AskFailure::invalidResponse},
-        {"insert with selection", answer("insert_text", "", "x"), true,
+        {"insert with selection", answerReply("insert_text", "", "x"), true,
             AskFailure::invalidResponse},
-        {"too long but secondary not empty", answer("answer", tooLong, "x"), false,
+        {"too long but secondary not empty", answerReply("answer", tooLong, "x"), false,
             AskFailure::invalidResponse},
-        {"too long", answer("answer", tooLong, ""), false, AskFailure::outputTooLong},
+        {"too long", answerReply("answer", tooLong, ""), false, AskFailure::outputTooLong},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,13 +122,13 @@ TEST(AskResultTest, OutputLimitCountsScalars)
         std::string text;
         bool accepted;
     } cases[] = {
-        {repeated("a", 32768), true},
-        {repeated("a", 32769), false},
-        {repeated(emoji, 16384), true},
-        {repeated(emoji, 16384) + "a", false},
+        {repeatedUtf8("a", 32768), true},
+        {repeatedUtf8("a", 32769), false},
+        {repeatedUtf8(emoji, 16384), true},
+        {repeatedUtf8(emoji, 16384) + "a", false},
     };
     for (const auto &c : cases) {
-        const auto result = AskResult::parse(answer("replace_selection", "", c.text), true);
+        const auto result = AskResult::parse(answerReply("replace_selection", "", c.text), true);
         EXPECT_EQ(result.hasValue(), c.accepted);
         if (!c.accepted) {
             EXPECT_EQ(result.error(), AskFailure::outputTooLong);

@@ -7,14 +7,6 @@ using namespace Qt::StringLiterals;
 namespace Quillo {
 namespace {
 
-QString repeated(const QString &piece, int count)
-{
-    QString text;
-    for (int index = 0; index < count; ++index)
-        text += piece;
-    return text;
-}
-
 TEST(AskSelectionBoundsTest, RangesOverTheUtf16BoundAreNotRead)
 {
     const std::pair<qint64, bool> cases[] = {
@@ -36,10 +28,10 @@ TEST(AskSelectionBoundsTest, TextsKeepWithinBothBounds)
         {"16000 letters", QString(16000, u'a'), true},
         {"16001 letters", QString(16001, u'a'), false},
         // 20000 UTF-16 units, 10000 scalars.
-        {"10000 characters beyond the BMP", repeated(u"😀"_s, 10000), true},
+        {"10000 characters beyond the BMP", u"😀"_s.repeated(10000), true},
         // 32000 UTF-16 units, 16000 scalars.
-        {"16000 characters beyond the BMP", repeated(u"😀"_s, 16000), true},
-        {"16001 characters beyond the BMP", repeated(u"😀"_s, 16001), false},
+        {"16000 characters beyond the BMP", u"😀"_s.repeated(16000), true},
+        {"16001 characters beyond the BMP", u"😀"_s.repeated(16001), false},
     };
     for (const auto &[name, text, fits] : cases) {
         SCOPED_TRACE(name);

@@ -12,12 +12,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-AskResult answer(const QString &markdown = u"**Done**"_s)
+AskResult answerResult(const QString &markdown = u"**Done**"_s)
 {
     return {AskAction::answer, markdown, {}};
 }
 
-AskResult replacement(const QString &text = u"Grüße 👋"_s)
+AskResult replacementResult(const QString &text = u"Grüße 👋"_s)
 {
     return {AskAction::replaceSelection, {}, text};
 }
@@ -66,9 +66,9 @@ TEST_F(AskSessionTest, SubmitSendsTheTrimmedInstructionWithTheSelection)
     EXPECT_EQ(generator->requests[0].input, (AskInput {u"Translate it"_s, u"hello"_s, u"zh"_s}));
     EXPECT_EQ(generator->requests[0].sessionToken, u"token"_s);
 
-    generator->reply.resolve(answer());
+    generator->reply.resolve(answerResult());
     EXPECT_TRUE(submitted.wait());
-    EXPECT_EQ(session.result(), answer());
+    EXPECT_EQ(session.result(), answerResult());
     EXPECT_FALSE(session.isGenerating());
     EXPECT_TRUE(session.hasContent());
     EXPECT_EQ(session.id(), id);
@@ -111,7 +111,7 @@ TEST_F(AskSessionTest, AnAnswerAfterAResetOrANewExchangeIsDropped)
             begin();
         else
             session.reset();
-        generator->reply.resolve(answer());
+        generator->reply.resolve(answerResult());
         EXPECT_FALSE(submitted.wait());
         EXPECT_FALSE(session.result());
         EXPECT_FALSE(session.isGenerating());
@@ -177,9 +177,9 @@ TEST_F(AskSessionTest, ARetryReusesTheFirstInputAndClearsTheFailureWhileItRuns)
     EXPECT_EQ(generator->requests[1].input, generator->requests[0].input);
     EXPECT_EQ(generator->requests[1].sessionToken, u"token 2"_s);
 
-    generator->reply.resolve(answer());
+    generator->reply.resolve(answerResult());
     EXPECT_TRUE(retried.wait());
-    EXPECT_EQ(session.result(), answer());
+    EXPECT_EQ(session.result(), answerResult());
     EXPECT_FALSE(runTask(session.retry(u"token"_s, {})));
     EXPECT_EQ(generator->requests.size(), 2u);
 }
@@ -187,7 +187,7 @@ TEST_F(AskSessionTest, ARetryReusesTheFirstInputAndClearsTheFailureWhileItRuns)
 TEST_F(AskSessionTest, AReplacementIsWrittenBackOnce)
 {
     session.setWriteBackAllowed(true);
-    const QUuid id = answered(replacement());
+    const QUuid id = answered(replacementResult());
     ASSERT_TRUE(session.canApply());
 
     session.apply(id);
@@ -209,7 +209,7 @@ TEST_F(AskSessionTest, AReplacementIsWrittenBackOnce)
 TEST_F(AskSessionTest, AFailedWriteIsShownAndNotTriedAgain)
 {
     session.setWriteBackAllowed(true);
-    const QUuid id = answered(replacement());
+    const QUuid id = answered(replacementResult());
     session.apply(id);
     target->writeOutcome.resolve(AskFailure::writeFailed);
     ASSERT_TRUE(processEventsUntil([&] { return !session.isApplying(); }));
@@ -232,9 +232,9 @@ TEST_F(AskSessionTest, ApplyIsRefusedWhenItCannotStart)
         bool staleID;
     };
     const Case cases[] = {
-        {"an answer", answer(), true, false},
-        {"the model busy", replacement(), false, false},
-        {"another exchange's id", replacement(), true, true},
+        {"an answer", answerResult(), true, false},
+        {"the model busy", replacementResult(), false, false},
+        {"another exchange's id", replacementResult(), true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,7 +249,7 @@ TEST_F(AskSessionTest, ApplyIsRefusedWhenItCannotStart)
 TEST_F(AskSessionTest, AVetoDuringTheWriteIsATargetChange)
 {
     session.setWriteBackAllowed(true);
-    const QUuid id = answered(replacement());
+    const QUuid id = answered(replacementResult());
     session.apply(id);
     processPendingEvents();
     session.setWriteBackAllowed(false);
@@ -262,7 +262,7 @@ TEST_F(AskSessionTest, AVetoDuringTheWriteIsATargetChange)
 TEST_F(AskSessionTest, AResetDuringTheWriteCancelsIt)
 {
     session.setWriteBackAllowed(true);
-    const QUuid id = answered(replacement());
+    const QUuid id = answered(replacementResult());
     session.apply(id);
     processPendingEvents();
     ASSERT_TRUE(target->writeOutcome.isWaiting());
@@ -276,7 +276,7 @@ TEST_F(AskSessionTest, AResetDuringTheWriteCancelsIt)
 
 TEST_F(AskSessionTest, TheTargetIsCheckedAgainWithoutOverlappingChecks)
 {
-    answered(replacement());
+    answered(replacementResult());
     ASSERT_TRUE(session.canApply());
     target->holdValidity = true;
     session.refreshTargetValidity();

@@ -21,9 +21,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Outcome = Result<AskResult, AskGenerationFailure>;
+using AskOutcome = Result<AskResult, AskGenerationFailure>;
 
-const QString route = u"api/quillo/v1/assistant/ask"_s;
+const QString askRoute = u"api/quillo/v1/assistant/ask"_s;
 
 using Echo = std::function<std::optional<nlohmann::json>(const std::string &)>;
 
@@ -51,7 +51,7 @@ const nlohmann::json validAnswer {
 class AskClientTest : public testing::Test
 {
 protected:
-    Outcome ask(const AskInput &input)
+    AskOutcome ask(const AskInput &input)
     {
         return runTask(client.askAssistant(input, sessionToken, {}));
     }
@@ -81,7 +81,7 @@ TEST_F(AskClientTest, SendsTheInputWithAFreshLowerCaseRequestId)
     QStringList ids;
     for (const BackendRequest &request : requests) {
         EXPECT_EQ(request.method, "POST");
-        EXPECT_EQ(request.path, route);
+        EXPECT_EQ(request.path, askRoute);
         EXPECT_EQ(request.header("Content-Type"), "application/json");
         EXPECT_TRUE(request.header("Authorization") == sessionToken.toUtf8());
         const auto body = request.json();
@@ -143,7 +143,7 @@ TEST_F(AskClientTest, ReplyIsCheckedStrictly)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.handle("POST", route, answering(c.members, c.echo));
+        backend.handle("POST", askRoute, answering(c.members, c.echo));
         const auto outcome = ask(*c.input);
         if (c.failure)
             EXPECT_EQ(failure(outcome), AskGenerationFailure(*c.failure));
@@ -153,7 +153,7 @@ TEST_F(AskClientTest, ReplyIsCheckedStrictly)
 
     for (const QByteArray &body : {QByteArray("{}"), QByteArray("[]"), QByteArray("answer")}) {
         SCOPED_TRACE(body.toStdString());
-        backend.script("POST", route, rawReply(200, body));
+        backend.script("POST", askRoute, rawReply(200, body));
         EXPECT_EQ(
             failure(ask(withoutSelection)), AskGenerationFailure(AskFailure::invalidResponse));
     }
@@ -163,14 +163,14 @@ TEST_F(AskClientTest, ReplyIsCheckedStrictly)
 struct AskClientTraits
 {
     using Client = QuilloBackendAskClient;
-    using Outcome = ::Outcome;
+    using Outcome = AskOutcome;
     using Failure = AskGenerationFailure;
-    static inline const QString &route = ::route;
+    static inline const QString &route = askRoute;
     // The request's own time-out, and the shared limit of a reply.
     static constexpr std::chrono::seconds timeout {60};
     static constexpr qsizetype replyLimit = 262144;
 
-    static QCoro::Task<Outcome> call(
+    static QCoro::Task<AskOutcome> call(
         Client &client, const QString &sessionToken, std::stop_token stop)
     {
         return client.askAssistant({u"Hi"_s, u""_s, u"en"_s}, sessionToken, std::move(stop));

@@ -19,10 +19,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Outcome = Result<FeedbackSubmission, Failure<FeedbackSubmissionError>>;
+using FeedbackOutcome = Result<FeedbackSubmission, Failure<FeedbackSubmissionError>>;
 using E = FeedbackSubmissionError;
 
-const QString route = u"api/quillo/v1/feedback"_s;
+const QString feedbackRoute = u"api/quillo/v1/feedback"_s;
 const QUuid boundaryUUID(u"{6BA7B810-9DAD-11D1-80B4-00C04FD430C8}"_s);
 const QByteArray boundary = "QuilloFeedback-6BA7B810-9DAD-11D1-80B4-00C04FD430C8";
 
@@ -34,12 +34,12 @@ FeedbackUpload textUpload(const QString &name, qsizetype size)
 class FeedbackClientTest : public testing::Test
 {
 protected:
-    Outcome submit(
+    FeedbackOutcome submit(
         const QString &message, const QList<FeedbackUpload> &uploads, const QString &token)
     {
         return runTask(client.submitFeedback(message, uploads, token, {}));
     }
-    Outcome submit(const QString &message, const QList<FeedbackUpload> &uploads = {})
+    FeedbackOutcome submit(const QString &message, const QList<FeedbackUpload> &uploads = {})
     {
         return submit(message, uploads, sessionToken);
     }
@@ -66,7 +66,7 @@ TEST_F(FeedbackClientTest, SendsTheTrimmedMessageAndUploadsAsExactMultipart)
     ASSERT_EQ(requests.size(), 1);
     const BackendRequest &request = requests.first();
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, route);
+    EXPECT_EQ(request.path, feedbackRoute);
     EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=" + boundary);
     EXPECT_TRUE(request.header("Authorization") == sessionToken.toUtf8());
     const QByteArray expected = QByteArray() + "--" + boundary + "\r\n"
@@ -188,14 +188,14 @@ TEST_F(FeedbackClientTest, OnlyACreatedReplyNamingTheRecordSucceeds)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.script("POST", route, c.reply);
+        backend.script("POST", feedbackRoute, c.reply);
         const auto outcome = submit(u"Hi"_s);
         if (c.error)
             EXPECT_EQ(failure(outcome), Failure<E>(*c.error));
         else
             EXPECT_TRUE(outcome.hasValue());
     }
-    backend.script("POST", route, cases[0].reply);
+    backend.script("POST", feedbackRoute, cases[0].reply);
     const auto accepted = submit(u"Hi"_s);
     ASSERT_TRUE(accepted.hasValue());
     EXPECT_EQ(accepted.value(), FeedbackSubmission {u"k2j4h5g6f7d8s9a"_s});
@@ -206,7 +206,7 @@ TEST_F(FeedbackClientTest, DevelopmentBackendRefusesWhatTheServerWould)
     // Requests the client would never send, written by hand, to prove the route checks them.
     CloudSessionConfiguration session = backend.sessionConfiguration();
     const auto post = [&](const QByteArray &contentType, const QByteArray &body) {
-        CloudRequest request {cloudURL(backend.baseURL(), route), "POST",
+        CloudRequest request {cloudURL(backend.baseURL(), feedbackRoute), "POST",
             {{"Content-Type", contentType}, {"Authorization", sessionToken.toUtf8()}}, body};
         const auto response = runTask(performCloudRequest(request, session, {}));
         return response
@@ -266,14 +266,14 @@ TEST(FeedbackClientBoundaryTest, EveryCallHasANewBoundary)
 struct FeedbackClientTraits
 {
     using Client = QuilloBackendFeedbackClient;
-    using Outcome = ::Outcome;
+    using Outcome = FeedbackOutcome;
     using Failure = Quillo::Failure<E>;
-    static inline const QString &route = ::route;
+    static inline const QString &route = feedbackRoute;
     // The request's own time-out, and the limit of a reply of this route.
     static constexpr std::chrono::seconds timeout {60};
     static constexpr qsizetype replyLimit = 65536;
 
-    static QCoro::Task<Outcome> call(
+    static QCoro::Task<FeedbackOutcome> call(
         Client &client, const QString &sessionToken, std::stop_token stop)
     {
         return client.submitFeedback(u"Hi"_s, {}, sessionToken, std::move(stop));

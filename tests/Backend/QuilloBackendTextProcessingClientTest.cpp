@@ -19,9 +19,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using Body = QuilloBackendTextProcessingClient::ProcessBody;
-using Outcome = Result<QString, CloudTextProcessingFailure>;
+using ProcessingOutcome = Result<QString, CloudTextProcessingFailure>;
 
-const QString route = u"api/quillo/v1/text/process"_s;
+const QString processingRoute = u"api/quillo/v1/text/process"_s;
 const QUuid sessionID(u"{0F8FAD5B-D9CB-469F-A165-70867728950E}"_s);
 const QString sentID = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
 
@@ -79,11 +79,11 @@ TEST(QuilloBackendTextProcessingClientTest, BodyHasAllSixKeysInOrderAndTheTextUn
 class TextProcessingClientTest : public testing::Test
 {
 protected:
-    Outcome process(const QString &text, const TextProcessingConfiguration &config)
+    ProcessingOutcome process(const QString &text, const TextProcessingConfiguration &config)
     {
         return runTask(client.processText(text, config, sessionToken, sessionID, {}));
     }
-    Outcome process(const QString &text = u"hello  world"_s)
+    ProcessingOutcome process(const QString &text = u"hello  world"_s)
     {
         return process(text,
             configuration(WritingStyle::correction(), false, TranslationTargetLanguage::english));
@@ -105,7 +105,7 @@ TEST_F(TextProcessingClientTest, SendsTheRequestAndReturnsTheBackendText)
     ASSERT_EQ(requests.size(), 1);
     const BackendRequest &request = requests.first();
     EXPECT_EQ(request.method, "POST");
-    EXPECT_EQ(request.path, route);
+    EXPECT_EQ(request.path, processingRoute);
     EXPECT_EQ(request.header("Content-Type"), "application/json");
     EXPECT_TRUE(request.header("Authorization") == sessionToken.toUtf8());
     EXPECT_EQ(request.body,
@@ -149,7 +149,7 @@ TEST_F(TextProcessingClientTest, ReplyMustEchoTheIdAndCarryText)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        backend.script("POST", route, BackendReply::json(200, c.reply));
+        backend.script("POST", processingRoute, BackendReply::json(200, c.reply));
         const auto outcome = process();
         if (c.text) {
             ASSERT_TRUE(outcome.hasValue());
@@ -165,14 +165,14 @@ TEST_F(TextProcessingClientTest, ReplyMustEchoTheIdAndCarryText)
 struct TextProcessingClientTraits
 {
     using Client = QuilloBackendTextProcessingClient;
-    using Outcome = ::Outcome;
+    using Outcome = ProcessingOutcome;
     using Failure = CloudTextProcessingFailure;
-    static inline const QString &route = ::route;
+    static inline const QString &route = processingRoute;
     // The request's own time-out, and the shared limit of a reply.
     static constexpr std::chrono::seconds timeout {30};
     static constexpr qsizetype replyLimit = 262144;
 
-    static QCoro::Task<Outcome> call(
+    static QCoro::Task<ProcessingOutcome> call(
         Client &client, const QString &sessionToken, std::stop_token stop)
     {
         return client.processText(u"hi"_s,

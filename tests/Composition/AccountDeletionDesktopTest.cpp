@@ -31,7 +31,7 @@ using namespace Quillo;
 
 namespace {
 
-using Kind = QuilloAccountDeletionState::Kind;
+using DeletionKind = QuilloAccountDeletionState::Kind;
 
 // The launched program deletes an account of the development backend, signed in with Apple,
 // from a token a previous run left in the keyring.
@@ -111,7 +111,7 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     model.beginAccountDeletion();
     model.requestAccountDeletionCode(QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model.accountDeletionState().kind() == Kind::awaitingCode; }));
+        [&] { return model.accountDeletionState().kind() == DeletionKind::awaitingCode; }));
     const auto *challenge
         = accounts.deletionChallenge(model.accountDeletionState().challenge()->id);
     ASSERT_NE(challenge, nullptr);
@@ -126,7 +126,7 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     model.confirmAccountDeletion(wrongCode, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(processEventsUntil([&] { return model.accountDeletionError().has_value(); }));
     EXPECT_EQ(model.accountDeletionError(), QuilloAccountDeletionError::invalidVerification);
-    EXPECT_EQ(model.accountDeletionState().kind(), Kind::awaitingCode);
+    EXPECT_EQ(model.accountDeletionState().kind(), DeletionKind::awaitingCode);
 
     model.confirmAccountDeletion(challenge->code, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(processEventsUntil(

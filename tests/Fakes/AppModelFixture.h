@@ -4,6 +4,7 @@
 #include "App/DictationPreferencesStore.h"
 #include "Ask/Exchange/AskSession.h"
 #include "Backend/BrowserAuthenticationPresenter.h"
+#include "Backend/KeychainStoreError.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeAccessibilityPermission.h"
@@ -32,6 +33,8 @@
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 #include <vector>
 
@@ -50,6 +53,17 @@ protected:
         inputDevices->systemDevices
             = {{7, QStringLiteral("usb-mic"), QStringLiteral("USB Microphone")}};
         inputDevices->systemDefaultDeviceID = 7;
+    }
+
+    // The error of a keyring that is locked.
+    inline static const KeychainStoreError lockedKeyring
+        = KeychainStoreError::unexpectedStatus(-25308);
+
+    // Lets tasks that were just started reach their next suspension.
+    static void settle()
+    {
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
     }
 
     // Lets a suite replace or wrap services before the model is made.

@@ -10,13 +10,13 @@ using namespace Quillo;
 
 namespace {
 
-constexpr std::chrono::seconds settleLimit {5};
+constexpr std::chrono::seconds authorizationLimit {5};
 
 MicrophoneAuthorization settledAuthorization(const PulseAudioMicrophoneAccess &access)
 {
     processEventsUntil(
         [&] { return access.authorization() != MicrophoneAuthorization::notDetermined; },
-        settleLimit);
+        authorizationLimit);
     return access.authorization();
 }
 

@@ -18,8 +18,8 @@ using M = ShortcutModifiers;
 using Result = ShortcutValidationResult;
 
 constexpr M fn = M::function;
-constexpr M fnLeftShift = M::function | M::shift | M::leftShift; // 0x38
-constexpr M fnRightShift = M::function | M::shift | M::rightShift; // 0x58
+constexpr M fnLeftShiftModifiers = M::function | M::shift | M::leftShift; // 0x38
+constexpr M fnRightShiftModifiers = M::function | M::shift | M::rightShift; // 0x58
 
 GlobalShortcut modifierOnly(M modifiers)
 {
@@ -46,9 +46,9 @@ TEST(GlobalShortcutTest, ModifierConstantsAreTheStoredBits)
     EXPECT_EQ(M::function.rawValue, 0x10);
     EXPECT_EQ(M::leftShift.rawValue, 0x20);
     EXPECT_EQ(M::rightShift.rawValue, 0x40);
-    EXPECT_EQ(fnLeftShift.rawValue, 0x38);
-    EXPECT_TRUE(fnLeftShift.contains(M::shift | M::function));
-    EXPECT_FALSE(fnLeftShift.contains(M::rightShift));
+    EXPECT_EQ(fnLeftShiftModifiers.rawValue, 0x38);
+    EXPECT_TRUE(fnLeftShiftModifiers.contains(M::shift | M::function));
+    EXPECT_FALSE(fnLeftShiftModifiers.contains(M::rightShift));
 }
 
 TEST(GlobalShortcutTest, NamesTheKeysAsAPcKeyboardLabelsThem)
@@ -61,8 +61,9 @@ TEST(GlobalShortcutTest, NamesTheKeysAsAPcKeyboardLabelsThem)
     };
     const Case cases[] = {
         {modifierOnly(fn), u"Right Ctrl"_s, {u"Right Ctrl"_s}},
-        {modifierOnly(fnLeftShift), u"Right Ctrl+Left Shift"_s, {u"Right Ctrl"_s, u"Left Shift"_s}},
-        {modifierOnly(fnRightShift), u"Right Ctrl+Right Shift"_s,
+        {modifierOnly(fnLeftShiftModifiers), u"Right Ctrl+Left Shift"_s,
+            {u"Right Ctrl"_s, u"Left Shift"_s}},
+        {modifierOnly(fnRightShiftModifiers), u"Right Ctrl+Right Shift"_s,
             {u"Right Ctrl"_s, u"Right Shift"_s}},
         {modifierOnly(fn | M::shift), u"Right Ctrl+Shift"_s, {u"Right Ctrl"_s, u"Shift"_s}},
         // A side bit without Shift names nothing.
@@ -96,7 +97,7 @@ class GlobalShortcutNamesTest : public LocalizationFixture
 TEST_F(GlobalShortcutNamesTest, NamesCtrlAndShiftAsTheInterfaceLanguagesKeyboardsDo)
 {
     const GlobalShortcut shortcuts[]
-        = {modifierOnly(fnLeftShift), key(40, M::control | M::shift | M::option, u"K"_s)};
+        = {modifierOnly(fnLeftShiftModifiers), key(40, M::control | M::shift | M::option, u"K"_s)};
     const std::pair<InterfaceLanguage, QStringList> cases[] = {
         {InterfaceLanguage::english, {u"Right Ctrl+Left Shift"_s, u"Ctrl+Alt+Shift+K"_s}},
         {InterfaceLanguage::german, {u"Strg rechts+Umschalt links"_s, u"Strg+Alt+Umschalt+K"_s}},
@@ -113,10 +114,10 @@ TEST(GlobalShortcutTest, ValidatesOneShortcut)
 {
     const std::pair<GlobalShortcut, Result> cases[] = {
         {modifierOnly(fn), Result::valid},
-        {modifierOnly(fnLeftShift), Result::valid},
-        {modifierOnly(fnRightShift), Result::valid},
+        {modifierOnly(fnLeftShiftModifiers), Result::valid},
+        {modifierOnly(fnRightShiftModifiers), Result::valid},
         {modifierOnly(fn | M::shift), Result::modifierOnly},
-        {modifierOnly(fnLeftShift | M::rightShift), Result::modifierOnly},
+        {modifierOnly(fnLeftShiftModifiers | M::rightShift), Result::modifierOnly},
         {modifierOnly(fn | M::leftShift), Result::modifierOnly},
         {modifierOnly(M::control), Result::modifierOnly},
         {modifierOnly(fn | M::command), Result::modifierOnly},
@@ -169,12 +170,12 @@ TEST(GlobalShortcutTest, ConflictsWhenIndistinguishable)
     };
     const Case cases[] = {
         {modifierOnly(fn), modifierOnly(fn), true},
-        {modifierOnly(fn | M::shift), modifierOnly(fnLeftShift), true},
-        {modifierOnly(fnLeftShift), modifierOnly(fnLeftShift), true},
-        {modifierOnly(fnLeftShift), modifierOnly(fnRightShift), false},
-        {modifierOnly(fn), modifierOnly(fnLeftShift), false},
+        {modifierOnly(fn | M::shift), modifierOnly(fnLeftShiftModifiers), true},
+        {modifierOnly(fnLeftShiftModifiers), modifierOnly(fnLeftShiftModifiers), true},
+        {modifierOnly(fnLeftShiftModifiers), modifierOnly(fnRightShiftModifiers), false},
+        {modifierOnly(fn), modifierOnly(fnLeftShiftModifiers), false},
         {modifierOnly(fn), key(49, fn), false},
-        {key(40, fn | M::shift), key(40, fnLeftShift), true},
+        {key(40, fn | M::shift), key(40, fnLeftShiftModifiers), true},
         {key(40, M::command, u"K"_s), key(40, M::command, u"Other"_s), true},
         {key(40, M::command), key(37, M::command), false},
         {key(40, M::command | M::shift), key(40, M::command), false},

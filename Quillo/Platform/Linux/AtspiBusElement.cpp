@@ -1,6 +1,7 @@
 #include "Platform/Linux/AtspiBusElement.h"
 
 #include "Platform/Linux/AtspiElement.h"
+#include "Platform/Linux/AtspiPaths.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -24,7 +25,6 @@ const QString connectionName = u"quillo-atspi"_s;
 const QString accessibleInterface = u"org.a11y.atspi.Accessible"_s;
 const QString textInterface = u"org.a11y.atspi.Text"_s;
 const QString editableTextInterface = u"org.a11y.atspi.EditableText"_s;
-const QString applicationRootPath = u"/org/a11y/atspi/accessible/root"_s;
 const QString nullPath = u"/org/a11y/atspi/null"_s;
 // Elements the search for a password field examines, the start included.
 constexpr int secureSearchLength = 7;
@@ -178,7 +178,7 @@ QCoro::Task<std::optional<bool>> AtspiBusElement::isTextSettable(Deadline deadli
 
 QCoro::Task<std::optional<AtspiTextCounting>> AtspiBusElement::textCounting(Deadline deadline) const
 {
-    const AtspiBusElement root(m_service, applicationRootPath);
+    const AtspiBusElement root(m_service, QString::fromLatin1(atspiApplicationRootPath));
     const auto toolkit
         = co_await root.property(u"org.a11y.atspi.Application"_s, u"ToolkitName"_s, deadline);
     if (!toolkit)

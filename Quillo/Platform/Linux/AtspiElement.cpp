@@ -1,6 +1,7 @@
 #include "Platform/Linux/AtspiElement.h"
 
 #include "Platform/Linux/AtspiObjects.h"
+#include "Platform/Linux/AtspiPaths.h"
 #include "Platform/Linux/AtspiTextOffsets.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,6 @@
 namespace Quillo {
 namespace {
 
-// The object path of every application's root element.
-constexpr char applicationRootPath[] = "/org/a11y/atspi/accessible/root";
 // Enough for any real window nesting; ends a walk through a tree that loops.
 constexpr int windowSearchLength = 256;
 
@@ -161,14 +160,14 @@ std::shared_ptr<AccessibleElement> AtspiElement::window() const
     AtspiObjectPointer<AtspiAccessible> current(
         static_cast<AtspiAccessible *>(g_object_ref(handle)));
     for (int step = 0; step < windowSearchLength; ++step) {
-        if (std::strcmp(current->parent.path, applicationRootPath) == 0)
+        if (std::strcmp(current->parent.path, atspiApplicationRootPath) == 0)
             return nullptr;
         AtspiCallError error;
         AtspiObjectPointer<AtspiAccessible> parent(
             atspi_accessible_get_parent(current.get(), error.out()));
         if (error || !parent)
             return nullptr;
-        if (std::strcmp(parent->parent.path, applicationRootPath) == 0)
+        if (std::strcmp(parent->parent.path, atspiApplicationRootPath) == 0)
             return std::make_shared<AtspiElement>(current.get());
         current = std::move(parent);
     }

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 namespace {
 
 // One capture block: 2048 frames at 48 kHz become 682 samples at 16 kHz.
-constexpr qsizetype chunkBytes = 682 * 2;
+constexpr qsizetype blockBytes = 682 * 2;
 constexpr std::chrono::nanoseconds chunkDuration = 42625us;
 constexpr qsizetype maximumSpeechBytes = 3 * 32000;
 
@@ -72,8 +72,8 @@ TEST(SonioxRealtimeStreamingTest, RealSpeechArrivesByteExactOneFramePerChunk)
     ASSERT_GT(speech->size(), 32000);
 
     QList<QByteArray> chunks;
-    for (qsizetype offset = 0; offset < speech->size(); offset += chunkBytes)
-        chunks.append(speech->mid(offset, chunkBytes));
+    for (qsizetype offset = 0; offset < speech->size(); offset += blockBytes)
+        chunks.append(speech->mid(offset, blockBytes));
 
     SpeechServiceEmulator service;
     service.acceptKey(u"streaming-test-key"_s);

@@ -1,18 +1,18 @@
 #include "Dictation/HotKeys/HotKeyEventInterpreter.h"
 
+#include "Fakes/HotKeyEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
 using namespace Quillo;
+using namespace Quillo::TestHotKeys;
 
 namespace {
 
 using M = ShortcutModifiers;
-
-constexpr quint16 fnKey = 63;
-constexpr quint16 globeKey = 179;
 
 const HotKeyEvent flagDown {HotKeyEvent::Kind::flagsChanged, fnKey, M::function, false};
 const HotKeyEvent flagUp {HotKeyEvent::Kind::flagsChanged, fnKey, {}, false};
@@ -23,7 +23,7 @@ constexpr std::optional<HotKeyAction> nothing;
 constexpr std::optional<HotKeyAction> press = HotKeyAction::shortcutPressed;
 constexpr std::optional<HotKeyAction> release = HotKeyAction::shortcutReleased;
 
-struct Step
+struct InterpreterStep
 {
     double at;
     HotKeyEvent event;
@@ -35,7 +35,7 @@ TEST(HotKeyEventInterpreterTest, OneStrokeThroughEitherSourceIsOnePressAndOneRel
     const struct
     {
         const char *name;
-        std::vector<Step> steps;
+        std::vector<InterpreterStep> steps;
     } cases[] = {
         {"the Fn flag alone", {{0, flagDown, press}, {0.3, flagUp, release}}},
         {"the Globe key alone", {{0, globeDown, press}, {0.3, globeUp, release}}},
@@ -65,7 +65,7 @@ TEST(HotKeyEventInterpreterTest, OneStrokeThroughEitherSourceIsOnePressAndOneRel
         HotKeyEventInterpreter interpreter;
         EXPECT_FALSE(interpreter.shortcutIsDown());
         for (size_t index = 0; index < testCase.steps.size(); ++index) {
-            const Step &step = testCase.steps[index];
+            const InterpreterStep &step = testCase.steps[index];
             SCOPED_TRACE("step " + std::to_string(index + 1));
             const bool wasDown = interpreter.shortcutIsDown();
             EXPECT_EQ(interpreter.interpret(step.event, 100 + step.at), step.expected);

@@ -3,6 +3,7 @@
 
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeKeyboardEventTap.h"
+#include "Fakes/HotKeyEvents.h"
 #include "Fakes/ManualClock.h"
 
 #include <QCoreApplication>
@@ -20,33 +21,14 @@
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+using namespace Quillo::TestHotKeys;
 
 namespace {
 
 using M = ShortcutModifiers;
 
-constexpr quint16 fnKey = 63;
-constexpr quint16 leftShiftKey = 56;
-constexpr quint16 aKey = 0;
-constexpr quint16 dKey = 2;
-
-const GlobalShortcut controlOptionD {dKey, M::control | M::option, u"D"_s};
-
-HotKeyEvent flags(quint16 key, M modifiers)
-{
-    return {HotKeyEvent::Kind::flagsChanged, key, modifiers, false};
-}
-HotKeyEvent keyDown(quint16 key, M modifiers)
-{
-    return {HotKeyEvent::Kind::keyDown, key, modifiers, false};
-}
-HotKeyEvent keyUp(quint16 key, M modifiers)
-{
-    return {HotKeyEvent::Kind::keyUp, key, modifiers, false};
-}
-
-const HotKeyEvent fnDown = flags(fnKey, M::function);
-const HotKeyEvent fnUp = flags(fnKey, {});
+const HotKeyEvent fnKeyDown = flags(fnKey, M::function);
+const HotKeyEvent fnKeyUp = flags(fnKey, {});
 
 class HotKeyMonitorTest : public testing::Test
 {
@@ -182,16 +164,16 @@ TEST_F(HotKeyMonitorTest, DeliversTapsAndHoldsOfFnInOrderWithTheirTimestamps)
     ASSERT_TRUE(monitor->setEnabled(true));
 
     // With Fn + Left Shift assigned too, Fn alone is held back and swallowed.
-    EXPECT_EQ(keyboard.send(fnDown), true);
+    EXPECT_EQ(keyboard.send(fnKeyDown), true);
     EXPECT_EQ(delivered(), QStringList {u"began@1000"_s});
     clock.advance(300ms);
-    keyboard.send(fnUp);
+    keyboard.send(fnKeyUp);
     EXPECT_EQ(
         delivered(), (QStringList {u"pressed dictation@1000"_s, u"released dictation@1000.3"_s}));
 
     // Held: the pending timer promotes the press half a second after Fn went down.
     clock.advance(700ms);
-    keyboard.send(fnDown);
+    keyboard.send(fnKeyDown);
     clock.advance(400ms);
     keyboard.wakeWorker();
     EXPECT_EQ(delivered(), QStringList {u"began@1001"_s});
@@ -199,14 +181,14 @@ TEST_F(HotKeyMonitorTest, DeliversTapsAndHoldsOfFnInOrderWithTheirTimestamps)
     keyboard.wakeWorker();
     EXPECT_EQ(delivered(), QStringList {u"pressed dictation@1001"_s});
     clock.advance(1s);
-    keyboard.send(fnUp);
+    keyboard.send(fnKeyUp);
     EXPECT_EQ(delivered(), QStringList {u"released dictation@1002.5"_s});
 
     // Fn, then Left Shift: translation; then Escape cancels and always passes.
-    keyboard.send(fnDown);
+    keyboard.send(fnKeyDown);
     EXPECT_EQ(keyboard.send(flags(leftShiftKey, M::function | M::shift | M::leftShift)), true);
     keyboard.send(flags(leftShiftKey, M::function));
-    keyboard.send(fnUp);
+    keyboard.send(fnKeyUp);
     EXPECT_EQ(keyboard.send(keyDown(HotKeyEvent::escapeKeyCode, {})), false);
     EXPECT_EQ(delivered(),
         (QStringList {u"began@1002.5"_s, u"pressed translation@1002.5"_s,
@@ -233,7 +215,7 @@ TEST_F(HotKeyMonitorTest, SwallowsOnlyTheKeysOfAFiredShortcut)
 TEST_F(HotKeyMonitorTest, ShortcutUpdateWhileFnIsPendingDropsTheQueuedBatch)
 {
     ASSERT_TRUE(monitor->setEnabled(true));
-    keyboard.send(fnDown);
+    keyboard.send(fnKeyDown);
 
     // The provisional start is still on its way to the main thread when the update lands.
     ActionShortcuts shortcuts = ActionShortcuts::defaults();
@@ -246,11 +228,11 @@ TEST_F(HotKeyMonitorTest, ShortcutUpdateWhileFnIsPendingDropsTheQueuedBatch)
     // The router forgot the press: no promotion, and its release means nothing.
     clock.advance(600ms);
     keyboard.wakeWorker();
-    keyboard.send(fnUp);
+    keyboard.send(fnKeyUp);
     EXPECT_EQ(delivered(), QStringList());
 
     // Fn is now the only shortcut using Fn: it fires at once.
-    keyboard.send(fnDown);
+    keyboard.send(fnKeyDown);
     EXPECT_EQ(delivered(), QStringList {u"pressed dictation@1000.6"_s});
 }
 
@@ -269,7 +251,7 @@ TEST_F(HotKeyMonitorTest, DisabledTapStopsTheWorkerAndTheNextEnableBuildsANewOne
 {
     ASSERT_TRUE(monitor->setEnabled(true));
     const auto first = monitor->worker();
-    keyboard.send(fnDown);
+    keyboard.send(fnKeyDown);
 
     // Stopping happens on the event thread, which must not wait for itself.
     keyboard.disableTap();
@@ -280,7 +262,7 @@ TEST_F(HotKeyMonitorTest, DisabledTapStopsTheWorkerAndTheNextEnableBuildsANewOne
     EXPECT_TRUE(monitor->setEnabled(true));
     EXPECT_NE(monitor->worker(), first);
     EXPECT_EQ(keyboard.tapsMade(), 2);
-    keyboard.send(fnDown);
+    keyboard.send(fnKeyDown);
     EXPECT_EQ(delivered(), QStringList {u"began@1000"_s});
 }
 
@@ -290,7 +272,7 @@ TEST_F(HotKeyMonitorTest, PermissionLostWhileRunningLetsTheEventPassAndStopsTheW
     const auto first = monitor->worker();
 
     authorized = false;
-    EXPECT_EQ(keyboard.send(fnDown), false);
+    EXPECT_EQ(keyboard.send(fnKeyDown), false);
     EXPECT_FALSE(keyboard.isListening());
     EXPECT_FALSE(first->isRunning());
     EXPECT_EQ(delivered(), QStringList());
@@ -304,12 +286,12 @@ TEST_F(HotKeyMonitorTest, PermissionLostWhileRunningLetsTheEventPassAndStopsTheW
 TEST_F(HotKeyMonitorTest, BatchesStillQueuedAreDroppedAfterDisablingOrDestroyingTheMonitor)
 {
     ASSERT_TRUE(monitor->setEnabled(true));
-    keyboard.send(fnDown);
+    keyboard.send(fnKeyDown);
     monitor->setEnabled(false);
     EXPECT_EQ(delivered(), QStringList());
 
     ASSERT_TRUE(monitor->setEnabled(true));
-    keyboard.send(fnDown);
+    keyboard.send(fnKeyDown);
     monitor.reset();
     EXPECT_EQ(delivered(), QStringList());
 }
@@ -319,7 +301,7 @@ TEST_F(HotKeyMonitorTest, AnEventRoutedWhileTheWorkerStopsIsNeverDelivered)
     ASSERT_TRUE(monitor->setEnabled(true));
     const auto worker = monitor->worker();
     holdNextEventCheck = true;
-    std::jthread typist([this] { keyboard.send(fnDown); });
+    std::jthread typist([this] { keyboard.send(fnKeyDown); });
     ASSERT_TRUE(eventCheckReached.try_acquire_for(10min));
 
     // The event goes on being routed only once the stop is under way.

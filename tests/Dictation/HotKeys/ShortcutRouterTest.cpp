@@ -1,5 +1,7 @@
 #include "Dictation/HotKeys/ShortcutRouter.h"
 
+#include "Fakes/HotKeyEvents.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,6 +10,7 @@
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
+using namespace Quillo::TestHotKeys;
 
 namespace Quillo {
 
@@ -31,30 +34,14 @@ constexpr ShortcutAction dictation = ShortcutAction::dictation;
 constexpr ShortcutAction translation = ShortcutAction::translation;
 constexpr ShortcutAction askAnything = ShortcutAction::askAnything;
 
-constexpr quint16 fnKey = 63;
-constexpr quint16 globeKey = 179;
-constexpr quint16 escapeKey = 53;
-constexpr quint16 leftShiftKey = 56;
-constexpr quint16 rightShiftKey = 60;
-constexpr quint16 optionKey = 58;
-constexpr quint16 controlKey = 59;
-constexpr quint16 spaceKey = 49;
-constexpr quint16 dKey = 2;
-constexpr quint16 kKey = 40;
-
 const M leftShift = M::shift | M::leftShift;
 const M rightShift = M::shift | M::rightShift;
 const M controlOption = M::control | M::option;
 
 const GlobalShortcut fnAlone {std::nullopt, M::function, std::nullopt};
 const GlobalShortcut fnLeftShift {std::nullopt, M::function | leftShift, std::nullopt};
-const GlobalShortcut controlOptionD {dKey, controlOption, u"D"_s};
 const GlobalShortcut shiftCommandK {kKey, M::shift | M::command, u"K"_s};
 
-HotKeyEvent flags(quint16 key, M modifiers)
-{
-    return {HotKeyEvent::Kind::flagsChanged, key, modifiers, false};
-}
 HotKeyEvent fnDown(M others = {})
 {
     return flags(fnKey, M::function | others);
@@ -63,17 +50,9 @@ HotKeyEvent fnUp(M others = {})
 {
     return flags(fnKey, others);
 }
-HotKeyEvent down(quint16 key, M modifiers = {})
-{
-    return {HotKeyEvent::Kind::keyDown, key, modifiers, false};
-}
 HotKeyEvent repeat(quint16 key, M modifiers = {})
 {
     return {HotKeyEvent::Kind::keyDown, key, modifiers, true};
-}
-HotKeyEvent up(quint16 key, M modifiers = {})
-{
-    return {HotKeyEvent::Kind::keyUp, key, modifiers, false};
 }
 
 // Timestamps in the tables are offsets from an arbitrary uptime.
@@ -206,13 +185,13 @@ TEST(ShortcutRouterTest, FunctionKeyWithTheDefaultShortcuts)
         {"Fn then Space cancels and locks until everything is up", defaultsAskOff(), false,
             {
                 on(0, fnDown(), {began(dictation, 0)}, swallowed),
-                on(0.1, down(spaceKey, M::function), {cancelled(dictation, 0.1)}, passes),
+                on(0.1, keyDown(spaceKey, M::function), {cancelled(dictation, 0.1)}, passes),
                 tick(0.6),
                 on(0.7, flags(leftShiftKey, M::function | leftShift), {}, passes),
                 on(0.8, flags(leftShiftKey, M::function), {}, passes),
-                on(0.9, up(spaceKey, M::function), {}, passes),
-                on(1, down(spaceKey, M::function), {}, passes),
-                on(1.1, up(spaceKey, M::function), {}, passes),
+                on(0.9, keyUp(spaceKey, M::function), {}, passes),
+                on(1, keyDown(spaceKey, M::function), {}, passes),
+                on(1.1, keyUp(spaceKey, M::function), {}, passes),
                 on(1.2, fnUp(), {}, swallowed),
                 on(1.5, fnDown(), {began(dictation, 1.5)}, swallowed),
             }},
@@ -229,9 +208,9 @@ TEST(ShortcutRouterTest, FunctionKeyWithTheDefaultShortcuts)
             ActionShortcuts::defaults(), true,
             {
                 on(0, fnDown(), {began(dictation, 0)}, swallowed),
-                on(0.1, down(spaceKey, M::function), {pressed(askAnything, 0.1)}, swallowed),
+                on(0.1, keyDown(spaceKey, M::function), {pressed(askAnything, 0.1)}, swallowed),
                 on(0.2, repeat(spaceKey, M::function), {}, swallowed),
-                on(0.3, up(spaceKey, M::function), {released(askAnything, 0.3)}, swallowed),
+                on(0.3, keyUp(spaceKey, M::function), {released(askAnything, 0.3)}, swallowed),
                 on(0.4, fnUp(), {}, swallowed),
             }},
         {"Fn alone fires at once when no other shortcut uses Fn", {{fnAlone}, {controlOptionD}, {}},
@@ -243,9 +222,9 @@ TEST(ShortcutRouterTest, FunctionKeyWithTheDefaultShortcuts)
             }},
         {"Fn alone waits for keys held before it", {{fnAlone}, {controlOptionD}, {}}, false,
             {
-                on(0, down(kKey), {}, passes),
+                on(0, keyDown(kKey), {}, passes),
                 on(0.1, fnDown(), {}, swallowed),
-                on(0.2, up(kKey, M::function), {}, passes),
+                on(0.2, keyUp(kKey, M::function), {}, passes),
                 on(0.3, fnUp(), {}, swallowed),
                 on(0.4, fnDown(), {pressed(dictation, 0.4)}, swallowed),
             }},
@@ -262,54 +241,56 @@ TEST(ShortcutRouterTest, KeyShortcuts)
             {
                 on(0, flags(controlKey, M::control), {}, passes),
                 on(0.1, flags(optionKey, controlOption), {}, passes),
-                on(0.2, down(dKey, controlOption), {pressed(dictation, 0.2)}, swallowed),
+                on(0.2, keyDown(dKey, controlOption), {pressed(dictation, 0.2)}, swallowed),
                 on(0.3, repeat(dKey, controlOption), {}, swallowed),
                 on(0.4, repeat(dKey, controlOption), {}, swallowed),
-                on(0.5, up(dKey, controlOption), {released(dictation, 0.5)}, swallowed),
-                on(0.6, down(dKey, controlOption), {}, passes),
-                on(0.7, up(dKey, controlOption), {}, passes),
+                on(0.5, keyUp(dKey, controlOption), {released(dictation, 0.5)}, swallowed),
+                on(0.6, keyDown(dKey, controlOption), {}, passes),
+                on(0.7, keyUp(dKey, controlOption), {}, passes),
                 on(0.8, flags(optionKey, M::control), {}, passes),
                 on(0.9, flags(controlKey, {}), {}, passes),
                 on(1, flags(controlKey, M::control), {}, passes),
                 on(1.1, flags(optionKey, controlOption), {}, passes),
-                on(1.2, down(dKey, controlOption), {pressed(dictation, 1.2)}, swallowed),
+                on(1.2, keyDown(dKey, controlOption), {pressed(dictation, 1.2)}, swallowed),
             }},
         {"letting go of a modifier first releases on that change", shortcuts, false,
             {
                 on(0, flags(controlKey, M::control), {}, passes),
                 on(0.1, flags(optionKey, controlOption), {}, passes),
-                on(0.2, down(dKey, controlOption), {pressed(dictation, 0.2)}, swallowed),
+                on(0.2, keyDown(dKey, controlOption), {pressed(dictation, 0.2)}, swallowed),
                 on(0.3, flags(controlKey, M::option), {released(dictation, 0.3)}, swallowed),
                 on(0.4, repeat(dKey, M::option), {}, swallowed),
-                on(0.5, up(dKey, M::option), {}, swallowed),
+                on(0.5, keyUp(dKey, M::option), {}, swallowed),
                 on(0.6, flags(optionKey, {}), {}, passes),
-                on(0.7, down(dKey), {}, passes),
+                on(0.7, keyDown(dKey), {}, passes),
             }},
         {"an extra modifier prevents the match", shortcuts, false,
             {
-                on(0, down(dKey, controlOption | leftShift), {}, passes),
-                on(0.1, up(dKey, controlOption | leftShift), {}, passes),
-                on(0.2, down(dKey, M::control), {}, passes),
-                on(0.3, up(dKey, M::control), {}, passes),
-                on(0.4, down(dKey, controlOption), {pressed(dictation, 0.4)}, swallowed),
+                on(0, keyDown(dKey, controlOption | leftShift), {}, passes),
+                on(0.1, keyUp(dKey, controlOption | leftShift), {}, passes),
+                on(0.2, keyDown(dKey, M::control), {}, passes),
+                on(0.3, keyUp(dKey, M::control), {}, passes),
+                on(0.4, keyDown(dKey, controlOption), {pressed(dictation, 0.4)}, swallowed),
             }},
         {"a shortcut naming no side takes the right Shift", shortcuts, false,
             {
-                on(0, down(kKey, M::command | rightShift), {pressed(translation, 0)}, swallowed),
+                on(0, keyDown(kKey, M::command | rightShift), {pressed(translation, 0)}, swallowed),
                 on(0.1, flags(rightShiftKey, M::command), {released(translation, 0.1)}, swallowed),
-                on(0.2, up(kKey, M::command), {}, swallowed),
+                on(0.2, keyUp(kKey, M::command), {}, swallowed),
             }},
         {"a shortcut naming no side takes the left Shift", shortcuts, false,
             {
-                on(0, down(kKey, M::command | leftShift), {pressed(translation, 0)}, swallowed),
-                on(0.1, up(kKey, M::command | leftShift), {released(translation, 0.1)}, swallowed),
+                on(0, keyDown(kKey, M::command | leftShift), {pressed(translation, 0)}, swallowed),
+                on(0.1, keyUp(kKey, M::command | leftShift), {released(translation, 0.1)},
+                    swallowed),
             }},
         {"a shortcut naming a side rejects the other",
             {{controlOptionD}, {GlobalShortcut {kKey, M::command | leftShift, u"K"_s}}, {}}, false,
             {
-                on(0, down(kKey, M::command | rightShift), {}, passes),
-                on(0.1, up(kKey, M::command | rightShift), {}, passes),
-                on(0.2, down(kKey, M::command | leftShift), {pressed(translation, 0.2)}, swallowed),
+                on(0, keyDown(kKey, M::command | rightShift), {}, passes),
+                on(0.1, keyUp(kKey, M::command | rightShift), {}, passes),
+                on(0.2, keyDown(kKey, M::command | leftShift), {pressed(translation, 0.2)},
+                    swallowed),
             }},
     };
     for (const Scenario &scenario : scenarios)
@@ -322,25 +303,25 @@ TEST(ShortcutRouterTest, EscapeCancelsAndIsNeverSwallowed)
     const Scenario scenarios[] = {
         {"while nothing is pending", defaultsAskOff(), false,
             {
-                on(0, down(escapeKey), {cancel(0)}, passes),
+                on(0, keyDown(escapeKey), {cancel(0)}, passes),
                 on(0.1, repeat(escapeKey), {}, passes),
-                on(0.2, up(escapeKey), {}, passes),
+                on(0.2, keyUp(escapeKey), {}, passes),
                 on(0.3, fnDown(), {began(dictation, 0.3)}, swallowed),
             }},
         {"while a Fn press is pending", defaultsAskOff(), false,
             {
                 on(0, fnDown(), {began(dictation, 0)}, swallowed),
-                on(0.1, down(escapeKey, M::function), {cancelled(dictation, 0.1)}, passes),
+                on(0.1, keyDown(escapeKey, M::function), {cancelled(dictation, 0.1)}, passes),
                 tick(0.6),
-                on(0.7, up(escapeKey, M::function), {}, passes),
+                on(0.7, keyUp(escapeKey, M::function), {}, passes),
                 on(0.8, fnUp(), {}, swallowed),
                 on(0.9, fnDown(), {began(dictation, 0.9)}, swallowed),
             }},
         {"while a shortcut is held, which then never reports its release", withKey, false,
             {
-                on(0, down(dKey, controlOption), {pressed(translation, 0)}, swallowed),
-                on(0.1, down(escapeKey, controlOption), {cancel(0.1)}, passes),
-                on(0.2, up(dKey, controlOption), {}, swallowed),
+                on(0, keyDown(dKey, controlOption), {pressed(translation, 0)}, swallowed),
+                on(0.1, keyDown(escapeKey, controlOption), {cancel(0.1)}, passes),
+                on(0.2, keyUp(dKey, controlOption), {}, swallowed),
                 on(0.3, flags(controlKey, {}), {}, passes),
             }},
     };
@@ -355,11 +336,11 @@ TEST(ShortcutRouterTest, GlobeKeyAndFnFlagAreOneKey)
         {"one stroke reported by both sources is one tap", defaultsAskOff(), false,
             {
                 on(0, fnDown(), {began(dictation, 0)}, swallowed),
-                on(0.02, down(globeKey, M::function), {}, swallowed),
+                on(0.02, keyDown(globeKey, M::function), {}, swallowed),
                 on(0.1, repeat(globeKey, M::function), {}, swallowed),
                 // The Globe key took the press over: only its release ends it.
                 on(0.2, fnUp(), {}, swallowed),
-                on(0.25, up(globeKey), {pressed(dictation, 0), released(dictation, 0.25)},
+                on(0.25, keyUp(globeKey), {pressed(dictation, 0), released(dictation, 0.25)},
                     swallowed),
                 // The echo of a second press through the other source is ignored...
                 on(0.3, fnDown(), {}, swallowed),
@@ -369,23 +350,23 @@ TEST(ShortcutRouterTest, GlobeKeyAndFnFlagAreOneKey)
             }},
         {"the Globe key alone", defaultsAskOff(), false,
             {
-                on(0, down(globeKey, M::function), {began(dictation, 0)}, swallowed),
+                on(0, keyDown(globeKey, M::function), {began(dictation, 0)}, swallowed),
                 tick(0.5, {pressed(dictation, 0)}),
                 on(0.6, repeat(globeKey, M::function), {}, swallowed),
-                on(0.9, up(globeKey), {released(dictation, 0.9)}, swallowed),
+                on(0.9, keyUp(globeKey), {released(dictation, 0.9)}, swallowed),
             }},
         {"without a Fn-alone shortcut they pass unless they fire one", noFunctionAlone, false,
             {
                 on(0, fnDown(), {}, passes),
                 on(0.1, fnUp(), {}, passes),
-                on(0.5, down(globeKey, M::function), {}, passes),
+                on(0.5, keyDown(globeKey, M::function), {}, passes),
                 on(0.6, repeat(globeKey, M::function), {}, passes),
-                on(0.7, up(globeKey), {}, passes),
+                on(0.7, keyUp(globeKey), {}, passes),
                 on(1, flags(leftShiftKey, leftShift), {}, passes),
-                on(1.1, down(globeKey, M::function | leftShift), {pressed(translation, 1.1)},
+                on(1.1, keyDown(globeKey, M::function | leftShift), {pressed(translation, 1.1)},
                     swallowed),
                 on(1.2, repeat(globeKey, M::function | leftShift), {}, swallowed),
-                on(1.3, up(globeKey, leftShift), {released(translation, 1.3)}, swallowed),
+                on(1.3, keyUp(globeKey, leftShift), {released(translation, 1.3)}, swallowed),
                 on(1.4, flags(leftShiftKey, {}), {}, passes),
             }},
     };

@@ -12,12 +12,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QTimeZone berlin("Europe/Berlin");
+const QTimeZone berlinZone("Europe/Berlin");
 
 TranscriptionRecord makeRecord(const std::function<void(TranscriptionRecord &)> &change = {})
 {
     TranscriptionRecord record(QUuid::createUuid(), u"Hello there"_s,
-        QDateTime(QDate(2025, 3, 6), QTime(14, 5), berlin), u"Mail"_s, std::nullopt);
+        QDateTime(QDate(2025, 3, 6), QTime(14, 5), berlinZone), u"Mail"_s, std::nullopt);
     if (change)
         change(record);
     return record;
@@ -36,7 +36,7 @@ void failed(TranscriptionRecord &record)
 
 HistoryRowContent contentOf(const TranscriptionRecord &record, bool isPlaying = false)
 {
-    return HistoryRowContent::make(record, isPlaying, berlin, QLocale(u"en_US"_s));
+    return HistoryRowContent::make(record, isPlaying, berlinZone, QLocale(u"en_US"_s));
 }
 
 QList<HistoryRecordAction> menuActions(const HistoryRowContent &content)
@@ -172,8 +172,8 @@ TEST(HistoryRowContentTest, CaptionsShowTheSourceAndOnlyANamedDevice)
 TEST(HistoryRowContentTest, TheTimeIsTheLocalesHoursAndMinutesInTheUsersZone)
 {
     const TranscriptionRecord record = makeRecord();
-    EXPECT_EQ(historyTimeText(record, berlin, QLocale(u"de_DE"_s)), u"14:05"_s);
-    EXPECT_EQ(historyTimeText(record, berlin, QLocale(u"en_US"_s)), u"2:05\u202FPM"_s);
+    EXPECT_EQ(historyTimeText(record, berlinZone, QLocale(u"de_DE"_s)), u"14:05"_s);
+    EXPECT_EQ(historyTimeText(record, berlinZone, QLocale(u"en_US"_s)), u"2:05\u202FPM"_s);
     EXPECT_EQ(historyTimeText(record, QTimeZone("Europe/London"), QLocale(u"de_DE"_s)), u"13:05"_s);
 }
 

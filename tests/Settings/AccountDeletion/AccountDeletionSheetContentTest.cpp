@@ -3,6 +3,8 @@
 
 #include "Localization/L10n.h"
 
+#include "Fakes/TableFlags.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quillo;
@@ -60,9 +62,6 @@ TEST_P(AccountDeletionSheetPageTest, ShowsThePageOfTheStateWithWhatActsOnIt)
 {
     EXPECT_EQ(shown(AccountDeletionSheetContent::of(GetParam().state)), GetParam().expected);
 }
-
-constexpr bool yes = true;
-constexpr bool no = false;
 
 // State: deletion, error, e-mail, code accepted, resend delay.
 // Shown: page, requesting, resend, send, field, cancel, delete, Apple notice, dismissible.

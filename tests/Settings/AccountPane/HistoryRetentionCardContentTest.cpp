@@ -1,5 +1,7 @@
 #include "Settings/AccountPane/HistoryRetentionCardContent.h"
 
+#include "Fakes/TableFlags.h"
+
 #include <gtest/gtest.h>
 
 using namespace Quillo;
@@ -7,21 +9,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using State = HistoryRetentionCardContent::State;
+using RetentionState = HistoryRetentionCardContent::State;
 
-struct Case
+struct RetentionCase
 {
     const char *name;
-    State state;
+    RetentionState state;
     HistoryRetentionCardContent expected;
 };
 
-void PrintTo(const Case &testCase, std::ostream *out)
+void PrintTo(const RetentionCase &testCase, std::ostream *out)
 {
     *out << testCase.name;
 }
 
-class HistoryRetentionCardContentTest : public testing::TestWithParam<Case>
+class HistoryRetentionCardContentTest : public testing::TestWithParam<RetentionCase>
 { };
 
 TEST_P(HistoryRetentionCardContentTest, ShowsThePickerOnlyOnceTheRetentionIsKnown)
@@ -29,30 +31,29 @@ TEST_P(HistoryRetentionCardContentTest, ShowsThePickerOnlyOnceTheRetentionIsKnow
     EXPECT_EQ(HistoryRetentionCardContent::of(GetParam().state), GetParam().expected);
 }
 
-constexpr bool yes = true;
-constexpr bool no = false;
 const QString offline = u"Offline"_s;
 
 // State: loaded, updating, refreshing, error, settings may change.
 // Content: spinner, picker, picker enabled, refresh, refresh enabled, error.
 INSTANTIATE_TEST_SUITE_P(States, HistoryRetentionCardContentTest,
-    testing::Values(
-        Case {"UnknownAndIdleOffersRefresh", {no, no, no, {}, yes}, {no, no, no, yes, yes, {}}},
-        Case {"UnknownWhileFetchingShowsOnlyTheSpinner", {no, no, yes, {}, yes},
+    testing::Values(RetentionCase {"UnknownAndIdleOffersRefresh", {no, no, no, {}, yes},
+                        {no, no, no, yes, yes, {}}},
+        RetentionCase {"UnknownWhileFetchingShowsOnlyTheSpinner", {no, no, yes, {}, yes},
             {yes, no, no, no, no, {}}},
-        Case {"FailedFetchShowsItsMessageAndRefresh", {no, no, no, offline, yes},
+        RetentionCase {"FailedFetchShowsItsMessageAndRefresh", {no, no, no, offline, yes},
             {no, no, no, yes, yes, offline}},
-        Case {
+        RetentionCase {
             "RefreshDisabledWhileSettingsAreHeld", {no, no, no, {}, no}, {no, no, no, yes, no, {}}},
-        Case {"LoadedShowsAnEnabledPicker", {yes, no, no, {}, yes}, {no, yes, yes, no, no, {}}},
-        Case {"UpdateShowsTheSpinnerAndADisabledPicker", {yes, yes, no, {}, yes},
+        RetentionCase {
+            "LoadedShowsAnEnabledPicker", {yes, no, no, {}, yes}, {no, yes, yes, no, no, {}}},
+        RetentionCase {"UpdateShowsTheSpinnerAndADisabledPicker", {yes, yes, no, {}, yes},
             {yes, yes, no, no, no, {}}},
-        Case {"LoadedLeavesAFailedUpdatesMessageToTheHistoryPage", {yes, no, no, offline, yes},
-            {no, yes, yes, no, no, {}}},
-        Case {
+        RetentionCase {"LoadedLeavesAFailedUpdatesMessageToTheHistoryPage",
+            {yes, no, no, offline, yes}, {no, yes, yes, no, no, {}}},
+        RetentionCase {
             "PickerDisabledWhileSettingsAreHeld", {yes, no, no, {}, no}, {no, yes, no, no, no, {}}},
-        Case {"SyncAfterALoadedRetentionKeepsThePicker", {yes, no, yes, {}, yes},
+        RetentionCase {"SyncAfterALoadedRetentionKeepsThePicker", {yes, no, yes, {}, yes},
             {yes, yes, yes, no, no, {}}}),
-    [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<RetentionCase> &info) { return info.param.name; });
 
 } // namespace

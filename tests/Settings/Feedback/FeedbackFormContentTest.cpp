@@ -10,21 +10,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using State = FeedbackFormContent::State;
+using FormState = FeedbackFormContent::State;
 
-struct Case
+struct FormCase
 {
     const char *name;
-    State state;
+    FormState state;
     FeedbackFormContent expected;
 };
 
-void PrintTo(const Case &testCase, std::ostream *out)
+void PrintTo(const FormCase &testCase, std::ostream *out)
 {
     *out << testCase.name;
 }
 
-class FeedbackFormContentTest : public testing::TestWithParam<Case>
+class FeedbackFormContentTest : public testing::TestWithParam<FormCase>
 { };
 
 TEST_P(FeedbackFormContentTest, FollowsTheDraft)
@@ -35,9 +35,9 @@ TEST_P(FeedbackFormContentTest, FollowsTheDraft)
 const QString ada = u"ada@example.com"_s;
 
 INSTANTIATE_TEST_SUITE_P(States, FeedbackFormContentTest,
-    testing::Values(Case {"SignedOutEmpty", {},
+    testing::Values(FormCase {"SignedOutEmpty", {},
                         {.showsSender = false, .editorEnabled = true, .removeEnabled = true}},
-        Case {"ReadyToSend",
+        FormCase {"ReadyToSend",
             {.descriptionLength = 12,
                 .accountEmail = ada,
                 .attachmentCount = 2,
@@ -49,11 +49,11 @@ INSTANTIATE_TEST_SUITE_P(States, FeedbackFormContentTest,
                 .addEnabled = true,
                 .copyEnabled = true,
                 .submitEnabled = true}},
-        Case {"AtTheLimit", {.descriptionLength = 4000, .accountEmail = ada, .canCopy = true},
+        FormCase {"AtTheLimit", {.descriptionLength = 4000, .accountEmail = ada, .canCopy = true},
             {.showsSender = true, .isOverLimit = false, .copyEnabled = true}},
-        Case {"OnePastTheLimit", {.descriptionLength = 4001, .accountEmail = ada},
+        FormCase {"OnePastTheLimit", {.descriptionLength = 4001, .accountEmail = ada},
             {.showsSender = true, .isOverLimit = true}},
-        Case {"Sending",
+        FormCase {"Sending",
             {.descriptionLength = 12,
                 .accountEmail = ada,
                 .attachmentCount = 1,
@@ -63,15 +63,15 @@ INSTANTIATE_TEST_SUITE_P(States, FeedbackFormContentTest,
                 .editorEnabled = false,
                 .removeEnabled = false,
                 .showsProgress = true}},
-        Case {"Sent", {.accountEmail = ada, .messageKey = u"feedback.submitted"_s},
+        FormCase {"Sent", {.accountEmail = ada, .messageKey = u"feedback.submitted"_s},
             {.showsSender = true, .statusKey = u"feedback.submitted"_s, .statusIsSuccess = true}},
-        Case {"Failed", {.accountEmail = ada, .messageKey = u"feedback.error.network"_s},
+        FormCase {"Failed", {.accountEmail = ada, .messageKey = u"feedback.error.network"_s},
             {.showsSender = true,
                 .statusKey = u"feedback.error.network"_s,
                 .statusIsSuccess = false}},
-        Case {"CopiedIsNoSuccessColour", {.messageKey = u"feedback.copied"_s},
+        FormCase {"CopiedIsNoSuccessColour", {.messageKey = u"feedback.copied"_s},
             {.statusKey = u"feedback.copied"_s, .statusIsSuccess = false}}),
-    [](const testing::TestParamInfo<Case> &info) { return info.param.name; });
+    [](const testing::TestParamInfo<FormCase> &info) { return info.param.name; });
 
 TEST(FeedbackFormContentTexts, AttachmentSymbolsFollowTheType)
 {
