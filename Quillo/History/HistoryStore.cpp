@@ -11,11 +11,13 @@
 #include "Support/Sleep.h"
 #include "Support/TestHost.h"
 #include "Support/Unicode.h"
+#include "Support/WorkerTask.h"
 
 #include <QFile>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
@@ -70,6 +72,27 @@ CloudHistoryResult<CloudHistoryDone> acceptance(
                 == CloudHistoryClientError::conflict))
         return CloudHistoryDone {};
     return uploaded.error();
+}
+
+// A queued recording as its upload sends it: no audio when the upload names no file or the file
+// is gone; unreadable when the file is there but cannot be read whole.
+struct QueuedRecording
+{
+    std::optional<QByteArray> audio;
+    bool unreadable = false;
+};
+
+QueuedRecording readQueuedRecording(const std::optional<QString> &path)
+{
+    if (!path || !QFile::exists(*path))
+        return {};
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {.audio = std::nullopt, .unreadable = true};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {.audio = std::nullopt, .unreadable = true};
+    return {.audio = std::move(bytes)};
 }
 
 struct StoreSetup
@@ -589,22 +612,26 @@ QCoro::Task<> HistoryStore::syncRecords(
     for (const PendingHistoryUpload &upload : uploads) {
         if (!self)
             co_return;
-        std::optional<QByteArray> audio;
         const auto folder = self->collaborators.outbox->directoryPath(
             self->collaborators.environment, session.userID);
         const auto audioName = CloudHistoryOutbox::audioFilename(upload);
-        if (folder && audioName && QFile::exists(folder.value() + u'/' + *audioName)) {
-            QFile file(folder.value() + u'/' + *audioName);
-            // A recording that is there but cannot be read stays queued for a later sync
-            // rather than reaching the server without its audio.
-            if (!file.open(QIODevice::ReadOnly)) {
-                self->failSync(session, revision, std::nullopt);
-                co_return;
-            }
-            audio = file.readAll();
+        std::optional<QString> audioPath;
+        if (folder && audioName)
+            audioPath = folder.value() + u'/' + *audioName;
+        const std::function<QueuedRecording()> read
+            = [audioPath] { return readQueuedRecording(audioPath); };
+        QueuedRecording recording
+            = co_await runOnWorker<QueuedRecording>(*QThreadPool::globalInstance(), read);
+        if (!self)
+            co_return;
+        // A recording that is there but cannot be read stays queued for a later sync rather
+        // than reaching the server without its audio.
+        if (recording.unreadable) {
+            self->failSync(session, revision, std::nullopt);
+            co_return;
         }
         const auto uploaded = co_await client->uploadRecord(
-            upload.payload, std::move(audio), session.token, self.stopToken());
+            upload.payload, std::move(recording.audio), session.token, self.stopToken());
         if (!continuesAfter(
                 self, acceptance(uploaded), session, revision, FailureView::localRecords))
             co_return;

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -39,10 +40,15 @@ const QuilloAccountSession alice {
     u"token-a"_s, u"alice"_s, u"a@example.com"_s, true, u"Alice"_s, u"A"_s};
 const QuilloAccountSession bob {u"token-b"_s, u"bob"_s, u"b@example.com"_s, true, u"Bob"_s, u"B"_s};
 
-// Lets the store's tasks and the fake's answers (each on a later turn) run their course.
+// Lets the store's tasks and the fake's answers (each on a later turn) run their course. The
+// store reads queued recordings on Qt's pool, which posts each answer back when its read ends.
 void settle()
 {
     processPendingEvents();
+    while (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+        QThreadPool::globalInstance()->waitForDone();
+        processPendingEvents();
+    }
 }
 
 class HistoryStoreTest : public testing::Test
@@ -330,6 +336,28 @@ TEST_F(HistoryStoreTest, AFailedUploadKeepsTheRestQueued)
     settle();
     EXPECT_EQ(store->errorMessage(), L10n::string(u"account.error.unauthorized"));
     EXPECT_EQ(store->currentSession(), alice);
+}
+
+TEST_F(HistoryStoreTest, ARecordingThatCannotBeReadStaysQueued)
+{
+    const auto store = signedInStore();
+    client->holding = true;
+    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    const auto folder = outbox->directoryPath(u"production"_s, u"alice"_s);
+    ASSERT_TRUE(folder);
+    ASSERT_EQ(queued().size(), 1);
+    const QString recording = folder.value() + u'/' + queued()[0].audioFilename.value();
+    // A folder in its place: it is there, but reading it fails (for root too).
+    ASSERT_TRUE(QFile::remove(recording));
+    ASSERT_TRUE(QDir().mkdir(recording));
+
+    client->release();
+    store->refresh();
+    settle();
+    EXPECT_TRUE(client->uploads.isEmpty());
+    EXPECT_EQ(queued().size(), 1);
+    EXPECT_EQ(store->records().size(), 1);
+    EXPECT_EQ(store->errorMessage(), L10n::string(u"history.cloud.sync_failed"));
 }
 
 TEST_F(HistoryStoreTest, ARetentionOfZeroTurnsTheHistoryOff)

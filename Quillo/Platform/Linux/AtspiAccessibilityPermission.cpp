@@ -40,7 +40,8 @@ bool offersInputExtensions(const QByteArray &displayName)
 
 // A proxy of the AT-SPI status whose property cache a private GLib context keeps current; the
 // context runs on its own thread, so nothing depends on who iterates the default context. The
-// proxy's cache is safe to read from any thread.
+// proxy's change signals (a new value, the bus gaining or losing its owner) store the status in
+// an atomic flag, so asking costs a load.
 class AtspiAccessibilityPermission::StatusWatcher
 {
 public:
@@ -53,6 +54,15 @@ public:
             G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr, busName, busPath, statusInterface,
             nullptr, nullptr);
         g_main_context_pop_thread_default(context);
+        if (proxy) {
+            // The proxy drops its cache when the owner goes away, and loads it before it tells
+            // of a new owner.
+            g_signal_connect_swapped(
+                proxy, "g-properties-changed", G_CALLBACK(&StatusWatcher::refresh), this);
+            g_signal_connect_swapped(
+                proxy, "notify::g-name-owner", G_CALLBACK(&StatusWatcher::refresh), this);
+            refresh(this);
+        }
         thread = std::thread([this] {
             g_main_context_push_thread_default(context);
             while (!stopping.load())
@@ -66,27 +76,17 @@ public:
         stopping = true;
         g_main_context_wakeup(context);
         thread.join();
-        if (proxy)
+        if (proxy) {
+            g_signal_handlers_disconnect_by_data(proxy, this);
             g_object_unref(proxy);
+        }
         // The proxy's signal subscriptions are released by callbacks queued on its context,
         // which no thread iterates any more: run them here, or they leak.
         while (g_main_context_iteration(context, FALSE)) { }
         g_main_context_unref(context);
     }
 
-    // Unset while the bus has no owner: the proxy drops its cache when the owner goes away.
-    bool isEnabled() const
-    {
-        if (!proxy)
-            return false;
-        GVariant *value = g_dbus_proxy_get_cached_property(proxy, enabledProperty);
-        if (!value)
-            return false;
-        const bool enabled
-            = g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
-        g_variant_unref(value);
-        return enabled;
-    }
+    bool isEnabled() const { return enabled.load(std::memory_order_relaxed); }
 
     void enable()
     {
@@ -100,8 +100,20 @@ public:
     }
 
 private:
+    // Unset while the bus has no owner.
+    static void refresh(StatusWatcher *watcher)
+    {
+        GVariant *value = g_dbus_proxy_get_cached_property(watcher->proxy, enabledProperty);
+        const bool isSet = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)
+            && g_variant_get_boolean(value);
+        if (value)
+            g_variant_unref(value);
+        watcher->enabled.store(isSet, std::memory_order_relaxed);
+    }
+
     GMainContext *const context = g_main_context_new();
     GDBusProxy *proxy = nullptr;
+    std::atomic<bool> enabled = false;
     std::atomic<bool> stopping = false;
     std::thread thread;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace Quillo {
 
@@ -19,59 +20,46 @@ AppFocusScope::AppFocusScope(QWidget *root) : QObject(root), root(root)
         focusPresentation.requireVisibleFallback();
     // The root hears its window's activation: Qt passes it on to every visible child.
     root->installEventFilter(this);
-    watchApplicationEvents(root->isActiveWindow());
+    watchWindowHandle();
     focusPresentation.handle(WindowFocusEvent::attached);
     applyFocus();
 }
 
-void AppFocusScope::watchApplicationEvents(bool watch)
+const QWindow *AppFocusScope::watchedWindow() const
 {
-    QCoreApplication *application = QCoreApplication::instance();
-    if (!application || watch == watchingApplication)
+    return static_cast<const QWindow *>(watchedHandle.data());
+}
+
+// The window system's window is made when the widget's window is first shown, and made anew
+// when the widget moves to another window.
+void AppFocusScope::watchWindowHandle()
+{
+    QWindow *handle = root->window()->windowHandle();
+    if (handle == watchedHandle)
         return;
-    // While it is installed, every event of the application passes here first, like a local
-    // event monitor.
-    watchingApplication = watch;
-    if (watch)
-        application->installEventFilter(this);
-    else
-        application->removeEventFilter(this);
+    if (watchedHandle)
+        watchedHandle->removeEventFilter(this);
+    watchedHandle = handle;
+    if (handle)
+        handle->installEventFilter(this);
 }
 
 bool AppFocusScope::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == root) {
-        switch (event->type()) {
-        case QEvent::Show:
+        if (event->type() == QEvent::Show) {
+            watchWindowHandle();
             focusPresentation.handle(WindowFocusEvent::attached);
-            watchApplicationEvents(root->isActiveWindow());
-            return false;
-        case QEvent::WindowActivate:
-            watchApplicationEvents(true);
-            return false;
-        // A hidden root's children hear no deactivation of their window.
-        case QEvent::Hide:
-            watchApplicationEvents(false);
-            return false;
-        case QEvent::WindowDeactivate:
-            watchApplicationEvents(false);
-            break;
-        default:
-            break;
         }
+        // The root's key and mouse events came through the window too, which already told.
+        if (event->type() != QEvent::WindowDeactivate)
+            return false;
     }
-    const std::optional<WindowFocusEvent> focusEvent = windowFocusEvent(*event);
-    if (focusEvent && belongsToWindow(watched)) {
+    if (const std::optional<WindowFocusEvent> focusEvent = windowFocusEvent(*event)) {
         focusPresentation.handle(*focusEvent);
         applyFocus();
     }
     return false;
-}
-
-bool AppFocusScope::belongsToWindow(QObject *object) const
-{
-    const auto *widget = qobject_cast<const QWidget *>(object);
-    return widget && widget->window() == root->window();
 }
 
 void AppFocusScope::applyLocalization()

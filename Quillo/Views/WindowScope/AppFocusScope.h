@@ -4,8 +4,10 @@
 #include "Views/WindowScope/WindowLocalizationPresentation.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QWidget;
+class QWindow;
 
 namespace Quillo {
 
@@ -14,9 +16,10 @@ namespace Quillo {
 // Keyboard focus is drawn only while the user navigates with Tab: Qt's styles draw focus frames
 // from the window's Qt::WA_KeyboardFocusChange attribute (QStyle::State_KeyboardFocusChange in
 // a style option), so the scope sets that attribute from its WindowFocusPresentation.
-// The scope watches the application's events only while its window is the active one: Tab
-// reaches no other window, and an inactive window draws no focus already, so the events of a
-// waiting program pass no filter of ours.
+// The scope filters only its own window's events: the root's (shown, deactivated) and those of
+// the window system's window behind it, through which every key and mouse event of its widgets
+// arrives. The application's other events (timers, sockets, other windows) pass no filter of
+// ours.
 class AppFocusScope : public QObject
 {
     Q_OBJECT
@@ -27,7 +30,8 @@ public:
 
     const WindowFocusPresentation &focus() const { return focusPresentation; }
     const WindowLocalizationPresentation &localization() const { return localizationPresentation; }
-    bool isWatchingApplicationEvents() const { return watchingApplication; }
+    // The window system's window whose events are watched; none before the window is made.
+    const QWindow *watchedWindow() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,13 +39,13 @@ protected:
 private:
     void applyLocalization();
     void applyFocus();
-    bool belongsToWindow(QObject *object) const;
-    void watchApplicationEvents(bool watch);
+    void watchWindowHandle();
 
     QWidget *root;
     WindowLocalizationPresentation localizationPresentation;
     WindowFocusPresentation focusPresentation;
-    bool watchingApplication = false;
+    // A QWindow; held as a QObject so that this header needs no QtGui.
+    QPointer<QObject> watchedHandle;
 };
 
 } // namespace Quillo

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -44,18 +45,20 @@ struct ScopedWindow
     QPushButton *button = new QPushButton(u"Button"_s);
 };
 
-void pressKey(QWidget *receiver, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// Key and mouse events reach a window's widgets through its window-system window, as here.
+void pressKey(QWidget *window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(receiver, &press);
+    QCoreApplication::sendEvent(window->windowHandle(), &press);
 }
 
 void click(QWidget *receiver)
 {
     const QPointF centre = QRectF(receiver->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, receiver->mapToGlobal(centre),
+    const QPointF inWindow = receiver->mapTo(receiver->window(), centre);
+    QMouseEvent press(QEvent::MouseButtonPress, inWindow, receiver->mapToGlobal(centre),
         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(receiver, &press);
+    QCoreApplication::sendEvent(receiver->window()->windowHandle(), &press);
 }
 
 class AppFocusScopeDesktopTest : public LocalizationFixture
@@ -75,44 +78,44 @@ TEST_F(AppFocusScopeDesktopTest, KeyboardFocusIsDrawnAfterTabUntilAClickInTheSam
     ASSERT_TRUE(scoped.activate());
     EXPECT_FALSE(scoped.drawsKeyboardFocus());
 
-    pressKey(scoped.field, Qt::Key_Tab, Qt::ControlModifier);
+    pressKey(&scoped.window, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_FALSE(scoped.drawsKeyboardFocus());
-    pressKey(scoped.field, Qt::Key_Backtab, Qt::ShiftModifier);
+    pressKey(&scoped.window, Qt::Key_Backtab, Qt::ShiftModifier);
     EXPECT_TRUE(scoped.drawsKeyboardFocus());
 
     click(other.button);
     EXPECT_TRUE(scoped.drawsKeyboardFocus()) << "a click in another window changes nothing here";
-    pressKey(scoped.field, Qt::Key_A);
+    pressKey(&scoped.window, Qt::Key_A);
     EXPECT_TRUE(scoped.drawsKeyboardFocus());
     click(scoped.button);
     EXPECT_FALSE(scoped.drawsKeyboardFocus());
 
-    pressKey(scoped.button, Qt::Key_Tab);
+    pressKey(&scoped.window, Qt::Key_Tab);
     EXPECT_TRUE(scoped.drawsKeyboardFocus());
     QEvent deactivate(QEvent::WindowDeactivate);
     QCoreApplication::sendEvent(&scoped.window, &deactivate);
     EXPECT_FALSE(scoped.drawsKeyboardFocus());
 }
 
-TEST_F(AppFocusScopeDesktopTest, OnlyTheActiveWindowsScopeWatchesTheApplicationsEvents)
+TEST_F(AppFocusScopeDesktopTest, TheScopeWatchesItsOwnWindowAndNoOtherEvents)
 {
-    ScopedWindow first;
-    ScopedWindow second;
-    auto *firstScope = first.window.findChild<AppFocusScope *>();
-    auto *secondScope = second.window.findChild<AppFocusScope *>();
-    ASSERT_TRUE(first.activate());
-    EXPECT_TRUE(firstScope->isWatchingApplicationEvents());
-    EXPECT_FALSE(secondScope->isWatchingApplicationEvents());
+    QWidget window;
+    auto *scope = new AppFocusScope(&window);
+    EXPECT_EQ(scope->watchedWindow(), nullptr) << "no window-system window before the first show";
+    window.show();
+    EXPECT_EQ(scope->watchedWindow(), window.windowHandle());
 
-    ASSERT_TRUE(second.activate());
-    EXPECT_TRUE(processEventsUntil([&] { return !firstScope->isWatchingApplicationEvents(); }));
-    EXPECT_TRUE(secondScope->isWatchingApplicationEvents());
-    pressKey(second.field, Qt::Key_Tab);
-    EXPECT_TRUE(second.drawsKeyboardFocus());
-
-    second.window.hide();
-    EXPECT_TRUE(processEventsUntil([&] { return !secondScope->isWatchingApplicationEvents(); }))
-        << "a window that went away leaves the events alone";
+    ScopedWindow scoped;
+    ASSERT_TRUE(scoped.activate());
+    pressKey(&scoped.window, Qt::Key_Tab);
+    EXPECT_TRUE(scoped.drawsKeyboardFocus());
+    // The application's events pass no filter of the scope: a click sent to a widget directly,
+    // not through its window, goes unseen.
+    const QPointF centre = QRectF(scoped.button->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, scoped.button->mapToGlobal(centre),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(scoped.button, &press);
+    EXPECT_TRUE(scoped.drawsKeyboardFocus());
 }
 
 TEST_F(AppFocusScopeDesktopTest, OpenWindowsSwitchDirectionAndLocaleWithTheInterfaceLanguage)
