@@ -38,7 +38,6 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     navigation.writingStyles = commands.openWritingStyles;
     navigation.settings = commands.settings;
     navigation.quit = commands.quit;
-    navigation.prepareForDictation = [this] { Q_EMIT stepAsideRequested(); };
     navigation.showError = [this](const QString &message) { Q_EMIT errorRaised(message); };
     m_statusMenu = std::make_unique<StatusMenuController>(model, std::move(navigation));
     m_statusItem->setMenu(m_statusMenu->menu());
@@ -57,8 +56,8 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     // do the session kind and the Ask answer's generation that the Ask status word follows; the
     // language and the account only with their changes, a turn of the loop later.
     const auto updateStatusItem = [this] { m_statusItem->update(model); };
-    connect(&model, &AppModel::phaseChanged, this, updateStatusItem);
-    connect(&model, &AppModel::sessionKindChanged, this, updateStatusItem);
+    connect(&model.dictationState(), &DictationState::phaseChanged, this, updateStatusItem);
+    connect(&model.dictationState(), &DictationState::sessionKindChanged, this, updateStatusItem);
     connect(&model.askSession(), &AskSession::isGeneratingChanged, this, updateStatusItem);
     updateStatusItem();
     connect(

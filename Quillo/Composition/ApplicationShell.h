@@ -73,9 +73,6 @@ Q_SIGNALS:
     void settingsRequested(std::optional<SettingsDestination> destination);
     // After a sign-out: the settings, help and feedback windows close and forget their state.
     void settingsResetRequested();
-    // Before a dictation started from the status menu: every window and panel of ours steps
-    // aside, so that the application the user worked in has the focus again.
-    void stepAsideRequested();
     // The last step of quitting: the settings windows close, the panels hide.
     void closeRequested();
     // What the main window shows is reloaded whenever it comes forward.

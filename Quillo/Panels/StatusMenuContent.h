@@ -19,8 +19,8 @@ namespace Quillo {
 class AppModel;
 
 // Everything the status menu shows. The menu is rewritten only when a new snapshot differs from
-// the last one, so the many announcements of the model (the audio level among them) cost one
-// snapshot and one comparison each.
+// the last one, so the many announcements of the model and of the dictation's state (the audio
+// level among them) cost one snapshot and one comparison each.
 struct StatusMenuContent
 {
     StatusMenuState state;

@@ -67,10 +67,12 @@ StatusMenuController::StatusMenuController(AppModel &model, Navigation navigatio
     m_menu.reset(makeMenu(nullptr));
     m_menu->setTitle(u"Quillo"_s);
 
-    // Every announcement of the model and of its device list, a turn of the loop later.
+    // Every announcement of the model, of the dictation's state and of the device list, a turn
+    // of the loop later.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-    for (QObject *source :
-        {static_cast<QObject *>(&model), static_cast<QObject *>(&model.inputDevices())}) {
+    for (const QObject *source : {static_cast<const QObject *>(&model),
+             static_cast<const QObject *>(&model.dictationState()),
+             static_cast<const QObject *>(&model.inputDevices())}) {
         const QMetaObject *meta = source->metaObject();
         for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
              ++index) {
@@ -195,7 +197,7 @@ void StatusMenuController::perform(const StatusMenuCommand &command)
     case Kind::recording:
         if (!command.recordingAction)
             return;
-        model.performStatusMenuAction(*command.recordingAction, navigation.prepareForDictation);
+        model.performStatusMenuAction(*command.recordingAction);
         break;
     case Kind::selectStyle:
         if (!model.canChangeSettings() || !command.value)

@@ -33,9 +33,6 @@ public:
         std::function<void()> writingStyles;
         std::function<void()> settings;
         std::function<void()> quit;
-        // Before a dictation started from the menu: the application's windows step aside, so
-        // that the text goes to the application the user was working in.
-        std::function<void()> prepareForDictation;
         // A modal alert with this text.
         std::function<void(const QString &message)> showError;
     };
