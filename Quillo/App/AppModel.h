@@ -190,8 +190,7 @@ public:
     // account and a stored token, or without the consent and both permissions, it shows why in
     // the settings instead.
     void retryAsk(const QUuid &exchangeID);
-    // The status menu's recording rows, and a click on one; see DictationController.
-    StatusMenuState statusMenuState() const { return m_dictation.statusMenuState(); }
+    // A click on a recording row of the status menu; see DictationController.
     void performStatusMenuAction(const StatusMenuAction &action)
     {
         m_dictation.performStatusMenuAction(action);

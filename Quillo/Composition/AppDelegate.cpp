@@ -297,7 +297,7 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    m_shell = std::make_unique<ApplicationShell>(*m_model, feedbackDraft(),
+    m_shell = std::make_unique<ApplicationShell>(*m_model, *m_dictation, feedbackDraft(),
         [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     ApplicationShell *shell = m_shell.get();
     QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] {

@@ -18,6 +18,7 @@ class QSessionManager;
 namespace Quillo {
 
 class AppModel;
+class DictationController;
 class FeedbackDraft;
 class StatusItem;
 class StatusMenuController;
@@ -34,9 +35,11 @@ public:
     // pending sign-in's valid callback; any other URL is ignored without a message.
     using AuthenticationCallbackHandler = std::function<bool(const QString &url)>;
 
-    // `feedback`: the unsent feedback form, which quitting must not lose without asking.
-    ApplicationShell(AppModel &model, const FeedbackDraft &feedback,
-        AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
+    // `dictation`: the road the status item and menu show. `feedback`: the unsent feedback form,
+    // which quitting must not lose without asking.
+    ApplicationShell(AppModel &model, const DictationController &dictation,
+        const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
+        QObject *parent = nullptr);
     ~ApplicationShell() override;
 
     // The launch: the main menu, the status item with its menu, the model's callbacks and
@@ -93,6 +96,7 @@ private:
     void willTerminate();
 
     AppModel &model;
+    const DictationController &dictation;
     const FeedbackDraft &feedback;
     AuthenticationCallbackHandler handleAuthenticationCallback;
     std::unique_ptr<MainMenu> m_mainMenu;

@@ -17,6 +17,7 @@
 namespace Quillo {
 
 class AppModel;
+class DictationController;
 
 // Everything the status menu shows. The menu is rewritten only when a new snapshot differs from
 // the last one, so the many announcements of the model and of the dictation's state (the audio
@@ -36,7 +37,7 @@ struct StatusMenuContent
     // The selected device's name, or the localized system default.
     QString deviceName;
 
-    static StatusMenuContent of(const AppModel &model);
+    static StatusMenuContent of(const AppModel &model, const DictationController &dictation);
 
     bool operator==(const StatusMenuContent &) const = default;
 };

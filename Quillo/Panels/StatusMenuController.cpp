@@ -58,9 +58,11 @@ bool sameIdentifiers(const QList<QAction *> &actions, const QList<StatusMenuRow>
 
 } // namespace
 
-StatusMenuController::StatusMenuController(AppModel &model, Navigation navigation, QObject *parent)
+StatusMenuController::StatusMenuController(
+    AppModel &model, const DictationController &dictation, Navigation navigation, QObject *parent)
     : QObject(parent)
     , model(model)
+    , dictation(dictation)
     , navigation(std::move(navigation))
     , menuStyle(std::make_unique<StatusMenuStyle>())
 {
@@ -70,9 +72,9 @@ StatusMenuController::StatusMenuController(AppModel &model, Navigation navigatio
     // Every announcement of the model, of the dictation's state and of the device list, a turn
     // of the loop later.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-    for (const QObject *source : {static_cast<const QObject *>(&model),
-             static_cast<const QObject *>(&model.dictationState()),
-             static_cast<const QObject *>(&model.inputDevices())}) {
+    for (const QObject *source :
+        {static_cast<const QObject *>(&model), static_cast<const QObject *>(&dictation.state()),
+            static_cast<const QObject *>(&model.inputDevices())}) {
         const QMetaObject *meta = source->metaObject();
         for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
              ++index) {
@@ -104,7 +106,7 @@ void StatusMenuController::reloadDevicesAndRefresh()
 
 void StatusMenuController::refresh()
 {
-    StatusMenuContent content = StatusMenuContent::of(model);
+    StatusMenuContent content = StatusMenuContent::of(model, dictation);
     if (lastContent == content)
         return;
     shownRows = statusMenuRows(content, QFontMetricsF(m_menu->font()));

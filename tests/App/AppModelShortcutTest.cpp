@@ -197,31 +197,31 @@ TEST_F(AppModelShortcutTest, StatusMenuRowsFollowTheSession)
     const auto start
         = [](ShortcutAction action) { return std::optional(StatusMenuAction::start(action)); };
 
-    EXPECT_EQ(model->statusMenuState().items,
+    EXPECT_EQ(dictation->statusMenuState().items,
         (QList<Row> {{u"menu.status.start_dictation"_s, ShortcutAction::dictation,
                          start(ShortcutAction::dictation)},
             {u"menu.status.start_translation"_s, ShortcutAction::translation,
                 start(ShortcutAction::translation)}}));
 
     const auto translation = runSession(DictationPhase::listening(), ShortcutAction::translation);
-    EXPECT_EQ(model->statusMenuState().items,
+    EXPECT_EQ(dictation->statusMenuState().items,
         (QList<Row> {{u"menu.status.start_dictation"_s, ShortcutAction::dictation, std::nullopt},
             {u"menu.status.finish_translation"_s, ShortcutAction::translation,
                 StatusMenuAction::finish(translation)}}));
 
     setPhase(DictationPhase::connecting());
-    EXPECT_EQ(model->statusMenuState().items[1],
+    EXPECT_EQ(dictation->statusMenuState().items[1],
         (Row {u"menu.status.cancel_start"_s, ShortcutAction::translation,
             StatusMenuAction::cancel(translation)}));
 
     setPhase(DictationPhase::finishing());
-    EXPECT_EQ(model->statusMenuState().items[1],
+    EXPECT_EQ(dictation->statusMenuState().items[1],
         (Row {u"menu.status.processing"_s, ShortcutAction::translation, std::nullopt}));
     dictation->cancel();
     sessions->end();
 
     const auto ask = runSession(DictationPhase::listening(), ShortcutAction::askAnything);
-    EXPECT_EQ(model->statusMenuState().items[0],
+    EXPECT_EQ(dictation->statusMenuState().items[0],
         (Row {u"ask.menu.finish"_s, ShortcutAction::askAnything, StatusMenuAction::finish(ask)}));
 }
 
@@ -230,21 +230,21 @@ TEST_F(AppModelShortcutTest, StatusMenuRowsAreDisabledWhileNothingMayAct)
     // Only a provisional recording: the session row waits, nothing can be clicked.
     Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
     ASSERT_TRUE(dictation->hasProvisionalRecordingStartup());
-    EXPECT_EQ(model->statusMenuState().items,
+    EXPECT_EQ(dictation->statusMenuState().items,
         (QList<Row> {{u"menu.status.processing"_s, ShortcutAction::dictation, std::nullopt},
             {u"menu.status.start_translation"_s, ShortcutAction::translation, std::nullopt}}));
     dictation->cancel();
 
     // Idle, but settings may not change: the start rows show, disabled.
     presentAskConsent();
-    for (const auto &row : model->statusMenuState().items)
+    for (const auto &row : dictation->statusMenuState().items)
         EXPECT_EQ(row.action, std::nullopt);
 }
 
 TEST_F(AppModelShortcutTest, AStatusMenuClickActsOnlyWhenTheFreshRowsStillOfferIt)
 {
     const auto id = runSession(DictationPhase::connecting());
-    const auto offered = model->statusMenuState().items[0].action;
+    const auto offered = dictation->statusMenuState().items[0].action;
     ASSERT_EQ(offered, StatusMenuAction::cancel(id));
 
     // The session reached listening meanwhile: the old cancel matches nothing.

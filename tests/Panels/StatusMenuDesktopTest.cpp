@@ -37,7 +37,7 @@ protected:
         navigation.settings = [this] { calls.append(u"settings"_s); };
         navigation.writingStyles = [this] { calls.append(u"writingStyles"_s); };
         navigation.showError = [this](const QString &message) { calls.append(message); };
-        controller = std::make_unique<StatusMenuController>(*model, navigation);
+        controller = std::make_unique<StatusMenuController>(*model, *dictation, navigation);
         QObject::connect(dictation.get(), &DictationController::stepAsideRequested, model.get(),
             [this] { calls.append(u"stepAside"_s); });
         processPendingEvents();
