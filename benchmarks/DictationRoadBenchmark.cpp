@@ -262,9 +262,10 @@ void print(const char *label, const std::vector<double> &values)
 }
 
 // One dictation through the model; false when the road did not end with an insertion.
-bool dictate(AppModel &model, LocalDictationRoad &road, const QByteArray &speech, Figures *figures)
+bool dictate(AppModel &model, DictationController &dictation, LocalDictationRoad &road,
+    const QByteArray &speech, Figures *figures)
 {
-    DictationController &dictation = model.dictation();
+    const DictationState &state = model.dictationState();
     // The user's pause before a dictation: nothing of the previous one is left to do.
     processEventsUntil([] { return false; }, 200ms);
     const Stopwatch::time_point pressed = Stopwatch::now();
@@ -273,7 +274,7 @@ bool dictate(AppModel &model, LocalDictationRoad &road, const QByteArray &speech
     const Stopwatch::duration pressCalls = Stopwatch::now() - pressed;
     dictation.handleShortcutReleased(ShortcutAction::dictation, seconds(Stopwatch::now()));
     if (!processEventsUntil(
-            [&] { return model.phase().kind() == DictationPhase::Kind::listening; }))
+            [&] { return state.phase().kind() == DictationPhase::Kind::listening; }))
         return false;
     const Marks started = marks;
     {
@@ -285,7 +286,7 @@ bool dictate(AppModel &model, LocalDictationRoad &road, const QByteArray &speech
     marks.awaited = {};
     const Stopwatch::time_point finished = Stopwatch::now();
     dictation.handleShortcutPressed(ShortcutAction::dictation, seconds(finished));
-    if (!processEventsUntil([&] { return model.phase().kind() == DictationPhase::Kind::inserted; }))
+    if (!processEventsUntil([&] { return state.phase().kind() == DictationPhase::Kind::inserted; }))
         return false;
     if (figures) {
         figures->pressToCapture.push_back(milliseconds(started.captureStarted - pressed));
@@ -300,7 +301,7 @@ bool dictate(AppModel &model, LocalDictationRoad &road, const QByteArray &speech
     processPendingEvents();
     road.clock.advance(850ms);
     processPendingEvents();
-    return model.phase().kind() == DictationPhase::Kind::idle;
+    return state.phase().kind() == DictationPhase::Kind::idle;
 }
 
 } // namespace
@@ -323,14 +324,16 @@ int main(int argc, char **argv)
     (void)road.preferences.set(PreferenceKey::removeTrailingPeriod, true);
     AppModel::Services services = road.services();
     services.audioCapture = std::make_shared<TimedCapture>(services.audioCapture);
-    services.systemAudioMuteController
-        = std::make_shared<TimedSystemAudio>(services.systemAudioMuteController);
-    services.makeRealtimeClient = [make = services.makeRealtimeClient] {
+    DictationController::Services roadServices = road.dictationServices(services);
+    RecordingPipeline::Services &recording = roadServices.recording;
+    recording.systemAudio = std::make_shared<TimedSystemAudio>(recording.systemAudio);
+    recording.makeRealtimeClient = [make = recording.makeRealtimeClient] {
         return std::make_shared<TimedRealtimeClient>(make());
     };
-    services.textProcessingClient
-        = std::make_shared<TimedTextProcessing>(services.textProcessingClient);
-    services.textInsertion = std::make_shared<TimedInserter>(services.textInsertion);
+    roadServices.textProcessing
+        = std::make_shared<TimedTextProcessing>(roadServices.textProcessing);
+    roadServices.textInsertion = std::make_shared<TimedInserter>(roadServices.textInsertion);
+    const auto dictation = LocalDictationRoad::addDictation(services, std::move(roadServices));
     AppModel model(std::move(services));
     model.start();
     if (!road.waitUntilReady(model)) {
@@ -351,10 +354,12 @@ int main(int argc, char **argv)
         Figures figures;
         bool ok = true;
         for (int round = 0; ok && round < warmUpRounds + rounds; ++round)
-            ok = dictate(model, road, speech, round < warmUpRounds ? nullptr : &figures);
+            ok = dictate(
+                model, *dictation, road, speech, round < warmUpRounds ? nullptr : &figures);
         if (!ok) {
             std::fprintf(stderr, "%s: a dictation did not end with an insertion (phase %d %s)\n",
-                style, int(model.phase().kind()), qPrintable(model.phase().message()));
+                style, int(model.dictationState().phase().kind()),
+                qPrintable(model.dictationState().phase().message()));
             status = 1;
             break;
         }

@@ -30,24 +30,23 @@ constexpr std::chrono::nanoseconds permissionPollInterval = 500ms;
 AppModel::AppModel(Services services, QObject *parent)
     : QObject(parent)
     , services(std::move(services))
-    , asyncKeychain(std::make_shared<AsyncTokenStore>(this->services.keychain))
+    , m_dictation(*this->services.dictation)
     , notices(this->services.audioCapture, this->services.inputDevices, noticeHooks(),
           *this->services.clock)
-    , account({this->services.keychain, asyncKeychain, this->services.accountClient,
+    , account({this->services.keychain, this->services.asyncKeychain, this->services.accountClient,
                   this->services.browserAuthentication, this->services.historyStore,
                   this->services.vocabularyStore, this->services.speechLeaseManager,
                   this->services.networkReachability, this->services.clock},
           accountHooks())
-    , deletion({asyncKeychain, this->services.accountClient, this->services.historyStore,
-                   this->services.vocabularyStore, this->services.clock},
+    , deletion(
+          {this->services.asyncKeychain, this->services.accountClient, this->services.historyStore,
+              this->services.vocabularyStore, this->services.clock},
           account, deletionHooks())
-    , m_dictation(dictationServices(), this->services.preferencesStore->loadPressAndHoldEnabled(),
-          this->services.askAnythingEnabled)
 {
     auto &preferences = *this->services.preferencesStore;
     m_interfaceLanguage = preferences.loadInterfaceLanguage();
     L10n::setInterfaceLanguage(m_interfaceLanguage);
-    m_shortcuts = preferences.loadActionShortcuts(this->services.askAnythingEnabled);
+    m_shortcuts = preferences.loadActionShortcuts(m_dictation.askAnythingEnabled());
     m_audioCuesEnabled = preferences.loadAudioCuesEnabled();
     m_writingStyles = preferences.loadWritingStyles();
     m_removeTrailingPeriod = preferences.loadRemoveTrailingPeriod();
@@ -69,32 +68,12 @@ AppModel::AppModel(Services services, QObject *parent)
 
 AppModel::~AppModel() = default;
 
-DictationController::Services AppModel::dictationServices()
-{
-    return {
-        .recording
-        = {services.makeRealtimeClient, services.makeRecordingArchive, services.audioCapture,
-            services.audioCuePlayer, services.systemAudioMuteController, services.clock},
-        .sessions = services.sessions,
-        .inputDevices = services.inputDevices,
-        .permissionAccess = services.permissionAccess,
-        .keychain = asyncKeychain,
-        .speechLeaseManager = services.speechLeaseManager,
-        .textInsertion = services.textInsertion,
-        .history = services.dictationHistory,
-        .vocabulary = services.dictationVocabulary,
-        .textProcessing = services.textProcessingClient,
-        .askSession = services.askSession,
-        .askSelection = services.askSelection,
-    };
-}
-
 AccountSessionFlow::Hooks AppModel::accountHooks()
 {
     return {
         .isBusyElsewhere =
             [this] {
-                return m_dictation.recording().startup() || phase().isBusy()
+                return m_dictation.recording().startup() || dictationState().phase().isBusy()
                     || deletion.state().kind() != QuilloAccountDeletionState::Kind::idle;
             },
     };
@@ -110,26 +89,17 @@ AccountDeletionFlow::Hooks AppModel::deletionHooks()
 AudioNotices::Hooks AppModel::noticeHooks()
 {
     return {
-        .isListening = [this] { return phase().kind() == DictationPhase::Kind::listening; },
-        .isIdle = [this] { return phase().kind() == DictationPhase::Kind::idle; },
+        .isListening
+        = [this] { return dictationState().phase().kind() == DictationPhase::Kind::listening; },
+        .isIdle = [this] { return dictationState().phase().kind() == DictationPhase::Kind::idle; },
     };
 }
 
 void AppModel::forwardCollaboratorSignals()
 {
-    const DictationState &state = m_dictation.state();
-    connect(&state, &DictationState::phaseChanged, this, &AppModel::phaseChanged);
-    connect(&state, &DictationState::transcriptChanged, this, &AppModel::transcriptChanged);
-    connect(&state, &DictationState::audioLevelChanged, this, &AppModel::audioLevelChanged);
-    connect(&state, &DictationState::sessionKindChanged, this, &AppModel::sessionKindChanged);
-    connect(&state, &DictationState::activeTranslationTargetChanged, this,
-        &AppModel::activeTranslationTargetChanged);
-    connect(&state, &DictationState::processingStepChanged, this, &AppModel::processingStepChanged);
-    connect(&state, &DictationState::askConsentPresentedChanged, this,
-        &AppModel::askConsentPresentedChanged);
     // The microphone notice belongs to the listening session.
-    connect(&state, &DictationState::phaseChanged, this, [this] {
-        if (phase().kind() != DictationPhase::Kind::listening)
+    connect(&dictationState(), &DictationState::phaseChanged, this, [this] {
+        if (dictationState().phase().kind() != DictationPhase::Kind::listening)
             notices.clearMicrophoneSourceNotice();
     });
 
@@ -190,9 +160,9 @@ void AppModel::connectDictation()
     if (services.askSession) {
         connect(&m_dictation, &DictationController::activityChanged, this,
             &AppModel::updateAskWriteBack);
-        for (const auto changed : {&AppModel::phaseChanged, &AppModel::sessionKindChanged,
-                 &AppModel::askConsentPresentedChanged})
-            connect(this, changed, this, &AppModel::updateAskWriteBack);
+        for (const auto changed : {&DictationState::phaseChanged,
+                 &DictationState::sessionKindChanged, &DictationState::askConsentPresentedChanged})
+            connect(&dictationState(), changed, this, &AppModel::updateAskWriteBack);
         updateAskWriteBack();
     }
 
@@ -236,18 +206,6 @@ void AppModel::installServiceCallbacks()
         if (self && !self->isTerminating)
             self->account.handleUnauthorized();
     });
-
-    // The shortcuts reach the dictation road directly.
-    HotKeyMonitoring *hotKeys = services.hotKeyMonitor.get();
-    connect(hotKeys, &HotKeyMonitoring::provisionalShortcutBegan, &m_dictation,
-        &DictationController::beginProvisionalRecording);
-    connect(hotKeys, &HotKeyMonitoring::provisionalShortcutCancelled, &m_dictation,
-        &DictationController::cancelProvisionalRecording);
-    connect(hotKeys, &HotKeyMonitoring::shortcutPressed, &m_dictation,
-        &DictationController::handleShortcutPressed);
-    connect(hotKeys, &HotKeyMonitoring::shortcutReleased, &m_dictation,
-        &DictationController::handleShortcutReleased);
-    connect(hotKeys, &HotKeyMonitoring::cancelPressed, &m_dictation, &DictationController::cancel);
 
     // The device manager is stopped at termination, and `self` guards what runs after the model
     // went.
@@ -372,8 +330,8 @@ void AppModel::handleAudioRouteChange(const AudioInputRouteChange &change)
         failure = AudioCaptureError::unavailableInput();
 
     if (!failure && !wasRunning && m_microphonePermission == MicrophonePermission::granted
-        && phase().kind() != DictationPhase::Kind::finishing && !capture.isRunning()
-        && !capture.isPrepared())
+        && dictationState().phase().kind() != DictationPhase::Kind::finishing
+        && !capture.isRunning() && !capture.isPrepared())
         failure = capture.prepare();
 
     if (!failure) {
@@ -405,7 +363,7 @@ void AppModel::handleAudioRouteChange(const AudioInputRouteChange &change)
 
 void AppModel::finishDictationFromVoiceBar()
 {
-    if (shortcutRecording || askConsentPresented())
+    if (shortcutRecording || dictationState().askConsentPresented())
         return;
     m_dictation.forgetHeldPress();
     m_dictation.finish();

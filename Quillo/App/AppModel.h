@@ -5,8 +5,6 @@
 #include "App/AudioNotices.h"
 #include "App/DictationPreferencesStore.h"
 #include "Audio/AudioInputRouteChange.h"
-#include "Audio/RecordingArchiving.h"
-#include "Audio/Speech/RealtimeTranscribing.h"
 #include "Backend/FeedbackSubmitting.h"
 #include "Dictation/DictationController.h"
 #include "Dictation/DictationPermissionAccess.h"
@@ -26,20 +24,18 @@ namespace Quillo {
 
 class AskSession;
 class AsyncTokenStore;
-class AudioCuePlaying;
 class AudioInputDeviceManaging;
 class DictationAudioCapturing;
-class DictationSessionCoordinator;
-class DictationSystemAudioControlling;
 class BrowserAuthenticationPresenting;
 class HotKeyMonitoring;
 class PrivacySettingsOpening;
 
-// The application's one central model: the state every window, panel and menu shows, and the
-// commands they call. The work is done by its collaborators (the dictation road, the account
-// flows, the audio notices); the model publishes their state as its own, each value with its own
-// change signal, emitted only when the value really changes. Lives on the main thread; every
-// operation and every signal runs there.
+// The application's one central model: the commands every window, panel and menu calls, and the
+// state the model owns (the permissions, the user's choices, the settings message). The work is
+// done by its collaborators (the dictation road, the account flows, the audio notices); views
+// that only show the dictation observe its DictationState themselves. Each value of the model
+// has its own change signal, emitted only when the value really changes. Lives on the main
+// thread; every operation and every signal runs there.
 class AppModel final : public QObject
 {
     Q_OBJECT
@@ -53,6 +49,9 @@ public:
         DictationPermissionAccess permissionAccess;
         std::shared_ptr<PrivacySettingsOpening> privacySettings;
         std::shared_ptr<AuthTokenStoring> keychain;
+        // The same keychain for the main thread, shared with the dictation road so that every
+        // call keeps its order.
+        std::shared_ptr<AsyncTokenStore> asyncKeychain;
         std::shared_ptr<QuilloAccountAuthenticating> accountClient;
         std::shared_ptr<FeedbackSubmitting> feedbackClient;
         std::shared_ptr<BrowserAuthenticationPresenting> browserAuthentication;
@@ -61,28 +60,19 @@ public:
         std::shared_ptr<SpeechSessionLeaseManaging> speechLeaseManager;
         std::shared_ptr<AudioInputDeviceManaging> inputDevices;
         std::shared_ptr<DictationAudioCapturing> audioCapture;
-        std::shared_ptr<AudioCuePlaying> audioCuePlayer;
-        std::shared_ptr<DictationSystemAudioControlling> systemAudioMuteController;
-        RealtimeClientFactory makeRealtimeClient;
-        RecordingArchiveFactory makeRecordingArchive;
-        std::shared_ptr<DictationSessionCoordinator> sessions;
+        // Turned on and off by the permissions and the shortcut recorder; its events reach the
+        // dictation road directly.
         std::shared_ptr<HotKeyMonitoring> hotKeyMonitor;
         std::shared_ptr<DictationPreferencesStore> preferencesStore;
         std::shared_ptr<HistorySessionUpdating> historyStore;
         std::shared_ptr<VocabularySessionUpdating> vocabularyStore;
-        // What the dictation road uses of the history and vocabulary stores (the same objects).
-        std::shared_ptr<DictationHistoryStoring> dictationHistory;
-        std::shared_ptr<DictationVocabulary> dictationVocabulary;
-        std::shared_ptr<CloudTextProcessing> textProcessingClient;
-        // Without it every result goes to the copy panel.
-        std::shared_ptr<TextInserting> textInsertion;
-        // The one Ask exchange of the process, and the selection capture of Ask sessions.
+        // The one Ask exchange of the process.
         std::shared_ptr<AskSession> askSession;
-        std::shared_ptr<AskSelectionCapturing> askSelection;
+        // The dictation road, whose commands the model guards and whose conditions it pushes;
+        // it also decides whether Ask is offered.
+        std::shared_ptr<DictationController> dictation;
         // Every timer, sleep and duration of the model; the system uptime is its monotonic time.
         Clock *clock = &SystemClock::shared();
-        // Whether Ask is offered; off in the shipped configuration.
-        bool askAnythingEnabled = false;
     };
 
     // Reads the preferences (applying the interface language to the localization layer), the
@@ -91,10 +81,9 @@ public:
     explicit AppModel(Services services, QObject *parent = nullptr);
     ~AppModel() override;
 
-    // Called once after launch: connects the global shortcuts to the dictation road, installs the
-    // service callbacks, starts device monitoring, refreshes the permissions, restores the account
-    // session and starts the permission poll. Does nothing when it already ran or termination has
-    // begun.
+    // Called once after launch: installs the service callbacks, starts device monitoring,
+    // refreshes the permissions, restores the account session and starts the permission poll. Does
+    // nothing when it already ran or termination has begun.
     void start();
     // Cancels every task and stops everything the model holds; final. Nothing the model started
     // runs afterwards.
@@ -189,10 +178,7 @@ public:
 
     // Dictation commands of the shortcuts, the status menu and the voice bar; see
     // DictationController.
-    void startDictation(ShortcutAction action, std::function<void()> prepare = {})
-    {
-        m_dictation.start(action, std::move(prepare));
-    }
+    void startDictation(ShortcutAction action) { m_dictation.start(action); }
     void finishDictation() { m_dictation.finish(); }
     // The voice bar's finish button: does nothing while a shortcut is being recorded or the Ask
     // consent is asked for; otherwise forgets the held shortcut press, so that its release ends
@@ -204,36 +190,17 @@ public:
     // account and a stored token, or without the consent and both permissions, it shows why in
     // the settings instead.
     void retryAsk(const QUuid &exchangeID);
-    StatusMenuState statusMenuState() const { return m_dictation.statusMenuState(); }
-    bool statusMenuActionsAllowed() const { return m_dictation.statusMenuActionsAllowed(); }
-    bool hasProvisionalRecordingStartup() const
+    // A click on a recording row of the status menu; see DictationController.
+    void performStatusMenuAction(const StatusMenuAction &action)
     {
-        return m_dictation.hasProvisionalRecordingStartup();
-    }
-    void performStatusMenuAction(const StatusMenuAction &action, std::function<void()> prepare)
-    {
-        m_dictation.performStatusMenuAction(action, std::move(prepare));
+        m_dictation.performStatusMenuAction(action);
     }
     // The one list of microphones, shown and chosen by the status menu and the settings.
     AudioInputDeviceManaging &inputDevices() const { return *services.inputDevices; }
-    // The dictation road, whose state the model publishes.
-    DictationController &dictation() { return m_dictation; }
-    const DictationController &dictation() const { return m_dictation; }
+    // What the views show of the running dictation, with its own change signals.
+    const DictationState &dictationState() const { return m_dictation.state(); }
 
     // Published state.
-    const DictationPhase &phase() const { return m_dictation.state().phase(); }
-    const QString &transcript() const { return m_dictation.state().transcript(); }
-    double audioLevel() const { return m_dictation.state().audioLevel(); }
-    std::optional<TranslationTargetLanguage> activeTranslationTarget() const
-    {
-        return m_dictation.state().activeTranslationTarget();
-    }
-    std::optional<DictationProcessingStep> processingStep() const
-    {
-        return m_dictation.state().processingStep();
-    }
-    DictationSessionKind sessionKind() const { return m_dictation.state().sessionKind(); }
-    bool askConsentPresented() const { return m_dictation.state().askConsentPresented(); }
     bool accessibilityGranted() const { return m_accessibilityGranted; }
     MicrophonePermission microphonePermission() const { return m_microphonePermission; }
     QuilloAccountStatus accountStatus() const { return account.status(); }
@@ -279,16 +246,8 @@ public:
     // Whether an Ask result may be written back now: nothing of a voice session or a shortcut
     // recording is in flight and the model is not terminating.
     bool canApplyAskResult() const;
-    // The Ask status word of the voice bar and the status item, in the interface language.
-    QString askStatusTitle() const;
-    // "ask.connecting" while connecting; while finishing "ask.generating" when the answer is
-    // being generated, else "ask.finalizing"; "ask.title" in every other phase.
-    static QString askStatusTitle(const DictationPhase &phase, bool answerGenerating);
 
 Q_SIGNALS:
-    void phaseChanged();
-    void transcriptChanged();
-    void audioLevelChanged();
     void accessibilityGrantedChanged();
     void microphonePermissionChanged();
     void accountStatusChanged();
@@ -311,11 +270,7 @@ Q_SIGNALS:
     void writingStylesChanged();
     void removeTrailingPeriodChanged();
     void translationTargetLanguageChanged();
-    void activeTranslationTargetChanged();
-    void processingStepChanged();
-    void sessionKindChanged();
     void askConsentAcceptedChanged();
-    void askConsentPresentedChanged();
 
     // The voice bar should come up or go away.
     void voiceBarVisibilityRequested(bool visible);
@@ -334,7 +289,6 @@ private:
     AccountSessionFlow::Hooks accountHooks();
     AccountDeletionFlow::Hooks deletionHooks();
     AudioNotices::Hooks noticeHooks();
-    DictationController::Services dictationServices();
     void forwardCollaboratorSignals();
     // Connects the road's reports and hands it what it must know.
     void connectDictation();
@@ -364,7 +318,6 @@ private:
     void setSettingsMessage(const std::optional<QString> &message, bool isSuccess);
 
     Services services;
-    std::shared_ptr<AsyncTokenStore> asyncKeychain;
 
     bool m_accessibilityGranted = false;
     MicrophonePermission m_microphonePermission = MicrophonePermission::unknown;
@@ -387,10 +340,10 @@ private:
     // Reads the token for a retry of the Ask exchange.
     TaskHandle askRetryTask;
 
+    DictationController &m_dictation;
     AudioNotices notices;
     AccountSessionFlow account;
     AccountDeletionFlow deletion;
-    DictationController m_dictation;
 };
 
 } // namespace Quillo

@@ -16,7 +16,7 @@ QCoro::Task<Result<FeedbackSubmission, Failure<FeedbackSubmissionError>>> AppMod
         co_return FeedbackSubmissionError::unauthorized;
     const QPointer<AppModel> self(this);
     // Held here, so both outlive the calls even if the model goes.
-    const std::shared_ptr<AsyncTokenStore> keychain = asyncKeychain;
+    const std::shared_ptr<AsyncTokenStore> keychain = services.asyncKeychain;
     const std::shared_ptr<FeedbackSubmitting> client = services.feedbackClient;
     // A read error counts as no token; the stored one stays.
     const auto read = co_await keychain->readAuthToken();

@@ -27,23 +27,6 @@ bool AppModel::canApplyAskResult() const
     return !isTerminating && !shortcutRecording && !m_dictation.hasActivity();
 }
 
-QString AppModel::askStatusTitle() const
-{
-    return askStatusTitle(phase(), services.askSession && services.askSession->isGenerating());
-}
-
-QString AppModel::askStatusTitle(const DictationPhase &phase, bool answerGenerating)
-{
-    switch (phase.kind()) {
-    case DictationPhase::Kind::connecting:
-        return L10n::string(u"ask.connecting");
-    case DictationPhase::Kind::finishing:
-        return L10n::string(answerGenerating ? u"ask.generating" : u"ask.finalizing");
-    default:
-        return L10n::string(u"ask.title");
-    }
-}
-
 bool AppModel::mayRetryAsk(const QUuid &exchangeID) const
 {
     return askAnythingEnabled() && services.askSession && services.askSession->id() == exchangeID
@@ -62,7 +45,7 @@ void AppModel::retryAsk(const QUuid &exchangeID)
 QCoro::Task<> AppModel::runAskRetry(TaskTarget<AppModel> self, QUuid exchangeID)
 {
     // Read off the main thread: the keyring may wait for an unlock prompt.
-    const std::shared_ptr<AsyncTokenStore> keychain = self->asyncKeychain;
+    const std::shared_ptr<AsyncTokenStore> keychain = self->services.asyncKeychain;
     const auto read = co_await keychain->readAuthToken();
     if (!self || !self->mayRetryAsk(exchangeID))
         co_return;
@@ -168,7 +151,7 @@ void AppModel::setRemoveTrailingPeriod(bool remove)
 
 void AppModel::resolveAskConsent(bool accepted)
 {
-    if (!askConsentPresented())
+    if (!dictationState().askConsentPresented())
         return;
     m_dictation.state().setAskConsentPresented(false);
     if (accepted) {

@@ -14,6 +14,7 @@
 #include "Audio/Speech/SonioxRealtimeClient.h"
 #include "Audio/Speech/SpeechSessionLeaseManager.h"
 #include "Audio/SystemAudioMuteController.h"
+#include "Backend/AsyncTokenStore.h"
 #include "Backend/BrowserAuthenticationPresenter.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/PocketBaseAccountClient.h"
@@ -75,6 +76,13 @@ using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
+namespace {
+
+// Whether Ask is offered; off in the shipped configuration.
+constexpr bool askAnythingEnabled = false;
+
+} // namespace
+
 AppDelegate::AppDelegate(
     std::unique_ptr<PreferenceDatabase> preferences, std::unique_ptr<URLOpening> browser)
     : userDefaults(std::move(preferences))
@@ -112,25 +120,21 @@ AppDelegate::AppDelegate(
     AppModel::Services services;
     services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);
     services.keychain = std::make_shared<KeychainStore>(*secrets, configuration());
+    services.asyncKeychain = std::make_shared<AsyncTokenStore>(services.keychain);
     services.accountClient = std::make_shared<PocketBaseAccountClient>(configuration(), session);
     services.feedbackClient
         = std::make_shared<QuilloBackendFeedbackClient>(configuration().baseURL, session);
     services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(*workspace);
     services.networkReachability = std::make_shared<QtNetworkReachability>();
     services.historyStore = m_historyStore;
-    services.dictationHistory = m_historyStore;
     m_vocabularyStore = std::make_shared<PersonalVocabularyStore>(
         std::make_shared<PocketBasePersonalVocabularyClient>(configuration().baseURL, session),
         PersonalVocabularyCache(), configuration().environment);
     services.vocabularyStore = m_vocabularyStore;
-    services.dictationVocabulary = m_vocabularyStore;
     services.askSession = std::make_shared<AskSession>(
         std::make_shared<QuilloBackendAskClient>(configuration().baseURL, session));
-    services.textProcessingClient
-        = std::make_shared<QuilloBackendTextProcessingClient>(configuration().baseURL, session);
     services.speechLeaseManager = std::make_shared<SpeechSessionLeaseManager>(
         std::make_shared<QuilloBackendSpeechAuthorizer>(configuration().baseURL, session));
-    services.sessions = std::make_shared<DictationSessionCoordinator>();
     // One sound-server client for microphone, devices, outputs and cues.
     const auto soundServer = std::make_shared<PulseAudioConnection>();
     services.permissionAccess = DictationPermissionAccess::probing(
@@ -139,47 +143,76 @@ AppDelegate::AppDelegate(
     // The dictation's insertion and Ask's selection share the front application and the focus.
     const auto frontApplication = std::make_shared<EwmhWorkspace>();
     const auto focus = std::make_shared<AtspiFocusTracker>();
-    services.textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
-        .accessibility = accessibility,
-        .workspace = frontApplication,
-        .focus = focus,
-        .pasteboard = std::make_shared<QClipboardPasteboard>(),
-        .keyEvents = std::make_shared<XTestKeyEventPoster>(),
-        .ownProcessId = QCoreApplication::applicationPid(),
-    });
-    services.askSelection = std::make_shared<AtspiAskSelectionService>(
-        AtspiAskInsertionTarget::Desktop {
-            .accessibility = accessibility,
-            .workspace = frontApplication,
-            .focus = focus,
-        },
-        QCoreApplication::applicationPid());
     services.inputDevices = std::make_shared<AudioInputDeviceManager>(
         *userDefaults, std::make_shared<PulseAudioSourceDirectory>(soundServer));
     services.audioCapture = std::make_shared<AudioCaptureService>(
         std::make_unique<PulseAudioMicrophoneStream>(soundServer));
-    services.audioCuePlayer = std::make_shared<AudioCuePlayer>(
-        std::make_shared<PulseAudioSoundClipLoader>(soundServer));
-    services.systemAudioMuteController = std::make_shared<SystemAudioMuteController>(
-        std::make_shared<PulseAudioSinkControl>(soundServer));
-    services.makeRecordingArchive = makeRecordingArchiveFactory();
-    services.makeRealtimeClient
-        = SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session);
+
+    m_dictation = std::make_shared<DictationController>(
+        DictationController::Services {
+            .recording
+            = {SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session),
+                makeRecordingArchiveFactory(), services.audioCapture,
+                std::make_shared<AudioCuePlayer>(
+                    std::make_shared<PulseAudioSoundClipLoader>(soundServer)),
+                std::make_shared<SystemAudioMuteController>(
+                    std::make_shared<PulseAudioSinkControl>(soundServer)),
+                services.clock},
+            .sessions = std::make_shared<DictationSessionCoordinator>(),
+            .inputDevices = services.inputDevices,
+            .permissionAccess = services.permissionAccess,
+            .keychain = services.asyncKeychain,
+            .speechLeaseManager = services.speechLeaseManager,
+            .textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
+                .accessibility = accessibility,
+                .workspace = frontApplication,
+                .focus = focus,
+                .pasteboard = std::make_shared<QClipboardPasteboard>(),
+                .keyEvents = std::make_shared<XTestKeyEventPoster>(),
+                .ownProcessId = QCoreApplication::applicationPid(),
+            }),
+            .history = m_historyStore,
+            .vocabulary = m_vocabularyStore,
+            .textProcessing
+            = std::make_shared<QuilloBackendTextProcessingClient>(configuration().baseURL, session),
+            .askSession = services.askSession,
+            .askSelection = std::make_shared<AtspiAskSelectionService>(
+                AtspiAskInsertionTarget::Desktop {
+                    .accessibility = accessibility,
+                    .workspace = frontApplication,
+                    .focus = focus,
+                },
+                QCoreApplication::applicationPid()),
+        },
+        services.preferencesStore->loadPressAndHoldEnabled(), askAnythingEnabled);
+    services.dictation = m_dictation;
 
     // The permission check runs for every key event on the monitor's thread: it answers from
     // state the accessibility bus keeps current. The environment is read once: the permission
     // poll asks both checks every half second.
-    const auto hotKeyMonitor
-        = std::make_shared<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
-            [allowed = hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment())] {
-                return allowed;
-            },
-            [accessibility = accessibility] { return accessibility->isGranted(); },
-            services.askAnythingEnabled);
+    const auto hotKeyMonitor = std::make_shared<HotKeyMonitor>(
+        [] { return std::make_unique<XInputKeyboardTap>(); },
+        [allowed = hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment())] {
+            return allowed;
+        },
+        [accessibility = accessibility] { return accessibility->isGranted(); }, askAnythingEnabled);
     hotKeyMonitor->updateShortcuts(
-        services.preferencesStore->loadActionShortcuts(services.askAnythingEnabled));
+        services.preferencesStore->loadActionShortcuts(askAnythingEnabled));
     services.hotKeyMonitor = hotKeyMonitor;
     m_model = std::make_unique<AppModel>(std::move(services));
+
+    // The shortcuts drive the dictation road; the model turns the monitor on and off.
+    DictationController *dictation = m_dictation.get();
+    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::provisionalShortcutBegan, dictation,
+        &DictationController::beginProvisionalRecording);
+    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::provisionalShortcutCancelled,
+        dictation, &DictationController::cancelProvisionalRecording);
+    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::shortcutPressed, dictation,
+        &DictationController::handleShortcutPressed);
+    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::shortcutReleased, dictation,
+        &DictationController::handleShortcutReleased);
+    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::cancelPressed, dictation,
+        &DictationController::cancel);
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -229,10 +262,12 @@ void AppDelegate::installPanels()
     QObject::connect(m_model.get(), &AppModel::dictationStarted, resultPanel,
         &TranscriptResultWindowController::hideResultPanel);
     // A result waiting to be copied makes way for the next dictation.
-    QObject::connect(m_model.get(), &AppModel::phaseChanged, resultPanel, [this, resultPanel] {
-        if (m_model->phase().isBusy())
-            resultPanel->hideResultPanel();
-    });
+    const DictationState &dictation = m_dictation->state();
+    QObject::connect(
+        &dictation, &DictationState::phaseChanged, resultPanel, [&dictation, resultPanel] {
+            if (dictation.phase().isBusy())
+                resultPanel->hideResultPanel();
+        });
 }
 
 void AppDelegate::presentAskConsentAlert()
@@ -262,7 +297,7 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    m_shell = std::make_unique<ApplicationShell>(*m_model, feedbackDraft(),
+    m_shell = std::make_unique<ApplicationShell>(*m_model, *m_dictation, feedbackDraft(),
         [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     ApplicationShell *shell = m_shell.get();
     QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] {
@@ -271,7 +306,9 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
     });
     QObject::connect(shell, &ApplicationShell::settingsResetRequested, shell,
         [this] { settingsSupport().resetForSignOut(); });
-    QObject::connect(shell, &ApplicationShell::stepAsideRequested, shell, [this] {
+    // Before a dictation started from the status menu: every window and panel of ours steps
+    // aside, so that the application the user worked in has the focus again.
+    QObject::connect(m_dictation.get(), &DictationController::stepAsideRequested, shell, [this] {
         settingsSupport().hideAll();
         m_askResult->hide();
     });

@@ -17,6 +17,7 @@ class AppModel;
 class AskResultWindowController;
 class AskSession;
 class ContactsProviding;
+class DictationController;
 class ApplicationShell;
 struct LaunchRequest;
 class HistoryStore;
@@ -46,6 +47,8 @@ public:
     ~AppDelegate();
 
     AppModel &model() const { return *m_model; }
+    // The dictation road, which the shortcuts drive and the model guards.
+    DictationController &dictation() const { return *m_dictation; }
     HistoryStore &historyStore() const { return *m_historyStore; }
     MainNavigationModel &navigation() const { return *m_navigation; }
 
@@ -97,6 +100,8 @@ private:
 
     std::unique_ptr<MainNavigationModel> m_navigation;
     std::shared_ptr<HistoryStore> m_historyStore;
+    // Outlives the model, which works through it.
+    std::shared_ptr<DictationController> m_dictation;
     std::unique_ptr<AppModel> m_model;
     std::shared_ptr<PersonalVocabularyStore> m_vocabularyStore;
 

@@ -13,10 +13,12 @@
 
 namespace Quillo {
 
-ApplicationShell::ApplicationShell(AppModel &model, const FeedbackDraft &feedback,
-    AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent)
+ApplicationShell::ApplicationShell(AppModel &model, const DictationController &dictation,
+    const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
+    QObject *parent)
     : QObject(parent)
     , model(model)
+    , dictation(dictation)
     , feedback(feedback)
     , handleAuthenticationCallback(std::move(handleAuthenticationCallback))
 {
@@ -38,9 +40,8 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     navigation.writingStyles = commands.openWritingStyles;
     navigation.settings = commands.settings;
     navigation.quit = commands.quit;
-    navigation.prepareForDictation = [this] { Q_EMIT stepAsideRequested(); };
     navigation.showError = [this](const QString &message) { Q_EMIT errorRaised(message); };
-    m_statusMenu = std::make_unique<StatusMenuController>(model, std::move(navigation));
+    m_statusMenu = std::make_unique<StatusMenuController>(model, dictation, std::move(navigation));
     m_statusItem->setMenu(m_statusMenu->menu());
 
     connect(&model, &AppModel::settingsRequested, this,
@@ -57,8 +58,8 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     // do the session kind and the Ask answer's generation that the Ask status word follows; the
     // language and the account only with their changes, a turn of the loop later.
     const auto updateStatusItem = [this] { m_statusItem->update(model); };
-    connect(&model, &AppModel::phaseChanged, this, updateStatusItem);
-    connect(&model, &AppModel::sessionKindChanged, this, updateStatusItem);
+    connect(&dictation.state(), &DictationState::phaseChanged, this, updateStatusItem);
+    connect(&dictation.state(), &DictationState::sessionKindChanged, this, updateStatusItem);
     connect(&model.askSession(), &AskSession::isGeneratingChanged, this, updateStatusItem);
     updateStatusItem();
     connect(

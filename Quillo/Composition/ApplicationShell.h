@@ -18,6 +18,7 @@ class QSessionManager;
 namespace Quillo {
 
 class AppModel;
+class DictationController;
 class FeedbackDraft;
 class StatusItem;
 class StatusMenuController;
@@ -34,9 +35,11 @@ public:
     // pending sign-in's valid callback; any other URL is ignored without a message.
     using AuthenticationCallbackHandler = std::function<bool(const QString &url)>;
 
-    // `feedback`: the unsent feedback form, which quitting must not lose without asking.
-    ApplicationShell(AppModel &model, const FeedbackDraft &feedback,
-        AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
+    // `dictation`: the road the status item and menu show. `feedback`: the unsent feedback form,
+    // which quitting must not lose without asking.
+    ApplicationShell(AppModel &model, const DictationController &dictation,
+        const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
+        QObject *parent = nullptr);
     ~ApplicationShell() override;
 
     // The launch: the main menu, the status item with its menu, the model's callbacks and
@@ -73,9 +76,6 @@ Q_SIGNALS:
     void settingsRequested(std::optional<SettingsDestination> destination);
     // After a sign-out: the settings, help and feedback windows close and forget their state.
     void settingsResetRequested();
-    // Before a dictation started from the status menu: every window and panel of ours steps
-    // aside, so that the application the user worked in has the focus again.
-    void stepAsideRequested();
     // The last step of quitting: the settings windows close, the panels hide.
     void closeRequested();
     // What the main window shows is reloaded whenever it comes forward.
@@ -96,6 +96,7 @@ private:
     void willTerminate();
 
     AppModel &model;
+    const DictationController &dictation;
     const FeedbackDraft &feedback;
     AuthenticationCallbackHandler handleAuthenticationCallback;
     std::unique_ptr<MainMenu> m_mainMenu;

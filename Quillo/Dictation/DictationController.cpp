@@ -113,7 +113,12 @@ void DictationController::cancelProvisionalRecording()
     pipeline.cancelProvisional();
 }
 
-void DictationController::start(ShortcutAction action, std::function<void()> prepare)
+void DictationController::start(ShortcutAction action)
+{
+    startSession(action, false);
+}
+
+void DictationController::startSession(ShortcutAction action, bool stepAside)
 {
     // Every refusal also ends a provisional recording that this start would have claimed.
     if (action == ShortcutAction::askAnything && !m_askAnythingEnabled) {
@@ -151,13 +156,12 @@ void DictationController::start(ShortcutAction action, std::function<void()> pre
     idleReset.cancel();
     activeFailureLocalizationKey.reset();
 
-    const bool delayed = bool(prepare);
-    if (prepare)
-        prepare();
+    if (stepAside)
+        Q_EMIT stepAsideRequested();
     startTask = TaskHandle::start(
         this,
-        [sessionID = *sessionID, delayed](TaskTarget<DictationController> self) {
-            return runStart(std::move(self), sessionID, delayed);
+        [sessionID = *sessionID, stepAside](TaskTarget<DictationController> self) {
+            return runStart(std::move(self), sessionID, stepAside);
         },
         *sessionID);
     Q_EMIT activityChanged();
@@ -447,8 +451,7 @@ StatusMenuState DictationController::statusMenuState() const
     return state;
 }
 
-void DictationController::performStatusMenuAction(
-    const StatusMenuAction &action, std::function<void()> prepare)
+void DictationController::performStatusMenuAction(const StatusMenuAction &action)
 {
     const auto state = statusMenuState();
     const bool offered = std::any_of(state.items.cbegin(), state.items.cend(),
@@ -460,7 +463,7 @@ void DictationController::performStatusMenuAction(
     switch (action.kind) {
     case StatusMenuAction::Kind::start:
         finishWhenListening = false;
-        start(action.shortcutAction, std::move(prepare));
+        startSession(action.shortcutAction, true);
         break;
     case StatusMenuAction::Kind::cancel:
         cancel();

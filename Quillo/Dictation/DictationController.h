@@ -21,7 +21,6 @@
 #include <QUuid>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,7 +36,7 @@ class SpeechSessionLeaseManaging;
 // The road of one dictation, from a shortcut press or a status-menu click to the delivered text:
 // the provisional recording, the staged start up to listening, the finish with the text
 // processing and the delivery, and every end of a session (inserted, copy panel, failure, cancel)
-// with the timed return to idle. It writes the dictation state that the model publishes. Main
+// with the timed return to idle. It writes the dictation state that the views observe. Main
 // thread only.
 //
 // Every asynchronous step checks, after each await, that its task was not cancelled and that its
@@ -113,9 +112,8 @@ public:
     void cancelProvisionalRecording();
 
     // Commands of the shortcuts, the status menu and the voice bar; they return at once and leave
-    // the work to the start and stop tasks. `prepare` (status menu only) puts the program's own
-    // windows away before the session starts, which then waits 160 ms for them to go.
-    void start(ShortcutAction action, std::function<void()> prepare = {});
+    // the work to the start and stop tasks.
+    void start(ShortcutAction action);
     // Finishes a listening session: its text is processed and delivered.
     void finish();
     // Ends the running session without a result; before any session, ends only a provisional
@@ -153,8 +151,9 @@ public:
     StatusMenuState statusMenuState() const;
     // Whether the recording rows may act at all.
     bool statusMenuActionsAllowed() const;
-    // A click on a recording row; ignored unless a fresh statusMenuState() still offers it.
-    void performStatusMenuAction(const StatusMenuAction &action, std::function<void()> prepare);
+    // A click on a recording row; ignored unless a fresh statusMenuState() still offers it. A
+    // start asks the program's own windows to step aside and waits 160 ms for them to go.
+    void performStatusMenuAction(const StatusMenuAction &action);
 
     bool askAnythingEnabled() const { return m_askAnythingEnabled; }
 
@@ -182,11 +181,17 @@ Q_SIGNALS:
     void askResultVisibilityRequested(bool visible);
     // A start or stop task began or ended: hasActivity() may have changed.
     void activityChanged();
+    // A start from the status menu goes on: every window and panel of the program steps aside
+    // now, so that the application the user was working in has the focus again.
+    void stepAsideRequested();
 
 private:
     struct StageFailure;
     struct ConnectionMarks;
     struct FinishContext;
+
+    // The start of both commands; `stepAside` for one from the status menu.
+    void startSession(ShortcutAction action, bool stepAside);
 
     // Staged start (DictationStart.cpp).
     static QCoro::Task<> runStart(

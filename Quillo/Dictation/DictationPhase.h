@@ -4,7 +4,7 @@
 
 namespace Quillo {
 
-// The state of the one dictation the model publishes.
+// The state of the one dictation, as DictationState holds it.
 class DictationPhase
 {
 public:

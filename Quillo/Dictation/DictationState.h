@@ -15,7 +15,7 @@ namespace Quillo {
 
 // What the voice bar, the status menu and the settings see of the running dictation. Each value
 // has its own change signal, emitted only when the value really changes. The dictation road
-// writes it; the model publishes it. Main thread only.
+// writes it; the views observe it. Main thread only.
 class DictationState final : public QObject
 {
     Q_OBJECT

@@ -187,7 +187,7 @@ MainView::MainView(AppModel &model, HistoryStore &historyStore,
     connect(&model, &AppModel::accountNameChanged, this, &MainView::refreshAccountRow);
     connect(&model, &AppModel::accountEmailChanged, this, &MainView::refreshAccountRow);
     connect(&model, &AppModel::accountInitialsChanged, this, &MainView::refreshAccountRow);
-    connect(&model, &AppModel::phaseChanged, this, [this] {
+    connect(&model.dictationState(), &DictationState::phaseChanged, this, [this] {
         if (accountMenu)
             accountMenu->refresh();
     });

@@ -1,7 +1,9 @@
 #include "Panels/StatusItem.h"
 
 #include "App/AppModel.h"
+#include "Ask/Exchange/AskSession.h"
 #include "Panels/StatusGlyph.h"
+#include "Panels/VoiceBarState.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -42,11 +44,12 @@ void StatusItem::update(const AppModel &model)
 
 QString statusItemText(const AppModel &model)
 {
-    if (model.sessionKind() == DictationSessionKind::askAnything)
-        return model.askStatusTitle();
-    if (model.phase().kind() == DictationPhase::Kind::idle)
+    const DictationState &dictation = model.dictationState();
+    if (dictation.sessionKind() == DictationSessionKind::askAnything)
+        return askStatusTitle(dictation.phase(), model.askSession().isGenerating());
+    if (dictation.phase().kind() == DictationPhase::Kind::idle)
         return u"Quillo"_s;
-    return model.phase().statusText();
+    return dictation.phase().statusText();
 }
 
 } // namespace Quillo

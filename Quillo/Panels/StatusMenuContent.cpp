@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "Audio/AudioInputDeviceManaging.h"
+#include "Dictation/DictationController.h"
 #include "Localization/L10n.h"
 #include "Panels/StatusMenuTexts.h"
 #include "Support/RawValue.h"
@@ -129,11 +130,11 @@ QString ctrlShortcutText(Qt::Key key)
 
 } // namespace
 
-StatusMenuContent StatusMenuContent::of(const AppModel &model)
+StatusMenuContent StatusMenuContent::of(const AppModel &model, const DictationController &dictation)
 {
     const AudioInputDeviceManaging &inputDevices = model.inputDevices();
     StatusMenuContent content;
-    content.state = model.statusMenuState();
+    content.state = dictation.statusMenuState();
     content.interfaceLanguage = model.interfaceLanguage();
     content.styles = model.writingStyles();
     content.language = model.translationTargetLanguage();

@@ -17,10 +17,11 @@
 namespace Quillo {
 
 class AppModel;
+class DictationController;
 
 // Everything the status menu shows. The menu is rewritten only when a new snapshot differs from
-// the last one, so the many announcements of the model (the audio level among them) cost one
-// snapshot and one comparison each.
+// the last one, so the many announcements of the model and of the dictation's state (the audio
+// level among them) cost one snapshot and one comparison each.
 struct StatusMenuContent
 {
     StatusMenuState state;
@@ -36,7 +37,7 @@ struct StatusMenuContent
     // The selected device's name, or the localized system default.
     QString deviceName;
 
-    static StatusMenuContent of(const AppModel &model);
+    static StatusMenuContent of(const AppModel &model, const DictationController &dictation);
 
     bool operator==(const StatusMenuContent &) const = default;
 };

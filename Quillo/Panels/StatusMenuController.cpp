@@ -58,19 +58,23 @@ bool sameIdentifiers(const QList<QAction *> &actions, const QList<StatusMenuRow>
 
 } // namespace
 
-StatusMenuController::StatusMenuController(AppModel &model, Navigation navigation, QObject *parent)
+StatusMenuController::StatusMenuController(
+    AppModel &model, const DictationController &dictation, Navigation navigation, QObject *parent)
     : QObject(parent)
     , model(model)
+    , dictation(dictation)
     , navigation(std::move(navigation))
     , menuStyle(std::make_unique<StatusMenuStyle>())
 {
     m_menu.reset(makeMenu(nullptr));
     m_menu->setTitle(u"Quillo"_s);
 
-    // Every announcement of the model and of its device list, a turn of the loop later.
+    // Every announcement of the model, of the dictation's state and of the device list, a turn
+    // of the loop later.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-    for (QObject *source :
-        {static_cast<QObject *>(&model), static_cast<QObject *>(&model.inputDevices())}) {
+    for (const QObject *source :
+        {static_cast<const QObject *>(&model), static_cast<const QObject *>(&dictation.state()),
+            static_cast<const QObject *>(&model.inputDevices())}) {
         const QMetaObject *meta = source->metaObject();
         for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
              ++index) {
@@ -102,7 +106,7 @@ void StatusMenuController::reloadDevicesAndRefresh()
 
 void StatusMenuController::refresh()
 {
-    StatusMenuContent content = StatusMenuContent::of(model);
+    StatusMenuContent content = StatusMenuContent::of(model, dictation);
     if (lastContent == content)
         return;
     shownRows = statusMenuRows(content, QFontMetricsF(m_menu->font()));
@@ -195,7 +199,7 @@ void StatusMenuController::perform(const StatusMenuCommand &command)
     case Kind::recording:
         if (!command.recordingAction)
             return;
-        model.performStatusMenuAction(*command.recordingAction, navigation.prepareForDictation);
+        model.performStatusMenuAction(*command.recordingAction);
         break;
     case Kind::selectStyle:
         if (!model.canChangeSettings() || !command.value)

@@ -12,6 +12,7 @@
 namespace Quillo {
 
 class AppModel;
+class DictationController;
 class StatusMenuStyle;
 
 // The status item's menu: open the main window, start, finish or cancel a dictation or a
@@ -33,14 +34,14 @@ public:
         std::function<void()> writingStyles;
         std::function<void()> settings;
         std::function<void()> quit;
-        // Before a dictation started from the menu: the application's windows step aside, so
-        // that the text goes to the application the user was working in.
-        std::function<void()> prepareForDictation;
         // A modal alert with this text.
         std::function<void(const QString &message)> showError;
     };
 
-    StatusMenuController(AppModel &model, Navigation navigation, QObject *parent = nullptr);
+    // `dictation`: the road whose recording rows the menu shows; its commands go through the
+    // model.
+    StatusMenuController(AppModel &model, const DictationController &dictation,
+        Navigation navigation, QObject *parent = nullptr);
     ~StatusMenuController() override;
 
     QMenu *menu() const { return m_menu.get(); }
@@ -66,6 +67,7 @@ private:
     QMenu *makeMenu(QWidget *parent);
 
     AppModel &model;
+    const DictationController &dictation;
     Navigation navigation;
     // Outlives the menus that draw with it.
     std::unique_ptr<StatusMenuStyle> menuStyle;

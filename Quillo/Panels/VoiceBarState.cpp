@@ -37,7 +37,7 @@ QSize baseSize(const VoiceBarState &state)
         if (ask)
             return {376, 66};
         return state.processingStep == DictationProcessingStep::translating ? QSize(144, 50)
-                                                                             : QSize(108, 50);
+                                                                            : QSize(108, 50);
     case Phase::inserted:
         return {60, 50};
     case Phase::failed:
@@ -48,15 +48,28 @@ QSize baseSize(const VoiceBarState &state)
 
 } // namespace
 
+QString askStatusTitle(const DictationPhase &phase, bool answerGenerating)
+{
+    switch (phase.kind()) {
+    case Phase::connecting:
+        return L10n::string(u"ask.connecting");
+    case Phase::finishing:
+        return L10n::string(answerGenerating ? u"ask.generating" : u"ask.finalizing");
+    default:
+        return L10n::string(u"ask.title");
+    }
+}
+
 VoiceBarState VoiceBarState::of(const AppModel &model)
 {
+    const DictationState &dictation = model.dictationState();
     return {
-        .phase = model.phase(),
+        .phase = dictation.phase(),
         .audioDeviceNotice = model.audioDeviceNotice(),
-        .activeTranslationTarget = model.activeTranslationTarget(),
-        .processingStep = model.processingStep(),
+        .activeTranslationTarget = dictation.activeTranslationTarget(),
+        .processingStep = dictation.processingStep(),
         .microphoneSourceNotice = model.microphoneSourceNotice(),
-        .sessionKind = model.sessionKind(),
+        .sessionKind = dictation.sessionKind(),
         .askGenerating = model.askSession().isGenerating(),
         .askSelection = model.askSession().context(),
     };
@@ -64,7 +77,7 @@ VoiceBarState VoiceBarState::of(const AppModel &model)
 
 QString VoiceBarState::askStatusTitle() const
 {
-    return AppModel::askStatusTitle(phase, askGenerating);
+    return Quillo::askStatusTitle(phase, askGenerating);
 }
 
 std::optional<QString> VoiceBarState::askSelectionLine() const
@@ -88,9 +101,8 @@ VoiceBarContent VoiceBarState::content() const
     case Phase::listening:
         return VoiceBarContent::listening;
     case Phase::finishing:
-        return processingStep == DictationProcessingStep::translating
-            ? VoiceBarContent::translating
-            : VoiceBarContent::thinking;
+        return processingStep == DictationProcessingStep::translating ? VoiceBarContent::translating
+                                                                      : VoiceBarContent::thinking;
     case Phase::inserted:
         return VoiceBarContent::inserted;
     case Phase::failed:

@@ -15,6 +15,11 @@ namespace Quillo {
 
 class AppModel;
 
+// The Ask status word of the voice bar and the status item, in the interface language:
+// "ask.connecting" while connecting; while finishing "ask.generating" when the answer is being
+// generated, else "ask.finalizing"; "ask.title" in every other phase.
+QString askStatusTitle(const DictationPhase &phase, bool answerGenerating);
+
 // What the voice bar shows at one moment.
 enum class VoiceBarContent {
     nothing,

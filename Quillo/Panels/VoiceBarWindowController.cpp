@@ -33,11 +33,15 @@ VoiceBarWindowController::VoiceBarWindowController(
     connect(content, &VoiceBarView::cancelRequested, &model, &AppModel::cancelDictation);
     connect(
         content, &VoiceBarView::finishRequested, &model, &AppModel::finishDictationFromVoiceBar);
-    connect(&model, &AppModel::audioLevelChanged, content,
-        [this] { content->setLevel(this->model.audioLevel()); });
-    for (const auto changed : {&AppModel::phaseChanged, &AppModel::audioDeviceNoticeChanged,
-             &AppModel::activeTranslationTargetChanged, &AppModel::processingStepChanged,
-             &AppModel::microphoneSourceNoticeChanged, &AppModel::sessionKindChanged})
+    const DictationState &dictation = model.dictationState();
+    connect(&dictation, &DictationState::audioLevelChanged, content,
+        [this] { content->setLevel(this->model.dictationState().audioLevel()); });
+    for (const auto changed :
+        {&DictationState::phaseChanged, &DictationState::activeTranslationTargetChanged,
+            &DictationState::processingStepChanged, &DictationState::sessionKindChanged})
+        connect(&dictation, changed, this, &VoiceBarWindowController::presentModelState);
+    for (const auto changed :
+        {&AppModel::audioDeviceNoticeChanged, &AppModel::microphoneSourceNoticeChanged})
         connect(&model, changed, this, &VoiceBarWindowController::presentModelState);
     for (const auto changed : {&AskSession::isGeneratingChanged, &AskSession::contextChanged})
         connect(&model.askSession(), changed, this, &VoiceBarWindowController::presentModelState);

@@ -355,20 +355,20 @@ TEST_F(AppModelAccountDeletionTest, AnOpenDeletionHoldsDictationSettingsAndAccou
 
     EXPECT_FALSE(model->canChangeSettings());
     EXPECT_FALSE(model->canChangeAccount());
-    EXPECT_FALSE(model->statusMenuActionsAllowed());
+    EXPECT_FALSE(dictation->statusMenuActionsAllowed());
     model->startDictation(ShortcutAction::dictation);
-    model->dictation().beginProvisionalRecording();
+    dictation->beginProvisionalRecording();
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
     EXPECT_FALSE(sessions->snapshot());
-    EXPECT_FALSE(recordingStartup(*model));
+    EXPECT_FALSE(recordingStartup());
     model->signOut();
     QCoreApplication::processEvents();
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
 
     model->cancelAccountDeletion();
     EXPECT_TRUE(model->canChangeSettings());
-    EXPECT_TRUE(model->statusMenuActionsAllowed());
+    EXPECT_TRUE(dictation->statusMenuActionsAllowed());
 }
 
 TEST_F(AppModelAccountDeletionTest, TerminationClosesTheFlowAndDropsItsReply)

@@ -267,7 +267,7 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
         {"after a failed dictation",
             [this] {
                 auto model = startSignedIn();
-                setPhase(*model, DictationPhase::failed(u"No microphone"_s));
+                setPhase(DictationPhase::failed(u"No microphone"_s));
                 return model;
             },
             true},
@@ -275,21 +275,21 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
         {"connecting",
             [this] {
                 auto model = startSignedIn();
-                setPhase(*model, DictationPhase::connecting());
+                setPhase(DictationPhase::connecting());
                 return model;
             },
             false},
         {"listening",
             [this] {
                 auto model = startSignedIn();
-                setPhase(*model, DictationPhase::listening());
+                setPhase(DictationPhase::listening());
                 return model;
             },
             false},
         {"finishing",
             [this] {
                 auto model = startSignedIn();
-                setPhase(*model, DictationPhase::finishing());
+                setPhase(DictationPhase::finishing());
                 return model;
             },
             false},

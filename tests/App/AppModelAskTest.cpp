@@ -81,13 +81,13 @@ TEST_F(AppModelAskTest, TheInstructionGoesWithTheSelectionAndThePanelTakesOver)
     EXPECT_EQ(askGenerator->requests[0].input.instruction, u"Translate it"_s);
     EXPECT_EQ(askGenerator->requests[0].input.interfaceLanguage, L10n::currentLanguageCode());
     EXPECT_EQ(askGenerator->requests[0].sessionToken, u"fresh-token"_s);
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::finishing);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::finishing);
     EXPECT_EQ(model->askSession().id(), id);
 
     askGenerator->reply.resolve(AskResult {AskAction::replaceSelection, {}, u"Hallo"_s});
     ASSERT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
     EXPECT_EQ(askPanel, std::vector<bool> {true});
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
     EXPECT_EQ(voiceBar.back(), false);
     EXPECT_EQ(model->askSession().id(), id) << "the exchange outlives its voice session";
@@ -108,11 +108,11 @@ TEST_F(AppModelAskTest, WithoutConsentTheAlertIsAskedForAndNothingIsCaptured)
     model->startDictation(ShortcutAction::askAnything);
 
     ASSERT_TRUE(processEventsUntil([this] { return consentRequests == 1; }));
-    EXPECT_TRUE(model->askConsentPresented());
+    EXPECT_TRUE(model->dictationState().askConsentPresented());
     EXPECT_EQ(askSelection->captures, 0);
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
-    EXPECT_EQ(recordingStartup(*model), nullptr);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(recordingStartup(), nullptr);
     EXPECT_FALSE(model->askSession().id().has_value());
 }
 
@@ -123,9 +123,11 @@ TEST_F(AppModelAskTest, ACaptureFailureOrAFailedSpeechFailsTheVoiceSession)
         askSelection->failure = failure;
         makeSignedInModel();
         model->startDictation(ShortcutAction::askAnything);
-        ASSERT_TRUE(processEventsUntil(
-            [this] { return model->phase().kind() == DictationPhase::Kind::failed; }));
-        EXPECT_EQ(model->phase(), DictationPhase::failed(L10n::string(localizationKey(failure))));
+        ASSERT_TRUE(processEventsUntil([this] {
+            return model->dictationState().phase().kind() == DictationPhase::Kind::failed;
+        }));
+        EXPECT_EQ(model->dictationState().phase(),
+            DictationPhase::failed(L10n::string(localizationKey(failure))));
         EXPECT_TRUE(clients.made.empty()) << "no speech session";
         EXPECT_FALSE(model->askSession().id().has_value());
     }
@@ -138,8 +140,9 @@ TEST_F(AppModelAskTest, ACaptureFailureOrAFailedSpeechFailsTheVoiceSession)
     client().finishReply.resolve(
         RealtimeTranscriptionError {RealtimeConnectionError {1, u"refused"_s}});
     ASSERT_TRUE(processEventsUntil(
-        [this] { return model->phase().kind() == DictationPhase::Kind::failed; }));
-    EXPECT_EQ(model->phase(), DictationPhase::failed(L10n::string(u"ask.error.speech")));
+        [this] { return model->dictationState().phase().kind() == DictationPhase::Kind::failed; }));
+    EXPECT_EQ(
+        model->dictationState().phase(), DictationPhase::failed(L10n::string(u"ask.error.speech")));
     EXPECT_FALSE(model->askSession().id().has_value());
 }
 
@@ -152,7 +155,7 @@ TEST_F(AppModelAskTest, AnUnauthorizedAnswerSignsOutAndStillShowsThePanel)
     ASSERT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
     EXPECT_EQ(model->askSession().failure(), AskFailure::unauthorized);
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
 }
 
 TEST_F(AppModelAskTest, ACancelWhileTheBackendAnswersEndsTheExchange)
@@ -167,7 +170,7 @@ TEST_F(AppModelAskTest, ACancelWhileTheBackendAnswersEndsTheExchange)
     processPendingEvents();
     EXPECT_FALSE(model->askSession().hasContent());
     EXPECT_TRUE(askPanel.empty());
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
 }
 
 TEST_F(AppModelAskTest, ARetrySendsTheFirstInputAgainAndThePanelShowsTheNewOutcome)
@@ -180,8 +183,8 @@ TEST_F(AppModelAskTest, ARetrySendsTheFirstInputAgainAndThePanelShowsTheNewOutco
     ASSERT_TRUE(processEventsUntil([this] { return askGenerator->requests.size() == 2; }));
     EXPECT_EQ(askGenerator->requests[1].input, askGenerator->requests[0].input);
     EXPECT_EQ(askGenerator->requests[1].sessionToken, u"retry-token"_s);
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::finishing);
-    EXPECT_EQ(model->sessionKind(), DictationSessionKind::askAnything);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::finishing);
+    EXPECT_EQ(model->dictationState().sessionKind(), DictationSessionKind::askAnything);
     EXPECT_EQ(askPanel, std::vector<bool> {false});
     EXPECT_EQ(voiceBar.back(), true);
     EXPECT_FALSE(model->canApplyAskResult());
@@ -191,7 +194,7 @@ TEST_F(AppModelAskTest, ARetrySendsTheFirstInputAgainAndThePanelShowsTheNewOutco
     EXPECT_EQ(askPanel.back(), true);
     EXPECT_EQ(model->askSession().failure(), AskFailure::unauthorized);
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
 }
 
@@ -242,7 +245,7 @@ TEST_F(AppModelAskTest, ARetryThatIsNotOfferedDoesNothing)
     model->retryAsk(QUuid::createUuid());
     processPendingEvents();
     EXPECT_EQ(askGenerator->requests.size(), 1u);
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
     EXPECT_TRUE(openedSettings.empty());
 }
 

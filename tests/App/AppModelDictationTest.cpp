@@ -28,8 +28,8 @@ protected:
             });
         QObject::connect(model.get(), &AppModel::transcriptRequiresCopy, model.get(),
             [this](const TranscriptResultPresentation &shown) { copied.push_back(shown); });
-        QObject::connect(model.get(), &AppModel::processingStepChanged, model.get(),
-            [this] { steps.push_back(model->processingStep()); });
+        QObject::connect(&model->dictationState(), &DictationState::processingStepChanged,
+            model.get(), [this] { steps.push_back(model->dictationState().processingStep()); });
         // Kept local unless a test asks for a rewrite.
         ASSERT_EQ(model->selectWritingStyle(u"direct"_s), std::nullopt);
     }
@@ -93,14 +93,14 @@ TEST_P(AppModelDeliveryTest, ASessionDeliversItsProcessedTextIntoTheCapturedFiel
         textClient->scriptedReplies.push_back(*c.rewrite);
 
     const QUuid id = driveSession(*model, DictationPhase::Kind::listening, c.action);
-    ASSERT_EQ(model->phase(), DictationPhase::listening());
+    ASSERT_EQ(model->dictationState().phase(), DictationPhase::listening());
     EXPECT_EQ(lines(u"dictation_initialization").size(), 1);
     steps.clear();
     finishWith(u" hello world. "_s, c.translation);
 
     EXPECT_EQ(inserter->inserted, std::vector {c.inserted});
     EXPECT_EQ(inserter->targets.front(), inserter->field);
-    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::inserted());
     EXPECT_EQ(lines(u"dictation_delivery"), QStringList {u"dictation_delivery outcome=inserted"_s});
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
@@ -110,9 +110,9 @@ TEST_P(AppModelDeliveryTest, ASessionDeliversItsProcessedTextIntoTheCapturedFiel
     EXPECT_EQ(textClient->requests.size(), c.rewrite ? 1u : 0u);
 
     clock.advance(849ms);
-    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::inserted());
     clock.advance(1ms);
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, AppModelDeliveryTest,
@@ -142,7 +142,7 @@ TEST_F(AppModelDictationTest, AStartWhileSignedOutOnlyAsksForTheAccount)
     processPendingEvents();
 
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
-    EXPECT_EQ(recordingStartup(*model), nullptr);
+    EXPECT_EQ(recordingStartup(), nullptr);
     EXPECT_TRUE(clients.made[0]->isClosed());
     EXPECT_EQ(openedSettings,
         std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
@@ -153,7 +153,7 @@ TEST_F(AppModelDictationTest, AClaimedProvisionalRecordingKeepsItsAudioForTheHis
     const auto startup = prepareRecordingStartup(*model);
     processPendingEvents();
     capture->deliver({QByteArray(640, 'a'), 0.5});
-    EXPECT_DOUBLE_EQ(model->audioLevel(), 0.0);
+    EXPECT_DOUBLE_EQ(model->dictationState().audioLevel(), 0.0);
 
     driveSession(*model, DictationPhase::Kind::listening);
 
@@ -167,7 +167,7 @@ TEST_F(AppModelDictationTest, ARecordingOfExactlyHalfASecondFinishes)
 {
     driveSession(*model, DictationPhase::Kind::listening);
     finishWith(u"hello"_s, std::nullopt, 500ms);
-    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::inserted());
 }
 
 TEST_F(AppModelDictationTest, AShorterRecordingFailsWithATextThatFollowsTheLanguage)
@@ -177,10 +177,10 @@ TEST_F(AppModelDictationTest, AShorterRecordingFailsWithATextThatFollowsTheLangu
     model->finishDictation();
     processPendingEvents();
 
-    EXPECT_EQ(model->phase(),
+    EXPECT_EQ(model->dictationState().phase(),
         DictationPhase::failed(L10n::string(u"dictation.error.recording_too_short")));
     model->setInterfaceLanguage(InterfaceLanguage::german);
-    EXPECT_EQ(model->phase(),
+    EXPECT_EQ(model->dictationState().phase(),
         DictationPhase::failed(L10n::string(u"dictation.error.recording_too_short")));
     EXPECT_TRUE(clients.made[0]->isClosed());
 }
@@ -206,7 +206,7 @@ TEST_P(AppModelServiceReplyTest, WhatTheServiceReturnsDecidesTheFailure)
     driveSession(*model, DictationPhase::Kind::listening, c.action);
     finishWith(c.transcript, c.translation);
 
-    EXPECT_EQ(model->phase(), DictationPhase::failed(L10n::string(c.messageKey)));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(L10n::string(c.messageKey)));
     EXPECT_TRUE(inserter->inserted.empty());
     ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
     EXPECT_TRUE(historyStore->cloudRecords[0].failed);
@@ -232,11 +232,11 @@ TEST_P(AppModelLeaseRefusalTest, ARefusedSpeechKeyEndsTheStartAsTheRefusalSays)
     const bool unauthorized = error == QuilloCloudError::unauthorized;
     leaseManager->scriptedLeases.push_back(error);
     model->startDictation(ShortcutAction::dictation);
-    ASSERT_TRUE(
-        processEventsUntil([&] { return model->phase().kind() == DictationPhase::Kind::failed; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->dictationState().phase().kind() == DictationPhase::Kind::failed; }));
     processPendingEvents();
 
-    EXPECT_EQ(model->phase(),
+    EXPECT_EQ(model->dictationState().phase(),
         DictationPhase::failed(unauthorized ? L10n::string(u"account.error.unauthorized")
                                             : localizedDescription(error)));
     EXPECT_EQ(model->accountStatus(),
@@ -285,8 +285,8 @@ TEST_P(AppModelStageFailureTest, AFailedStageIsLoggedAndShownWithItsError)
         ASSERT_TRUE(processEventsUntil([&] { return client().readyReply.isWaiting(); }));
         c.answer(client());
     }
-    ASSERT_TRUE(
-        processEventsUntil([&] { return model->phase().kind() == DictationPhase::Kind::failed; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->dictationState().phase().kind() == DictationPhase::Kind::failed; }));
 
     const auto failed = lines(u"dictation_initialization_failed");
     ASSERT_EQ(failed.size(), 1);
@@ -327,7 +327,7 @@ TEST_F(AppModelDictationTest, ARefusedRewriteSignsOutAndStillDeliversTheSpokenTe
     EXPECT_EQ(inserter->inserted, std::vector {u"hello world"_s});
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
     EXPECT_TRUE(processEventsUntil([&] { return !keychain->token; }));
-    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::inserted());
 }
 
 class AppModelCopyTest
@@ -352,7 +352,7 @@ TEST_P(AppModelCopyTest, AResultWithoutAFieldOrWhoseInsertionFailedGoesToTheCopy
         insertion ? std::optional(localizedDescription(*insertion)) : std::nullopt);
     EXPECT_EQ(copied[0].historySaveResult, HistorySaveResult::persisted);
     EXPECT_EQ(lines(u"dictation_delivery"), QStringList {u"dictation_delivery outcome=copy"_s});
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
     EXPECT_EQ(voiceBar, std::vector {false});
 }
 
@@ -366,8 +366,9 @@ TEST_F(AppModelDictationTest, AHeldShortcutLetGoWhileConnectingFinishesOnceListe
     startSignedIn(*model);
 
     Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 10.0);
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return model->phase().kind() == DictationPhase::Kind::connecting; }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return model->dictationState().phase().kind() == DictationPhase::Kind::connecting;
+    }));
     // The recording starts on turns after the phase changed; were the clock moved before it
     // runs, the recording would be too short. Settled, it runs and the start waits for its key.
     processPendingEvents();
@@ -378,7 +379,7 @@ TEST_F(AppModelDictationTest, AHeldShortcutLetGoWhileConnectingFinishesOnceListe
     leaseManager->lease.resolve(lease());
 
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->phase().kind() == DictationPhase::Kind::finishing; }));
+        [&] { return model->dictationState().phase().kind() == DictationPhase::Kind::finishing; }));
     EXPECT_EQ(lines(u"dictation_initialization").size(), 1);
 }
 
@@ -391,15 +392,15 @@ TEST_F(AppModelDictationTest, AShortPressWhileConnectingKeepsListeningUntilTheNe
     Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 10.3);
     leaseManager->lease.resolve(lease());
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->phase().kind() == DictationPhase::Kind::listening; }));
+        [&] { return model->dictationState().phase().kind() == DictationPhase::Kind::listening; }));
     processPendingEvents();
-    EXPECT_EQ(model->phase(), DictationPhase::listening());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::listening());
 
     // The translation shortcut ends a running dictation too.
     clock.advance(1s);
     Q_EMIT hotKeys->shortcutPressed(ShortcutAction::translation, 12.0);
     processPendingEvents();
-    EXPECT_EQ(model->phase(), DictationPhase::finishing());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::finishing());
 }
 
 TEST_F(AppModelDictationTest, AnEscapeWhileTheKeyIsLeasedEndsTheStartQuietly)
@@ -408,10 +409,10 @@ TEST_F(AppModelDictationTest, AnEscapeWhileTheKeyIsLeasedEndsTheStartQuietly)
     voiceBar.clear();
 
     hotKeys->disconnect();
-    model->dictation().cancel();
+    dictation->cancel();
     processPendingEvents();
 
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
     EXPECT_TRUE(clients.made[0]->isClosed());
     EXPECT_EQ(voiceBar, std::vector {false});
     const auto cancelled = lines(u"dictation_initialization_cancelled");
@@ -431,7 +432,7 @@ TEST_F(AppModelDictationTest, ASpeechErrorWhileListeningFailsTheSessionAndKeepsI
     processPendingEvents();
 
     const QString message = localizedDescription(SonioxClientError::timedOut());
-    EXPECT_EQ(model->phase(), DictationPhase::failed(message));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(message));
     ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
     EXPECT_EQ(historyStore->cloudRecords[0].sessionID, id);
     EXPECT_EQ(historyStore->cloudRecords[0].safeError, HistorySafeError::speechUnavailable);
@@ -441,37 +442,37 @@ TEST_F(AppModelDictationTest, ANewerSessionOutlivesTheResetOfAnEarlierOne)
 {
     driveSession(*model, DictationPhase::Kind::listening);
     finishWith(u"first"_s);
-    ASSERT_EQ(model->phase(), DictationPhase::inserted());
+    ASSERT_EQ(model->dictationState().phase(), DictationPhase::inserted());
 
     clock.advance(500ms);
     driveSession(*model, DictationPhase::Kind::listening);
     clock.advance(1s);
-    EXPECT_EQ(model->phase(), DictationPhase::listening());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::listening());
 
     // Two failures 1 s apart: the second one's 2.8 s count.
-    model->dictation().fail(u"first failure"_s);
+    dictation->fail(u"first failure"_s);
     processPendingEvents();
     clock.advance(1s);
-    model->dictation().fail(u"second failure"_s);
+    dictation->fail(u"second failure"_s);
     processPendingEvents();
     clock.advance(2799ms);
-    EXPECT_EQ(model->phase(), DictationPhase::failed(u"second failure"_s));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(u"second failure"_s));
     clock.advance(1ms);
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
 }
 
 TEST_F(AppModelDictationTest, TheVoiceBarFinishWaitsForTheAskConsentWhileCancelAlwaysActs)
 {
     driveSession(*model, DictationPhase::Kind::listening);
     clock.advance(1s);
-    presentAskConsent(*model);
+    presentAskConsent();
     model->finishDictationFromVoiceBar();
     processPendingEvents();
-    EXPECT_EQ(model->phase(), DictationPhase::listening());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::listening());
 
     model->cancelDictation();
     processPendingEvents();
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
 }
 
 TEST_F(AppModelDictationTest, TheVoiceBarFinishEndsTheHeldPressAndFinishes)
@@ -482,13 +483,13 @@ TEST_F(AppModelDictationTest, TheVoiceBarFinishEndsTheHeldPressAndFinishes)
     Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 10.0);
     leaseManager->lease.resolve(lease());
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->phase().kind() == DictationPhase::Kind::listening; }));
+        [&] { return model->dictationState().phase().kind() == DictationPhase::Kind::listening; }));
     clock.advance(1s);
 
     model->finishDictationFromVoiceBar();
     processPendingEvents();
-    EXPECT_EQ(model->phase(), DictationPhase::finishing());
-    EXPECT_EQ(model->dictation().shortcutGesture().pressStartedAt, std::nullopt);
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::finishing());
+    EXPECT_EQ(dictation->shortcutGesture().pressStartedAt, std::nullopt);
 }
 
 } // namespace

@@ -131,12 +131,12 @@ TEST_F(AppModelFeedbackTest, TheConsentAnswerIsStoredOnlyWhenAccepted)
         SCOPED_TRACE(accepted);
         (void)preferences.remove(PreferenceKey::askAnythingDataConsentVersion);
         const auto model = makeModel();
-        presentAskConsent(*model);
-        holdPress(*model);
+        presentAskConsent();
+        holdPress();
 
         model->resolveAskConsent(accepted);
-        EXPECT_FALSE(model->askConsentPresented());
-        EXPECT_FALSE(isPressHeld(*model));
+        EXPECT_FALSE(model->dictationState().askConsentPresented());
+        EXPECT_FALSE(isPressHeld());
         EXPECT_EQ(model->askConsentAccepted(), accepted);
         if (accepted) {
             EXPECT_TRUE(preferences.object(PreferenceKey::askAnythingDataConsentVersion)
@@ -157,10 +157,10 @@ TEST_F(AppModelFeedbackTest, TheConsentAnswerIsStoredOnlyWhenAccepted)
 TEST_F(AppModelFeedbackTest, RevokingTheConsentStoresZeroUnlessSettingsAreHeld)
 {
     const auto model = makeModel();
-    presentAskConsent(*model);
+    presentAskConsent();
     model->resolveAskConsent(true);
 
-    presentAskConsent(*model);
+    presentAskConsent();
     model->revokeAskConsent();
     EXPECT_TRUE(model->askConsentAccepted());
 
@@ -205,38 +205,6 @@ TEST_F(AppModelFeedbackTest, RevokingTheConsentEndsAnExchangeUnlessItsAnswerIsBe
         }
         askSession->reset();
     }
-}
-
-TEST_F(AppModelFeedbackTest, TheAskStatusTitleNamesWhatTheSessionWaitsFor)
-{
-    const struct
-    {
-        DictationPhase phase;
-        bool generating;
-        const char16_t *key;
-    } cases[] {
-        {DictationPhase::idle(), false, u"ask.title"},
-        {DictationPhase::connecting(), false, u"ask.connecting"},
-        {DictationPhase::connecting(), true, u"ask.connecting"},
-        {DictationPhase::listening(), false, u"ask.title"},
-        {DictationPhase::finishing(), false, u"ask.finalizing"},
-        {DictationPhase::finishing(), true, u"ask.generating"},
-        {DictationPhase::inserted(), true, u"ask.title"},
-        {DictationPhase::failed(u"No speech"_s), false, u"ask.title"},
-    };
-    for (const auto &testCase : cases) {
-        SCOPED_TRACE(testCase.phase.statusText().toStdString());
-        SCOPED_TRACE(testCase.generating);
-        EXPECT_EQ(AppModel::askStatusTitle(testCase.phase, testCase.generating),
-            L10n::string(testCase.key));
-        EXPECT_FALSE(
-            AppModel::askStatusTitle(testCase.phase, testCase.generating).startsWith(u"ask."_s))
-            << "every status word has its English text";
-    }
-
-    const auto model = makeModel();
-    setPhase(*model, DictationPhase::finishing());
-    EXPECT_EQ(model->askStatusTitle(), L10n::string(u"ask.finalizing"));
 }
 
 } // namespace

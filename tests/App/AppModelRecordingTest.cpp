@@ -36,18 +36,15 @@ protected:
     }
     void cancel()
     {
-        model->dictation().cancel();
+        dictation->cancel();
         processPendingEvents();
     }
     void fail(const QString &message, std::optional<QString> key = {})
     {
-        model->dictation().fail(message, std::move(key));
+        dictation->fail(message, std::move(key));
         processPendingEvents();
     }
-    const std::shared_ptr<RecordingStartupContext> &startup() const
-    {
-        return recordingStartup(*model);
-    }
+    const std::shared_ptr<RecordingStartupContext> &startup() const { return recordingStartup(); }
     // A session in `phase`; one that is connecting waits for its speech key.
     QUuid runSession(DictationPhase::Kind phase)
     {
@@ -94,7 +91,7 @@ TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhi
             processPendingEvents();
         }
         if (c.released)
-            model->dictation().recording().release();
+            dictation->recording().release();
         ASSERT_TRUE(capture->isRunning());
 
         const AudioChunk chunk {QByteArray(640, 'a'), 0.6};
@@ -105,7 +102,7 @@ TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhi
         processPendingEvents();
 
         EXPECT_EQ(clients.made[0]->acceptedAudio, std::vector {chunk.pcm});
-        EXPECT_DOUBLE_EQ(model->audioLevel(), c.levelShown ? 0.6 : 0.0);
+        EXPECT_DOUBLE_EQ(model->dictationState().audioLevel(), c.levelShown ? 0.6 : 0.0);
     }
 }
 
@@ -117,7 +114,7 @@ TEST_F(AppModelRecordingTest, CancelEndsWhatIsRunningAndReturnsToIdle)
     cancel();
     processPendingEvents();
 
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
     EXPECT_TRUE(startTaskCancelled());
     EXPECT_EQ(startup(), nullptr);
@@ -140,9 +137,9 @@ TEST_F(AppModelRecordingTest, CancelOfAProvisionalRecordingOrOfNothingLeavesTheP
     EXPECT_TRUE(voiceBar.empty());
 
     // Idle without a start task: nothing to cancel.
-    setPhase(*model, DictationPhase::inserted());
+    setPhase(DictationPhase::inserted());
     cancel();
-    EXPECT_EQ(model->phase(), DictationPhase::inserted());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::inserted());
     EXPECT_TRUE(voiceBar.empty());
 }
 
@@ -154,7 +151,7 @@ TEST_F(AppModelRecordingTest, CancelLeavesASessionWhoseResultIsBeingDelivered)
     cancel();
     processPendingEvents();
 
-    EXPECT_EQ(model->phase(), DictationPhase::finishing());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::finishing());
     EXPECT_EQ(sessions->snapshot()->id, id);
     EXPECT_FALSE(clients.made[0]->isClosed());
 }
@@ -166,24 +163,25 @@ TEST_F(AppModelRecordingTest, AFailureShowsFor2point8SecondsThenReturnsToIdle)
     fail(u"It broke"_s, u"error.audio.no_input"_s);
     processPendingEvents();
 
-    EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(u"It broke"_s));
     EXPECT_EQ(voiceBar, std::vector {true});
-    EXPECT_FALSE(model->dictation().hasRunningTasks());
+    EXPECT_FALSE(dictation->hasRunningTasks());
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
     EXPECT_FALSE(capture->isRunning());
     EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
     EXPECT_TRUE(clients.made[0]->isClosed());
     // The failure keeps its key: a language change shows it in the new language.
     model->setInterfaceLanguage(InterfaceLanguage::german);
-    EXPECT_EQ(model->phase(), DictationPhase::failed(L10n::string(u"error.audio.no_input")));
+    EXPECT_EQ(model->dictationState().phase(),
+        DictationPhase::failed(L10n::string(u"error.audio.no_input")));
     model->setInterfaceLanguage(InterfaceLanguage::english);
     const DictationPhase shown = DictationPhase::failed(L10n::string(u"error.audio.no_input"));
-    EXPECT_EQ(model->phase(), shown);
+    EXPECT_EQ(model->dictationState().phase(), shown);
 
     clock.advance(2799ms);
-    EXPECT_EQ(model->phase(), shown);
+    EXPECT_EQ(model->dictationState().phase(), shown);
     clock.advance(1ms);
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
     EXPECT_EQ(voiceBar, (std::vector {true, false}));
 }
 
@@ -196,7 +194,7 @@ TEST_F(AppModelRecordingTest, AFailureStaysWhenANewSessionStartsBeforeTheReset)
 
     clock.advance(3s);
 
-    EXPECT_EQ(model->phase(), DictationPhase::failed(u"It broke"_s));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(u"It broke"_s));
 }
 
 TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
@@ -264,7 +262,7 @@ TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
         inputDevices->reportRouteChange(c.change);
         processPendingEvents();
 
-        EXPECT_EQ(model->phase().kind(), c.phaseAfter);
+        EXPECT_EQ(model->dictationState().phase().kind(), c.phaseAfter);
         EXPECT_EQ(capture->isRunning(), c.running);
         if (c.messageKey) {
             ASSERT_TRUE(model->settingsMessage());
@@ -275,7 +273,7 @@ TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
                 : L10n::format(*c.messageKey, {u"USB Mic"_s});
             EXPECT_EQ(*model->settingsMessage(), message);
             if (c.phaseAfter == DictationPhase::Kind::failed) {
-                EXPECT_EQ(model->phase().message(), message);
+                EXPECT_EQ(model->dictationState().phase().message(), message);
             }
         } else {
             EXPECT_EQ(model->settingsMessage(), std::nullopt);

@@ -42,7 +42,6 @@ class AppModelSettingsTest : public AppModelFixture
 protected:
     using Situation = std::function<void(AppModelSettingsTest &, AppModel &)>;
 
-    static void showPhase(AppModel &model, DictationPhase phase) { setPhase(model, phase); }
     static void signIn(AppModel &model)
     {
         model.applyAccountSession(QuilloAccountSession {u"token"_s, u"user1234567890a"_s,
@@ -51,11 +50,11 @@ protected:
     }
     // A start from the status menu waits before its first stage: its task exists, the phase is
     // still idle.
-    static void runStartTask(AppModel &model)
+    void runStartTask(AppModel &model) const
     {
         signIn(model);
-        model.startDictation(ShortcutAction::dictation, [] {});
-        ASSERT_TRUE(model.dictation().hasRunningTasks());
+        model.performStatusMenuAction(StatusMenuAction::start(ShortcutAction::dictation));
+        ASSERT_TRUE(dictation->hasRunningTasks());
     }
     // A finishing session waits for its final transcript in its stop task.
     static void runStopTask(AppModelSettingsTest &test, AppModel &model)
@@ -63,26 +62,28 @@ protected:
         test.keychain->token = u"token"_s;
         signIn(model);
         test.driveSession(model, DictationPhase::Kind::finishing);
-        ASSERT_TRUE(model.dictation().hasRunningTasks());
+        ASSERT_TRUE(test.dictation->hasRunningTasks());
     }
-    static void holdProvisionalStartup(AppModel &model) { (void)prepareRecordingStartup(model); }
 
     // Every situation in which the user's choices must not change.
     static std::vector<std::pair<const char *, Situation>> busySituations()
     {
         return {
-            {"connecting", [](auto &, AppModel &m) { showPhase(m, DictationPhase::connecting()); }},
-            {"listening", [](auto &, AppModel &m) { showPhase(m, DictationPhase::listening()); }},
-            {"finishing", [](auto &, AppModel &m) { showPhase(m, DictationPhase::finishing()); }},
-            {"start task", [](auto &, AppModel &m) { runStartTask(m); }},
+            {"connecting",
+                [](auto &test, AppModel &) { test.setPhase(DictationPhase::connecting()); }},
+            {"listening",
+                [](auto &test, AppModel &) { test.setPhase(DictationPhase::listening()); }},
+            {"finishing",
+                [](auto &test, AppModel &) { test.setPhase(DictationPhase::finishing()); }},
+            {"start task", [](auto &test, AppModel &m) { test.runStartTask(m); }},
             {"stop task", [](auto &test, AppModel &m) { runStopTask(test, m); }},
             {"current session",
                 [](AppModelSettingsTest &test, AppModel &) {
                     ASSERT_TRUE(test.sessions->begin({}, ShortcutAction::dictation));
                 }},
             {"provisional recording start-up",
-                [](auto &, AppModel &m) { holdProvisionalStartup(m); }},
-            {"Ask consent alert", [](auto &, AppModel &m) { presentAskConsent(m); }},
+                [](auto &test, AppModel &m) { (void)test.prepareRecordingStartup(m); }},
+            {"Ask consent alert", [](auto &test, AppModel &) { test.presentAskConsent(); }},
             {"terminating", [](auto &, AppModel &m) { m.prepareForTermination(); }},
         };
     }
@@ -259,7 +260,7 @@ TEST_F(AppModelSettingsTest, SettingsMayChangeAgainOnceTheDictationIsOver)
 
     for (const auto &phase : {DictationPhase::inserted(), DictationPhase::failed(u"No text"_s),
              DictationPhase::idle()}) {
-        showPhase(*model, phase);
+        setPhase(phase);
         EXPECT_TRUE(model->canChangeSettings()) << int(phase.kind());
     }
 
@@ -336,22 +337,23 @@ TEST_F(AppModelSettingsTest, ALanguageChangeRelocalizesAShownFailureThatHasAKey)
     L10n::setPreferredLanguagesProvider([] { return QStringList {u"en"_s}; });
 
     const auto model = makeModel();
-    model->dictation().fail(L10n::string(u"error.audio.no_input"), u"error.audio.no_input"_s);
-    ASSERT_EQ(model->phase(), DictationPhase::failed(u"No microphone."_s));
+    dictation->fail(L10n::string(u"error.audio.no_input"), u"error.audio.no_input"_s);
+    ASSERT_EQ(model->dictationState().phase(), DictationPhase::failed(u"No microphone."_s));
 
     model->setInterfaceLanguage(InterfaceLanguage::german);
-    EXPECT_EQ(model->phase(), DictationPhase::failed(u"Kein Mikrofon."_s));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(u"Kein Mikrofon."_s));
 
     // A composed message has no key to look up again.
-    model->dictation().fail(u"Composed: No microphone."_s, std::nullopt);
+    dictation->fail(u"Composed: No microphone."_s, std::nullopt);
     model->setInterfaceLanguage(InterfaceLanguage::english);
-    EXPECT_EQ(model->phase(), DictationPhase::failed(u"Composed: No microphone."_s));
+    EXPECT_EQ(
+        model->dictationState().phase(), DictationPhase::failed(u"Composed: No microphone."_s));
 
     // Nor is an earlier key used once the failure is gone.
-    model->dictation().fail(u"No microphone."_s, u"error.audio.no_input"_s);
-    showPhase(*model, DictationPhase::idle());
+    dictation->fail(u"No microphone."_s, u"error.audio.no_input"_s);
+    setPhase(DictationPhase::idle());
     model->setInterfaceLanguage(InterfaceLanguage::german);
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
 }
 
 TEST_F(AppModelSettingsTest, ChoosingAMicrophoneMovesCaptureOnlyWhenTheDeviceChanges)
@@ -468,7 +470,7 @@ TEST_F(AppModelSettingsTest, UpdatingAShortcutStoresPublishesAndArmsIt)
         .askAnything = {}});
     const auto model = makeModel();
     model->start();
-    holdPress(*model);
+    holdPress();
     ChangeCounter shortcutsChanged(model.get(), &AppModel::shortcutsChanged);
 
     // Left and Right Shift are told apart when both shortcuts name their side.
@@ -481,7 +483,7 @@ TEST_F(AppModelSettingsTest, UpdatingAShortcutStoresPublishesAndArmsIt)
     EXPECT_EQ(hotKeys->shortcuts, model->shortcuts());
     EXPECT_EQ(shortcutsChanged.count(), 1);
     expectMessage(*model, u"shortcuts.saved", true);
-    EXPECT_FALSE(isPressHeld(*model));
+    EXPECT_FALSE(isPressHeld());
 
     // A slot is not compared with the shortcut it is replaced by.
     ASSERT_TRUE(model->updateShortcut(leftShift, ShortcutAction::dictation, 1));
@@ -664,12 +666,12 @@ TEST_F(AppModelSettingsTest, RecordingAShortcutPausesTheGlobalShortcuts)
     const auto model = makeModel();
     model->start();
     ASSERT_TRUE(hotKeys->isActive());
-    holdPress(*model);
+    holdPress();
 
     model->setShortcutRecording(true);
     EXPECT_TRUE(model->isRecordingShortcut());
     EXPECT_FALSE(hotKeys->isActive());
-    EXPECT_FALSE(isPressHeld(*model));
+    EXPECT_FALSE(isPressHeld());
     const auto calls = hotKeys->enabledCalls.size();
     model->setShortcutRecording(true);
     EXPECT_EQ(hotKeys->enabledCalls.size(), calls);

@@ -55,7 +55,7 @@ protected:
         TextProcessingConfiguration configuration;
         configuration.translationEnabled = action == ShortcutAction::translation;
         const auto id = *sessions->begin(configuration, action);
-        setPhase(*model, std::move(phase));
+        setPhase(std::move(phase));
         return id;
     }
 
@@ -71,16 +71,16 @@ TEST_F(AppModelShortcutTest, StartConnectsTheMonitorOnceAndForwardsItsEvents)
     EXPECT_EQ(hotKeys->pressReceivers(), 1);
 
     Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
-    ASSERT_NE(recordingStartup(*model), nullptr);
-    EXPECT_FALSE(recordingStartup(*model)->sessionID.has_value());
-    EXPECT_TRUE(model->hasProvisionalRecordingStartup());
+    ASSERT_NE(recordingStartup(), nullptr);
+    EXPECT_FALSE(recordingStartup()->sessionID.has_value());
+    EXPECT_TRUE(dictation->hasProvisionalRecordingStartup());
 
     Q_EMIT hotKeys->provisionalShortcutCancelled();
-    EXPECT_EQ(recordingStartup(*model), nullptr);
+    EXPECT_EQ(recordingStartup(), nullptr);
 
     runSession(DictationPhase::listening());
     Q_EMIT hotKeys->cancelPressed();
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
     EXPECT_FALSE(sessions->snapshot());
 }
 
@@ -96,13 +96,13 @@ TEST_F(AppModelShortcutTest, AProvisionalRecordingStartsOnlyWhenADictationCouldS
         SCOPED_TRACE(label);
         restart(situation);
         Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
-        EXPECT_EQ(recordingStartup(*model), nullptr);
+        EXPECT_EQ(recordingStartup(), nullptr);
     }
 
     restart();
     runSession(DictationPhase::listening());
     Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
-    EXPECT_FALSE(model->hasProvisionalRecordingStartup());
+    EXPECT_FALSE(dictation->hasProvisionalRecordingStartup());
 }
 
 TEST_F(AppModelShortcutTest, IgnoredEventsChangeNothing)
@@ -111,7 +111,7 @@ TEST_F(AppModelShortcutTest, IgnoredEventsChangeNothing)
         {"Ask while Ask is off",
             [](ShortcutAction &action) { action = ShortcutAction::askAnything; }},
         {"recording a shortcut", [this](ShortcutAction &) { model->setShortcutRecording(true); }},
-        {"Ask consent shown", [this](ShortcutAction &) { presentAskConsent(*model); }},
+        {"Ask consent shown", [this](ShortcutAction &) { presentAskConsent(); }},
     };
     for (const auto &[label, situation] : situations) {
         SCOPED_TRACE(label);
@@ -121,27 +121,27 @@ TEST_F(AppModelShortcutTest, IgnoredEventsChangeNothing)
         press(action);
         release(action, 11);
         EXPECT_TRUE(openedSettings.empty());
-        EXPECT_FALSE(model->dictation().shortcutGesture().pressStartedAt.has_value());
+        EXPECT_FALSE(dictation->shortcutGesture().pressStartedAt.has_value());
     }
 }
 
 TEST_F(AppModelShortcutTest, APressTogglesTheRunningSessionWhateverItsAction)
 {
     // Connecting: the press cancels the start.
-    holdPress(*model);
+    holdPress();
     runSession(DictationPhase::connecting());
     press(ShortcutAction::translation);
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
     EXPECT_FALSE(sessions->snapshot());
-    EXPECT_FALSE(model->dictation().shortcutGesture().pressStartedAt.has_value());
+    EXPECT_FALSE(dictation->shortcutGesture().pressStartedAt.has_value());
 
     // Finishing: only the recorded press goes.
-    holdPress(*model);
+    holdPress();
     const auto id = runSession(DictationPhase::finishing());
     press(ShortcutAction::dictation);
-    EXPECT_EQ(model->phase(), DictationPhase::finishing());
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::finishing());
     EXPECT_EQ(sessions->snapshot()->id, id);
-    EXPECT_FALSE(model->dictation().shortcutGesture().pressStartedAt.has_value());
+    EXPECT_FALSE(dictation->shortcutGesture().pressStartedAt.has_value());
 }
 
 TEST_F(AppModelShortcutTest, APressWhileNothingRunsStartsASessionFromAnyRestingPhase)
@@ -152,13 +152,13 @@ TEST_F(AppModelShortcutTest, APressWhileNothingRunsStartsASessionFromAnyRestingP
         {DictationPhase::idle(), DictationPhase::inserted(), DictationPhase::failed(u"x"_s)}) {
         SCOPED_TRACE(phase.kind() == DictationPhase::Kind::idle ? "idle" : "resting");
         openedSettings.clear();
-        setPhase(*model, phase);
+        setPhase(phase);
         press(ShortcutAction::dictation, 42);
         // Signed out, the start sends the user to sign in.
         EXPECT_EQ(openedSettings,
             std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
-        EXPECT_EQ(model->dictation().shortcutGesture().pressStartedAt, 42);
-        EXPECT_FALSE(model->dictation().finishesWhenListening());
+        EXPECT_EQ(dictation->shortcutGesture().pressStartedAt, 42);
+        EXPECT_FALSE(dictation->finishesWhenListening());
     }
 }
 
@@ -185,8 +185,8 @@ TEST_F(AppModelShortcutTest, AHeldReleaseWhileConnectingFinishesOnceListening)
         press(ShortcutAction::dictation, 10);
         runSession(DictationPhase::connecting());
         release(ShortcutAction::dictation, 10 + c.heldFor);
-        EXPECT_EQ(model->dictation().finishesWhenListening(), c.armed);
-        EXPECT_FALSE(model->dictation().shortcutGesture().pressStartedAt.has_value());
+        EXPECT_EQ(dictation->finishesWhenListening(), c.armed);
+        EXPECT_FALSE(dictation->shortcutGesture().pressStartedAt.has_value());
     }
 }
 
@@ -197,31 +197,31 @@ TEST_F(AppModelShortcutTest, StatusMenuRowsFollowTheSession)
     const auto start
         = [](ShortcutAction action) { return std::optional(StatusMenuAction::start(action)); };
 
-    EXPECT_EQ(model->statusMenuState().items,
+    EXPECT_EQ(dictation->statusMenuState().items,
         (QList<Row> {{u"menu.status.start_dictation"_s, ShortcutAction::dictation,
                          start(ShortcutAction::dictation)},
             {u"menu.status.start_translation"_s, ShortcutAction::translation,
                 start(ShortcutAction::translation)}}));
 
     const auto translation = runSession(DictationPhase::listening(), ShortcutAction::translation);
-    EXPECT_EQ(model->statusMenuState().items,
+    EXPECT_EQ(dictation->statusMenuState().items,
         (QList<Row> {{u"menu.status.start_dictation"_s, ShortcutAction::dictation, std::nullopt},
             {u"menu.status.finish_translation"_s, ShortcutAction::translation,
                 StatusMenuAction::finish(translation)}}));
 
-    setPhase(*model, DictationPhase::connecting());
-    EXPECT_EQ(model->statusMenuState().items[1],
+    setPhase(DictationPhase::connecting());
+    EXPECT_EQ(dictation->statusMenuState().items[1],
         (Row {u"menu.status.cancel_start"_s, ShortcutAction::translation,
             StatusMenuAction::cancel(translation)}));
 
-    setPhase(*model, DictationPhase::finishing());
-    EXPECT_EQ(model->statusMenuState().items[1],
+    setPhase(DictationPhase::finishing());
+    EXPECT_EQ(dictation->statusMenuState().items[1],
         (Row {u"menu.status.processing"_s, ShortcutAction::translation, std::nullopt}));
-    model->dictation().cancel();
+    dictation->cancel();
     sessions->end();
 
     const auto ask = runSession(DictationPhase::listening(), ShortcutAction::askAnything);
-    EXPECT_EQ(model->statusMenuState().items[0],
+    EXPECT_EQ(dictation->statusMenuState().items[0],
         (Row {u"ask.menu.finish"_s, ShortcutAction::askAnything, StatusMenuAction::finish(ask)}));
 }
 
@@ -229,36 +229,36 @@ TEST_F(AppModelShortcutTest, StatusMenuRowsAreDisabledWhileNothingMayAct)
 {
     // Only a provisional recording: the session row waits, nothing can be clicked.
     Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
-    ASSERT_TRUE(model->hasProvisionalRecordingStartup());
-    EXPECT_EQ(model->statusMenuState().items,
+    ASSERT_TRUE(dictation->hasProvisionalRecordingStartup());
+    EXPECT_EQ(dictation->statusMenuState().items,
         (QList<Row> {{u"menu.status.processing"_s, ShortcutAction::dictation, std::nullopt},
             {u"menu.status.start_translation"_s, ShortcutAction::translation, std::nullopt}}));
-    model->dictation().cancel();
+    dictation->cancel();
 
     // Idle, but settings may not change: the start rows show, disabled.
-    presentAskConsent(*model);
-    for (const auto &row : model->statusMenuState().items)
+    presentAskConsent();
+    for (const auto &row : dictation->statusMenuState().items)
         EXPECT_EQ(row.action, std::nullopt);
 }
 
 TEST_F(AppModelShortcutTest, AStatusMenuClickActsOnlyWhenTheFreshRowsStillOfferIt)
 {
     const auto id = runSession(DictationPhase::connecting());
-    const auto offered = model->statusMenuState().items[0].action;
+    const auto offered = dictation->statusMenuState().items[0].action;
     ASSERT_EQ(offered, StatusMenuAction::cancel(id));
 
     // The session reached listening meanwhile: the old cancel matches nothing.
-    setPhase(*model, DictationPhase::listening());
-    model->performStatusMenuAction(*offered, {});
-    EXPECT_EQ(model->phase(), DictationPhase::listening());
+    setPhase(DictationPhase::listening());
+    model->performStatusMenuAction(*offered);
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::listening());
 
     // Another session's cancel matches nothing either.
-    setPhase(*model, DictationPhase::connecting());
-    model->performStatusMenuAction(StatusMenuAction::cancel(QUuid::createUuid()), {});
-    EXPECT_EQ(model->phase(), DictationPhase::connecting());
+    setPhase(DictationPhase::connecting());
+    model->performStatusMenuAction(StatusMenuAction::cancel(QUuid::createUuid()));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
 
-    model->performStatusMenuAction(*offered, {});
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
+    model->performStatusMenuAction(*offered);
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
     EXPECT_FALSE(sessions->snapshot());
 }
 

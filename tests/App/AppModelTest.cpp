@@ -37,9 +37,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::array allChangeSignals {
-    &AppModel::phaseChanged,
-    &AppModel::transcriptChanged,
-    &AppModel::audioLevelChanged,
     &AppModel::accessibilityGrantedChanged,
     &AppModel::microphonePermissionChanged,
     &AppModel::accountStatusChanged,
@@ -61,11 +58,17 @@ constexpr std::array allChangeSignals {
     &AppModel::writingStylesChanged,
     &AppModel::removeTrailingPeriodChanged,
     &AppModel::translationTargetLanguageChanged,
-    &AppModel::activeTranslationTargetChanged,
-    &AppModel::processingStepChanged,
-    &AppModel::sessionKindChanged,
     &AppModel::askConsentAcceptedChanged,
-    &AppModel::askConsentPresentedChanged,
+};
+
+constexpr std::array allDictationChangeSignals {
+    &DictationState::phaseChanged,
+    &DictationState::transcriptChanged,
+    &DictationState::audioLevelChanged,
+    &DictationState::activeTranslationTargetChanged,
+    &DictationState::processingStepChanged,
+    &DictationState::sessionKindChanged,
+    &DictationState::askConsentPresentedChanged,
 };
 
 class AppModelTest : public AppModelFixture
@@ -89,6 +92,8 @@ protected:
         auto model = AppModelFixture::makeModel();
         for (const auto signal : allChangeSignals)
             QObject::connect(model.get(), signal, [this] { ++announcements; });
+        for (const auto signal : allDictationChangeSignals)
+            QObject::connect(&model->dictationState(), signal, [this] { ++announcements; });
         return model;
     }
 
@@ -160,8 +165,8 @@ TEST_F(AppModelTest, ConstructionPublishesTheProbedPermissionsAndRunsNothing)
 
     EXPECT_FALSE(model->accessibilityGranted());
     EXPECT_EQ(model->microphonePermission(), MicrophonePermission::unknown);
-    EXPECT_EQ(model->phase(), DictationPhase::idle());
-    EXPECT_EQ(hotKeys->pressReceivers(), 0);
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
+    EXPECT_FALSE(hotKeys->isActive());
     EXPECT_TRUE(hotKeys->enabledCalls.empty());
     EXPECT_TRUE(inputDevices->calls.empty());
     // Only the stored microphone choice is handed over; nothing is prepared or started.
@@ -379,7 +384,7 @@ TEST_F(AppModelTest, TerminationOfAModelNeverStartedCompletes)
     model->start();
     settle();
 
-    EXPECT_EQ(hotKeys->pressReceivers(), 0);
+    EXPECT_EQ(hotKeys->enabledCalls, std::vector {false}) << "off at termination, never on";
     EXPECT_EQ(clock.pendingAlarms(), 0u);
 }
 

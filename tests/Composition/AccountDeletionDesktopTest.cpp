@@ -117,9 +117,9 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     ASSERT_NE(challenge, nullptr);
 
     // A shortcut pressed meanwhile starts no dictation.
-    model.dictation().handleShortcutPressed(ShortcutAction::dictation, 1.0);
+    delegate.dictation().handleShortcutPressed(ShortcutAction::dictation, 1.0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(model.phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(model.dictationState().phase().kind(), DictationPhase::Kind::idle);
 
     // A wrong code is refused by the server; the right one deletes the account.
     const QString wrongCode = challenge->code == u"000000" ? u"000001"_s : u"000000"_s;

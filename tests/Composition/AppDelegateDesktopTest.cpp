@@ -78,7 +78,7 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
     // Only the exact raw value "duck" ducks.
     EXPECT_EQ(model.systemAudioBehavior(), SystemAudioBehavior::mute);
     EXPECT_TRUE(model.askConsentAccepted());
-    EXPECT_EQ(model.phase(), DictationPhase::idle());
+    EXPECT_EQ(model.dictationState().phase(), DictationPhase::idle());
     // The session's accessibility bus is on.
     EXPECT_TRUE(model.accessibilityGranted());
 }
@@ -117,9 +117,9 @@ TEST_F(AppDelegateDesktopTest, TheModelShowsAndHidesTheVoiceBarAndTheCopyPanel)
 
     // A session that starts another way hides the panel as its phase becomes busy.
     Q_EMIT model.transcriptRequiresCopy(result);
-    model.dictation().state().setPhase(DictationPhase::connecting());
+    delegate.dictation().state().setPhase(DictationPhase::connecting());
     EXPECT_TRUE(processEventsUntil([&] { return !copyPanel.isVisible(); }));
-    model.dictation().state().setPhase(DictationPhase::idle());
+    delegate.dictation().state().setPhase(DictationPhase::idle());
 }
 
 // The model asks from inside a start; the question comes after that start has returned.
@@ -290,7 +290,7 @@ TEST_F(AppDelegateHistoryDesktopTest, ADictationFromTheStatusMenuPutsTheAskPanel
     ASSERT_NE(delegate.askResult()->panel(), nullptr);
     ASSERT_TRUE(delegate.askResult()->panel()->isVisible());
 
-    Q_EMIT delegate.shell().stepAsideRequested();
+    Q_EMIT delegate.dictation().stepAsideRequested();
     EXPECT_FALSE(delegate.askResult()->panel()->isVisible());
     EXPECT_EQ(delegate.askResult()->view(), nullptr) << "its content goes with it";
     delegate.model().prepareForTermination();

@@ -34,16 +34,17 @@ protected:
     {
         ASSERT_TRUE(road.preferences.set(PreferenceKey::askAnythingDataConsentVersion, qint64(1)));
         AppModel::Services services = road.services();
-        services.askAnythingEnabled = true;
         services.askSession = std::make_shared<AskSession>(std::make_shared<QuilloBackendAskClient>(
             road.backend().baseURL(), road.backend().sessionConfiguration()));
-        services.askSelection = std::make_shared<AtspiAskSelectionService>(
+        DictationController::Services dictation = road.dictationServices(services);
+        dictation.askSelection = std::make_shared<AtspiAskSelectionService>(
             AtspiAskInsertionTarget::Desktop {
                 .accessibility = permission,
                 .workspace = workspace,
                 .focus = focus,
             },
             QCoreApplication::applicationPid());
+        LocalDictationRoad::addDictation(services, std::move(dictation), true);
         model = std::make_unique<AppModel>(std::move(services));
         model->start();
         ASSERT_TRUE(road.waitUntilReady(*model));
@@ -62,7 +63,7 @@ protected:
 
     bool reach(Kind kind)
     {
-        return processEventsUntil([&] { return model->phase().kind() == kind; });
+        return processEventsUntil([&] { return model->dictationState().phase().kind() == kind; });
     }
 
     bool launch(TextFieldProcess &program)

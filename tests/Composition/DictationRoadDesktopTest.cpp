@@ -50,9 +50,11 @@ protected:
         ASSERT_TRUE(keyboard);
         ASSERT_TRUE(road.preferences.set(PreferenceKey::removeTrailingPeriod, true));
 
-        model = std::make_unique<AppModel>(road.services());
-        QObject::connect(model.get(), &AppModel::phaseChanged, model.get(),
-            [this] { phases.push_back(model->phase().kind()); });
+        AppModel::Services services = road.services();
+        LocalDictationRoad::addDictation(services, road.dictationServices(services));
+        model = std::make_unique<AppModel>(std::move(services));
+        QObject::connect(&model->dictationState(), &DictationState::phaseChanged, model.get(),
+            [this] { phases.push_back(model->dictationState().phase().kind()); });
         QObject::connect(model.get(), &AppModel::transcriptRequiresCopy, model.get(),
             [this](const TranscriptResultPresentation &) { ++copyHandOffs; });
         model->start();
@@ -82,7 +84,7 @@ protected:
 
     bool reach(Kind kind)
     {
-        return processEventsUntil([&] { return model->phase().kind() == kind; });
+        return processEventsUntil([&] { return model->dictationState().phase().kind() == kind; });
     }
 
     qsizetype textProcessingRequests() const
@@ -105,7 +107,7 @@ protected:
             const auto all = road.speechService().connections();
             return all.size() > connections && all.back().startRequest;
         });
-        model->dictation().cancel();
+        model->cancelDictation();
         reach(Kind::idle);
         if (!received)
             return std::nullopt;
@@ -159,7 +161,8 @@ TEST_F(DictationRoadDesktopTest, TheShortcutDictatesIntoTheFieldInTheWritingStyl
             EXPECT_TRUE(feeder.succeeded());
         }
         // The emulator heard the captured audio: its first words are shown while listening.
-        ASSERT_TRUE(processEventsUntil([&] { return model->transcript().startsWith(u"hello"_s); }));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->dictationState().transcript().startsWith(u"hello"_s); }));
         // Capture, the start cue, the device watch and the output control share one client.
         EXPECT_EQ(PulseAudioTestModule::clientsOfProcess(QCoreApplication::applicationPid()), 1);
         // The recording lasted long enough, as the model's clock counts it.
@@ -174,10 +177,10 @@ TEST_F(DictationRoadDesktopTest, TheShortcutDictatesIntoTheFieldInTheWritingStyl
         processPendingEvents();
         road.clock.advance(849ms);
         processPendingEvents();
-        EXPECT_EQ(model->phase().kind(), Kind::inserted);
+        EXPECT_EQ(model->dictationState().phase().kind(), Kind::inserted);
         road.clock.advance(1ms);
         processPendingEvents();
-        EXPECT_EQ(model->phase().kind(), Kind::idle);
+        EXPECT_EQ(model->dictationState().phase().kind(), Kind::idle);
         EXPECT_EQ(phases,
             (std::vector {
                 Kind::connecting, Kind::listening, Kind::finishing, Kind::inserted, Kind::idle}));
@@ -266,8 +269,9 @@ TEST_F(DictationRoadDesktopTest, AMicrophoneChosenOnTheAudioPaneRecordsTheNextDi
         ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }));
         EXPECT_TRUE(feeder.succeeded());
     }
-    EXPECT_TRUE(processEventsUntil([&] { return model->transcript().startsWith(u"hello"_s); }));
-    model->dictation().cancel();
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return model->dictationState().transcript().startsWith(u"hello"_s); }));
+    model->cancelDictation();
     EXPECT_TRUE(reach(Kind::idle));
 }
 

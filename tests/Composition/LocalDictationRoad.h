@@ -9,6 +9,7 @@
 #include "Audio/Speech/SonioxRealtimeClient.h"
 #include "Audio/Speech/SpeechSessionLeaseManager.h"
 #include "Audio/SystemAudioMuteController.h"
+#include "Backend/AsyncTokenStore.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/PocketBaseAccountClient.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
@@ -98,28 +99,24 @@ public:
     LocalDictationRoad(const LocalDictationRoad &) = delete;
     LocalDictationRoad &operator=(const LocalDictationRoad &) = delete;
 
-    // The services as the application's object graph makes them; a caller may wrap some
-    // before making the model.
+    // The model's services as the application's object graph makes them, without the dictation
+    // road; a caller may wrap some before making the road and the model. The shortcuts are
+    // those of a program without Ask.
     AppModel::Services services()
     {
         AppModel::Services services;
         services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
         services.keychain = keychain;
+        services.asyncKeychain = std::make_shared<AsyncTokenStore>(keychain);
         services.accountClient
             = std::make_shared<PocketBaseAccountClient>(runtime, m_backend->sessionConfiguration());
         services.networkReachability = std::make_shared<QtNetworkReachability>();
         services.historyStore = history;
-        services.dictationHistory = history;
         services.vocabularyStore = vocabulary;
-        services.dictationVocabulary = vocabulary;
-        services.textProcessingClient = std::make_shared<QuilloBackendTextProcessingClient>(
-            m_backend->baseURL(), m_backend->sessionConfiguration());
         services.speechLeaseManager = std::make_shared<SpeechSessionLeaseManager>(
             std::make_shared<QuilloBackendSpeechAuthorizer>(
                 m_backend->baseURL(), m_backend->sessionConfiguration()));
-        services.sessions = std::make_shared<DictationSessionCoordinator>();
         const auto accessibility = std::make_shared<AtspiAccessibilityPermission>();
-        const auto soundServer = std::make_shared<PulseAudioConnection>();
         services.permissionAccess = DictationPermissionAccess::probing(
             accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
         services.privacySettings = privacySettings;
@@ -127,22 +124,64 @@ public:
             preferences, std::make_shared<PulseAudioSourceDirectory>(soundServer));
         services.audioCapture = std::make_shared<AudioCaptureService>(
             std::make_unique<PulseAudioMicrophoneStream>(soundServer));
-        services.audioCuePlayer = std::make_shared<AudioCuePlayer>(
-            std::make_shared<PulseAudioSoundClipLoader>(soundServer));
-        services.systemAudioMuteController = std::make_shared<SystemAudioMuteController>(
-            std::make_shared<PulseAudioSinkControl>(soundServer));
-        services.makeRecordingArchive = archives.factory();
-        services.makeRealtimeClient = SonioxRealtimeClient::factory(m_speechService->url(),
-            CloudSessionConfiguration {SpeechServiceEmulator::clientConfiguration()});
-        const auto hotKeyMonitor = std::make_shared<HotKeyMonitor>(
-            [] { return std::make_unique<XInputKeyboardTap>(); }, [] { return true; },
-            [accessibility] { return accessibility->isGranted(); }, services.askAnythingEnabled);
-        hotKeyMonitor->updateShortcuts(
-            services.preferencesStore->loadActionShortcuts(services.askAnythingEnabled));
+        const auto hotKeyMonitor
+            = std::make_shared<HotKeyMonitor>([] { return std::make_unique<XInputKeyboardTap>(); },
+                [] { return true; }, [accessibility] { return accessibility->isGranted(); }, false);
+        hotKeyMonitor->updateShortcuts(services.preferencesStore->loadActionShortcuts(false));
         services.hotKeyMonitor = hotKeyMonitor;
-        services.textInsertion = inserter;
         services.clock = &clock;
         return services;
+    }
+
+    // The dictation road's services as the object graph makes them, sharing with the model's
+    // `services` what both work through; a caller may wrap some before making the model.
+    DictationController::Services dictationServices(const AppModel::Services &services)
+    {
+        return {
+            .recording
+            = {SonioxRealtimeClient::factory(m_speechService->url(),
+                   CloudSessionConfiguration {SpeechServiceEmulator::clientConfiguration()}),
+                archives.factory(), services.audioCapture,
+                std::make_shared<AudioCuePlayer>(
+                    std::make_shared<PulseAudioSoundClipLoader>(soundServer)),
+                std::make_shared<SystemAudioMuteController>(
+                    std::make_shared<PulseAudioSinkControl>(soundServer)),
+                services.clock},
+            .sessions = std::make_shared<DictationSessionCoordinator>(),
+            .inputDevices = services.inputDevices,
+            .permissionAccess = services.permissionAccess,
+            .keychain = services.asyncKeychain,
+            .speechLeaseManager = services.speechLeaseManager,
+            .textInsertion = inserter,
+            .history = history,
+            .vocabulary = vocabulary,
+            .textProcessing = std::make_shared<QuilloBackendTextProcessingClient>(
+                m_backend->baseURL(), m_backend->sessionConfiguration()),
+            .askSession = services.askSession,
+            .askSelection = nullptr,
+        };
+    }
+
+    // The road over `road`, handed to the model's `services`, the shortcuts driving it as the
+    // object graph wires them.
+    static std::shared_ptr<DictationController> addDictation(AppModel::Services &services,
+        DictationController::Services road, bool askAnythingEnabled = false)
+    {
+        const auto dictation = std::make_shared<DictationController>(std::move(road),
+            services.preferencesStore->loadPressAndHoldEnabled(), askAnythingEnabled);
+        services.dictation = dictation;
+        HotKeyMonitoring *hotKeys = services.hotKeyMonitor.get();
+        QObject::connect(hotKeys, &HotKeyMonitoring::provisionalShortcutBegan, dictation.get(),
+            &DictationController::beginProvisionalRecording);
+        QObject::connect(hotKeys, &HotKeyMonitoring::provisionalShortcutCancelled, dictation.get(),
+            &DictationController::cancelProvisionalRecording);
+        QObject::connect(hotKeys, &HotKeyMonitoring::shortcutPressed, dictation.get(),
+            &DictationController::handleShortcutPressed);
+        QObject::connect(hotKeys, &HotKeyMonitoring::shortcutReleased, dictation.get(),
+            &DictationController::handleShortcutReleased);
+        QObject::connect(hotKeys, &HotKeyMonitoring::cancelPressed, dictation.get(),
+            &DictationController::cancel);
+        return dictation;
     }
 
     // Runs the model's permission poll on the manual clock until the sound server has answered
@@ -194,6 +233,8 @@ private:
     QuilloBackendRuntimeConfiguration runtime;
     InMemorySecretStore secrets;
     std::shared_ptr<KeychainStore> keychain;
+    // One sound-server client for microphone, devices, outputs and cues.
+    std::shared_ptr<PulseAudioConnection> soundServer = std::make_shared<PulseAudioConnection>();
 };
 
 } // namespace Quillo

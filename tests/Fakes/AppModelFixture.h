@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "App/DictationPreferencesStore.h"
 #include "Ask/Exchange/AskSession.h"
+#include "Backend/AsyncTokenStore.h"
 #include "Backend/BrowserAuthenticationPresenter.h"
 #include "Backend/KeychainStoreError.h"
 #include "Dictation/DictationSessionCoordinator.h"
@@ -40,9 +41,10 @@
 
 namespace Quillo {
 
-// An AppModel over behaving fakes: both permissions granted, one USB microphone that is also
-// the system default, the preferences in memory and time on a manual clock. A test changes the
-// fakes before makeModel() to start from another situation.
+// An AppModel and its dictation road over behaving fakes, wired as the object graph wires them:
+// both permissions granted, one USB microphone that is also the system default, the preferences
+// in memory and time on a manual clock. A test changes the fakes before makeModel() to start from
+// another situation.
 class AppModelFixture : public LocalizationFixture
 {
 protected:
@@ -82,27 +84,46 @@ protected:
         services.feedbackClient = feedbackClient;
         services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(browser);
         services.networkReachability = network;
+        services.asyncKeychain = std::make_shared<AsyncTokenStore>(keychain);
         services.historyStore = historyStore;
         services.vocabularyStore = vocabularyStore;
-        services.dictationHistory = historyStore;
-        services.dictationVocabulary = vocabularyStore;
-        services.textProcessingClient = textClient;
-        services.textInsertion = inserter;
         services.speechLeaseManager = leaseManager;
         services.inputDevices = inputDevices;
         services.audioCapture = capture;
-        services.audioCuePlayer = cuePlayer;
-        services.systemAudioMuteController = systemAudio;
-        services.makeRealtimeClient = clients.factory();
-        services.makeRecordingArchive = archives.factory();
-        services.sessions = sessions;
         services.hotKeyMonitor = hotKeys;
         services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
         services.clock = &clock;
-        services.askAnythingEnabled = askAnythingEnabled;
         services.askSession = askSession;
-        services.askSelection = askSelection;
         adjustServices(services);
+        dictation = std::make_shared<DictationController>(
+            DictationController::Services {
+                .recording = {clients.factory(), archives.factory(), services.audioCapture,
+                    cuePlayer, systemAudio, services.clock},
+                .sessions = sessions,
+                .inputDevices = services.inputDevices,
+                .permissionAccess = services.permissionAccess,
+                .keychain = services.asyncKeychain,
+                .speechLeaseManager = services.speechLeaseManager,
+                .textInsertion = inserter,
+                .history = historyStore,
+                .vocabulary = vocabularyStore,
+                .textProcessing = textClient,
+                .askSession = services.askSession,
+                .askSelection = askSelection,
+            },
+            services.preferencesStore->loadPressAndHoldEnabled(), askAnythingEnabled);
+        services.dictation = dictation;
+        FakeHotKeyMonitor *shortcuts = hotKeys.get();
+        QObject::connect(shortcuts, &HotKeyMonitoring::provisionalShortcutBegan, dictation.get(),
+            &DictationController::beginProvisionalRecording);
+        QObject::connect(shortcuts, &HotKeyMonitoring::provisionalShortcutCancelled,
+            dictation.get(), &DictationController::cancelProvisionalRecording);
+        QObject::connect(shortcuts, &HotKeyMonitoring::shortcutPressed, dictation.get(),
+            &DictationController::handleShortcutPressed);
+        QObject::connect(shortcuts, &HotKeyMonitoring::shortcutReleased, dictation.get(),
+            &DictationController::handleShortcutReleased);
+        QObject::connect(shortcuts, &HotKeyMonitoring::cancelPressed, dictation.get(),
+            &DictationController::cancel);
         auto model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(model.get(), &AppModel::voiceBarVisibilityRequested, model.get(),
             [this](bool visible) { voiceBar.push_back(visible); });
@@ -146,27 +167,23 @@ protected:
         = std::make_shared<FakeAskSelectionCapture>();
     FakeRecordingArchiveFactory archives;
     std::vector<bool> voiceBar;
+    // The road of the model made last.
+    std::shared_ptr<DictationController> dictation;
 
     // States the dictation road reaches on its own, set through the road's public interface.
-    static void setPhase(AppModel &model, DictationPhase phase)
-    {
-        model.dictation().state().setPhase(std::move(phase));
-    }
-    static void presentAskConsent(AppModel &model)
-    {
-        model.dictation().state().setAskConsentPresented(true);
-    }
+    void setPhase(DictationPhase phase) const { dictation->state().setPhase(std::move(phase)); }
+    void presentAskConsent() const { dictation->state().setAskConsentPresented(true); }
     // A recording start-up with the model's cue and system-audio choices; provisional without a
     // session.
-    static std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(
-        AppModel &model, std::optional<QUuid> sessionID = {})
+    std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(
+        const AppModel &model, std::optional<QUuid> sessionID = {}) const
     {
-        return model.dictation().recording().prepare(
+        return dictation->recording().prepare(
             sessionID, {model.audioCuesEnabled(), model.systemAudioBehavior()});
     }
-    static const std::shared_ptr<RecordingStartupContext> &recordingStartup(const AppModel &model)
+    const std::shared_ptr<RecordingStartupContext> &recordingStartup() const
     {
-        return model.dictation().recording().startup();
+        return dictation->recording().startup();
     }
     // The account `name` signed in with `token`.
     static QuilloAccountSession accountSession(const QString &token, const QString &name)
@@ -224,28 +241,26 @@ protected:
         if (phase != DictationPhase::Kind::connecting)
             leaseManager->scriptedLeases.push_back(lease());
         model.startDictation(action);
+        const DictationState &state = model.dictationState();
         const bool reached = processEventsUntil([&] {
-            return model.phase().kind() == std::min(phase, DictationPhase::Kind::listening);
+            return state.phase().kind() == std::min(phase, DictationPhase::Kind::listening);
         });
         EXPECT_TRUE(reached);
         if (phase == DictationPhase::Kind::finishing) {
             clock.advance(std::chrono::seconds(1));
             model.finishDictation();
-            EXPECT_TRUE(processEventsUntil([&] { return model.phase().kind() == phase; }));
+            EXPECT_TRUE(processEventsUntil([&] { return state.phase().kind() == phase; }));
         }
         processPendingEvents();
         return sessions->snapshot() ? sessions->snapshot()->id : QUuid();
     }
 
     // A press of the dictation shortcut that is still held.
-    static void holdPress(AppModel &model)
+    void holdPress() const { dictation->handleShortcutPressed(ShortcutAction::dictation, 12.5); }
+    bool isPressHeld() const
     {
-        model.dictation().handleShortcutPressed(ShortcutAction::dictation, 12.5);
-    }
-    static bool isPressHeld(const AppModel &model)
-    {
-        return model.dictation().shortcutGesture().pressStartedAt.has_value()
-            || model.dictation().finishesWhenListening();
+        return dictation->shortcutGesture().pressStartedAt.has_value()
+            || dictation->finishesWhenListening();
     }
 };
 

@@ -56,7 +56,7 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarFadesAndAStaleFadeOutNeverRemovesABarSho
 {
     VoiceBarWindowController controller(*model, desktop, clock);
     FloatingPanel &panel = controller.panel();
-    setPhase(*model, DictationPhase::connecting());
+    setPhase(DictationPhase::connecting());
     EXPECT_FALSE(controller.view().isAnimating()) << "nothing moves while hidden";
 
     controller.hideVoiceBar();
@@ -108,7 +108,7 @@ protected:
 TEST_F(PanelWindowsDesktopTest, TheWaveformRepaintsAsLevelsArriveAndAtMostThirtyTimesASecond)
 {
     VoiceBarWindowController controller(*model, desktop, clock);
-    setPhase(*model, DictationPhase::listening());
+    setPhase(DictationPhase::listening());
     controller.showVoiceBar();
     clock.advance(200ms);
     auto *waveform = controller.view().findChild<AudioWaveform *>();
@@ -122,13 +122,13 @@ TEST_F(PanelWindowsDesktopTest, TheWaveformRepaintsAsLevelsArriveAndAtMostThirty
     EXPECT_EQ(counter.paints, 0) << "no level, no frame";
     EXPECT_EQ(clock.pendingAlarms(), 0u) << "and no timer waiting for one";
 
-    model->dictation().state().setAudioLevel(0.4);
+    dictation->state().setAudioLevel(0.4);
     processPendingEvents();
     EXPECT_EQ(counter.paints, 1);
     // Levels faster than frames: the ones inside a frame's 1/30 s share the next frame.
     for (int level = 0; level < 5; ++level) {
         clock.advance(5ms);
-        model->dictation().state().setAudioLevel(0.4);
+        dictation->state().setAudioLevel(0.4);
         processPendingEvents();
     }
     EXPECT_EQ(counter.paints, 1);
@@ -140,7 +140,7 @@ TEST_F(PanelWindowsDesktopTest, TheWaveformRepaintsAsLevelsArriveAndAtMostThirty
     EXPECT_EQ(counter.paints, 2);
 
     // An equal level moves the ripple on as well.
-    model->dictation().state().setAudioLevel(0.4);
+    dictation->state().setAudioLevel(0.4);
     processPendingEvents();
     EXPECT_EQ(counter.paints, 3);
 }
@@ -149,7 +149,7 @@ TEST_F(PanelWindowsDesktopTest, WithoutCompositingTheBarShowsAndHidesAtOnce)
 {
     desktop.compositing = false;
     VoiceBarWindowController controller(*model, desktop, clock);
-    setPhase(*model, DictationPhase::inserted());
+    setPhase(DictationPhase::inserted());
     controller.showVoiceBar();
     EXPECT_EQ(controller.panel().windowOpacity(), 1.0);
     EXPECT_FALSE(controller.panel().mask().isEmpty()) << "the badge is cut out of the window";
@@ -166,17 +166,17 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarSizeFollowsTheModelAndStandsAtTheBottomC
     FloatingPanel &panel = controller.panel();
     EXPECT_EQ(panel.size(), QSize(132, 50));
 
-    setPhase(*model, DictationPhase::connecting());
+    setPhase(DictationPhase::connecting());
     EXPECT_EQ(panel.size(), QSize(108, 50)) << "resized while hidden";
     controller.showVoiceBar();
-    setPhase(*model, DictationPhase::failed(u"No speech was heard."_s));
+    setPhase(DictationPhase::failed(u"No speech was heard."_s));
     EXPECT_EQ(panel.size(), QSize(372, 58));
     const QRect area = usableArea();
     EXPECT_EQ(panel.geometry().center().x(), area.center().x());
     EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 1);
 
     controller.pointerLocation = [] { return QPoint(-5000, -5000); };
-    setPhase(*model, DictationPhase::inserted());
+    setPhase(DictationPhase::inserted());
     EXPECT_EQ(panel.size(), QSize(60, 50));
     EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 1) << "outside every screen: the primary";
 }
@@ -227,7 +227,8 @@ TEST_F(AskVoiceBarDesktopTest, TheAskBarFollowsTheSessionAndItsButtonsCancelAndF
     ASSERT_TRUE(cancel->isVisible());
     EXPECT_EQ(cancel->accessibleName(), L10n::string(u"ask.cancel"));
     cancel->click();
-    ASSERT_TRUE(processEventsUntil([&] { return model->phase().kind() == Phase::idle; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return model->dictationState().phase().kind() == Phase::idle; }));
     EXPECT_FALSE(bar.isVisible());
     // The cancelled start ends a turn later; only then may the next session begin.
     ASSERT_TRUE(processEventsUntil([&] { return model->canChangeSettings(); }));
@@ -241,7 +242,8 @@ TEST_F(AskVoiceBarDesktopTest, TheAskBarFollowsTheSessionAndItsButtonsCancelAndF
     ASSERT_NE(finish, nullptr);
     clock.advance(1s);
     finish->click();
-    ASSERT_TRUE(processEventsUntil([&] { return model->phase().kind() == Phase::finishing; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->dictationState().phase().kind() == Phase::finishing; }));
     EXPECT_EQ(controller.panel().size(), QSize(376, 66));
     EXPECT_EQ(status.text(), L10n::string(u"ask.finalizing"));
     EXPECT_FALSE(selection.isVisible()) << "no selection line while finishing";
@@ -260,7 +262,7 @@ TEST_F(PanelWindowsDesktopTest, ClickingTheBarLeavesTheOtherApplicationsFieldFoc
     ASSERT_TRUE(field.start()) << field.failure().toStdString();
     VoiceBarWindowController controller(*model, desktop, clock);
     controller.pointerLocation = [this] { return usableArea().center(); };
-    setPhase(*model, DictationPhase::listening());
+    setPhase(DictationPhase::listening());
     controller.showVoiceBar();
     clock.advance(200ms);
     // Clicked only once the window manager has put it where it belongs.

@@ -34,8 +34,8 @@ TEST_F(StatusItemTextTest, AnAskSessionIsNamedByItsStatusWordAndAnyOtherByItsPha
     };
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.text.toStdString());
-        model->dictation().state().setSessionKind(testCase.kind);
-        setPhase(*model, testCase.phase);
+        dictation->state().setSessionKind(testCase.kind);
+        setPhase(testCase.phase);
         EXPECT_EQ(statusItemText(*model), testCase.text);
     }
 

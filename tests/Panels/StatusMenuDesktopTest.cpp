@@ -36,9 +36,10 @@ protected:
         navigation.quit = [this] { calls.append(u"quit"_s); };
         navigation.settings = [this] { calls.append(u"settings"_s); };
         navigation.writingStyles = [this] { calls.append(u"writingStyles"_s); };
-        navigation.prepareForDictation = [this] { calls.append(u"prepareForDictation"_s); };
         navigation.showError = [this](const QString &message) { calls.append(message); };
-        controller = std::make_unique<StatusMenuController>(*model, navigation);
+        controller = std::make_unique<StatusMenuController>(*model, *dictation, navigation);
+        QObject::connect(dictation.get(), &DictationController::stepAsideRequested, model.get(),
+            [this] { calls.append(u"stepAside"_s); });
         processPendingEvents();
     }
 
@@ -83,7 +84,7 @@ TEST_F(StatusMenuDesktopTest, AModelChangeOutsideTheSnapshotLeavesTheMenuAlone)
     int rewrites = 0;
     QObject::connect(controller.get(), &StatusMenuController::rewritten, [&] { ++rewrites; });
 
-    model->dictation().state().setAudioLevel(0.7);
+    dictation->state().setAudioLevel(0.7);
     processPendingEvents();
     EXPECT_EQ(rewrites, 0);
 
@@ -103,12 +104,12 @@ TEST_F(StatusMenuDesktopTest, ChoosingARowActsOnTheModel)
     EXPECT_EQ(model->writingStyles().selectedID, u"deep"_s);
 
     row(u"dictation"_s)->trigger();
-    EXPECT_EQ(calls, QStringList {u"prepareForDictation"_s});
+    EXPECT_EQ(calls, QStringList {u"stepAside"_s});
     // After the windows stepped aside the session connects; its row offers to cancel it, and
     // settings are locked.
     ASSERT_TRUE(processEventsUntil([&] {
         clock.advance(std::chrono::milliseconds(20));
-        return model->phase().kind() == DictationPhase::Kind::connecting;
+        return model->dictationState().phase().kind() == DictationPhase::Kind::connecting;
     }));
     processPendingEvents();
     EXPECT_TRUE(row(u"dictation"_s)->text().startsWith(L10n::string(u"menu.status.cancel_start")));
@@ -126,7 +127,7 @@ TEST_F(StatusMenuDesktopTest, ChoosingARowActsOnTheModel)
     EXPECT_TRUE(processEventsUntil([&] {
         return row(u"dictation"_s)->text().startsWith(L10n::string(u"menu.status.start_dictation"));
     }));
-    EXPECT_EQ(model->phase().kind(), DictationPhase::Kind::idle);
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
 }
 
 TEST_F(StatusMenuDesktopTest, AnOpenAccountDeletionLeavesNoRowThatRecordsOrChanges)

@@ -167,4 +167,30 @@ TEST(VoiceBarStateTest, TheAskSessionsValuesNeverResizeThePanel)
     EXPECT_EQ(values.askStatusTitle(), L10n::string(u"ask.finalizing"));
 }
 
+TEST(VoiceBarStateTest, TheAskStatusTitleNamesWhatTheSessionWaitsFor)
+{
+    const struct
+    {
+        DictationPhase phase;
+        bool generating;
+        const char16_t *key;
+    } cases[] {
+        {DictationPhase::idle(), false, u"ask.title"},
+        {DictationPhase::connecting(), false, u"ask.connecting"},
+        {DictationPhase::connecting(), true, u"ask.connecting"},
+        {DictationPhase::listening(), false, u"ask.title"},
+        {DictationPhase::finishing(), false, u"ask.finalizing"},
+        {DictationPhase::finishing(), true, u"ask.generating"},
+        {DictationPhase::inserted(), true, u"ask.title"},
+        {DictationPhase::failed(u"No speech"_s), false, u"ask.title"},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.phase.statusText().toStdString());
+        SCOPED_TRACE(testCase.generating);
+        EXPECT_EQ(askStatusTitle(testCase.phase, testCase.generating), L10n::string(testCase.key));
+        EXPECT_FALSE(askStatusTitle(testCase.phase, testCase.generating).startsWith(u"ask."_s))
+            << "every status word has its English text";
+    }
+}
+
 } // namespace

@@ -86,7 +86,7 @@ TEST_F(VoiceBarTransitionDesktopTest, TranslationListeningToTranslatingShowsEver
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     controller.pointerLocation = [area] { return area.center(); };
     FloatingPanel &panel = controller.panel();
-    DictationState &state = model->dictation().state();
+    DictationState &state = dictation->state();
     state.setActiveTranslationTarget(TranslationTargetLanguage::german);
     state.setPhase(DictationPhase::listening());
     controller.showVoiceBar();

@@ -114,11 +114,15 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
              &HistoryStore::updatingRetentionChanged, &HistoryStore::loadedRetentionChanged,
              &HistoryStore::errorMessageChanged})
         connect(&history, changed, this, &AccountPane::showHistory);
-    for (const auto changed : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged,
-             &AppModel::processingStepChanged, &AppModel::accountStatusChanged,
-             &AppModel::accountDeletionStateChanged})
-        for (const auto show : {&AccountPane::showHistory, &AccountPane::showDeletion})
+    for (const auto show : {&AccountPane::showHistory, &AccountPane::showDeletion}) {
+        for (const auto changed :
+            {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged,
+                &DictationState::processingStepChanged})
+            connect(&model.dictationState(), changed, this, show);
+        for (const auto changed :
+            {&AppModel::accountStatusChanged, &AppModel::accountDeletionStateChanged})
             connect(&model, changed, this, show);
+    }
     showAccount();
     showHistory();
     showDeletion();

@@ -36,9 +36,10 @@ AskPane::AskPane(AppModel &model, SettingsPresentation &presentation, QWidget *p
         new SettingsMessageLine(model, presentation, SettingsDestination::askAnything, this));
 
     connect(&model, &AppModel::askConsentAcceptedChanged, this, &AskPane::showConsent);
-    for (const auto changed : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged,
-             &AppModel::processingStepChanged, &AppModel::accountDeletionStateChanged})
-        connect(&model, changed, this, &AskPane::showConsent);
+    for (const auto changed : {&DictationState::phaseChanged,
+             &DictationState::askConsentPresentedChanged, &DictationState::processingStepChanged})
+        connect(&model.dictationState(), changed, this, &AskPane::showConsent);
+    connect(&model, &AppModel::accountDeletionStateChanged, this, &AskPane::showConsent);
     connect(&model.askSession(), &AskSession::isApplyingChanged, this, &AskPane::showConsent);
     showConsent();
 }

@@ -82,9 +82,9 @@ AudioPane::AudioPane(AppModel &model, const SettingsPresentation &presentation, 
     });
     connect(&model, &AppModel::audioCuesEnabledChanged, this, &AudioPane::showChoices);
     connect(&model, &AppModel::systemAudioBehaviorChanged, this, &AudioPane::showChoices);
-    for (const auto changed : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged,
-             &AppModel::processingStepChanged})
-        connect(&model, changed, this, &AudioPane::showEnabled);
+    for (const auto changed : {&DictationState::phaseChanged,
+             &DictationState::askConsentPresentedChanged, &DictationState::processingStepChanged})
+        connect(&model.dictationState(), changed, this, &AudioPane::showEnabled);
     showChoices();
     showEnabled();
 }

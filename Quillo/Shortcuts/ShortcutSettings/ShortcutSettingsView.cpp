@@ -38,9 +38,11 @@ ShortcutSettingsView::ShortcutSettingsView(
 {
     setObjectName(u"settings.shortcuts"_s);
     column->setContentsMargins(0, 0, 0, 0);
-    for (const auto signal : {&AppModel::shortcutsChanged, &AppModel::phaseChanged,
-             &AppModel::askConsentPresentedChanged, &AppModel::accountStatusChanged})
+    for (const auto signal : {&AppModel::shortcutsChanged, &AppModel::accountStatusChanged})
         connect(&model, signal, this, &ShortcutSettingsView::scheduleRefresh);
+    for (const auto signal :
+        {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
+        connect(&model.dictationState(), signal, this, &ShortcutSettingsView::scheduleRefresh);
     refresh();
 }
 

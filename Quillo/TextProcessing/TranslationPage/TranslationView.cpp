@@ -51,9 +51,11 @@ TranslationView::TranslationView(AppModel &model, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Window);
     for (const auto signal :
-        {&AppModel::translationTargetLanguageChanged, &AppModel::shortcutsChanged,
-            &AppModel::phaseChanged, &AppModel::askConsentPresentedChanged})
+        {&AppModel::translationTargetLanguageChanged, &AppModel::shortcutsChanged})
         connect(&model, signal, this, &TranslationView::refresh);
+    for (const auto signal :
+        {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
+        connect(&model.dictationState(), signal, this, &TranslationView::refresh);
     refresh();
 }
 

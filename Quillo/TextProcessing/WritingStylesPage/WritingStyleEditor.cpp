@@ -116,8 +116,9 @@ WritingStyleEditor::WritingStyleEditor(
     buttons->addWidget(saveButton);
     column->addLayout(buttons);
 
-    for (const auto signal : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged})
-        connect(&model, signal, this, &WritingStyleEditor::refreshEditability);
+    for (const auto signal :
+        {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
+        connect(&model.dictationState(), signal, this, &WritingStyleEditor::refreshEditability);
     refreshEditability();
     new AppFocusScope(this);
     name->setFocus();

@@ -90,9 +90,11 @@ WritingStyleView::WritingStyleView(AppModel &model, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Window);
     for (const auto signal :
-        {&AppModel::writingStylesChanged, &AppModel::removeTrailingPeriodChanged,
-            &AppModel::phaseChanged, &AppModel::askConsentPresentedChanged})
+        {&AppModel::writingStylesChanged, &AppModel::removeTrailingPeriodChanged})
         connect(&model, signal, this, &WritingStyleView::refresh);
+    for (const auto signal :
+        {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
+        connect(&model.dictationState(), signal, this, &WritingStyleView::refresh);
     refresh();
 }
 

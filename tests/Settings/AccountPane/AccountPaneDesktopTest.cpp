@@ -52,7 +52,7 @@ TEST_F(AccountPaneDesktopTest, TheDeleteButtonDoesNothingWhileADictationRuns)
     signIn();
     AccountPane &pane = showAccountPane();
     const int revision = model->accountDeletionInputResetRevision();
-    setPhase(*model, DictationPhase::listening());
+    setPhase(DictationPhase::listening());
     processPendingEvents();
     EXPECT_FALSE(pane.deleteButton()->isEnabled());
     EXPECT_EQ(pane.deleteButton()->accessibleDescription(), L10n::string(u"account.deletion.busy"));

@@ -53,9 +53,9 @@ protected:
     void report(bool success)
     {
         if (!success)
-            setPhase(*model, DictationPhase::listening());
+            setPhase(DictationPhase::listening());
         model->selectMicrophone(std::nullopt);
-        setPhase(*model, DictationPhase::idle());
+        setPhase(DictationPhase::idle());
     }
 
     std::unique_ptr<AppModel> model;

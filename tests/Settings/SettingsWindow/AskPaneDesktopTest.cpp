@@ -75,7 +75,7 @@ TEST_F(AskPaneDesktopTest, TheReviewButtonWithdrawsTheConsentAndTheAlertsAnswerS
     EXPECT_FALSE(messageLine()->isVisible()) << "a withdrawal says nothing";
 
     // The next use of Ask asks again; the answer is reported in this pane.
-    presentAskConsent(*model);
+    presentAskConsent();
     model->resolveAskConsent(true);
     EXPECT_EQ(pane.consentStatus()->text(), L10n::string(u"ask.consent.accepted"));
     EXPECT_TRUE(pane.reviewButton()->isEnabled());
@@ -91,8 +91,8 @@ TEST_F(AskPaneDesktopTest, TheReviewButtonWaitsForAGivenConsentAndForNothingInFl
 
     AskPane &accepted = showPane(true);
     const std::pair<const char *, std::function<void()>> busy[] = {
-        {"a dictation", [this] { setPhase(*model, DictationPhase::listening()); }},
-        {"the consent alert", [this] { presentAskConsent(*model); }},
+        {"a dictation", [this] { setPhase(DictationPhase::listening()); }},
+        {"the consent alert", [this] { presentAskConsent(); }},
     };
     for (const auto &[name, situation] : busy) {
         SCOPED_TRACE(name);
@@ -101,7 +101,7 @@ TEST_F(AskPaneDesktopTest, TheReviewButtonWaitsForAGivenConsentAndForNothingInFl
         model->revokeAskConsent();
         EXPECT_TRUE(model->askConsentAccepted()) << "the model refuses it too, silently";
         EXPECT_FALSE(model->settingsMessage());
-        setPhase(*model, DictationPhase::idle());
+        setPhase(DictationPhase::idle());
         model->resolveAskConsent(true);
         EXPECT_TRUE(accepted.reviewButton()->isEnabled());
     }

@@ -70,7 +70,7 @@ TEST_F(SettingsViewDesktopTest, TheMicrophoneChoiceReportsUnderThePickerUntilAno
     EXPECT_FALSE(line->isVisible());
 
     // Refused during a dictation, in orange.
-    setPhase(*model, DictationPhase::listening());
+    setPhase(DictationPhase::listening());
     model->selectMicrophone(std::nullopt);
     processPendingEvents();
     EXPECT_TRUE(line->isVisible());
@@ -79,7 +79,7 @@ TEST_F(SettingsViewDesktopTest, TheMicrophoneChoiceReportsUnderThePickerUntilAno
     EXPECT_FALSE(find<AudioPane>({})->microphonePicker()->isEnabled());
 
     // Chosen, in the secondary colour.
-    setPhase(*model, DictationPhase::idle());
+    setPhase(DictationPhase::idle());
     EXPECT_TRUE(find<AudioPane>({})->microphonePicker()->isEnabled());
     auto *picker = find<AudioPane>({})->microphonePicker();
     picker->setCurrentIndex(1);
@@ -170,14 +170,14 @@ TEST_F(SettingsViewDesktopTest, TheAudioPaneWritesItsChoicesAndRefusesThemDuring
     pane->audioCuesSwitch()->setChecked(!written);
     EXPECT_EQ(preferences.boolValue(u"dictationAudioCuesEnabled"), !written);
 
-    setPhase(*model, DictationPhase::listening());
+    setPhase(DictationPhase::listening());
     EXPECT_FALSE(pane->microphonePicker()->isEnabled());
     EXPECT_FALSE(pane->audioCuesSwitch()->isEnabled());
     EXPECT_FALSE(pane->systemAudioPicker()->isEnabled());
     select(SettingsCategory::general);
     EXPECT_TRUE(
         find<InterfaceLanguageRow>(u"settings.interface-language"_s)->pickerButton()->isEnabled());
-    setPhase(*model, DictationPhase::idle());
+    setPhase(DictationPhase::idle());
 }
 
 TEST_F(SettingsViewDesktopTest, ChoosingALanguageAppliesItAndClosesThePopover)

@@ -162,7 +162,7 @@ TEST_F(ShortcutSettingsViewDesktopTest, WhileADictationRunsEveryControlIsDisable
 {
     showPane();
     recorders()[0]->click();
-    setPhase(*model, DictationPhase::listening());
+    setPhase(DictationPhase::listening());
     processPendingEvents();
     EXPECT_FALSE(model->isRecordingShortcut()) << "disabling ends the recording";
     for (const QAbstractButton *button : pane->findChildren<QAbstractButton *>())

@@ -161,7 +161,7 @@ TEST_F(TranslationViewDesktopTest, DuringADictationTheButtonIsDisabledAndALockLi
 {
     showView();
     openPicker();
-    setPhase(*model, DictationPhase::listening());
+    setPhase(DictationPhase::listening());
     processPendingEvents();
     EXPECT_FALSE(view->findChild<QAbstractButton *>(u"translation.target"_s)->isEnabled());
     auto *row = view->languagePicker()->findChild<QAbstractButton *>(u"translation.language.fr"_s);
@@ -177,7 +177,7 @@ TEST_F(TranslationViewDesktopTest, DuringADictationTheButtonIsDisabledAndALockLi
     const QLayout *column = busy->parentWidget()->layout();
     EXPECT_EQ(column->indexOf(busy), column->count() - 2) << "last, before the closing stretch";
 
-    setPhase(*model, DictationPhase::idle());
+    setPhase(DictationPhase::idle());
     EXPECT_TRUE(view->findChild<QAbstractButton *>(u"translation.target"_s)->isEnabled());
     EXPECT_FALSE(view->findChild<QWidget *>(u"translation.busy"_s));
 }

@@ -153,7 +153,7 @@ TEST_F(WritingStyleViewDesktopTest, ACardSelectsItsStyleThroughTheModel)
     EXPECT_TRUE(button(u"writing-style.deep"_s)->isChecked());
     EXPECT_FALSE(button(u"writing-style.correction"_s)->isChecked());
 
-    model->dictation().state().setPhase(DictationPhase::listening());
+    dictation->state().setPhase(DictationPhase::listening());
     processPendingEvents();
     EXPECT_FALSE(button(u"writing-style.light"_s)->isEnabled());
     EXPECT_FALSE(button(u"writing-style.add"_s)->isEnabled());
@@ -162,7 +162,7 @@ TEST_F(WritingStyleViewDesktopTest, ACardSelectsItsStyleThroughTheModel)
     view->select(u"light"_s);
     EXPECT_EQ(view->errorMessage(), L10n::string(u"writing_style.error.busy"));
     EXPECT_TRUE(view->findChild<QLabel *>(u"writing-style.error"_s));
-    setPhase(*model, DictationPhase::idle());
+    setPhase(DictationPhase::idle());
     EXPECT_FALSE(view->findChild<QWidget *>(u"writing-style.busy"_s));
     view->select(u"light"_s);
     EXPECT_TRUE(view->errorMessage().isEmpty());
