@@ -3,7 +3,9 @@
 #include "App/AccountDeletionFlow.h"
 #include "App/AccountSessionFlow.h"
 #include "App/AudioNotices.h"
+#include "App/DictationPreferences.h"
 #include "App/DictationPreferencesStore.h"
+#include "App/SettingsMessage.h"
 #include "Audio/AudioInputRouteChange.h"
 #include "Audio/RecordingArchiving.h"
 #include "Audio/Speech/RealtimeTranscribing.h"
@@ -21,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace Quillo {
 
@@ -36,10 +39,11 @@ class HotKeyMonitoring;
 class PrivacySettingsOpening;
 
 // The application's one central model: the state every window, panel and menu shows, and the
-// commands they call. The work is done by its collaborators (the dictation road, the account
-// flows, the audio notices); the model publishes their state as its own, each value with its own
-// change signal, emitted only when the value really changes. Lives on the main thread; every
-// operation and every signal runs there.
+// commands they call. It owns the user's choices, the permissions and the settings message, each
+// published as one value with one change signal, emitted only when the value really changes. The
+// work is done by its collaborators (the dictation road, the account flows, the audio notices);
+// the model publishes their state as its own, each value with its own change signal. Lives on the
+// main thread; every operation and every signal runs there.
 class AppModel final : public QObject
 {
     Q_OBJECT
@@ -234,8 +238,7 @@ public:
     }
     DictationSessionKind sessionKind() const { return m_dictation.state().sessionKind(); }
     bool askConsentPresented() const { return m_dictation.state().askConsentPresented(); }
-    bool accessibilityGranted() const { return m_accessibilityGranted; }
-    MicrophonePermission microphonePermission() const { return m_microphonePermission; }
+    const DictationPermissions &permissions() const { return m_permissions; }
     QuilloAccountStatus accountStatus() const { return account.status(); }
     const QString &accountName() const { return account.name(); }
     const QString &accountEmail() const { return account.email(); }
@@ -251,26 +254,16 @@ public:
         return deletion.error();
     }
     int accountDeletionInputResetRevision() const { return deletion.inputResetRevision(); }
-    const std::optional<QString> &settingsMessage() const { return m_settingsMessage; }
-    bool settingsMessageIsSuccess() const { return m_settingsMessageIsSuccess; }
+    const SettingsMessage &settingsMessage() const { return m_settingsMessage; }
     const std::optional<QString> &audioDeviceNotice() const { return notices.audioDeviceNotice(); }
     const std::optional<QString> &microphoneSourceNotice() const
     {
         return notices.microphoneSourceNotice();
     }
-    const ActionShortcuts &shortcuts() const { return m_shortcuts; }
+    // The user's choices; only the settings commands change them.
+    const DictationPreferences &preferences() const { return m_preferences; }
     // Fixed for the process.
     bool pressAndHoldEnabled() const { return m_dictation.shortcutGesture().pressAndHoldEnabled; }
-    bool audioCuesEnabled() const { return m_audioCuesEnabled; }
-    SystemAudioBehavior systemAudioBehavior() const { return m_systemAudioBehavior; }
-    InterfaceLanguage interfaceLanguage() const { return m_interfaceLanguage; }
-    const WritingStylePreferences &writingStyles() const { return m_writingStyles; }
-    bool removeTrailingPeriod() const { return m_removeTrailingPeriod; }
-    TranslationTargetLanguage translationTargetLanguage() const
-    {
-        return m_translationTargetLanguage;
-    }
-    bool askConsentAccepted() const { return m_askConsentAccepted; }
 
     // Fixed for the process.
     bool askAnythingEnabled() const { return m_dictation.askAnythingEnabled(); }
@@ -289,8 +282,7 @@ Q_SIGNALS:
     void phaseChanged();
     void transcriptChanged();
     void audioLevelChanged();
-    void accessibilityGrantedChanged();
-    void microphonePermissionChanged();
+    void permissionsChanged();
     void accountStatusChanged();
     void accountNameChanged();
     void accountEmailChanged();
@@ -301,20 +293,12 @@ Q_SIGNALS:
     void accountDeletionErrorChanged();
     void accountDeletionInputResetRevisionChanged();
     void settingsMessageChanged();
-    void settingsMessageIsSuccessChanged();
     void audioDeviceNoticeChanged();
     void microphoneSourceNoticeChanged();
-    void shortcutsChanged();
-    void audioCuesEnabledChanged();
-    void systemAudioBehaviorChanged();
-    void interfaceLanguageChanged();
-    void writingStylesChanged();
-    void removeTrailingPeriodChanged();
-    void translationTargetLanguageChanged();
+    void preferencesChanged();
     void activeTranslationTargetChanged();
     void processingStepChanged();
     void sessionKindChanged();
-    void askConsentAcceptedChanged();
     void askConsentPresentedChanged();
 
     // The voice bar should come up or go away.
@@ -362,22 +346,16 @@ private:
     std::optional<WritingStyleError> storeWritingStyles(const WritingStylePreferences &styles);
     // Publishes a settings message (none clears it) and its success flag together.
     void setSettingsMessage(const std::optional<QString> &message, bool isSuccess);
+    // Publishes the preferences with `field` set to `value`, when that changes them.
+    template<typename T>
+    void publishPreference(T DictationPreferences::*field, std::type_identity_t<T> value);
 
     Services services;
     std::shared_ptr<AsyncTokenStore> asyncKeychain;
 
-    bool m_accessibilityGranted = false;
-    MicrophonePermission m_microphonePermission = MicrophonePermission::unknown;
-    std::optional<QString> m_settingsMessage;
-    bool m_settingsMessageIsSuccess = false;
-    ActionShortcuts m_shortcuts;
-    bool m_audioCuesEnabled = false;
-    SystemAudioBehavior m_systemAudioBehavior = SystemAudioBehavior::mute;
-    InterfaceLanguage m_interfaceLanguage {};
-    WritingStylePreferences m_writingStyles;
-    bool m_removeTrailingPeriod = false;
-    TranslationTargetLanguage m_translationTargetLanguage {};
-    bool m_askConsentAccepted = false;
+    DictationPermissions m_permissions;
+    SettingsMessage m_settingsMessage;
+    DictationPreferences m_preferences;
 
     bool isTerminating = false;
     bool hasStarted = false;

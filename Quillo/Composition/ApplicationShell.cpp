@@ -2,6 +2,8 @@
 
 #include "App/AppModel.h"
 #include "Ask/Exchange/AskSession.h"
+#include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/L10n.h"
 #include "Panels/StatusItem.h"
 #include "Panels/StatusMenuController.h"
 #include "Settings/Feedback/FeedbackDiscardQuestion.h"
@@ -61,8 +63,8 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     connect(&model, &AppModel::sessionKindChanged, this, updateStatusItem);
     connect(&model.askSession(), &AskSession::isGeneratingChanged, this, updateStatusItem);
     updateStatusItem();
-    connect(
-        &model, &AppModel::interfaceLanguageChanged, this, updateStatusItem, Qt::QueuedConnection);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        updateStatusItem);
     connect(&model, &AppModel::accountStatusChanged, this,
         &ApplicationShell::accountStatusDidChange, Qt::QueuedConnection);
     connect(&model, &AppModel::accountDeletionStateChanged, this,

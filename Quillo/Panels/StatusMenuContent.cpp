@@ -134,11 +134,12 @@ StatusMenuContent StatusMenuContent::of(const AppModel &model)
     const AudioInputDeviceManaging &inputDevices = model.inputDevices();
     StatusMenuContent content;
     content.state = model.statusMenuState();
-    content.interfaceLanguage = model.interfaceLanguage();
-    content.styles = model.writingStyles();
-    content.language = model.translationTargetLanguage();
-    content.systemAudio = model.systemAudioBehavior();
-    content.shortcuts = model.shortcuts();
+    const DictationPreferences &preferences = model.preferences();
+    content.interfaceLanguage = preferences.interfaceLanguage;
+    content.styles = preferences.writingStyles;
+    content.language = preferences.translationTargetLanguage;
+    content.systemAudio = preferences.systemAudioBehavior;
+    content.shortcuts = preferences.shortcuts;
     content.editable = model.canChangeSettings();
     content.devices = inputDevices.devices();
     content.selectedUID = inputDevices.selectedUID();

@@ -122,7 +122,7 @@ TEST_F(AppModelAccountTest, SuccessfulRestoreStoresTheNewTokenAndHandsTheSession
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
     EXPECT_TRUE(model->canChangeAccount());
 }
 
@@ -168,7 +168,7 @@ TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheSer
         }
         // Kept texts never keep the services signed in.
         expectDependentsWithoutSession();
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_FALSE(model->settingsMessage().text);
         EXPECT_TRUE(model->canChangeAccount());
     }
 }
@@ -204,7 +204,7 @@ TEST_F(AppModelAccountTest, RestoreWithoutAUsableTokenSignsOutWithoutAskingTheSe
         EXPECT_TRUE(keychain->token == testCase.token);
         expectSignedOutTexts(*model);
         expectDependentsWithoutSession();
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_FALSE(model->settingsMessage().text);
     }
 }
 
@@ -232,8 +232,8 @@ TEST_F(AppModelAccountTest, SignOutDeletesTheTokenAndSignsEveryServiceOut)
     EXPECT_FALSE(keychain->token);
     expectSignedOutTexts(*model);
     expectDependentsWithoutSession();
-    EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.message.signed_out"));
-    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.message.signed_out"));
+    EXPECT_TRUE(model->settingsMessage().isSuccess);
     EXPECT_FALSE(model->accountAuthenticationPending());
     EXPECT_FALSE(model->accountAuthenticationMethod());
 }
@@ -245,10 +245,10 @@ TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysW
     const auto invalidations = leaseManager->invalidations;
     keychain->deleteFailure = lockedKeyring;
     model->signOut();
-    ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
 
-    EXPECT_EQ(model->settingsMessage(), localizedDescription(lockedKeyring));
-    EXPECT_FALSE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->settingsMessage().text, localizedDescription(lockedKeyring));
+    EXPECT_FALSE(model->settingsMessage().isSuccess);
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
     EXPECT_EQ(model->accountName(), u"Ada"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
@@ -333,7 +333,8 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
 
         model->signOut();
         if (testCase.allowed) {
-            EXPECT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
+            EXPECT_TRUE(
+                processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
             EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
             continue;
         }
@@ -342,7 +343,7 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
         // Refused silently: nothing deleted or asked, nothing shown, nothing changed.
         EXPECT_EQ(keychain->deletes, 0);
         EXPECT_TRUE(accountClient->transactionRequests.empty());
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_FALSE(model->settingsMessage().text);
         EXPECT_EQ(model->accountStatus(), status);
         EXPECT_FALSE(model->accountAuthenticationMethod());
     }
@@ -373,8 +374,8 @@ TEST_F(AppModelAccountTest, UnauthorizedSignsOutLocallyInAnyState)
         EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
         expectSignedOutTexts(*model);
         expectDependentsWithoutSession();
-        EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.error.unauthorized"));
-        EXPECT_FALSE(model->settingsMessageIsSuccess());
+        EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.error.unauthorized"));
+        EXPECT_FALSE(model->settingsMessage().isSuccess);
 
         ASSERT_TRUE(processEventsUntil([this] { return keychain->deletes > 0; }));
         EXPECT_EQ(keychain->token.has_value(), testCase.deleteFailure.has_value());
@@ -410,7 +411,7 @@ TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBac
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
     EXPECT_FALSE(refreshesAfter(1h, false));
 }
 

@@ -59,12 +59,13 @@ protected:
 
     // Signs in with `method` up to the browser showing the website; the model then waits for
     // the callback.
-    void openBrowser(AppModel &model,
-        QuilloAuthenticationMethod method = QuilloAuthenticationMethod::google)
+    void openBrowser(
+        AppModel &model, QuilloAuthenticationMethod method = QuilloAuthenticationMethod::google)
     {
         const auto opened = browser.openedURLs.size();
         model.signIn(method);
-        ASSERT_TRUE(processEventsUntil([this] { return accountClient->transactionReply.isWaiting(); }));
+        ASSERT_TRUE(
+            processEventsUntil([this] { return accountClient->transactionReply.isWaiting(); }));
         accountClient->transactionReply.resolve(transaction());
         ASSERT_TRUE(processEventsUntil([&] { return browser.openedURLs.size() > opened; }));
     }
@@ -80,8 +81,8 @@ protected:
         EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedOut);
         EXPECT_FALSE(model.accountAuthenticationPending());
         EXPECT_FALSE(model.accountAuthenticationMethod());
-        EXPECT_EQ(model.settingsMessage(), message);
-        EXPECT_FALSE(model.settingsMessageIsSuccess());
+        EXPECT_EQ(model.settingsMessage().text, message);
+        EXPECT_FALSE(model.settingsMessage().isSuccess);
         EXPECT_TRUE(model.canChangeAccount());
         EXPECT_FALSE(keychain->token);
     }
@@ -111,7 +112,7 @@ TEST_F(AppModelSignInTest, BrowserSignInOpensTheWebsiteAndCompletesWithTheMatchi
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
     EXPECT_TRUE(model->accountAuthenticationPending());
     EXPECT_FALSE(model->accountAuthenticationMethod());
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
 
     // Another sign-in's link leaves ours waiting.
     EXPECT_TRUE(model->handleAuthenticationCallback(
@@ -143,8 +144,8 @@ TEST_F(AppModelSignInTest, BrowserSignInOpensTheWebsiteAndCompletesWithTheMatchi
     EXPECT_EQ(model->accountInitials(), u"AL"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada());
     EXPECT_FALSE(model->accountAuthenticationPending());
-    EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.message.signed_in"));
-    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.message.signed_in"));
+    EXPECT_TRUE(model->settingsMessage().isSuccess);
     EXPECT_TRUE(model->canChangeAccount());
 }
 
@@ -253,7 +254,7 @@ TEST_F(AppModelSignInTest, EveryFailedStepSignsOutWithItsMessageAndKeepsNoPendin
                 processEventsUntil([this] { return accountClient->exchangeReply.isWaiting(); }));
             accountClient->exchangeReply.resolve(*testCase.exchange);
         }
-        ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
 
         expectSignedOutWithMessage(*model, testCase.message);
         EXPECT_FALSE(historyStore->currentSession());
@@ -265,10 +266,10 @@ TEST_F(AppModelSignInTest, ANewSignInReplacesThePendingOneWhoseCallbackNoLongerM
     const auto model = startSignedOut();
     browser.accepts = false;
     openBrowser(*model);
-    ASSERT_TRUE(model->settingsMessage());
+    ASSERT_TRUE(model->settingsMessage().text);
     browser.accepts = true;
     openBrowser(*model);
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
     const QString firstCallback = validCallback();
 
     openBrowser(*model, QuilloAuthenticationMethod::email);
@@ -291,7 +292,7 @@ TEST_F(AppModelSignInTest, TerminationDuringASignInStepChangesNothingWhenItResum
     settle();
 
     EXPECT_TRUE(browser.openedURLs.empty());
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
     EXPECT_FALSE(model->accountAuthenticationPending());
 }
 

@@ -57,7 +57,7 @@ protected:
             [this](const TranscriptResultPresentation &) { ++copyHandOffs; });
         model->start();
         ASSERT_TRUE(road.waitUntilReady(*model));
-        ASSERT_TRUE(model->accessibilityGranted());
+        ASSERT_TRUE(model->permissions().accessibilityGranted);
     }
 
     void TearDown() override
@@ -254,7 +254,7 @@ TEST_F(DictationRoadDesktopTest, AMicrophoneChosenOnTheAudioPaneRecordsTheNextDi
     picker.setCurrentIndex(choice);
     Q_EMIT picker.activated(choice);
     EXPECT_EQ(model->inputDevices().selectedUID(), name);
-    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_TRUE(model->settingsMessage().isSuccess);
     pane.hide();
 
     tapRightControl();

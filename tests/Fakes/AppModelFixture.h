@@ -147,8 +147,8 @@ protected:
     static std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(
         AppModel &model, std::optional<QUuid> sessionID = {})
     {
-        return model.dictation().recording().prepare(
-            sessionID, {model.audioCuesEnabled(), model.systemAudioBehavior()});
+        return model.dictation().recording().prepare(sessionID,
+            {model.preferences().audioCuesEnabled, model.preferences().systemAudioBehavior});
     }
     static const std::shared_ptr<RecordingStartupContext> &recordingStartup(const AppModel &model)
     {

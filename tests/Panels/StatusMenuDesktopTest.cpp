@@ -61,12 +61,12 @@ TEST_F(StatusMenuDesktopTest, ShowsTheRowsInOrderWithTheirHints)
         (QStringList {L10n::string(u"menu.status.open_home"), u"-"_s,
              L10n::string(u"menu.status.start_dictation") + u"\tRight Ctrl"_s,
              L10n::string(u"menu.status.start_translation") + u"\t"_s
-                 + menuHint(model->shortcuts().translation),
+                 + menuHint(model->preferences().shortcuts.translation),
              u"-"_s,
              L10n::string(u"writing_style.title") + u"\t"_s
                  + L10n::string(u"writing_style.correction.title"),
              L10n::string(u"menu.status.translate_to") + u"\t"_s
-                 + localizedName(model->translationTargetLanguage()),
+                 + localizedName(model->preferences().translationTargetLanguage),
              L10n::string(u"menu.status.show_history"), u"-"_s,
              L10n::string(u"menu.system_audio.title") + u"\t"_s
                  + L10n::string(u"menu.system_audio.summary.mute"),
@@ -97,10 +97,10 @@ TEST_F(StatusMenuDesktopTest, AModelChangeOutsideTheSnapshotLeavesTheMenuAlone)
 TEST_F(StatusMenuDesktopTest, ChoosingARowActsOnTheModel)
 {
     row(u"systemAudio"_s)->menu()->findChild<QAction *>(u"unchanged"_s)->trigger();
-    EXPECT_EQ(model->systemAudioBehavior(), SystemAudioBehavior::unchanged);
+    EXPECT_EQ(model->preferences().systemAudioBehavior, SystemAudioBehavior::unchanged);
 
     row(u"style"_s)->menu()->findChild<QAction *>(u"deep"_s)->trigger();
-    EXPECT_EQ(model->writingStyles().selectedID, u"deep"_s);
+    EXPECT_EQ(model->preferences().writingStyles.selectedID, u"deep"_s);
 
     row(u"dictation"_s)->trigger();
     EXPECT_EQ(calls, QStringList {u"prepareForDictation"_s});

@@ -1,6 +1,7 @@
 #include "Settings/SettingsWindow/AudioPane.h"
 
 #include "App/AppModel.h"
+#include "App/PreferenceChange.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
@@ -80,8 +81,10 @@ AudioPane::AudioPane(AppModel &model, const SettingsPresentation &presentation, 
             systemAudio->itemData(index).value<SystemAudioBehavior>());
         showChoices();
     });
-    connect(&model, &AppModel::audioCuesEnabledChanged, this, &AudioPane::showChoices);
-    connect(&model, &AppModel::systemAudioBehaviorChanged, this, &AudioPane::showChoices);
+    connectPreferenceChange(
+        model, &DictationPreferences::audioCuesEnabled, this, &AudioPane::showChoices);
+    connectPreferenceChange(
+        model, &DictationPreferences::systemAudioBehavior, this, &AudioPane::showChoices);
     for (const auto changed : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged,
              &AppModel::processingStepChanged})
         connect(&model, changed, this, &AudioPane::showEnabled);
@@ -143,9 +146,10 @@ void AudioPane::showDevices()
 void AudioPane::showChoices()
 {
     const QSignalBlocker quietSwitch(audioCues);
-    audioCues->setChecked(model.audioCuesEnabled());
+    const DictationPreferences &preferences = model.preferences();
+    audioCues->setChecked(preferences.audioCuesEnabled);
     systemAudio->setCurrentIndex(
-        systemAudio->findData(QVariant::fromValue(model.systemAudioBehavior())));
+        systemAudio->findData(QVariant::fromValue(preferences.systemAudioBehavior)));
 }
 
 void AudioPane::showEnabled()

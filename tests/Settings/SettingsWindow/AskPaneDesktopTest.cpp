@@ -68,7 +68,7 @@ TEST_F(AskPaneDesktopTest, TheReviewButtonWithdrawsTheConsentAndTheAlertsAnswerS
     pane.reviewButton()->click();
     EXPECT_EQ(pane.consentStatus()->text(), L10n::string(u"ask.consent.pending"));
     EXPECT_FALSE(pane.reviewButton()->isEnabled());
-    EXPECT_FALSE(model->askConsentAccepted());
+    EXPECT_FALSE(model->preferences().askConsentAccepted);
     EXPECT_TRUE(preferences.object(PreferenceKey::askAnythingDataConsentVersion)
         == PreferenceValue(qint64 {0}));
     EXPECT_EQ(presentation.messageDestination(), SettingsDestination::askAnything);
@@ -99,8 +99,9 @@ TEST_F(AskPaneDesktopTest, TheReviewButtonWaitsForAGivenConsentAndForNothingInFl
         situation();
         EXPECT_FALSE(accepted.reviewButton()->isEnabled());
         model->revokeAskConsent();
-        EXPECT_TRUE(model->askConsentAccepted()) << "the model refuses it too, silently";
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_TRUE(model->preferences().askConsentAccepted)
+            << "the model refuses it too, silently";
+        EXPECT_FALSE(model->settingsMessage().text);
         setPhase(*model, DictationPhase::idle());
         model->resolveAskConsent(true);
         EXPECT_TRUE(accepted.reviewButton()->isEnabled());
