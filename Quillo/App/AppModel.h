@@ -218,8 +218,6 @@ public:
     {
         m_dictation.performStatusMenuAction(action, std::move(prepare));
     }
-    // The one list of microphones, shown and chosen by the status menu and the settings.
-    AudioInputDeviceManaging &inputDevices() const { return *services.inputDevices; }
     // The dictation road, whose state the model publishes.
     DictationController &dictation() { return m_dictation; }
     const DictationController &dictation() const { return m_dictation; }

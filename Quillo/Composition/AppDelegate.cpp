@@ -154,8 +154,9 @@ AppDelegate::AppDelegate(
             .focus = focus,
         },
         QCoreApplication::applicationPid());
-    services.inputDevices = std::make_shared<AudioInputDeviceManager>(
+    inputDevices = std::make_shared<AudioInputDeviceManager>(
         *userDefaults, std::make_shared<PulseAudioSourceDirectory>(soundServer));
+    services.inputDevices = inputDevices;
     services.audioCapture = std::make_shared<AudioCaptureService>(
         std::make_unique<PulseAudioMicrophoneStream>(soundServer));
     services.audioCuePlayer = std::make_shared<AudioCuePlayer>(
@@ -262,7 +263,7 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    m_shell = std::make_unique<ApplicationShell>(*m_model, feedbackDraft(),
+    m_shell = std::make_unique<ApplicationShell>(*m_model, *inputDevices, feedbackDraft(),
         [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     ApplicationShell *shell = m_shell.get();
     QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] {
@@ -341,6 +342,7 @@ SettingsSupportCoordinator &AppDelegate::settingsSupport()
                 .history = *m_historyStore,
                 .preferences = *userDefaults,
                 .clock = SystemClock::shared(),
+                .inputDevices = *inputDevices,
             },
             SettingsSupportCoordinator::FeedbackForm {.draft = &feedbackDraft(),
                 .makeView = [this] { return new FeedbackView(feedbackDraft()); }});

@@ -16,6 +16,7 @@ class AccessibilityPermission;
 class AppModel;
 class AskResultWindowController;
 class AskSession;
+class AudioInputDeviceManaging;
 class ContactsProviding;
 class ApplicationShell;
 struct LaunchRequest;
@@ -97,6 +98,8 @@ private:
 
     std::unique_ptr<MainNavigationModel> m_navigation;
     std::shared_ptr<HistoryStore> m_historyStore;
+    // The microphones the model chooses from and the status menu and the settings list.
+    std::shared_ptr<AudioInputDeviceManaging> inputDevices;
     std::unique_ptr<AppModel> m_model;
     std::shared_ptr<PersonalVocabularyStore> m_vocabularyStore;
 

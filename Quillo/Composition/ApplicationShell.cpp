@@ -15,10 +15,12 @@
 
 namespace Quillo {
 
-ApplicationShell::ApplicationShell(AppModel &model, const FeedbackDraft &feedback,
-    AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent)
+ApplicationShell::ApplicationShell(AppModel &model, AudioInputDeviceManaging &inputDevices,
+    const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
+    QObject *parent)
     : QObject(parent)
     , model(model)
+    , inputDevices(inputDevices)
     , feedback(feedback)
     , handleAuthenticationCallback(std::move(handleAuthenticationCallback))
 {
@@ -42,7 +44,8 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     navigation.quit = commands.quit;
     navigation.prepareForDictation = [this] { Q_EMIT stepAsideRequested(); };
     navigation.showError = [this](const QString &message) { Q_EMIT errorRaised(message); };
-    m_statusMenu = std::make_unique<StatusMenuController>(model, std::move(navigation));
+    m_statusMenu
+        = std::make_unique<StatusMenuController>(model, inputDevices, std::move(navigation));
     m_statusItem->setMenu(m_statusMenu->menu());
 
     connect(&model, &AppModel::settingsRequested, this,

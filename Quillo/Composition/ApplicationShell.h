@@ -18,6 +18,7 @@ class QSessionManager;
 namespace Quillo {
 
 class AppModel;
+class AudioInputDeviceManaging;
 class FeedbackDraft;
 class StatusItem;
 class StatusMenuController;
@@ -35,8 +36,10 @@ public:
     using AuthenticationCallbackHandler = std::function<bool(const QString &url)>;
 
     // `feedback`: the unsent feedback form, which quitting must not lose without asking.
-    ApplicationShell(AppModel &model, const FeedbackDraft &feedback,
-        AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent = nullptr);
+    // `inputDevices`: the model's list of microphones, which the status menu shows.
+    ApplicationShell(AppModel &model, AudioInputDeviceManaging &inputDevices,
+        const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
+        QObject *parent = nullptr);
     ~ApplicationShell() override;
 
     // The launch: the main menu, the status item with its menu, the model's callbacks and
@@ -96,6 +99,7 @@ private:
     void willTerminate();
 
     AppModel &model;
+    AudioInputDeviceManaging &inputDevices;
     const FeedbackDraft &feedback;
     AuthenticationCallbackHandler handleAuthenticationCallback;
     std::unique_ptr<MainMenu> m_mainMenu;

@@ -129,9 +129,9 @@ QString ctrlShortcutText(Qt::Key key)
 
 } // namespace
 
-StatusMenuContent StatusMenuContent::of(const AppModel &model)
+StatusMenuContent StatusMenuContent::of(
+    const AppModel &model, const AudioInputDeviceManaging &inputDevices)
 {
-    const AudioInputDeviceManaging &inputDevices = model.inputDevices();
     StatusMenuContent content;
     content.state = model.statusMenuState();
     const DictationPreferences &preferences = model.preferences();

@@ -17,6 +17,7 @@
 namespace Quillo {
 
 class AppModel;
+class AudioInputDeviceManaging;
 
 // Everything the status menu shows. The menu is rewritten only when a new snapshot differs from
 // the last one, so the many announcements of the model (the audio level among them) cost one
@@ -36,7 +37,8 @@ struct StatusMenuContent
     // The selected device's name, or the localized system default.
     QString deviceName;
 
-    static StatusMenuContent of(const AppModel &model);
+    static StatusMenuContent of(
+        const AppModel &model, const AudioInputDeviceManaging &inputDevices);
 
     bool operator==(const StatusMenuContent &) const = default;
 };

@@ -58,9 +58,11 @@ bool sameIdentifiers(const QList<QAction *> &actions, const QList<StatusMenuRow>
 
 } // namespace
 
-StatusMenuController::StatusMenuController(AppModel &model, Navigation navigation, QObject *parent)
+StatusMenuController::StatusMenuController(
+    AppModel &model, AudioInputDeviceManaging &inputDevices, Navigation navigation, QObject *parent)
     : QObject(parent)
     , model(model)
+    , inputDevices(inputDevices)
     , navigation(std::move(navigation))
     , menuStyle(std::make_unique<StatusMenuStyle>())
 {
@@ -70,7 +72,7 @@ StatusMenuController::StatusMenuController(AppModel &model, Navigation navigatio
     // Every announcement of the model and of its device list, a turn of the loop later.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
     for (QObject *source :
-        {static_cast<QObject *>(&model), static_cast<QObject *>(&model.inputDevices())}) {
+        {static_cast<QObject *>(&model), static_cast<QObject *>(&inputDevices)}) {
         const QMetaObject *meta = source->metaObject();
         for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
              ++index) {
@@ -96,13 +98,13 @@ QMenu *StatusMenuController::makeMenu(QWidget *parent)
 
 void StatusMenuController::reloadDevicesAndRefresh()
 {
-    model.inputDevices().refresh();
+    inputDevices.refresh();
     refresh();
 }
 
 void StatusMenuController::refresh()
 {
-    StatusMenuContent content = StatusMenuContent::of(model);
+    StatusMenuContent content = StatusMenuContent::of(model, inputDevices);
     if (lastContent == content)
         return;
     shownRows = statusMenuRows(content, QFontMetricsF(m_menu->font()));

@@ -12,6 +12,7 @@
 namespace Quillo {
 
 class AppModel;
+class AudioInputDeviceManaging;
 class StatusMenuStyle;
 
 // The status item's menu: open the main window, start, finish or cancel a dictation or a
@@ -40,7 +41,9 @@ public:
         std::function<void(const QString &message)> showError;
     };
 
-    StatusMenuController(AppModel &model, Navigation navigation, QObject *parent = nullptr);
+    // `inputDevices`: the model's list of microphones.
+    StatusMenuController(AppModel &model, AudioInputDeviceManaging &inputDevices,
+        Navigation navigation, QObject *parent = nullptr);
     ~StatusMenuController() override;
 
     QMenu *menu() const { return m_menu.get(); }
@@ -66,6 +69,7 @@ private:
     QMenu *makeMenu(QWidget *parent);
 
     AppModel &model;
+    AudioInputDeviceManaging &inputDevices;
     Navigation navigation;
     // Outlives the menus that draw with it.
     std::unique_ptr<StatusMenuStyle> menuStyle;

@@ -50,7 +50,9 @@ protected:
         ASSERT_TRUE(keyboard);
         ASSERT_TRUE(road.preferences.set(PreferenceKey::removeTrailingPeriod, true));
 
-        model = std::make_unique<AppModel>(road.services());
+        AppModel::Services services = road.services();
+        inputDevices = services.inputDevices;
+        model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(model.get(), &AppModel::phaseChanged, model.get(),
             [this] { phases.push_back(model->phase().kind()); });
         QObject::connect(model.get(), &AppModel::transcriptRequiresCopy, model.get(),
@@ -122,6 +124,7 @@ protected:
 
     LocalDictationRoad road;
     Display *keyboard = nullptr;
+    std::shared_ptr<AudioInputDeviceManaging> inputDevices;
     std::unique_ptr<AppModel> model;
     std::vector<Kind> phases;
     int copyHandOffs = 0;
@@ -246,14 +249,14 @@ TEST_F(DictationRoadDesktopTest, AMicrophoneChosenOnTheAudioPaneRecordsTheNextDi
     ASSERT_FALSE(index.isEmpty());
 
     SettingsPresentation presentation;
-    AudioPane pane(*model, presentation);
+    AudioPane pane(*model, *inputDevices, presentation);
     pane.show();
     QComboBox &picker = *pane.microphonePicker();
     ASSERT_TRUE(processEventsUntil([&] { return picker.findData(name) > 0; }));
     const int choice = picker.findData(name);
     picker.setCurrentIndex(choice);
     Q_EMIT picker.activated(choice);
-    EXPECT_EQ(model->inputDevices().selectedUID(), name);
+    EXPECT_EQ(inputDevices->selectedUID(), name);
     EXPECT_TRUE(model->settingsMessage().isSuccess);
     pane.hide();
 

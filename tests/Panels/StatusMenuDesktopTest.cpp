@@ -38,7 +38,7 @@ protected:
         navigation.writingStyles = [this] { calls.append(u"writingStyles"_s); };
         navigation.prepareForDictation = [this] { calls.append(u"prepareForDictation"_s); };
         navigation.showError = [this](const QString &message) { calls.append(message); };
-        controller = std::make_unique<StatusMenuController>(*model, navigation);
+        controller = std::make_unique<StatusMenuController>(*model, *inputDevices, navigation);
         processPendingEvents();
     }
 

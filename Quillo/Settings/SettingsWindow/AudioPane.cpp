@@ -43,9 +43,11 @@ QHBoxLayout *settingRow(
 
 } // namespace
 
-AudioPane::AudioPane(AppModel &model, const SettingsPresentation &presentation, QWidget *parent)
+AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
+    const SettingsPresentation &presentation, QWidget *parent)
     : QWidget(parent)
     , model(model)
+    , inputDevices(inputDevices)
     , audioCues(new QCheckBox(this))
     , systemAudio(new QComboBox(this))
 {
@@ -111,9 +113,10 @@ QWidget *AudioPane::makeMicrophonePicker()
     stack->addLayout(row);
     stack->addWidget(noDevices);
 
-    const AudioInputDeviceManaging &devices = model.inputDevices();
-    connect(&devices, &AudioInputDeviceManaging::devicesChanged, this, &AudioPane::showDevices);
-    connect(&devices, &AudioInputDeviceManaging::selectedUIDChanged, this, &AudioPane::showDevices);
+    connect(
+        &inputDevices, &AudioInputDeviceManaging::devicesChanged, this, &AudioPane::showDevices);
+    connect(&inputDevices, &AudioInputDeviceManaging::selectedUIDChanged, this,
+        &AudioPane::showDevices);
     connect(microphone, &QComboBox::activated, this, [this](int index) {
         const QVariant uid = microphone->itemData(index);
         this->model.selectMicrophone(uid.isNull() ? std::nullopt : std::optional(uid.toString()));
@@ -126,19 +129,18 @@ QWidget *AudioPane::makeMicrophonePicker()
 void AudioPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    model.inputDevices().refresh();
+    inputDevices.refresh();
 }
 
 void AudioPane::showDevices()
 {
-    const AudioInputDeviceManaging &devices = model.inputDevices();
     const QSignalBlocker quiet(microphone);
     microphone->clear();
-    microphone->addItem(devices.microphoneMenuTitle());
-    const QList<AudioInputDevice> listed = devices.devices();
+    microphone->addItem(inputDevices.microphoneMenuTitle());
+    const QList<AudioInputDevice> listed = inputDevices.devices();
     for (const AudioInputDevice &device : listed)
         microphone->addItem(device.name, device.uid);
-    const std::optional<QString> selected = devices.selectedUID();
+    const std::optional<QString> selected = inputDevices.selectedUID();
     microphone->setCurrentIndex(selected ? std::max(microphone->findData(*selected), 0) : 0);
     noDevices->setVisible(listed.isEmpty());
 }

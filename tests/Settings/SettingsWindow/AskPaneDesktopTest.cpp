@@ -35,7 +35,7 @@ protected:
         host = std::make_unique<QWidget>();
         new AppFocusScope(host.get());
         const SettingsPanes panes(
-            *model, presentation, accessibility, *privacySettings, keys, *history);
+            *model, presentation, accessibility, *privacySettings, keys, *history, *inputDevices);
         auto *column = new QVBoxLayout(host.get());
         column->setContentsMargins(24, 24, 24, 24);
         column->addWidget(panes.make(SettingsCategory::ai, host.get()));
