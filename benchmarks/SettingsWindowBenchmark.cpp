@@ -32,6 +32,7 @@ public:
     ModelGraph() { AppModelFixture::SetUp(); }
     void TestBody() override { }
     using AppModelFixture::accessibility;
+    using AppModelFixture::inputDevices;
     using AppModelFixture::makeModel;
     using AppModelFixture::preferences;
     using AppModelFixture::privacySettings;
@@ -75,7 +76,8 @@ int main(int argc, char **argv)
             .keys = keys,
             .history = history,
             .preferences = graph.preferences,
-            .clock = SystemClock::shared()},
+            .clock = SystemClock::shared(),
+            .inputDevices = *graph.inputDevices},
         {.makeView = [] { return new QWidget; }});
     PaintProbe probe;
     const auto showSettings = [&] {

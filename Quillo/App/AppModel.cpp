@@ -43,19 +43,9 @@ AppModel::AppModel(Services services, QObject *parent)
               this->services.vocabularyStore, this->services.clock},
           account, deletionHooks())
 {
-    auto &preferences = *this->services.preferencesStore;
-    m_interfaceLanguage = preferences.loadInterfaceLanguage();
-    L10n::setInterfaceLanguage(m_interfaceLanguage);
-    m_shortcuts = preferences.loadActionShortcuts(m_dictation.askAnythingEnabled());
-    m_audioCuesEnabled = preferences.loadAudioCuesEnabled();
-    m_writingStyles = preferences.loadWritingStyles();
-    m_removeTrailingPeriod = preferences.loadRemoveTrailingPeriod();
-    m_translationTargetLanguage = preferences.loadTranslationTargetLanguage();
-    m_systemAudioBehavior = preferences.loadSystemAudioBehavior();
-    m_askConsentAccepted = preferences.loadAskAnythingDataConsent();
-
-    m_accessibilityGranted = this->services.permissionAccess.accessibility();
-    m_microphonePermission = this->services.permissionAccess.microphone();
+    m_preferences = this->services.preferencesStore->load(m_dictation.askAnythingEnabled());
+    L10n::setInterfaceLanguage(m_preferences.interfaceLanguage);
+    m_permissions = this->services.permissionAccess.current();
 
     // A stored choice whose device is not connected leaves capture on the system default.
     const auto device = this->services.inputDevices->selectedDevice();
@@ -169,10 +159,7 @@ void AppModel::connectDictation()
     // What the road must know, pushed whenever it changes.
     for (const auto changed :
         {&AppModel::accountStatusChanged, &AppModel::accountDeletionStateChanged,
-            &AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
-            &AppModel::audioCuesEnabledChanged, &AppModel::systemAudioBehaviorChanged,
-            &AppModel::writingStylesChanged, &AppModel::removeTrailingPeriodChanged,
-            &AppModel::translationTargetLanguageChanged, &AppModel::askConsentAcceptedChanged})
+            &AppModel::permissionsChanged, &AppModel::preferencesChanged})
         connect(this, changed, this, &AppModel::updateDictationConditions);
     updateDictationConditions();
 }
@@ -252,20 +239,19 @@ void AppModel::refreshPermissions()
     if (isTerminating)
         return;
 
-    const bool accessibility = services.permissionAccess.accessibility();
-    const MicrophonePermission microphone = services.permissionAccess.microphone();
-    publish(*this, m_accessibilityGranted, accessibility, &AppModel::accessibilityGrantedChanged);
-    publish(*this, m_microphonePermission, microphone, &AppModel::microphonePermissionChanged);
+    const DictationPermissions permissions = services.permissionAccess.current();
+    publish(*this, m_permissions, permissions, &AppModel::permissionsChanged);
 
-    if (!accessibility || microphone != MicrophonePermission::granted)
+    const bool microphoneGranted = permissions.microphone == MicrophonePermission::granted;
+    if (!permissions.accessibilityGranted || !microphoneGranted)
         m_dictation.handlePermissionsLost();
 
     if (!hasStarted)
         return;
 
-    if (microphone == MicrophonePermission::granted)
+    if (microphoneGranted)
         prewarmAudio();
-    services.hotKeyMonitor->setEnabled(accessibility && !shortcutRecording);
+    services.hotKeyMonitor->setEnabled(permissions.accessibilityGranted && !shortcutRecording);
 }
 
 void AppModel::prewarmAudio()
@@ -284,9 +270,9 @@ void AppModel::prewarmAudio()
 
 std::optional<SettingsDestination> AppModel::firstMissingRequirement() const
 {
-    if (!m_accessibilityGranted)
+    if (!m_permissions.accessibilityGranted)
         return SettingsDestination::accessibility;
-    if (m_microphonePermission != MicrophonePermission::granted)
+    if (m_permissions.microphone != MicrophonePermission::granted)
         return SettingsDestination::microphone;
     if (accountStatus() != QuilloAccountStatus::signedIn)
         return SettingsDestination::account;
@@ -304,13 +290,13 @@ void AppModel::startPermissionMonitor()
 QCoro::Task<> AppModel::requestMicrophoneAccess()
 {
     const QPointer<AppModel> self(this);
-    if (m_microphonePermission == MicrophonePermission::unknown) {
+    if (m_permissions.microphone == MicrophonePermission::unknown) {
         // A copy, so that the request's state lives in this frame while the user answers.
         const auto request = services.permissionAccess.requestMicrophone;
         co_await request();
         if (!self)
             co_return;
-    } else if (m_microphonePermission == MicrophonePermission::denied) {
+    } else if (m_permissions.microphone == MicrophonePermission::denied) {
         services.privacySettings->openPrivacySettings(u"Privacy_Microphone"_s);
     }
     refreshPermissions();
@@ -329,7 +315,7 @@ void AppModel::handleAudioRouteChange(const AudioInputRouteChange &change)
     if (!failure && !change.reportedDeviceID())
         failure = AudioCaptureError::unavailableInput();
 
-    if (!failure && !wasRunning && m_microphonePermission == MicrophonePermission::granted
+    if (!failure && !wasRunning && m_permissions.microphone == MicrophonePermission::granted
         && dictationState().phase().kind() != DictationPhase::Kind::finishing
         && !capture.isRunning() && !capture.isPrepared())
         failure = capture.prepare();

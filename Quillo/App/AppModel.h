@@ -3,7 +3,9 @@
 #include "App/AccountDeletionFlow.h"
 #include "App/AccountSessionFlow.h"
 #include "App/AudioNotices.h"
+#include "App/DictationPreferences.h"
 #include "App/DictationPreferencesStore.h"
+#include "App/SettingsMessage.h"
 #include "Audio/AudioInputRouteChange.h"
 #include "Backend/FeedbackSubmitting.h"
 #include "Dictation/DictationController.h"
@@ -19,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 namespace Quillo {
 
@@ -31,10 +34,10 @@ class HotKeyMonitoring;
 class PrivacySettingsOpening;
 
 // The application's one central model: the commands every window, panel and menu calls, and the
-// state the model owns (the permissions, the user's choices, the settings message). The work is
-// done by its collaborators (the dictation road, the account flows, the audio notices); views
-// that only show the dictation observe its DictationState themselves. Each value of the model
-// has its own change signal, emitted only when the value really changes. Lives on the main
+// state the model owns: the user's choices, the permissions and the settings message, each
+// published as one value with one change signal, emitted only when the value really changes. The
+// work is done by its collaborators (the dictation road, the account flows, the audio notices);
+// views that only show the dictation observe its DictationState themselves. Lives on the main
 // thread; every operation and every signal runs there.
 class AppModel final : public QObject
 {
@@ -195,14 +198,11 @@ public:
     {
         m_dictation.performStatusMenuAction(action);
     }
-    // The one list of microphones, shown and chosen by the status menu and the settings.
-    AudioInputDeviceManaging &inputDevices() const { return *services.inputDevices; }
     // What the views show of the running dictation, with its own change signals.
     const DictationState &dictationState() const { return m_dictation.state(); }
 
     // Published state.
-    bool accessibilityGranted() const { return m_accessibilityGranted; }
-    MicrophonePermission microphonePermission() const { return m_microphonePermission; }
+    const DictationPermissions &permissions() const { return m_permissions; }
     QuilloAccountStatus accountStatus() const { return account.status(); }
     const QString &accountName() const { return account.name(); }
     const QString &accountEmail() const { return account.email(); }
@@ -218,26 +218,16 @@ public:
         return deletion.error();
     }
     int accountDeletionInputResetRevision() const { return deletion.inputResetRevision(); }
-    const std::optional<QString> &settingsMessage() const { return m_settingsMessage; }
-    bool settingsMessageIsSuccess() const { return m_settingsMessageIsSuccess; }
+    const SettingsMessage &settingsMessage() const { return m_settingsMessage; }
     const std::optional<QString> &audioDeviceNotice() const { return notices.audioDeviceNotice(); }
     const std::optional<QString> &microphoneSourceNotice() const
     {
         return notices.microphoneSourceNotice();
     }
-    const ActionShortcuts &shortcuts() const { return m_shortcuts; }
+    // The user's choices; only the settings commands change them.
+    const DictationPreferences &preferences() const { return m_preferences; }
     // Fixed for the process.
     bool pressAndHoldEnabled() const { return m_dictation.shortcutGesture().pressAndHoldEnabled; }
-    bool audioCuesEnabled() const { return m_audioCuesEnabled; }
-    SystemAudioBehavior systemAudioBehavior() const { return m_systemAudioBehavior; }
-    InterfaceLanguage interfaceLanguage() const { return m_interfaceLanguage; }
-    const WritingStylePreferences &writingStyles() const { return m_writingStyles; }
-    bool removeTrailingPeriod() const { return m_removeTrailingPeriod; }
-    TranslationTargetLanguage translationTargetLanguage() const
-    {
-        return m_translationTargetLanguage;
-    }
-    bool askConsentAccepted() const { return m_askConsentAccepted; }
 
     // Fixed for the process.
     bool askAnythingEnabled() const { return m_dictation.askAnythingEnabled(); }
@@ -248,8 +238,7 @@ public:
     bool canApplyAskResult() const;
 
 Q_SIGNALS:
-    void accessibilityGrantedChanged();
-    void microphonePermissionChanged();
+    void permissionsChanged();
     void accountStatusChanged();
     void accountNameChanged();
     void accountEmailChanged();
@@ -260,17 +249,9 @@ Q_SIGNALS:
     void accountDeletionErrorChanged();
     void accountDeletionInputResetRevisionChanged();
     void settingsMessageChanged();
-    void settingsMessageIsSuccessChanged();
     void audioDeviceNoticeChanged();
     void microphoneSourceNoticeChanged();
-    void shortcutsChanged();
-    void audioCuesEnabledChanged();
-    void systemAudioBehaviorChanged();
-    void interfaceLanguageChanged();
-    void writingStylesChanged();
-    void removeTrailingPeriodChanged();
-    void translationTargetLanguageChanged();
-    void askConsentAcceptedChanged();
+    void preferencesChanged();
 
     // The voice bar should come up or go away.
     void voiceBarVisibilityRequested(bool visible);
@@ -316,21 +297,15 @@ private:
     std::optional<WritingStyleError> storeWritingStyles(const WritingStylePreferences &styles);
     // Publishes a settings message (none clears it) and its success flag together.
     void setSettingsMessage(const std::optional<QString> &message, bool isSuccess);
+    // Publishes the preferences with `field` set to `value`, when that changes them.
+    template<typename T>
+    void publishPreference(T DictationPreferences::*field, std::type_identity_t<T> value);
 
     Services services;
 
-    bool m_accessibilityGranted = false;
-    MicrophonePermission m_microphonePermission = MicrophonePermission::unknown;
-    std::optional<QString> m_settingsMessage;
-    bool m_settingsMessageIsSuccess = false;
-    ActionShortcuts m_shortcuts;
-    bool m_audioCuesEnabled = false;
-    SystemAudioBehavior m_systemAudioBehavior = SystemAudioBehavior::mute;
-    InterfaceLanguage m_interfaceLanguage {};
-    WritingStylePreferences m_writingStyles;
-    bool m_removeTrailingPeriod = false;
-    TranslationTargetLanguage m_translationTargetLanguage {};
-    bool m_askConsentAccepted = false;
+    DictationPermissions m_permissions;
+    SettingsMessage m_settingsMessage;
+    DictationPreferences m_preferences;
 
     bool isTerminating = false;
     bool hasStarted = false;

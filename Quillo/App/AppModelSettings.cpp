@@ -56,8 +56,8 @@ QCoro::Task<> AppModel::runAskRetry(TaskTarget<AppModel> self, QUuid exchangeID)
         co_return;
     }
     self->refreshPermissions();
-    if (!self->m_askConsentAccepted || !self->m_accessibilityGranted
-        || self->m_microphonePermission != MicrophonePermission::granted) {
+    if (!self->m_preferences.askConsentAccepted || !self->m_permissions.accessibilityGranted
+        || self->m_permissions.microphone != MicrophonePermission::granted) {
         self->setSettingsMessage(L10n::string(u"ask.error.permissions"), false);
         Q_EMIT self->settingsRequested(
             self->firstMissingRequirement().value_or(SettingsDestination::askAnything));
@@ -73,9 +73,17 @@ void AppModel::updateAskWriteBack()
 
 void AppModel::setSettingsMessage(const std::optional<QString> &message, bool isSuccess)
 {
-    publish(*this, m_settingsMessage, message, &AppModel::settingsMessageChanged);
-    publish(
-        *this, m_settingsMessageIsSuccess, isSuccess, &AppModel::settingsMessageIsSuccessChanged);
+    publish(*this, m_settingsMessage, SettingsMessage {message, message && isSuccess},
+        &AppModel::settingsMessageChanged);
+}
+
+template<typename T>
+void AppModel::publishPreference(T DictationPreferences::*field, std::type_identity_t<T> value)
+{
+    if (m_preferences.*field == value)
+        return;
+    m_preferences.*field = std::move(value);
+    Q_EMIT preferencesChanged();
 }
 
 void AppModel::selectMicrophone(const std::optional<QString> &deviceUID)
@@ -93,7 +101,7 @@ void AppModel::selectMicrophone(const std::optional<QString> &deviceUID)
     capture.updatePreferredInputDevice(
         device ? std::optional<AudioDeviceID>(device->id) : std::nullopt);
 
-    if (m_microphonePermission == MicrophonePermission::granted && !capture.isRunning()
+    if (m_permissions.microphone == MicrophonePermission::granted && !capture.isRunning()
         && !capture.isPrepared()) {
         if (const auto failure = capture.prepare()) {
             const QString text = localizedDescription(*failure);
@@ -111,7 +119,7 @@ void AppModel::setAudioCuesEnabled(bool enabled)
 {
     if (!canChangeSettings())
         return;
-    publish(*this, m_audioCuesEnabled, enabled, &AppModel::audioCuesEnabledChanged);
+    publishPreference(&DictationPreferences::audioCuesEnabled, enabled);
     // A failed write keeps the choice for this run only; there is nobody to tell.
     (void)services.preferencesStore->userDefaults().set(PreferenceKey::audioCuesEnabled, enabled);
 }
@@ -120,7 +128,7 @@ void AppModel::setSystemAudioBehavior(SystemAudioBehavior behavior)
 {
     if (!canChangeSettings())
         return;
-    publish(*this, m_systemAudioBehavior, behavior, &AppModel::systemAudioBehaviorChanged);
+    publishPreference(&DictationPreferences::systemAudioBehavior, behavior);
     // A failed write keeps the choice for this run only; there is nobody to tell.
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::systemAudioBehavior, rawValue(behavior));
@@ -128,12 +136,12 @@ void AppModel::setSystemAudioBehavior(SystemAudioBehavior behavior)
 
 void AppModel::setInterfaceLanguage(InterfaceLanguage language)
 {
-    if (isTerminating || m_interfaceLanguage == language)
+    if (isTerminating || m_preferences.interfaceLanguage == language)
         return;
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::interfaceLanguage, rawValue(language));
     L10n::setInterfaceLanguage(language);
-    publish(*this, m_interfaceLanguage, language, &AppModel::interfaceLanguageChanged);
+    publishPreference(&DictationPreferences::interfaceLanguage, language);
     m_dictation.relocalizeFailure();
 }
 
@@ -146,7 +154,7 @@ void AppModel::setRemoveTrailingPeriod(bool remove)
     }
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::removeTrailingPeriod, remove);
-    publish(*this, m_removeTrailingPeriod, remove, &AppModel::removeTrailingPeriodChanged);
+    publishPreference(&DictationPreferences::removeTrailingPeriod, remove);
 }
 
 void AppModel::resolveAskConsent(bool accepted)
@@ -157,7 +165,7 @@ void AppModel::resolveAskConsent(bool accepted)
     if (accepted) {
         (void)services.preferencesStore->userDefaults().set(
             PreferenceKey::askAnythingDataConsentVersion, qint64 {1});
-        publish(*this, m_askConsentAccepted, true, &AppModel::askConsentAcceptedChanged);
+        publishPreference(&DictationPreferences::askConsentAccepted, true);
         setSettingsMessage(L10n::string(u"ask.consent.again"), true);
     }
     m_dictation.forgetHeldPress();
@@ -171,7 +179,7 @@ void AppModel::revokeAskConsent()
         services.askSession->reset();
         Q_EMIT askResultVisibilityRequested(false);
     }
-    publish(*this, m_askConsentAccepted, false, &AppModel::askConsentAcceptedChanged);
+    publishPreference(&DictationPreferences::askConsentAccepted, false);
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::askAnythingDataConsentVersion, qint64 {0});
 }
@@ -183,8 +191,7 @@ void AppModel::setTranslationTargetLanguage(TranslationTargetLanguage language)
             L10n::string(u"settings.message.end_before_text_processing_change"), false);
         return;
     }
-    publish(
-        *this, m_translationTargetLanguage, language, &AppModel::translationTargetLanguageChanged);
+    publishPreference(&DictationPreferences::translationTargetLanguage, language);
     (void)services.preferencesStore->userDefaults().set(
         PreferenceKey::translationTargetLanguage, rawValue(language));
 }
@@ -193,7 +200,7 @@ std::optional<WritingStyleError> AppModel::storeWritingStyles(const WritingStyle
 {
     if (const auto error = services.preferencesStore->saveWritingStyles(styles))
         return error;
-    publish(*this, m_writingStyles, styles, &AppModel::writingStylesChanged);
+    publishPreference(&DictationPreferences::writingStyles, styles);
     return std::nullopt;
 }
 
@@ -201,12 +208,12 @@ std::optional<WritingStyleError> AppModel::selectWritingStyle(const QString &sty
 {
     if (!canChangeSettings())
         return WritingStyleError::busy;
-    const auto styles = m_writingStyles.allStyles();
+    const auto styles = m_preferences.writingStyles.allStyles();
     if (std::none_of(styles.cbegin(), styles.cend(),
             [&](const WritingStyle &style) { return style.id() == styleID; }))
         return WritingStyleError::invalidCard;
 
-    WritingStylePreferences next = m_writingStyles;
+    WritingStylePreferences next = m_preferences.writingStyles;
     next.selectedID = styleID;
     return storeWritingStyles(next);
 }
@@ -216,7 +223,7 @@ std::optional<WritingStyleError> AppModel::saveWritingStyle(
 {
     if (!canChangeSettings())
         return WritingStyleError::busy;
-    WritingStylePreferences next = m_writingStyles;
+    WritingStylePreferences next = m_preferences.writingStyles;
     if (const auto error = next.upsertCustomStyle(style, editing))
         return error;
     return storeWritingStyles(next);
@@ -226,7 +233,7 @@ std::optional<WritingStyleError> AppModel::deleteWritingStyle(const QString &sty
 {
     if (!canChangeSettings())
         return WritingStyleError::busy;
-    WritingStylePreferences next = m_writingStyles;
+    WritingStylePreferences next = m_preferences.writingStyles;
     if (next.customModes.removeIf(
             [&](const CustomWritingStyle &custom) { return custom.id == styleID; })
         == 0)
@@ -247,15 +254,15 @@ void AppModel::updateDictationConditions()
         .signedIn = accountStatus() == QuilloAccountStatus::signedIn,
         .accountDeletionOpen
         = deletion.state().kind() != QuilloAccountDeletionState::Kind::idle,
-        .accessibilityGranted = m_accessibilityGranted,
-        .microphonePermission = m_microphonePermission,
+        .accessibilityGranted = m_permissions.accessibilityGranted,
+        .microphonePermission = m_permissions.microphone,
         .recordingShortcut = shortcutRecording,
-        .askConsentAccepted = m_askConsentAccepted,
-        .recordingOptions = {m_audioCuesEnabled, m_systemAudioBehavior},
+        .askConsentAccepted = m_preferences.askConsentAccepted,
+        .recordingOptions = {m_preferences.audioCuesEnabled, m_preferences.systemAudioBehavior},
         .textProcessing = {
-            .style = m_writingStyles.style(m_writingStyles.selectedID),
-            .targetLanguage = m_translationTargetLanguage,
-            .removeTrailingPeriod = m_removeTrailingPeriod,
+            .style = m_preferences.writingStyles.style(m_preferences.writingStyles.selectedID),
+            .targetLanguage = m_preferences.translationTargetLanguage,
+            .removeTrailingPeriod = m_preferences.removeTrailingPeriod,
         },
     });
 }
@@ -276,7 +283,7 @@ bool AppModel::updateShortcut(
 {
     if (!mayEditShortcuts(action))
         return false;
-    const auto &current = m_shortcuts.shortcuts(action);
+    const auto &current = m_preferences.shortcuts.shortcuts(action);
     if (index && (*index < 0 || *index >= current.size()))
         return false;
 
@@ -286,7 +293,7 @@ bool AppModel::updateShortcut(
         return false;
     }
     for (const ShortcutAction other : availableActions(askAnythingEnabled())) {
-        const auto &assigned = m_shortcuts.shortcuts(other);
+        const auto &assigned = m_preferences.shortcuts.shortcuts(other);
         for (qsizetype position = 0; position < assigned.size(); ++position) {
             // The slot being replaced does not count against its successor.
             if (other == action && index == position)
@@ -299,7 +306,7 @@ bool AppModel::updateShortcut(
         }
     }
 
-    ActionShortcuts next = m_shortcuts;
+    ActionShortcuts next = m_preferences.shortcuts;
     if (index)
         next.shortcuts(action)[*index] = shortcut;
     else
@@ -311,14 +318,14 @@ bool AppModel::removeShortcut(ShortcutAction action, qsizetype index)
 {
     if (!mayEditShortcuts(action))
         return false;
-    const auto &current = m_shortcuts.shortcuts(action);
+    const auto &current = m_preferences.shortcuts.shortcuts(action);
     if (index < 0 || index >= current.size())
         return false;
     // Dictation always keeps a shortcut.
     if (action == ShortcutAction::dictation && current.size() < 2)
         return false;
 
-    ActionShortcuts next = m_shortcuts;
+    ActionShortcuts next = m_preferences.shortcuts;
     next.shortcuts(action).removeAt(index);
     return applyShortcuts(next);
 }
@@ -331,7 +338,7 @@ void AppModel::resetShortcuts()
     }
     // An action that is not offered keeps its stored list for when it is.
     const ActionShortcuts defaults = ActionShortcuts::defaults();
-    ActionShortcuts next = m_shortcuts;
+    ActionShortcuts next = m_preferences.shortcuts;
     for (const ShortcutAction action : availableActions(askAnythingEnabled()))
         next.shortcuts(action) = defaults.shortcuts(action);
     (void)applyShortcuts(next);
@@ -348,7 +355,7 @@ bool AppModel::applyShortcuts(const ActionShortcuts &shortcuts)
         return false;
     }
     m_dictation.forgetHeldPress();
-    publish(*this, m_shortcuts, shortcuts, &AppModel::shortcutsChanged);
+    publishPreference(&DictationPreferences::shortcuts, shortcuts);
     services.hotKeyMonitor->updateShortcuts(shortcuts);
     setSettingsMessage(L10n::string(u"shortcuts.saved"), true);
     return true;
@@ -371,7 +378,7 @@ void AppModel::setShortcutRecording(bool recording)
         updateAskWriteBack();
     // The recorder needs the keys the active shortcuts would otherwise consume.
     if (hasStarted)
-        services.hotKeyMonitor->setEnabled(m_accessibilityGranted && !recording);
+        services.hotKeyMonitor->setEnabled(m_permissions.accessibilityGranted && !recording);
 }
 
 } // namespace Quillo

@@ -118,6 +118,20 @@ bool DictationPreferencesStore::loadAskAnythingDataConsent() const
     return database.integerValue(PreferenceKey::askAnythingDataConsentVersion) == 1;
 }
 
+DictationPreferences DictationPreferencesStore::load(bool askAnythingEnabled)
+{
+    return {
+        .shortcuts = loadActionShortcuts(askAnythingEnabled),
+        .audioCuesEnabled = loadAudioCuesEnabled(),
+        .systemAudioBehavior = loadSystemAudioBehavior(),
+        .interfaceLanguage = loadInterfaceLanguage(),
+        .writingStyles = loadWritingStyles(),
+        .removeTrailingPeriod = loadRemoveTrailingPeriod(),
+        .translationTargetLanguage = loadTranslationTargetLanguage(),
+        .askConsentAccepted = loadAskAnythingDataConsent(),
+    };
+}
+
 bool DictationPreferencesStore::saveActionShortcuts(
     const ActionShortcuts &shortcuts, bool askAnythingEnabled)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "App/DictationPreferences.h"
 #include "Audio/SystemAudioBehavior.h"
 #include "Localization/InterfaceLanguage.h"
 #include "Platform/PreferenceDatabase.h"
@@ -57,6 +58,8 @@ public:
     TranslationTargetLanguage loadTranslationTargetLanguage();
     SystemAudioBehavior loadSystemAudioBehavior() const;
     bool loadAskAnythingDataConsent() const;
+    // Every choice of the value at once, each loaded as above.
+    DictationPreferences load(bool askAnythingEnabled);
 
     // Stores a valid set; false when the set is invalid (nothing is written) or the write did
     // not reach storage.

@@ -143,8 +143,9 @@ AppDelegate::AppDelegate(
     // The dictation's insertion and Ask's selection share the front application and the focus.
     const auto frontApplication = std::make_shared<EwmhWorkspace>();
     const auto focus = std::make_shared<AtspiFocusTracker>();
-    services.inputDevices = std::make_shared<AudioInputDeviceManager>(
+    inputDevices = std::make_shared<AudioInputDeviceManager>(
         *userDefaults, std::make_shared<PulseAudioSourceDirectory>(soundServer));
+    services.inputDevices = inputDevices;
     services.audioCapture = std::make_shared<AudioCaptureService>(
         std::make_unique<PulseAudioMicrophoneStream>(soundServer));
 
@@ -297,7 +298,8 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    m_shell = std::make_unique<ApplicationShell>(*m_model, *m_dictation, feedbackDraft(),
+    m_shell = std::make_unique<ApplicationShell>(*m_model, *m_dictation, *inputDevices,
+        feedbackDraft(),
         [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     ApplicationShell *shell = m_shell.get();
     QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] {
@@ -378,6 +380,7 @@ SettingsSupportCoordinator &AppDelegate::settingsSupport()
                 .history = *m_historyStore,
                 .preferences = *userDefaults,
                 .clock = SystemClock::shared(),
+                .inputDevices = *inputDevices,
             },
             SettingsSupportCoordinator::FeedbackForm {.draft = &feedbackDraft(),
                 .makeView = [this] { return new FeedbackView(feedbackDraft()); }});

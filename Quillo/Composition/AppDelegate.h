@@ -16,6 +16,7 @@ class AccessibilityPermission;
 class AppModel;
 class AskResultWindowController;
 class AskSession;
+class AudioInputDeviceManaging;
 class ContactsProviding;
 class DictationController;
 class ApplicationShell;
@@ -102,6 +103,8 @@ private:
     std::shared_ptr<HistoryStore> m_historyStore;
     // Outlives the model, which works through it.
     std::shared_ptr<DictationController> m_dictation;
+    // The microphones the model chooses from and the status menu and the settings list.
+    std::shared_ptr<AudioInputDeviceManaging> inputDevices;
     std::unique_ptr<AppModel> m_model;
     std::shared_ptr<PersonalVocabularyStore> m_vocabularyStore;
 

@@ -2,6 +2,8 @@
 
 #include "App/AppModel.h"
 #include "Ask/Exchange/AskSession.h"
+#include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/L10n.h"
 #include "Panels/StatusItem.h"
 #include "Panels/StatusMenuController.h"
 #include "Settings/Feedback/FeedbackDiscardQuestion.h"
@@ -14,11 +16,13 @@
 namespace Quillo {
 
 ApplicationShell::ApplicationShell(AppModel &model, const DictationController &dictation,
+    AudioInputDeviceManaging &inputDevices,
     const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
     QObject *parent)
     : QObject(parent)
     , model(model)
     , dictation(dictation)
+    , inputDevices(inputDevices)
     , feedback(feedback)
     , handleAuthenticationCallback(std::move(handleAuthenticationCallback))
 {
@@ -41,7 +45,8 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     navigation.settings = commands.settings;
     navigation.quit = commands.quit;
     navigation.showError = [this](const QString &message) { Q_EMIT errorRaised(message); };
-    m_statusMenu = std::make_unique<StatusMenuController>(model, dictation, std::move(navigation));
+    m_statusMenu = std::make_unique<StatusMenuController>(
+        model, dictation, inputDevices, std::move(navigation));
     m_statusItem->setMenu(m_statusMenu->menu());
 
     connect(&model, &AppModel::settingsRequested, this,
@@ -62,8 +67,8 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     connect(&dictation.state(), &DictationState::sessionKindChanged, this, updateStatusItem);
     connect(&model.askSession(), &AskSession::isGeneratingChanged, this, updateStatusItem);
     updateStatusItem();
-    connect(
-        &model, &AppModel::interfaceLanguageChanged, this, updateStatusItem, Qt::QueuedConnection);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        updateStatusItem);
     connect(&model, &AppModel::accountStatusChanged, this,
         &ApplicationShell::accountStatusDidChange, Qt::QueuedConnection);
     connect(&model, &AppModel::accountDeletionStateChanged, this,

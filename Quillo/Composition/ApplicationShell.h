@@ -18,7 +18,7 @@ class QSessionManager;
 namespace Quillo {
 
 class AppModel;
-class DictationController;
+class AudioInputDeviceManaging;
 class FeedbackDraft;
 class StatusItem;
 class StatusMenuController;
@@ -35,9 +35,11 @@ public:
     // pending sign-in's valid callback; any other URL is ignored without a message.
     using AuthenticationCallbackHandler = std::function<bool(const QString &url)>;
 
-    // `dictation`: the road the status item and menu show. `feedback`: the unsent feedback form,
-    // which quitting must not lose without asking.
+    // `dictation`: the road the status item and menu show. `inputDevices`: the model's list of
+    // microphones, which the status menu shows. `feedback`: the unsent feedback form, which
+    // quitting must not lose without asking.
     ApplicationShell(AppModel &model, const DictationController &dictation,
+        AudioInputDeviceManaging &inputDevices,
         const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
         QObject *parent = nullptr);
     ~ApplicationShell() override;
@@ -97,6 +99,7 @@ private:
 
     AppModel &model;
     const DictationController &dictation;
+    AudioInputDeviceManaging &inputDevices;
     const FeedbackDraft &feedback;
     AuthenticationCallbackHandler handleAuthenticationCallback;
     std::unique_ptr<MainMenu> m_mainMenu;

@@ -20,6 +20,15 @@ enum class MicrophonePermission {
 
 MicrophonePermission microphonePermission(MicrophoneAuthorization authorization);
 
+// Both permissions dictation needs, as the probes answered them.
+struct DictationPermissions
+{
+    bool accessibilityGranted = false;
+    MicrophonePermission microphone = MicrophonePermission::unknown;
+
+    bool operator==(const DictationPermissions &) const = default;
+};
+
 // The permission probes the model calls, and nothing else does. Each is replaceable, so tests
 // hand the model their own.
 struct DictationPermissionAccess
@@ -30,6 +39,9 @@ struct DictationPermissionAccess
     // Asks for the microphone where the system asks the user; completes on the calling thread
     // with whether access was granted. Never fails.
     std::function<QCoro::Task<bool>()> requestMicrophone;
+
+    // Both status probes' answers, accessibility first.
+    DictationPermissions current() const { return {accessibility(), microphone()}; }
 
     // The default probes over the platform's checks, which the value keeps alive. The two
     // status probes answer from state the platform keeps current, so polling them is cheap.

@@ -205,8 +205,7 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
 
     for (const auto signal :
         {&AppModel::accountStatusChanged, &AppModel::accountAuthenticationPendingChanged,
-            &AppModel::accountAuthenticationMethodChanged, &AppModel::settingsMessageChanged,
-            &AppModel::settingsMessageIsSuccessChanged}) {
+            &AppModel::accountAuthenticationMethodChanged, &AppModel::settingsMessageChanged}) {
         connect(&model, signal, this, &SignInView::refresh);
     }
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
@@ -259,7 +258,7 @@ void SignInView::refresh()
 {
     const auto state = AuthenticationScreenState::of(model.accountStatus(),
         model.accountAuthenticationPending(), model.accountAuthenticationMethod(),
-        model.settingsMessage(), model.settingsMessageIsSuccess());
+        model.settingsMessage().text, model.settingsMessage().isSuccess);
     using StatusArea = AuthenticationScreenState::StatusArea;
     using ProgressLine = AuthenticationScreenState::ProgressLine;
     restoring->setVisible(state.statusArea == StatusArea::restoring);

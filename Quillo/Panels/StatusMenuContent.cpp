@@ -130,16 +130,17 @@ QString ctrlShortcutText(Qt::Key key)
 
 } // namespace
 
-StatusMenuContent StatusMenuContent::of(const AppModel &model, const DictationController &dictation)
+StatusMenuContent StatusMenuContent::of(const AppModel &model,
+    const DictationController &dictation, const AudioInputDeviceManaging &inputDevices)
 {
-    const AudioInputDeviceManaging &inputDevices = model.inputDevices();
     StatusMenuContent content;
     content.state = dictation.statusMenuState();
-    content.interfaceLanguage = model.interfaceLanguage();
-    content.styles = model.writingStyles();
-    content.language = model.translationTargetLanguage();
-    content.systemAudio = model.systemAudioBehavior();
-    content.shortcuts = model.shortcuts();
+    const DictationPreferences &preferences = model.preferences();
+    content.interfaceLanguage = preferences.interfaceLanguage;
+    content.styles = preferences.writingStyles;
+    content.language = preferences.translationTargetLanguage;
+    content.systemAudio = preferences.systemAudioBehavior;
+    content.shortcuts = preferences.shortcuts;
     content.editable = model.canChangeSettings();
     content.devices = inputDevices.devices();
     content.selectedUID = inputDevices.selectedUID();

@@ -17,6 +17,7 @@
 namespace Quillo {
 
 class AppModel;
+class AudioInputDeviceManaging;
 class DictationController;
 
 // Everything the status menu shows. The menu is rewritten only when a new snapshot differs from
@@ -37,7 +38,8 @@ struct StatusMenuContent
     // The selected device's name, or the localized system default.
     QString deviceName;
 
-    static StatusMenuContent of(const AppModel &model, const DictationController &dictation);
+    static StatusMenuContent of(const AppModel &model, const DictationController &dictation,
+        const AudioInputDeviceManaging &inputDevices);
 
     bool operator==(const StatusMenuContent &) const = default;
 };

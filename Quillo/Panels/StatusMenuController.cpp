@@ -59,10 +59,12 @@ bool sameIdentifiers(const QList<QAction *> &actions, const QList<StatusMenuRow>
 } // namespace
 
 StatusMenuController::StatusMenuController(
-    AppModel &model, const DictationController &dictation, Navigation navigation, QObject *parent)
+    AppModel &model, const DictationController &dictation, AudioInputDeviceManaging &inputDevices,
+    Navigation navigation, QObject *parent)
     : QObject(parent)
     , model(model)
     , dictation(dictation)
+    , inputDevices(inputDevices)
     , navigation(std::move(navigation))
     , menuStyle(std::make_unique<StatusMenuStyle>())
 {
@@ -74,7 +76,7 @@ StatusMenuController::StatusMenuController(
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
     for (const QObject *source :
         {static_cast<const QObject *>(&model), static_cast<const QObject *>(&dictation.state()),
-            static_cast<const QObject *>(&model.inputDevices())}) {
+            static_cast<const QObject *>(&inputDevices)}) {
         const QMetaObject *meta = source->metaObject();
         for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
              ++index) {
@@ -100,13 +102,13 @@ QMenu *StatusMenuController::makeMenu(QWidget *parent)
 
 void StatusMenuController::reloadDevicesAndRefresh()
 {
-    model.inputDevices().refresh();
+    inputDevices.refresh();
     refresh();
 }
 
 void StatusMenuController::refresh()
 {
-    StatusMenuContent content = StatusMenuContent::of(model, dictation);
+    StatusMenuContent content = StatusMenuContent::of(model, dictation, inputDevices);
     if (lastContent == content)
         return;
     shownRows = statusMenuRows(content, QFontMetricsF(m_menu->font()));

@@ -12,6 +12,7 @@
 namespace Quillo {
 
 class AppModel;
+class AudioInputDeviceManaging;
 class DictationController;
 class StatusMenuStyle;
 
@@ -39,8 +40,9 @@ public:
     };
 
     // `dictation`: the road whose recording rows the menu shows; its commands go through the
-    // model.
+    // model. `inputDevices`: the model's list of microphones.
     StatusMenuController(AppModel &model, const DictationController &dictation,
+        AudioInputDeviceManaging &inputDevices,
         Navigation navigation, QObject *parent = nullptr);
     ~StatusMenuController() override;
 
@@ -68,6 +70,7 @@ private:
 
     AppModel &model;
     const DictationController &dictation;
+    AudioInputDeviceManaging &inputDevices;
     Navigation navigation;
     // Outlives the menus that draw with it.
     std::unique_ptr<StatusMenuStyle> menuStyle;

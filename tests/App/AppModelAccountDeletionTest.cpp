@@ -68,9 +68,9 @@ protected:
         EXPECT_FALSE(model.accountDeletionError());
         EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::expired);
         EXPECT_EQ(model.accountName(), QString());
-        EXPECT_TRUE(
-            model.settingsMessage() == L10n::string(u"account.deletion.error.session_expired"));
-        EXPECT_FALSE(model.settingsMessageIsSuccess());
+        EXPECT_TRUE(model.settingsMessage().text
+            == L10n::string(u"account.deletion.error.session_expired"));
+        EXPECT_FALSE(model.settingsMessage().isSuccess);
     }
 };
 
@@ -339,7 +339,7 @@ TEST_F(AppModelAccountDeletionTest, ASuccessfulDeletionRemovesTheAccountFromThis
         EXPECT_EQ(model->accountEmail(), QString());
         EXPECT_FALSE(historyStore->currentSession());
         EXPECT_FALSE(vocabularyStore->currentSession());
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_FALSE(model->settingsMessage().text);
 
         const int revision = model->accountDeletionInputResetRevision();
         model->acknowledgeAccountDeletion();

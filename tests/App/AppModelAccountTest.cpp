@@ -109,7 +109,7 @@ TEST_F(AppModelAccountTest, SuccessfulRestoreStoresTheNewTokenAndHandsTheSession
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
     EXPECT_TRUE(model->canChangeAccount());
 }
 
@@ -155,7 +155,7 @@ TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheSer
         }
         // Kept texts never keep the services signed in.
         expectDependentsWithoutSession();
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_FALSE(model->settingsMessage().text);
         EXPECT_TRUE(model->canChangeAccount());
     }
 }
@@ -191,7 +191,7 @@ TEST_F(AppModelAccountTest, RestoreWithoutAUsableTokenSignsOutWithoutAskingTheSe
         EXPECT_TRUE(keychain->token == testCase.token);
         expectSignedOutTexts(*model);
         expectDependentsWithoutSession();
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_FALSE(model->settingsMessage().text);
     }
 }
 
@@ -219,8 +219,8 @@ TEST_F(AppModelAccountTest, SignOutDeletesTheTokenAndSignsEveryServiceOut)
     EXPECT_FALSE(keychain->token);
     expectSignedOutTexts(*model);
     expectDependentsWithoutSession();
-    EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.message.signed_out"));
-    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.message.signed_out"));
+    EXPECT_TRUE(model->settingsMessage().isSuccess);
     EXPECT_FALSE(model->accountAuthenticationPending());
     EXPECT_FALSE(model->accountAuthenticationMethod());
 }
@@ -232,10 +232,10 @@ TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysW
     const auto invalidations = leaseManager->invalidations;
     keychain->deleteFailure = lockedKeyring;
     model->signOut();
-    ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
 
-    EXPECT_EQ(model->settingsMessage(), localizedDescription(lockedKeyring));
-    EXPECT_FALSE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->settingsMessage().text, localizedDescription(lockedKeyring));
+    EXPECT_FALSE(model->settingsMessage().isSuccess);
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
     EXPECT_EQ(model->accountName(), u"Ada"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
@@ -320,7 +320,8 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
 
         model->signOut();
         if (testCase.allowed) {
-            EXPECT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
+            EXPECT_TRUE(
+                processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
             EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
             continue;
         }
@@ -329,7 +330,7 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
         // Refused silently: nothing deleted or asked, nothing shown, nothing changed.
         EXPECT_EQ(keychain->deletes, 0);
         EXPECT_TRUE(accountClient->transactionRequests.empty());
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_FALSE(model->settingsMessage().text);
         EXPECT_EQ(model->accountStatus(), status);
         EXPECT_FALSE(model->accountAuthenticationMethod());
     }
@@ -360,8 +361,8 @@ TEST_F(AppModelAccountTest, UnauthorizedSignsOutLocallyInAnyState)
         EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
         expectSignedOutTexts(*model);
         expectDependentsWithoutSession();
-        EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.error.unauthorized"));
-        EXPECT_FALSE(model->settingsMessageIsSuccess());
+        EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.error.unauthorized"));
+        EXPECT_FALSE(model->settingsMessage().isSuccess);
 
         ASSERT_TRUE(processEventsUntil([this] { return keychain->deletes > 0; }));
         EXPECT_EQ(keychain->token.has_value(), testCase.deleteFailure.has_value());
@@ -397,7 +398,7 @@ TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBac
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
     EXPECT_FALSE(refreshesAfter(1h, false));
 }
 

@@ -231,8 +231,8 @@ TEST_F(AppModelAskTest, ARetryWithoutWhatItNeedsOpensTheSettingsInstead)
         model->retryAsk(id);
         ASSERT_TRUE(processEventsUntil([this] { return !openedSettings.empty(); }));
         EXPECT_EQ(openedSettings.back(), testCase.destination);
-        EXPECT_EQ(model->settingsMessage(), L10n::string(testCase.message));
-        EXPECT_FALSE(model->settingsMessageIsSuccess());
+        EXPECT_EQ(model->settingsMessage().text, L10n::string(testCase.message));
+        EXPECT_FALSE(model->settingsMessage().isSuccess);
         EXPECT_EQ(askGenerator->requests.size(), 1u);
     }
 }

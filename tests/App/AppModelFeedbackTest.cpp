@@ -137,20 +137,20 @@ TEST_F(AppModelFeedbackTest, TheConsentAnswerIsStoredOnlyWhenAccepted)
         model->resolveAskConsent(accepted);
         EXPECT_FALSE(model->dictationState().askConsentPresented());
         EXPECT_FALSE(isPressHeld());
-        EXPECT_EQ(model->askConsentAccepted(), accepted);
+        EXPECT_EQ(model->preferences().askConsentAccepted, accepted);
         if (accepted) {
             EXPECT_TRUE(preferences.object(PreferenceKey::askAnythingDataConsentVersion)
                 == PreferenceValue(qint64 {1}));
-            EXPECT_TRUE(model->settingsMessage() == L10n::string(u"ask.consent.again"));
-            EXPECT_TRUE(model->settingsMessageIsSuccess());
+            EXPECT_TRUE(model->settingsMessage().text == L10n::string(u"ask.consent.again"));
+            EXPECT_TRUE(model->settingsMessage().isSuccess);
         } else {
             EXPECT_FALSE(preferences.object(PreferenceKey::askAnythingDataConsentVersion));
-            EXPECT_FALSE(model->settingsMessage());
+            EXPECT_FALSE(model->settingsMessage().text);
         }
 
         // A late answer, the alert already gone, changes nothing.
         model->resolveAskConsent(!accepted);
-        EXPECT_EQ(model->askConsentAccepted(), accepted);
+        EXPECT_EQ(model->preferences().askConsentAccepted, accepted);
     }
 }
 
@@ -162,11 +162,11 @@ TEST_F(AppModelFeedbackTest, RevokingTheConsentStoresZeroUnlessSettingsAreHeld)
 
     presentAskConsent();
     model->revokeAskConsent();
-    EXPECT_TRUE(model->askConsentAccepted());
+    EXPECT_TRUE(model->preferences().askConsentAccepted);
 
     model->resolveAskConsent(false);
     model->revokeAskConsent();
-    EXPECT_FALSE(model->askConsentAccepted());
+    EXPECT_FALSE(model->preferences().askConsentAccepted);
     EXPECT_TRUE(preferences.object(PreferenceKey::askAnythingDataConsentVersion)
         == PreferenceValue(qint64 {0}));
 }
@@ -192,7 +192,7 @@ TEST_F(AppModelFeedbackTest, RevokingTheConsentEndsAnExchangeUnlessItsAnswerIsBe
         ASSERT_EQ(askSession->isGenerating(), generating);
 
         model->revokeAskConsent();
-        EXPECT_FALSE(model->askConsentAccepted());
+        EXPECT_FALSE(model->preferences().askConsentAccepted);
         EXPECT_TRUE(preferences.object(PreferenceKey::askAnythingDataConsentVersion)
             == PreferenceValue(qint64 {0}));
         EXPECT_EQ(askSession->id(), generating ? std::optional(exchange) : std::nullopt);

@@ -265,18 +265,18 @@ TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
         EXPECT_EQ(model->dictationState().phase().kind(), c.phaseAfter);
         EXPECT_EQ(capture->isRunning(), c.running);
         if (c.messageKey) {
-            ASSERT_TRUE(model->settingsMessage());
-            EXPECT_EQ(model->settingsMessageIsSuccess(), false);
+            ASSERT_TRUE(model->settingsMessage().text);
+            EXPECT_EQ(model->settingsMessage().isSuccess, false);
             const QString message = c.messageKey->startsWith(u"error.")
                 ? L10n::format(
                     *c.messageKey, {localizedDescription(AudioCaptureError::unavailableInput())})
                 : L10n::format(*c.messageKey, {u"USB Mic"_s});
-            EXPECT_EQ(*model->settingsMessage(), message);
+            EXPECT_EQ(*model->settingsMessage().text, message);
             if (c.phaseAfter == DictationPhase::Kind::failed) {
                 EXPECT_EQ(model->dictationState().phase().message(), message);
             }
         } else {
-            EXPECT_EQ(model->settingsMessage(), std::nullopt);
+            EXPECT_EQ(model->settingsMessage().text, std::nullopt);
         }
         EXPECT_EQ(model->audioDeviceNotice().has_value(), c.notice);
         if (c.setup == Setup::connecting) {

@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "App/PreferenceChange.h"
 #include "Dictation/RecordingStartupContext.h"
 #include "Fakes/AppModelFixture.h"
 #include "Localization/L10n.h"
@@ -32,6 +33,15 @@ public:
 private:
     int emitted = 0;
     QMetaObject::Connection connection;
+};
+
+// Stands for a view that redraws for one of the preferences.
+class RedrawCounter : public QObject
+{
+public:
+    void redraw() { ++count; }
+
+    int count = 0;
 };
 
 } // namespace
@@ -110,8 +120,8 @@ protected:
 
     static void expectMessage(const AppModel &model, QStringView key, bool isSuccess)
     {
-        EXPECT_EQ(model.settingsMessage(), std::optional<QString>(L10n::string(key)));
-        EXPECT_EQ(model.settingsMessageIsSuccess(), isSuccess);
+        EXPECT_EQ(model.settingsMessage().text, std::optional<QString>(L10n::string(key)));
+        EXPECT_EQ(model.settingsMessage().isSuccess, isSuccess);
     }
 
     static constexpr quint16 kKey = 40;
@@ -220,10 +230,10 @@ TEST_F(AppModelSettingsTest, EveryCommandIsRefusedInEveryBusySituationAndStoresN
 
             const auto preferencesBefore = preferences.values();
             const int writesBefore = preferences.writeCount();
-            const auto shortcutsBefore = model->shortcuts();
-            const auto stylesBefore = model->writingStyles();
+            const auto shortcutsBefore = model->preferences().shortcuts;
+            const auto stylesBefore = model->preferences().writingStyles;
             const auto armedBefore = hotKeys->shortcuts;
-            const auto messageBefore = model->settingsMessage();
+            const auto messageBefore = model->settingsMessage().text;
             const auto enabledCallsBefore = hotKeys->enabledCalls.size();
             inputDevices->calls.clear();
             capture->calls.clear();
@@ -236,15 +246,16 @@ TEST_F(AppModelSettingsTest, EveryCommandIsRefusedInEveryBusySituationAndStoresN
             if (command.refusalKey)
                 expectMessage(*model, *command.refusalKey, false);
             else
-                EXPECT_EQ(model->settingsMessage(), messageBefore);
+                EXPECT_EQ(model->settingsMessage().text, messageBefore);
             EXPECT_EQ(preferences.writeCount(), writesBefore);
             EXPECT_EQ(preferences.values(), preferencesBefore);
-            EXPECT_EQ(model->shortcuts(), shortcutsBefore);
+            EXPECT_EQ(model->preferences().shortcuts, shortcutsBefore);
             EXPECT_EQ(hotKeys->shortcuts, armedBefore);
-            EXPECT_EQ(model->writingStyles(), stylesBefore);
-            EXPECT_EQ(model->systemAudioBehavior(), SystemAudioBehavior::mute);
-            EXPECT_FALSE(model->removeTrailingPeriod());
-            EXPECT_EQ(model->translationTargetLanguage(), TranslationTargetLanguage::english);
+            EXPECT_EQ(model->preferences().writingStyles, stylesBefore);
+            EXPECT_EQ(model->preferences().systemAudioBehavior, SystemAudioBehavior::mute);
+            EXPECT_FALSE(model->preferences().removeTrailingPeriod);
+            EXPECT_EQ(
+                model->preferences().translationTargetLanguage, TranslationTargetLanguage::english);
             EXPECT_FALSE(model->isRecordingShortcut());
             EXPECT_EQ(hotKeys->enabledCalls.size(), enabledCallsBefore);
             EXPECT_TRUE(inputDevices->calls.empty());
@@ -270,47 +281,67 @@ TEST_F(AppModelSettingsTest, SettingsMayChangeAgainOnceTheDictationIsOver)
     EXPECT_TRUE(model->canChangeSettings());
 
     model->setRemoveTrailingPeriod(true);
-    EXPECT_TRUE(model->removeTrailingPeriod());
+    EXPECT_TRUE(model->preferences().removeTrailingPeriod);
 }
 
 TEST_F(AppModelSettingsTest, PreferenceSettersPublishAndStore)
 {
     const auto model = makeModel();
-    ChangeCounter behaviourChanged(model.get(), &AppModel::systemAudioBehaviorChanged);
-    ChangeCounter periodChanged(model.get(), &AppModel::removeTrailingPeriodChanged);
-    ChangeCounter targetChanged(model.get(), &AppModel::translationTargetLanguageChanged);
+    ChangeCounter preferencesChanged(model.get(), &AppModel::preferencesChanged);
 
     model->setSystemAudioBehavior(SystemAudioBehavior::duck);
     model->setRemoveTrailingPeriod(true);
     model->setTranslationTargetLanguage(TranslationTargetLanguage::german);
 
-    EXPECT_EQ(model->systemAudioBehavior(), SystemAudioBehavior::duck);
+    EXPECT_EQ(model->preferences().systemAudioBehavior, SystemAudioBehavior::duck);
     EXPECT_EQ(preferences.string(u"dictationSystemAudioBehavior"), u"duck"_s);
-    EXPECT_TRUE(model->removeTrailingPeriod());
+    EXPECT_TRUE(model->preferences().removeTrailingPeriod);
     EXPECT_EQ(preferences.object(u"dictationRemoveTrailingPeriod"), PreferenceValue(true));
-    EXPECT_EQ(model->translationTargetLanguage(), TranslationTargetLanguage::german);
+    EXPECT_EQ(model->preferences().translationTargetLanguage, TranslationTargetLanguage::german);
     EXPECT_EQ(preferences.string(u"dictationTranslationTargetLanguage"), u"de"_s);
-    EXPECT_EQ(behaviourChanged.count(), 1);
-    EXPECT_EQ(periodChanged.count(), 1);
-    EXPECT_EQ(targetChanged.count(), 1);
+    EXPECT_EQ(preferencesChanged.count(), 3);
     // These report nothing when they succeed.
-    EXPECT_EQ(model->settingsMessage(), std::nullopt);
+    EXPECT_EQ(model->settingsMessage().text, std::nullopt);
 
     // A fresh model reads back what was stored.
     const auto reloaded = makeModel();
-    EXPECT_EQ(reloaded->systemAudioBehavior(), SystemAudioBehavior::duck);
-    EXPECT_TRUE(reloaded->removeTrailingPeriod());
-    EXPECT_EQ(reloaded->translationTargetLanguage(), TranslationTargetLanguage::german);
+    EXPECT_EQ(reloaded->preferences().systemAudioBehavior, SystemAudioBehavior::duck);
+    EXPECT_TRUE(reloaded->preferences().removeTrailingPeriod);
+    EXPECT_EQ(reloaded->preferences().translationTargetLanguage, TranslationTargetLanguage::german);
+}
+
+TEST_F(AppModelSettingsTest, APreferenceChangeRedrawsOnlyTheViewsOfThatField)
+{
+    const auto model = makeModel();
+    RedrawCounter styles;
+    RedrawCounter cues;
+    connectPreferenceChange(
+        *model, &DictationPreferences::writingStyles, &styles, &RedrawCounter::redraw);
+    connectPreferenceChange(
+        *model, &DictationPreferences::audioCuesEnabled, &cues, &RedrawCounter::redraw);
+
+    const bool cuesEnabled = !model->preferences().audioCuesEnabled;
+    model->setAudioCuesEnabled(cuesEnabled);
+    model->setTranslationTargetLanguage(TranslationTargetLanguage::german);
+    EXPECT_EQ(styles.count, 0);
+    EXPECT_EQ(cues.count, 1);
+
+    // Choosing the chosen style again stores it and changes nothing.
+    ASSERT_EQ(model->selectWritingStyle(u"deep"_s), std::nullopt);
+    ASSERT_EQ(model->selectWritingStyle(u"deep"_s), std::nullopt);
+    model->setAudioCuesEnabled(cuesEnabled);
+    EXPECT_EQ(styles.count, 1);
+    EXPECT_EQ(cues.count, 1);
 }
 
 TEST_F(AppModelSettingsTest, InterfaceLanguageIsAppliedEvenWhileBusyButNotWhenUnchanged)
 {
     const auto model = makeModel();
-    ChangeCounter languageChanged(model.get(), &AppModel::interfaceLanguageChanged);
+    ChangeCounter languageChanged(model.get(), &AppModel::preferencesChanged);
     ASSERT_TRUE(sessions->begin({}, ShortcutAction::dictation));
 
     model->setInterfaceLanguage(InterfaceLanguage::german);
-    EXPECT_EQ(model->interfaceLanguage(), InterfaceLanguage::german);
+    EXPECT_EQ(model->preferences().interfaceLanguage, InterfaceLanguage::german);
     EXPECT_EQ(preferences.string(u"interfaceLanguage"), u"de"_s);
     EXPECT_EQ(L10n::currentLanguageCode(), u"de"_s);
     EXPECT_EQ(languageChanged.count(), 1);
@@ -322,7 +353,7 @@ TEST_F(AppModelSettingsTest, InterfaceLanguageIsAppliedEvenWhileBusyButNotWhenUn
 
     model->prepareForTermination();
     model->setInterfaceLanguage(InterfaceLanguage::french);
-    EXPECT_EQ(model->interfaceLanguage(), InterfaceLanguage::german);
+    EXPECT_EQ(model->preferences().interfaceLanguage, InterfaceLanguage::german);
     EXPECT_EQ(preferences.writeCount(), writes);
     EXPECT_EQ(L10n::currentLanguageCode(), u"de"_s);
 }
@@ -378,9 +409,9 @@ TEST_F(AppModelSettingsTest, ChoosingAMicrophoneMovesCaptureOnlyWhenTheDeviceCha
     EXPECT_EQ(inputDevices->selectedUID(), u"usb-mic"_s);
     EXPECT_EQ(capture->preferredInputDeviceID(), AudioDeviceID(7));
     EXPECT_TRUE(preparedAfresh());
-    EXPECT_EQ(model->settingsMessage(),
+    EXPECT_EQ(model->settingsMessage().text,
         L10n::format(u"settings.message.microphone_selected", {u"USB Microphone"_s}));
-    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_TRUE(model->settingsMessage().isSuccess);
 
     model->selectMicrophone(u"usb-mic"_s);
     EXPECT_FALSE(preparedAfresh());
@@ -390,7 +421,7 @@ TEST_F(AppModelSettingsTest, ChoosingAMicrophoneMovesCaptureOnlyWhenTheDeviceCha
     EXPECT_EQ(inputDevices->selectedUID(), std::nullopt);
     EXPECT_EQ(capture->preferredInputDeviceID(), std::nullopt);
     EXPECT_TRUE(preparedAfresh());
-    EXPECT_EQ(model->settingsMessage(),
+    EXPECT_EQ(model->settingsMessage().text,
         L10n::format(
             u"settings.message.microphone_selected", {u"System Default (USB Microphone)"_s}));
 }
@@ -405,8 +436,8 @@ TEST_F(AppModelSettingsTest, AFailingPrewarmAfterAMicrophoneChoiceIsReportedAndT
     model->selectMicrophone(u"usb-mic"_s);
 
     const QString text = localizedDescription(AudioCaptureError::invalidFormat());
-    EXPECT_EQ(model->settingsMessage(), text);
-    EXPECT_FALSE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->settingsMessage().text, text);
+    EXPECT_FALSE(model->settingsMessage().isSuccess);
     EXPECT_EQ(model->audioDeviceNotice(), text);
     EXPECT_EQ(inputDevices->selectedUID(), u"usb-mic"_s);
     EXPECT_EQ(capture->preferredInputDeviceID(), AudioDeviceID(7));
@@ -420,7 +451,7 @@ TEST_F(AppModelSettingsTest, WithoutTheMicrophonePermissionTheChoiceDoesNotPrewa
     model->selectMicrophone(u"usb-mic"_s);
 
     EXPECT_FALSE(capture->isPrepared());
-    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_TRUE(model->settingsMessage().isSuccess);
 }
 
 TEST_F(AppModelSettingsTest, InvalidShortcutsAreRefusedWithTheirMessage)
@@ -451,14 +482,14 @@ TEST_F(AppModelSettingsTest, InvalidShortcutsAreRefusedWithTheirMessage)
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.label);
         const auto model = makeModel();
-        const auto before = model->shortcuts();
+        const auto before = model->preferences().shortcuts;
         const int writes = preferences.writeCount();
 
         EXPECT_FALSE(
             model->updateShortcut(testCase.shortcut, ShortcutAction::dictation, std::nullopt));
 
         expectMessage(*model, testCase.key, false);
-        EXPECT_EQ(model->shortcuts(), before);
+        EXPECT_EQ(model->preferences().shortcuts, before);
         EXPECT_EQ(preferences.writeCount(), writes);
     }
 }
@@ -471,33 +502,34 @@ TEST_F(AppModelSettingsTest, UpdatingAShortcutStoresPublishesAndArmsIt)
     const auto model = makeModel();
     model->start();
     holdPress();
-    ChangeCounter shortcutsChanged(model.get(), &AppModel::shortcutsChanged);
+    ChangeCounter shortcutsChanged(model.get(), &AppModel::preferencesChanged);
 
     // Left and Right Shift are told apart when both shortcuts name their side.
     const GlobalShortcut leftShift {std::nullopt, fnLeftShift, std::nullopt};
     ASSERT_TRUE(model->updateShortcut(leftShift, ShortcutAction::dictation, std::nullopt));
 
     const QList<GlobalShortcut> expectedDictation {GlobalShortcut::functionAlone(), leftShift};
-    EXPECT_EQ(model->shortcuts().dictation, expectedDictation);
-    EXPECT_EQ(storedShortcuts(), model->shortcuts());
-    EXPECT_EQ(hotKeys->shortcuts, model->shortcuts());
+    EXPECT_EQ(model->preferences().shortcuts.dictation, expectedDictation);
+    EXPECT_EQ(storedShortcuts(), model->preferences().shortcuts);
+    EXPECT_EQ(hotKeys->shortcuts, model->preferences().shortcuts);
     EXPECT_EQ(shortcutsChanged.count(), 1);
     expectMessage(*model, u"shortcuts.saved", true);
     EXPECT_FALSE(isPressHeld());
 
     // A slot is not compared with the shortcut it is replaced by.
     ASSERT_TRUE(model->updateShortcut(leftShift, ShortcutAction::dictation, 1));
-    EXPECT_EQ(model->shortcuts().dictation, expectedDictation);
+    EXPECT_EQ(model->preferences().shortcuts.dictation, expectedDictation);
     // Replacing keeps the position.
     const GlobalShortcut commandK = key(kKey, ShortcutModifiers::command);
     ASSERT_TRUE(model->updateShortcut(commandK, ShortcutAction::dictation, 0));
-    EXPECT_EQ(model->shortcuts().dictation, (QList<GlobalShortcut> {commandK, leftShift}));
+    EXPECT_EQ(
+        model->preferences().shortcuts.dictation, (QList<GlobalShortcut> {commandK, leftShift}));
 }
 
 TEST_F(AppModelSettingsTest, OutOfRangeIndexesAndAskShortcutsAreRefusedSilently)
 {
     const auto model = makeModel();
-    const auto before = model->shortcuts();
+    const auto before = model->preferences().shortcuts;
     const GlobalShortcut commandK = key(kKey, ShortcutModifiers::command);
 
     EXPECT_FALSE(model->updateShortcut(commandK, ShortcutAction::dictation, -1));
@@ -509,8 +541,8 @@ TEST_F(AppModelSettingsTest, OutOfRangeIndexesAndAskShortcutsAreRefusedSilently)
     // Dictation always keeps one shortcut.
     EXPECT_FALSE(model->removeShortcut(ShortcutAction::dictation, 0));
 
-    EXPECT_EQ(model->shortcuts(), before);
-    EXPECT_EQ(model->settingsMessage(), std::nullopt);
+    EXPECT_EQ(model->preferences().shortcuts, before);
+    EXPECT_EQ(model->settingsMessage().text, std::nullopt);
     EXPECT_EQ(preferences.writeCount(), 0);
 }
 
@@ -521,12 +553,12 @@ TEST_F(AppModelSettingsTest, WithAskOnItsShortcutsAreEditedAndReset)
     const GlobalShortcut askShortcut = key(kKey, ShortcutModifiers::control);
 
     ASSERT_TRUE(model->updateShortcut(askShortcut, ShortcutAction::askAnything, std::nullopt));
-    EXPECT_TRUE(model->shortcuts().askAnything.contains(askShortcut));
-    EXPECT_EQ(storedShortcuts(), model->shortcuts());
+    EXPECT_TRUE(model->preferences().shortcuts.askAnything.contains(askShortcut));
+    EXPECT_EQ(storedShortcuts(), model->preferences().shortcuts);
 
     model->resetShortcuts();
-    EXPECT_EQ(model->shortcuts(), ActionShortcuts::defaults());
-    EXPECT_EQ(hotKeys->shortcuts, model->shortcuts());
+    EXPECT_EQ(model->preferences().shortcuts, ActionShortcuts::defaults());
+    EXPECT_EQ(hotKeys->shortcuts, model->preferences().shortcuts);
 }
 
 TEST_F(AppModelSettingsTest, RemovingAndResettingShortcuts)
@@ -539,20 +571,20 @@ TEST_F(AppModelSettingsTest, RemovingAndResettingShortcuts)
     const auto model = makeModel();
 
     ASSERT_TRUE(model->removeShortcut(ShortcutAction::dictation, 0));
-    EXPECT_EQ(model->shortcuts().dictation, QList<GlobalShortcut> {commandK});
+    EXPECT_EQ(model->preferences().shortcuts.dictation, QList<GlobalShortcut> {commandK});
     ASSERT_TRUE(model->removeShortcut(ShortcutAction::translation, 0));
-    EXPECT_TRUE(model->shortcuts().translation.isEmpty());
-    EXPECT_EQ(storedShortcuts(), model->shortcuts());
+    EXPECT_TRUE(model->preferences().shortcuts.translation.isEmpty());
+    EXPECT_EQ(storedShortcuts(), model->preferences().shortcuts);
     expectMessage(*model, u"shortcuts.saved", true);
 
     model->resetShortcuts();
     const auto defaults = ActionShortcuts::defaults();
-    EXPECT_EQ(model->shortcuts().dictation, defaults.dictation);
-    EXPECT_EQ(model->shortcuts().translation, defaults.translation);
+    EXPECT_EQ(model->preferences().shortcuts.dictation, defaults.dictation);
+    EXPECT_EQ(model->preferences().shortcuts.translation, defaults.translation);
     // Ask is not offered, so its stored list waits untouched.
-    EXPECT_EQ(model->shortcuts().askAnything, QList<GlobalShortcut> {askShortcut});
-    EXPECT_EQ(storedShortcuts(), model->shortcuts());
-    EXPECT_EQ(hotKeys->shortcuts, model->shortcuts());
+    EXPECT_EQ(model->preferences().shortcuts.askAnything, QList<GlobalShortcut> {askShortcut});
+    EXPECT_EQ(storedShortcuts(), model->preferences().shortcuts);
+    EXPECT_EQ(hotKeys->shortcuts, model->preferences().shortcuts);
 }
 
 TEST_F(AppModelSettingsTest, ShortcutsThatDoNotReachStorageStayOutOfForce)
@@ -562,9 +594,9 @@ TEST_F(AppModelSettingsTest, ShortcutsThatDoNotReachStorageStayOutOfForce)
         .askAnything = {}});
     const auto model = makeModel();
     model->start();
-    const auto before = model->shortcuts();
+    const auto before = model->preferences().shortcuts;
     const auto armedBefore = hotKeys->shortcuts;
-    ChangeCounter shortcutsChanged(model.get(), &AppModel::shortcutsChanged);
+    ChangeCounter shortcutsChanged(model.get(), &AppModel::preferencesChanged);
     preferences.setWritesFail(true);
 
     const std::pair<const char *, std::function<bool()>> commands[] {
@@ -583,7 +615,7 @@ TEST_F(AppModelSettingsTest, ShortcutsThatDoNotReachStorageStayOutOfForce)
     for (const auto &[label, run] : commands) {
         SCOPED_TRACE(label);
         EXPECT_FALSE(run());
-        EXPECT_EQ(model->shortcuts(), before);
+        EXPECT_EQ(model->preferences().shortcuts, before);
         EXPECT_EQ(hotKeys->shortcuts, armedBefore);
         expectMessage(*model, u"settings.shortcut.error.save_failed", false);
     }
@@ -591,49 +623,49 @@ TEST_F(AppModelSettingsTest, ShortcutsThatDoNotReachStorageStayOutOfForce)
 
     // The next launch finds what the user last saw.
     preferences.setWritesFail(false);
-    EXPECT_EQ(makeModel()->shortcuts(), before);
+    EXPECT_EQ(makeModel()->preferences().shortcuts, before);
 }
 
 TEST_F(AppModelSettingsTest, WritingStyleCommands)
 {
     const auto model = makeModel();
-    ChangeCounter stylesChanged(model.get(), &AppModel::writingStylesChanged);
+    ChangeCounter stylesChanged(model.get(), &AppModel::preferencesChanged);
 
     EXPECT_EQ(model->selectWritingStyle(u"deep"_s), std::nullopt);
-    EXPECT_EQ(model->writingStyles().selectedID, u"deep"_s);
-    EXPECT_EQ(storedWritingStyles(), model->writingStyles());
+    EXPECT_EQ(model->preferences().writingStyles.selectedID, u"deep"_s);
+    EXPECT_EQ(storedWritingStyles(), model->preferences().writingStyles);
     EXPECT_EQ(model->selectWritingStyle(u"Deep"_s), WritingStyleError::invalidCard);
 
     const auto formal = CustomWritingStyle::withNewID(u"  Formal "_s, u"Write formally."_s);
     const auto casual = CustomWritingStyle::withNewID(u"Casual"_s, u"Keep it light."_s);
     EXPECT_EQ(model->saveWritingStyle(formal, false), std::nullopt);
     EXPECT_EQ(model->saveWritingStyle(casual, false), std::nullopt);
-    ASSERT_EQ(model->writingStyles().customModes.size(), 2);
-    EXPECT_EQ(model->writingStyles().customModes[0].name, u"Formal"_s);
+    ASSERT_EQ(model->preferences().writingStyles.customModes.size(), 2);
+    EXPECT_EQ(model->preferences().writingStyles.customModes[0].name, u"Formal"_s);
     EXPECT_EQ(model->saveWritingStyle(formal, false), WritingStyleError::invalidCard);
     EXPECT_EQ(
         model->saveWritingStyle(CustomWritingStyle::withNewID(u"formal"_s, u"Again."_s), false),
         WritingStyleError::duplicateName);
     EXPECT_EQ(
         model->saveWritingStyle({formal.id, u"Formal"_s, u"Be formal."_s}, true), std::nullopt);
-    EXPECT_EQ(model->writingStyles().customModes[0].instructions, u"Be formal."_s);
+    EXPECT_EQ(model->preferences().writingStyles.customModes[0].instructions, u"Be formal."_s);
 
     EXPECT_EQ(model->selectWritingStyle(formal.id), std::nullopt);
     EXPECT_EQ(model->deleteWritingStyle(formal.id), std::nullopt);
-    EXPECT_EQ(model->writingStyles().selectedID, u"correction"_s);
-    EXPECT_EQ(model->writingStyles().customModes, QList<CustomWritingStyle> {casual});
+    EXPECT_EQ(model->preferences().writingStyles.selectedID, u"correction"_s);
+    EXPECT_EQ(model->preferences().writingStyles.customModes, QList<CustomWritingStyle> {casual});
     EXPECT_EQ(model->deleteWritingStyle(formal.id), WritingStyleError::invalidCard);
     // Built-in styles cannot be deleted.
     EXPECT_EQ(model->deleteWritingStyle(u"deep"_s), WritingStyleError::invalidCard);
-    EXPECT_EQ(storedWritingStyles(), model->writingStyles());
+    EXPECT_EQ(storedWritingStyles(), model->preferences().writingStyles);
     EXPECT_EQ(stylesChanged.count(), 6);
 }
 
 TEST_F(AppModelSettingsTest, AWritingStyleThatCannotBeStoredIsNotPublished)
 {
     const auto model = makeModel();
-    const auto before = model->writingStyles();
-    ChangeCounter stylesChanged(model.get(), &AppModel::writingStylesChanged);
+    const auto before = model->preferences().writingStyles;
+    ChangeCounter stylesChanged(model.get(), &AppModel::preferencesChanged);
 
     preferences.setWritesFail(true);
     EXPECT_EQ(model->selectWritingStyle(u"light"_s), WritingStyleError::saveFailed);
@@ -641,7 +673,7 @@ TEST_F(AppModelSettingsTest, AWritingStyleThatCannotBeStoredIsNotPublished)
                   CustomWritingStyle::withNewID(u"Formal"_s, u"Write formally."_s), false),
         WritingStyleError::saveFailed);
 
-    EXPECT_EQ(model->writingStyles(), before);
+    EXPECT_EQ(model->preferences().writingStyles, before);
     EXPECT_EQ(stylesChanged.count(), 0);
 }
 

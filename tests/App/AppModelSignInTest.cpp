@@ -75,8 +75,8 @@ protected:
         EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedOut);
         EXPECT_FALSE(model.accountAuthenticationPending());
         EXPECT_FALSE(model.accountAuthenticationMethod());
-        EXPECT_EQ(model.settingsMessage(), message);
-        EXPECT_FALSE(model.settingsMessageIsSuccess());
+        EXPECT_EQ(model.settingsMessage().text, message);
+        EXPECT_FALSE(model.settingsMessage().isSuccess);
         EXPECT_TRUE(model.canChangeAccount());
         EXPECT_FALSE(keychain->token);
     }
@@ -106,7 +106,7 @@ TEST_F(AppModelSignInTest, BrowserSignInOpensTheWebsiteAndCompletesWithTheMatchi
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
     EXPECT_TRUE(model->accountAuthenticationPending());
     EXPECT_FALSE(model->accountAuthenticationMethod());
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
 
     // Another sign-in's link leaves ours waiting.
     EXPECT_TRUE(model->handleAuthenticationCallback(
@@ -138,8 +138,8 @@ TEST_F(AppModelSignInTest, BrowserSignInOpensTheWebsiteAndCompletesWithTheMatchi
     EXPECT_EQ(model->accountInitials(), u"AL"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada());
     EXPECT_FALSE(model->accountAuthenticationPending());
-    EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.message.signed_in"));
-    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.message.signed_in"));
+    EXPECT_TRUE(model->settingsMessage().isSuccess);
     EXPECT_TRUE(model->canChangeAccount());
 }
 
@@ -248,7 +248,7 @@ TEST_F(AppModelSignInTest, EveryFailedStepSignsOutWithItsMessageAndKeepsNoPendin
                 processEventsUntil([this] { return accountClient->exchangeReply.isWaiting(); }));
             accountClient->exchangeReply.resolve(*testCase.exchange);
         }
-        ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
+        ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
 
         expectSignedOutWithMessage(*model, testCase.message);
         EXPECT_FALSE(historyStore->currentSession());
@@ -260,10 +260,10 @@ TEST_F(AppModelSignInTest, ANewSignInReplacesThePendingOneWhoseCallbackNoLongerM
     const auto model = startSignedOut();
     browser.accepts = false;
     openBrowser(*model);
-    ASSERT_TRUE(model->settingsMessage());
+    ASSERT_TRUE(model->settingsMessage().text);
     browser.accepts = true;
     openBrowser(*model);
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
     const QString firstCallback = validCallback();
 
     openBrowser(*model, QuilloAuthenticationMethod::email);
@@ -286,7 +286,7 @@ TEST_F(AppModelSignInTest, TerminationDuringASignInStepChangesNothingWhenItResum
     settle();
 
     EXPECT_TRUE(browser.openedURLs.empty());
-    EXPECT_FALSE(model->settingsMessage());
+    EXPECT_FALSE(model->settingsMessage().text);
     EXPECT_FALSE(model->accountAuthenticationPending());
 }
 

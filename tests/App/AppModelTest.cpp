@@ -37,8 +37,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr std::array allChangeSignals {
-    &AppModel::accessibilityGrantedChanged,
-    &AppModel::microphonePermissionChanged,
+    &AppModel::permissionsChanged,
     &AppModel::accountStatusChanged,
     &AppModel::accountNameChanged,
     &AppModel::accountEmailChanged,
@@ -48,17 +47,9 @@ constexpr std::array allChangeSignals {
     &AppModel::accountDeletionErrorChanged,
     &AppModel::accountDeletionInputResetRevisionChanged,
     &AppModel::settingsMessageChanged,
-    &AppModel::settingsMessageIsSuccessChanged,
     &AppModel::audioDeviceNoticeChanged,
     &AppModel::microphoneSourceNoticeChanged,
-    &AppModel::shortcutsChanged,
-    &AppModel::audioCuesEnabledChanged,
-    &AppModel::systemAudioBehaviorChanged,
-    &AppModel::interfaceLanguageChanged,
-    &AppModel::writingStylesChanged,
-    &AppModel::removeTrailingPeriodChanged,
-    &AppModel::translationTargetLanguageChanged,
-    &AppModel::askConsentAcceptedChanged,
+    &AppModel::preferencesChanged,
 };
 
 constexpr std::array allDictationChangeSignals {
@@ -148,12 +139,12 @@ TEST_F(AppModelTest, ConstructionReadsTheSystemAudioBehaviourAndAskConsentStrict
             ASSERT_TRUE(preferences.set(u"dictationSystemAudioBehavior", *testCase.stored));
         else
             ASSERT_TRUE(preferences.remove(u"dictationSystemAudioBehavior"));
-        EXPECT_EQ(makeModel()->systemAudioBehavior(), testCase.expected);
+        EXPECT_EQ(makeModel()->preferences().systemAudioBehavior, testCase.expected);
     }
 
     for (const auto &[version, accepted] : {std::pair {1, true}, std::pair {2, false}}) {
         ASSERT_TRUE(preferences.set(u"askAnythingDataConsentVersion", qint64(version)));
-        EXPECT_EQ(makeModel()->askConsentAccepted(), accepted) << "version " << version;
+        EXPECT_EQ(makeModel()->preferences().askConsentAccepted, accepted) << "version " << version;
     }
 }
 
@@ -163,8 +154,8 @@ TEST_F(AppModelTest, ConstructionPublishesTheProbedPermissionsAndRunsNothing)
     microphone.current = MicrophoneAuthorization::notDetermined;
     const auto model = makeModel();
 
-    EXPECT_FALSE(model->accessibilityGranted());
-    EXPECT_EQ(model->microphonePermission(), MicrophonePermission::unknown);
+    EXPECT_FALSE(model->permissions().accessibilityGranted);
+    EXPECT_EQ(model->permissions().microphone, MicrophonePermission::unknown);
     EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
     EXPECT_FALSE(hotKeys->isActive());
     EXPECT_TRUE(hotKeys->enabledCalls.empty());
@@ -232,14 +223,14 @@ TEST_F(AppModelTest, RevokedAccessibilityIsPublishedWithinOnePollAndStopsTheHotK
     const auto model = makeModel();
     int accessibilityAnnouncements = 0;
     QObject::connect(
-        model.get(), &AppModel::accessibilityGrantedChanged, [&] { ++accessibilityAnnouncements; });
+        model.get(), &AppModel::permissionsChanged, [&] { ++accessibilityAnnouncements; });
     model->start();
     settle();
     ASSERT_TRUE(hotKeys->isActive());
 
     accessibility.granted = false;
     clock.advance(500ms);
-    EXPECT_FALSE(model->accessibilityGranted());
+    EXPECT_FALSE(model->permissions().accessibilityGranted);
     EXPECT_EQ(accessibilityAnnouncements, 1);
     EXPECT_FALSE(hotKeys->isActive());
     EXPECT_EQ(hotKeys->enabledCalls.back(), false);
@@ -247,7 +238,7 @@ TEST_F(AppModelTest, RevokedAccessibilityIsPublishedWithinOnePollAndStopsTheHotK
 
     accessibility.granted = true;
     clock.advance(500ms);
-    EXPECT_TRUE(model->accessibilityGranted());
+    EXPECT_TRUE(model->permissions().accessibilityGranted);
     EXPECT_EQ(accessibilityAnnouncements, 2);
     EXPECT_TRUE(hotKeys->isActive());
 }
@@ -260,7 +251,7 @@ TEST_F(AppModelTest, RefreshBeforeStartOnlyPublishes)
 
     model->refreshPermissions();
 
-    EXPECT_TRUE(model->accessibilityGranted());
+    EXPECT_TRUE(model->permissions().accessibilityGranted);
     EXPECT_TRUE(hotKeys->enabledCalls.empty());
     EXPECT_FALSE(capture->isPrepared());
 }
@@ -424,7 +415,7 @@ TEST_F(AppModelTest, MicrophoneRequestAsksOnlyWhenUndecidedAndOpensSettingsWhenD
     auto model = makeModel();
     runTask(model->requestMicrophoneAccess());
     EXPECT_EQ(microphone.requests, 1);
-    EXPECT_EQ(model->microphonePermission(), MicrophonePermission::granted);
+    EXPECT_EQ(model->permissions().microphone, MicrophonePermission::granted);
     EXPECT_TRUE(privacySettings->opened.isEmpty());
 
     // Granted: only a refresh.
@@ -437,7 +428,7 @@ TEST_F(AppModelTest, MicrophoneRequestAsksOnlyWhenUndecidedAndOpensSettingsWhenD
     runTask(model->requestMicrophoneAccess());
     EXPECT_EQ(microphone.requests, 1);
     EXPECT_EQ(privacySettings->opened, QStringList {u"Privacy_Microphone"_s});
-    EXPECT_EQ(model->microphonePermission(), MicrophonePermission::denied);
+    EXPECT_EQ(model->permissions().microphone, MicrophonePermission::denied);
 }
 
 } // namespace

@@ -76,11 +76,11 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
     const AppModel &model = delegate.model();
     EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedIn);
     // Only the exact raw value "duck" ducks.
-    EXPECT_EQ(model.systemAudioBehavior(), SystemAudioBehavior::mute);
-    EXPECT_TRUE(model.askConsentAccepted());
+    EXPECT_EQ(model.preferences().systemAudioBehavior, SystemAudioBehavior::mute);
+    EXPECT_TRUE(model.preferences().askConsentAccepted);
     EXPECT_EQ(model.dictationState().phase(), DictationPhase::idle());
     // The session's accessibility bus is on.
-    EXPECT_TRUE(model.accessibilityGranted());
+    EXPECT_TRUE(model.permissions().accessibilityGranted);
 }
 
 TEST_F(AppDelegateDesktopTest, AnEmptyOrMissingTokenLeavesTheUserSignedOut)

@@ -28,7 +28,7 @@ protected:
             offered.append(url);
             return accepted.contains(url);
         };
-        return ApplicationShell(*model, *dictation, draft, takeCallback);
+        return ApplicationShell(*model, *dictation, *inputDevices, draft, takeCallback);
     }
 
     FakeFeedbackDraft draft;
@@ -115,7 +115,7 @@ TEST_F(ApplicationShellTest, TheMainMenusEntriesBringTheirPageOrTheSettingsForwa
         keychain->token = c.signedIn ? u"stored-token"_s : QString();
         model = makeModel();
         QStringList shown;
-        ApplicationShell shell(*model, *dictation, draft, {});
+        ApplicationShell shell(*model, *dictation, *inputDevices, draft, {});
         QObject::connect(&shell, &ApplicationShell::mainWindowRequested, &shell,
             [&shown](std::optional<MainSection> section) {
                 shown.append(section ? rawValue(*section) : u"mainWindow"_s);

@@ -142,7 +142,7 @@ TEST_F(BrowserSignInDesktopTest, SignInThroughTheBrowserLandsInTheSidebarWithThe
     ASSERT_TRUE(processEventsUntil([&] {
         return model.accountStatus() == QuilloAccountStatus::signedIn;
     })) << "last message: "
-        << model.settingsMessage().value_or(QString()).toStdString();
+        << model.settingsMessage().text.value_or(QString()).toStdString();
     ASSERT_EQ(browserEmulator.opened.size(), 1);
     EXPECT_EQ(QUrlQuery(browserEmulator.opened.front()).queryItemValue(u"method"_s), u"google"_s);
     // The second start handed the callback over and ended.

@@ -52,6 +52,7 @@ protected:
 
         AppModel::Services services = road.services();
         LocalDictationRoad::addDictation(services, road.dictationServices(services));
+        inputDevices = services.inputDevices;
         model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(&model->dictationState(), &DictationState::phaseChanged, model.get(),
             [this] { phases.push_back(model->dictationState().phase().kind()); });
@@ -59,7 +60,7 @@ protected:
             [this](const TranscriptResultPresentation &) { ++copyHandOffs; });
         model->start();
         ASSERT_TRUE(road.waitUntilReady(*model));
-        ASSERT_TRUE(model->accessibilityGranted());
+        ASSERT_TRUE(model->permissions().accessibilityGranted);
     }
 
     void TearDown() override
@@ -124,6 +125,7 @@ protected:
 
     LocalDictationRoad road;
     Display *keyboard = nullptr;
+    std::shared_ptr<AudioInputDeviceManaging> inputDevices;
     std::unique_ptr<AppModel> model;
     std::vector<Kind> phases;
     int copyHandOffs = 0;
@@ -249,15 +251,15 @@ TEST_F(DictationRoadDesktopTest, AMicrophoneChosenOnTheAudioPaneRecordsTheNextDi
     ASSERT_FALSE(index.isEmpty());
 
     SettingsPresentation presentation;
-    AudioPane pane(*model, presentation);
+    AudioPane pane(*model, *inputDevices, presentation);
     pane.show();
     QComboBox &picker = *pane.microphonePicker();
     ASSERT_TRUE(processEventsUntil([&] { return picker.findData(name) > 0; }));
     const int choice = picker.findData(name);
     picker.setCurrentIndex(choice);
     Q_EMIT picker.activated(choice);
-    EXPECT_EQ(model->inputDevices().selectedUID(), name);
-    EXPECT_TRUE(model->settingsMessageIsSuccess());
+    EXPECT_EQ(inputDevices->selectedUID(), name);
+    EXPECT_TRUE(model->settingsMessage().isSuccess);
     pane.hide();
 
     tapRightControl();

@@ -189,7 +189,7 @@ public:
     bool waitUntilReady(const AppModel &model)
     {
         return processEventsUntil([&] {
-            if (model.microphonePermission() == MicrophonePermission::granted
+            if (model.permissions().microphone == MicrophonePermission::granted
                 && model.accountStatus() == QuilloAccountStatus::signedIn
                 && model.accountEmail() == email)
                 return true;

@@ -178,8 +178,8 @@ protected:
     std::shared_ptr<RecordingStartupContext> prepareRecordingStartup(
         const AppModel &model, std::optional<QUuid> sessionID = {}) const
     {
-        return dictation->recording().prepare(
-            sessionID, {model.audioCuesEnabled(), model.systemAudioBehavior()});
+        return dictation->recording().prepare(sessionID,
+            {model.preferences().audioCuesEnabled, model.preferences().systemAudioBehavior});
     }
     const std::shared_ptr<RecordingStartupContext> &recordingStartup() const
     {

@@ -37,7 +37,8 @@ protected:
         navigation.settings = [this] { calls.append(u"settings"_s); };
         navigation.writingStyles = [this] { calls.append(u"writingStyles"_s); };
         navigation.showError = [this](const QString &message) { calls.append(message); };
-        controller = std::make_unique<StatusMenuController>(*model, *dictation, navigation);
+        controller
+            = std::make_unique<StatusMenuController>(*model, *dictation, *inputDevices, navigation);
         QObject::connect(dictation.get(), &DictationController::stepAsideRequested, model.get(),
             [this] { calls.append(u"stepAside"_s); });
         processPendingEvents();
@@ -62,12 +63,12 @@ TEST_F(StatusMenuDesktopTest, ShowsTheRowsInOrderWithTheirHints)
         (QStringList {L10n::string(u"menu.status.open_home"), u"-"_s,
              L10n::string(u"menu.status.start_dictation") + u"\tRight Ctrl"_s,
              L10n::string(u"menu.status.start_translation") + u"\t"_s
-                 + menuHint(model->shortcuts().translation),
+                 + menuHint(model->preferences().shortcuts.translation),
              u"-"_s,
              L10n::string(u"writing_style.title") + u"\t"_s
                  + L10n::string(u"writing_style.correction.title"),
              L10n::string(u"menu.status.translate_to") + u"\t"_s
-                 + localizedName(model->translationTargetLanguage()),
+                 + localizedName(model->preferences().translationTargetLanguage),
              L10n::string(u"menu.status.show_history"), u"-"_s,
              L10n::string(u"menu.system_audio.title") + u"\t"_s
                  + L10n::string(u"menu.system_audio.summary.mute"),
@@ -98,10 +99,10 @@ TEST_F(StatusMenuDesktopTest, AModelChangeOutsideTheSnapshotLeavesTheMenuAlone)
 TEST_F(StatusMenuDesktopTest, ChoosingARowActsOnTheModel)
 {
     row(u"systemAudio"_s)->menu()->findChild<QAction *>(u"unchanged"_s)->trigger();
-    EXPECT_EQ(model->systemAudioBehavior(), SystemAudioBehavior::unchanged);
+    EXPECT_EQ(model->preferences().systemAudioBehavior, SystemAudioBehavior::unchanged);
 
     row(u"style"_s)->menu()->findChild<QAction *>(u"deep"_s)->trigger();
-    EXPECT_EQ(model->writingStyles().selectedID, u"deep"_s);
+    EXPECT_EQ(model->preferences().writingStyles.selectedID, u"deep"_s);
 
     row(u"dictation"_s)->trigger();
     EXPECT_EQ(calls, QStringList {u"stepAside"_s});

@@ -1,6 +1,7 @@
 #include "MainWindow/HomePage/HomeView.h"
 
 #include "App/AppModel.h"
+#include "App/PreferenceChange.h"
 #include "History/HistoryPage/HistoryRecordText.h"
 #include "History/HistoryStore.h"
 #include "Localization/L10n.h"
@@ -131,10 +132,9 @@ HomeView::HomeView(
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Window);
-    for (const auto signal :
-        {&AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
-            &AppModel::accountStatusChanged, &AppModel::shortcutsChanged})
+    for (const auto signal : {&AppModel::permissionsChanged, &AppModel::accountStatusChanged})
         connect(&model, signal, this, &HomeView::refresh);
+    connectPreferenceChange(model, &DictationPreferences::shortcuts, this, &HomeView::refresh);
     connect(&historyStore, &HistoryStore::recordsChanged, this, &HomeView::refresh);
     connect(&historyStore, &HistoryStore::recordChanged, this, &HomeView::refresh);
     refresh();
@@ -144,10 +144,10 @@ void HomeView::refresh()
 {
     const HomePageContent content = HomePageContent::make(
         {
-            .accessibilityGranted = model.accessibilityGranted(),
-            .microphonePermission = model.microphonePermission(),
+            .accessibilityGranted = model.permissions().accessibilityGranted,
+            .microphonePermission = model.permissions().microphone,
             .firstMissingRequirement = model.firstMissingRequirement(),
-            .shortcuts = model.shortcuts(),
+            .shortcuts = model.preferences().shortcuts,
             .pressAndHoldEnabled = model.pressAndHoldEnabled(),
             .askAnythingEnabled = model.askAnythingEnabled(),
             .records = historyStore.records(),

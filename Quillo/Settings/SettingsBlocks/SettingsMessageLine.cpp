@@ -21,8 +21,6 @@ SettingsMessageLine::SettingsMessageLine(const AppModel &model,
     keepTextOnLeadingSide(*this, Qt::AlignTop);
 
     connect(&model, &AppModel::settingsMessageChanged, this, &SettingsMessageLine::showMessage);
-    connect(&model, &AppModel::settingsMessageIsSuccessChanged, this,
-        &SettingsMessageLine::showMessage);
     connect(&presentation, &SettingsPresentation::messageDestinationChanged, this,
         &SettingsMessageLine::showMessage);
     showMessage();
@@ -30,11 +28,11 @@ SettingsMessageLine::SettingsMessageLine(const AppModel &model,
 
 void SettingsMessageLine::showMessage()
 {
-    const auto &message = model.settingsMessage();
-    const bool shown = message && presentation.messageDestination() == destination;
+    const SettingsMessage &message = model.settingsMessage();
+    const bool shown = message.text && presentation.messageDestination() == destination;
     if (shown) {
-        setText(*message);
-        if (model.settingsMessageIsSuccess()) {
+        setText(*message.text);
+        if (message.isSuccess) {
             setStyleSheet({});
             setForegroundRole(QPalette::PlaceholderText);
         } else {

@@ -1,6 +1,7 @@
 #include "Settings/SettingsWindow/AskPane.h"
 
 #include "App/AppModel.h"
+#include "App/PreferenceChange.h"
 #include "Ask/Exchange/AskSession.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
@@ -35,7 +36,8 @@ AskPane::AskPane(AppModel &model, SettingsPresentation &presentation, QWidget *p
     items->addWidget(
         new SettingsMessageLine(model, presentation, SettingsDestination::askAnything, this));
 
-    connect(&model, &AppModel::askConsentAcceptedChanged, this, &AskPane::showConsent);
+    connectPreferenceChange(
+        model, &DictationPreferences::askConsentAccepted, this, &AskPane::showConsent);
     for (const auto changed : {&DictationState::phaseChanged,
              &DictationState::askConsentPresentedChanged, &DictationState::processingStepChanged})
         connect(&model.dictationState(), changed, this, &AskPane::showConsent);
@@ -77,7 +79,7 @@ QLayout *AskPane::makeConsentRow()
 void AskPane::showConsent()
 {
     const AskPaneContent content
-        = AskPaneContent::of({.consentAccepted = model.askConsentAccepted(),
+        = AskPaneContent::of({.consentAccepted = model.preferences().askConsentAccepted,
             .canChangeSettings = model.canChangeSettings()});
     status->setText(L10n::string(content.statusKey));
     review->setEnabled(content.reviewEnabled);

@@ -1,6 +1,7 @@
 #include "Settings/SettingsWindow/AudioPane.h"
 
 #include "App/AppModel.h"
+#include "App/PreferenceChange.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
@@ -42,9 +43,11 @@ QHBoxLayout *settingRow(
 
 } // namespace
 
-AudioPane::AudioPane(AppModel &model, const SettingsPresentation &presentation, QWidget *parent)
+AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
+    const SettingsPresentation &presentation, QWidget *parent)
     : QWidget(parent)
     , model(model)
+    , inputDevices(inputDevices)
     , audioCues(new QCheckBox(this))
     , systemAudio(new QComboBox(this))
 {
@@ -80,8 +83,10 @@ AudioPane::AudioPane(AppModel &model, const SettingsPresentation &presentation, 
             systemAudio->itemData(index).value<SystemAudioBehavior>());
         showChoices();
     });
-    connect(&model, &AppModel::audioCuesEnabledChanged, this, &AudioPane::showChoices);
-    connect(&model, &AppModel::systemAudioBehaviorChanged, this, &AudioPane::showChoices);
+    connectPreferenceChange(
+        model, &DictationPreferences::audioCuesEnabled, this, &AudioPane::showChoices);
+    connectPreferenceChange(
+        model, &DictationPreferences::systemAudioBehavior, this, &AudioPane::showChoices);
     for (const auto changed : {&DictationState::phaseChanged,
              &DictationState::askConsentPresentedChanged, &DictationState::processingStepChanged})
         connect(&model.dictationState(), changed, this, &AudioPane::showEnabled);
@@ -108,9 +113,10 @@ QWidget *AudioPane::makeMicrophonePicker()
     stack->addLayout(row);
     stack->addWidget(noDevices);
 
-    const AudioInputDeviceManaging &devices = model.inputDevices();
-    connect(&devices, &AudioInputDeviceManaging::devicesChanged, this, &AudioPane::showDevices);
-    connect(&devices, &AudioInputDeviceManaging::selectedUIDChanged, this, &AudioPane::showDevices);
+    connect(
+        &inputDevices, &AudioInputDeviceManaging::devicesChanged, this, &AudioPane::showDevices);
+    connect(&inputDevices, &AudioInputDeviceManaging::selectedUIDChanged, this,
+        &AudioPane::showDevices);
     connect(microphone, &QComboBox::activated, this, [this](int index) {
         const QVariant uid = microphone->itemData(index);
         this->model.selectMicrophone(uid.isNull() ? std::nullopt : std::optional(uid.toString()));
@@ -123,19 +129,18 @@ QWidget *AudioPane::makeMicrophonePicker()
 void AudioPane::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    model.inputDevices().refresh();
+    inputDevices.refresh();
 }
 
 void AudioPane::showDevices()
 {
-    const AudioInputDeviceManaging &devices = model.inputDevices();
     const QSignalBlocker quiet(microphone);
     microphone->clear();
-    microphone->addItem(devices.microphoneMenuTitle());
-    const QList<AudioInputDevice> listed = devices.devices();
+    microphone->addItem(inputDevices.microphoneMenuTitle());
+    const QList<AudioInputDevice> listed = inputDevices.devices();
     for (const AudioInputDevice &device : listed)
         microphone->addItem(device.name, device.uid);
-    const std::optional<QString> selected = devices.selectedUID();
+    const std::optional<QString> selected = inputDevices.selectedUID();
     microphone->setCurrentIndex(selected ? std::max(microphone->findData(*selected), 0) : 0);
     noDevices->setVisible(listed.isEmpty());
 }
@@ -143,9 +148,10 @@ void AudioPane::showDevices()
 void AudioPane::showChoices()
 {
     const QSignalBlocker quietSwitch(audioCues);
-    audioCues->setChecked(model.audioCuesEnabled());
+    const DictationPreferences &preferences = model.preferences();
+    audioCues->setChecked(preferences.audioCuesEnabled);
     systemAudio->setCurrentIndex(
-        systemAudio->findData(QVariant::fromValue(model.systemAudioBehavior())));
+        systemAudio->findData(QVariant::fromValue(preferences.systemAudioBehavior)));
 }
 
 void AudioPane::showEnabled()

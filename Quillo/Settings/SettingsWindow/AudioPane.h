@@ -9,6 +9,7 @@ class QLabel;
 namespace Quillo {
 
 class AppModel;
+class AudioInputDeviceManaging;
 class SettingsPresentation;
 
 // The audio settings: the microphone (the system default or one of the listed devices) with the
@@ -20,7 +21,9 @@ class AudioPane final : public QWidget
     Q_OBJECT
 
 public:
-    AudioPane(AppModel &model, const SettingsPresentation &presentation, QWidget *parent = nullptr);
+    // `inputDevices`: the model's list of microphones.
+    AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
+        const SettingsPresentation &presentation, QWidget *parent = nullptr);
 
     QComboBox *microphonePicker() const { return microphone; }
     QCheckBox *audioCuesSwitch() const { return audioCues; }
@@ -36,6 +39,7 @@ private:
     void showEnabled();
 
     AppModel &model;
+    AudioInputDeviceManaging &inputDevices;
     QComboBox *microphone = nullptr;
     QLabel *noDevices = nullptr;
     QCheckBox *audioCues;

@@ -54,8 +54,7 @@ GeneralPane::GeneralPane(AppModel &model, AccessibilityPermission &accessibility
     items->addWidget(makeDivider(Qt::Horizontal, this));
     items->addWidget(makeAbout());
 
-    connect(&model, &AppModel::accessibilityGrantedChanged, this, &GeneralPane::showPermissions);
-    connect(&model, &AppModel::microphonePermissionChanged, this, &GeneralPane::showPermissions);
+    connect(&model, &AppModel::permissionsChanged, this, &GeneralPane::showPermissions);
     showPermissions();
 }
 
@@ -113,8 +112,9 @@ QWidget *GeneralPane::makeAbout()
 
 void GeneralPane::showPermissions()
 {
-    accessibilityRow->setGranted(model.accessibilityGranted());
-    microphoneRow->setGranted(model.microphonePermission() == MicrophonePermission::granted);
+    const DictationPermissions &permissions = model.permissions();
+    accessibilityRow->setGranted(permissions.accessibilityGranted);
+    microphoneRow->setGranted(permissions.microphone == MicrophonePermission::granted);
 }
 
 void GeneralPane::requestAccessibility()

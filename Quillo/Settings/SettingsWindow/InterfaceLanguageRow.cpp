@@ -43,7 +43,7 @@ InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
 
     button->setObjectName(u"settings.interface-language.picker"_s);
     button->setAccessibleName(L10n::string(u"settings.interface_language.title"));
-    languageName->setText(nativeName(model.interfaceLanguage()));
+    languageName->setText(nativeName(model.preferences().interfaceLanguage));
     languageName->setTextFormat(Qt::PlainText);
     languageName->setAttribute(Qt::WA_TransparentForMouseEvents);
     keepTextOnLeadingSide(*languageName, Qt::AlignVCenter);
@@ -69,7 +69,7 @@ void InterfaceLanguageRow::togglePicker()
         popover->close();
         return;
     }
-    popover = new InterfaceLanguagePicker(model.interfaceLanguage(), this);
+    popover = new InterfaceLanguagePicker(model.preferences().interfaceLanguage, this);
     connect(popover, &InterfaceLanguagePicker::languageChosen, this,
         [this](InterfaceLanguage language) {
             popover->close();

@@ -32,13 +32,14 @@ SettingsCard *inCard(
 
 SettingsPanes::SettingsPanes(AppModel &model, SettingsPresentation &presentation,
     AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings,
-    KeyEventTranslating &keys, HistoryStore &history)
+    KeyEventTranslating &keys, HistoryStore &history, AudioInputDeviceManaging &inputDevices)
     : model(model)
     , presentation(presentation)
     , accessibility(accessibility)
     , privacySettings(privacySettings)
     , keys(keys)
     , history(history)
+    , inputDevices(inputDevices)
 { }
 
 QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
@@ -49,8 +50,8 @@ QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
     case SettingsCategory::shortcuts:
         return makeShortcuts(parent);
     case SettingsCategory::audio:
-        return inCard(new AudioPane(model, presentation), SettingsCard::Fill::controlBackground,
-            SettingsDestination::audio, parent);
+        return inCard(new AudioPane(model, inputDevices, presentation),
+            SettingsCard::Fill::controlBackground, SettingsDestination::audio, parent);
     case SettingsCategory::ai:
         return inCard(new AskPane(model, presentation), SettingsCard::Fill::translucentWindow,
             SettingsDestination::askAnything, parent);

@@ -8,6 +8,7 @@ namespace Quillo {
 
 class AccessibilityPermission;
 class AppModel;
+class AudioInputDeviceManaging;
 class KeyEventTranslating;
 class HistoryStore;
 class PrivacySettingsOpening;
@@ -20,7 +21,7 @@ class SettingsPanes final
 public:
     SettingsPanes(AppModel &model, SettingsPresentation &presentation,
         AccessibilityPermission &accessibility, PrivacySettingsOpening &privacySettings,
-        KeyEventTranslating &keys, HistoryStore &history);
+        KeyEventTranslating &keys, HistoryStore &history, AudioInputDeviceManaging &inputDevices);
 
     QWidget *make(SettingsCategory category, QWidget *parent) const;
 
@@ -33,6 +34,7 @@ private:
     PrivacySettingsOpening &privacySettings;
     KeyEventTranslating &keys;
     HistoryStore &history;
+    AudioInputDeviceManaging &inputDevices;
 };
 
 } // namespace Quillo

@@ -18,7 +18,7 @@ SettingsSupportCoordinator::SettingsSupportCoordinator(
     , services(services)
     , feedback(std::move(feedback))
     , panes(model, m_settings, services.accessibility, services.privacySettings, services.keys,
-          services.history)
+          services.history, services.inputDevices)
 {
     connect(&model, &AppModel::accountStatusChanged, this,
         &SettingsSupportCoordinator::accountDidChange, Qt::QueuedConnection);

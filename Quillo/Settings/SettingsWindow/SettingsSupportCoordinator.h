@@ -16,6 +16,7 @@ namespace Quillo {
 
 class AccessibilityPermission;
 class AppModel;
+class AudioInputDeviceManaging;
 class Clock;
 class FeedbackDraft;
 class KeyEventTranslating;
@@ -48,6 +49,8 @@ public:
         PreferenceDatabase &preferences;
         // The account deletion sheet's timeline.
         Clock &clock;
+        // The microphones the audio pane lists.
+        AudioInputDeviceManaging &inputDevices;
     };
     // The feedback form: its draft (none while there is no form) and its view.
     struct FeedbackForm

@@ -1,6 +1,7 @@
 #include "Shortcuts/ShortcutSettings/ShortcutSettingsView.h"
 
 #include "App/AppModel.h"
+#include "App/PreferenceChange.h"
 #include "Localization/L10n.h"
 #include "Shortcuts/ShortcutSettings/ShortcutRecorderButton.h"
 #include "Shortcuts/ShortcutSettings/ShortcutSettingsContent.h"
@@ -38,8 +39,9 @@ ShortcutSettingsView::ShortcutSettingsView(
 {
     setObjectName(u"settings.shortcuts"_s);
     column->setContentsMargins(0, 0, 0, 0);
-    for (const auto signal : {&AppModel::shortcutsChanged, &AppModel::accountStatusChanged})
-        connect(&model, signal, this, &ShortcutSettingsView::scheduleRefresh);
+    connectPreferenceChange(
+        model, &DictationPreferences::shortcuts, this, &ShortcutSettingsView::scheduleRefresh);
+    connect(&model, &AppModel::accountStatusChanged, this, &ShortcutSettingsView::scheduleRefresh);
     for (const auto signal :
         {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
         connect(&model.dictationState(), signal, this, &ShortcutSettingsView::scheduleRefresh);
@@ -109,7 +111,7 @@ ShortcutRecorderButton *ShortcutSettingsView::makeRecorder(
 QWidget *ShortcutSettingsView::makeContent()
 {
     const ShortcutSettingsContent pane = ShortcutSettingsContent::make({
-        .shortcuts = model.shortcuts(),
+        .shortcuts = model.preferences().shortcuts,
         .askAnythingEnabled = model.askAnythingEnabled(),
         .pressAndHoldEnabled = model.pressAndHoldEnabled(),
         .canChangeSettings = model.canChangeSettings(),

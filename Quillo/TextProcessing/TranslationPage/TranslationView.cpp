@@ -1,6 +1,7 @@
 #include "TextProcessing/TranslationPage/TranslationView.h"
 
 #include "App/AppModel.h"
+#include "App/PreferenceChange.h"
 #include "Localization/L10n.h"
 #include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 #include "TextProcessing/TranslationPage/TranslationLanguageButton.h"
@@ -50,9 +51,10 @@ TranslationView::TranslationView(AppModel &model, QWidget *parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Window);
-    for (const auto signal :
-        {&AppModel::translationTargetLanguageChanged, &AppModel::shortcutsChanged})
-        connect(&model, signal, this, &TranslationView::refresh);
+    connectPreferenceChange(
+        model, &DictationPreferences::translationTargetLanguage, this, &TranslationView::refresh);
+    connectPreferenceChange(
+        model, &DictationPreferences::shortcuts, this, &TranslationView::refresh);
     for (const auto signal :
         {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
         connect(&model.dictationState(), signal, this, &TranslationView::refresh);
@@ -69,7 +71,7 @@ void TranslationView::openLanguagePicker()
     if (picker || !languageButton->isEnabled())
         return;
     picker = new TranslationLanguagePicker(
-        model.translationTargetLanguage(), model.canChangeSettings(), this);
+        model.preferences().translationTargetLanguage, model.canChangeSettings(), this);
     connect(picker, &TranslationLanguagePicker::languageChosen, this,
         [this](TranslationTargetLanguage language) {
             this->model.setTranslationTargetLanguage(language);
@@ -113,7 +115,7 @@ QWidget *TranslationView::makeTargetCard(QWidget *parent)
     QVBoxLayout *stack = cardStack(*card, 12);
     stack->addWidget(makePageText(
         L10n::string(u"translation.target"), MainPageTypography::semibold14(), false, card));
-    const TranslationTargetLanguage target = model.translationTargetLanguage();
+    const TranslationTargetLanguage target = model.preferences().translationTargetLanguage;
     languageButton = new TranslationLanguageButton(
         target, TranslationLanguageButton::Look::field, false, card);
     languageButton->setObjectName(u"translation.target"_s);
@@ -130,9 +132,10 @@ QWidget *TranslationView::makeExplanationCard(QWidget *parent)
     auto *card = new OutlinedPanel(10, 0.08, parent);
     QVBoxLayout *stack = cardStack(*card, 10);
     stack->addWidget(cardTitle(u"translation.how_it_works.title"_s, u"character.bubble"_s, card));
-    stack->addWidget(makePageText(L10n::format(u"translation.how_it_works.detail",
-                                      {localizedName(model.translationTargetLanguage())}),
-        MainPageTypography::regular13(), true, card));
+    stack->addWidget(
+        makePageText(L10n::format(u"translation.how_it_works.detail",
+                         {localizedName(model.preferences().translationTargetLanguage)}),
+            MainPageTypography::regular13(), true, card));
     return card;
 }
 
@@ -149,7 +152,7 @@ QWidget *TranslationView::makeShortcutCard(QWidget *parent)
     heading->addWidget(change);
     stack->addLayout(heading);
 
-    const QList<GlobalShortcut> &shortcuts = model.shortcuts().translation;
+    const QList<GlobalShortcut> &shortcuts = model.preferences().shortcuts.translation;
     if (shortcuts.isEmpty()) {
         auto *unassigned = makePageText(
             L10n::string(u"shortcuts.unassigned"), MainPageTypography::regular14(), true, card);

@@ -1,6 +1,7 @@
 #include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 
 #include "App/AppModel.h"
+#include "App/PreferenceChange.h"
 #include "Localization/L10n.h"
 #include "TextProcessing/WritingStylesPage/WritingStyleCard.h"
 #include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
@@ -89,9 +90,10 @@ WritingStyleView::WritingStyleView(AppModel &model, QWidget *parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Window);
-    for (const auto signal :
-        {&AppModel::writingStylesChanged, &AppModel::removeTrailingPeriodChanged})
-        connect(&model, signal, this, &WritingStyleView::refresh);
+    connectPreferenceChange(
+        model, &DictationPreferences::writingStyles, this, &WritingStyleView::refresh);
+    connectPreferenceChange(
+        model, &DictationPreferences::removeTrailingPeriod, this, &WritingStyleView::refresh);
     for (const auto signal :
         {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
         connect(&model.dictationState(), signal, this, &WritingStyleView::refresh);
@@ -173,7 +175,8 @@ bool WritingStyleView::eventFilter(QObject *watched, QEvent *event)
 
 void WritingStyleView::refresh()
 {
-    const WritingStylesPageContent content = WritingStylesPageContent::make(model.writingStyles());
+    const WritingStylesPageContent content
+        = WritingStylesPageContent::make(model.preferences().writingStyles);
     const bool editable = model.canChangeSettings();
     const int scrolled = verticalScrollBar()->value();
     auto *page = new QWidget(this);
@@ -301,12 +304,12 @@ QWidget *WritingStyleView::makeTrailingPeriodCard(QWidget *parent)
     auto *toggle = new SwitchToggle(card);
     toggle->setObjectName(u"writing-style.remove-trailing-period"_s);
     toggle->setAccessibleName(title);
-    toggle->setChecked(model.removeTrailingPeriod());
+    toggle->setChecked(model.preferences().removeTrailingPeriod);
     toggle->setEnabled(model.canChangeSettings());
     connect(toggle, &QAbstractButton::clicked, this, [this, toggle](bool checked) {
         model.setRemoveTrailingPeriod(checked);
         // A refused change leaves the stored value, which the switch shows.
-        toggle->setChecked(model.removeTrailingPeriod());
+        toggle->setChecked(model.preferences().removeTrailingPeriod);
     });
     row->addWidget(toggle);
     return card;

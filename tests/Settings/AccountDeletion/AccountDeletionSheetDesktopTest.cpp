@@ -211,7 +211,8 @@ TEST_F(AccountDeletionSheetDesktopTest, AnExpiredSessionClosesTheSheetAndSaysWhy
     accountClient->deletionReply.resolve(QuilloAccountDeletionError::sessionExpired);
     ASSERT_TRUE(processEventsUntil([&] { return sheet() == nullptr; }));
     EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
-    EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.deletion.error.session_expired"));
+    EXPECT_EQ(
+        model->settingsMessage().text, L10n::string(u"account.deletion.error.session_expired"));
 }
 
 TEST_F(AccountDeletionSheetDesktopTest, ASecondFlowAfterACancelStartsEmptyAndWithoutError)

@@ -95,8 +95,8 @@ TEST_F(SettingsMessageLineDesktopTest, ShowsTheMessageOnlyWhereItIsRoutedAndTake
             continue;
         }
         EXPECT_EQ(line->text(),
-            *c.success ? L10n::format(u"settings.message.microphone_selected",
-                {model->inputDevices().microphoneMenuTitle()})
+            *c.success ? L10n::format(
+                u"settings.message.microphone_selected", {inputDevices->microphoneMenuTitle()})
                        : L10n::string(u"settings.message.end_before_microphone"));
         const QColor drawn = line->palette().color(line->foregroundRole());
         EXPECT_EQ(drawn.rgb(),

@@ -35,7 +35,7 @@ protected:
         host = std::make_unique<QWidget>();
         new AppFocusScope(host.get());
         const SettingsPanes panes(
-            *model, presentation, accessibility, *privacySettings, keys, *history);
+            *model, presentation, accessibility, *privacySettings, keys, *history, *inputDevices);
         auto *column = new QVBoxLayout(host.get());
         column->setContentsMargins(24, 24, 24, 24);
         column->addWidget(panes.make(SettingsCategory::ai, host.get()));
@@ -68,7 +68,7 @@ TEST_F(AskPaneDesktopTest, TheReviewButtonWithdrawsTheConsentAndTheAlertsAnswerS
     pane.reviewButton()->click();
     EXPECT_EQ(pane.consentStatus()->text(), L10n::string(u"ask.consent.pending"));
     EXPECT_FALSE(pane.reviewButton()->isEnabled());
-    EXPECT_FALSE(model->askConsentAccepted());
+    EXPECT_FALSE(model->preferences().askConsentAccepted);
     EXPECT_TRUE(preferences.object(PreferenceKey::askAnythingDataConsentVersion)
         == PreferenceValue(qint64 {0}));
     EXPECT_EQ(presentation.messageDestination(), SettingsDestination::askAnything);
@@ -99,8 +99,9 @@ TEST_F(AskPaneDesktopTest, TheReviewButtonWaitsForAGivenConsentAndForNothingInFl
         situation();
         EXPECT_FALSE(accepted.reviewButton()->isEnabled());
         model->revokeAskConsent();
-        EXPECT_TRUE(model->askConsentAccepted()) << "the model refuses it too, silently";
-        EXPECT_FALSE(model->settingsMessage());
+        EXPECT_TRUE(model->preferences().askConsentAccepted)
+            << "the model refuses it too, silently";
+        EXPECT_FALSE(model->settingsMessage().text);
         setPhase(DictationPhase::idle());
         model->resolveAskConsent(true);
         EXPECT_TRUE(accepted.reviewButton()->isEnabled());

@@ -164,8 +164,8 @@ TEST_F(SettingsViewDesktopTest, TheAudioPaneWritesItsChoicesAndRefusesThemDuring
         = pane->systemAudioPicker()->findData(QVariant::fromValue(SystemAudioBehavior::duck));
     Q_EMIT pane->systemAudioPicker()->activated(duck);
     EXPECT_EQ(preferences.string(u"dictationSystemAudioBehavior"), u"duck"_s);
-    pane->audioCuesSwitch()->setChecked(!model->audioCuesEnabled());
-    const bool written = model->audioCuesEnabled();
+    pane->audioCuesSwitch()->setChecked(!model->preferences().audioCuesEnabled);
+    const bool written = model->preferences().audioCuesEnabled;
     EXPECT_EQ(preferences.boolValue(u"dictationAudioCuesEnabled"), written);
     pane->audioCuesSwitch()->setChecked(!written);
     EXPECT_EQ(preferences.boolValue(u"dictationAudioCuesEnabled"), !written);
@@ -195,7 +195,7 @@ TEST_F(SettingsViewDesktopTest, ChoosingALanguageAppliesItAndClosesThePopover)
     EXPECT_TRUE(picker->listedLanguages().isEmpty());
     EXPECT_TRUE(
         picker->findChild<QLabel *>(u"settings.interface-language.no-match"_s)->isVisible());
-    Q_EMIT picker->languageChosen(model->interfaceLanguage());
+    Q_EMIT picker->languageChosen(model->preferences().interfaceLanguage);
     processPendingEvents();
     EXPECT_FALSE(picker);
 
@@ -203,7 +203,7 @@ TEST_F(SettingsViewDesktopTest, ChoosingALanguageAppliesItAndClosesThePopover)
     picker = row->picker();
     Q_EMIT picker->languageChosen(InterfaceLanguage::german);
     processPendingEvents();
-    EXPECT_EQ(model->interfaceLanguage(), InterfaceLanguage::german);
+    EXPECT_EQ(model->preferences().interfaceLanguage, InterfaceLanguage::german);
     EXPECT_FALSE(picker);
     EXPECT_EQ(coordinator->settingsWindow().window()->windowTitle(),
         L10n::string(u"navigation.settings"));

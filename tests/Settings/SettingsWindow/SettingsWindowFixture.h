@@ -46,6 +46,7 @@ protected:
                 .history = *history,
                 .preferences = preferences,
                 .clock = clock,
+                .inputDevices = *inputDevices,
             },
             SettingsSupportCoordinator::FeedbackForm {
                 .draft = &draft, .makeView = [] { return new QWidget; }});

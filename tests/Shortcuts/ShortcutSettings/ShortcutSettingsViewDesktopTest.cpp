@@ -122,7 +122,7 @@ TEST_F(ShortcutSettingsViewDesktopTest, TwoDictationShortcutsOneRecordingPausesT
 TEST_F(ShortcutSettingsViewDesktopTest, EscapeInTheAddingRecorderRemovesItAndChangesNothing)
 {
     showPane();
-    const ActionShortcuts before = model->shortcuts();
+    const ActionShortcuts before = model->preferences().shortcuts;
     buttons(u"shortcuts.add"_s)[1]->click();
     processEventsUntil([this] {
         const auto *adding
@@ -136,7 +136,7 @@ TEST_F(ShortcutSettingsViewDesktopTest, EscapeInTheAddingRecorderRemovesItAndCha
     ASSERT_TRUE(processEventsUntil([this] { return !pane->addingAction(); }));
     processPendingEvents();
     EXPECT_FALSE(pane->findChild<ShortcutRecorderButton *>(u"shortcut.recorder.adding"_s));
-    EXPECT_EQ(model->shortcuts(), before);
+    EXPECT_EQ(model->preferences().shortcuts, before);
     EXPECT_FALSE(model->isRecordingShortcut());
 }
 
@@ -150,9 +150,10 @@ TEST_F(ShortcutSettingsViewDesktopTest, ARecordedShortcutReplacesTheOneRecordedO
     XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, XK_Alt_L), False, CurrentTime);
     XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, XK_Control_L), False, CurrentTime);
     XSync(keyboard, False);
-    ASSERT_TRUE(processEventsUntil(
-        [this] { return model->shortcuts().dictation.first().keyCode == quint16(40); }));
-    EXPECT_EQ(model->shortcuts().dictation.first().modifiers,
+    ASSERT_TRUE(processEventsUntil([this] {
+        return model->preferences().shortcuts.dictation.first().keyCode == quint16(40);
+    }));
+    EXPECT_EQ(model->preferences().shortcuts.dictation.first().modifiers,
         ShortcutModifiers::control | ShortcutModifiers::option);
     processPendingEvents();
     EXPECT_FALSE(model->isRecordingShortcut());

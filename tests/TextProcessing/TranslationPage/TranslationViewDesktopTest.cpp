@@ -151,7 +151,7 @@ TEST_F(TranslationViewDesktopTest, AChoiceReachesTheModelAndClosesThePicker)
     view->languagePicker()->findChild<QAbstractButton *>(u"translation.language.fr"_s)->click();
     processPendingEvents();
     EXPECT_FALSE(view->languagePicker());
-    EXPECT_EQ(model->translationTargetLanguage(), TranslationTargetLanguage::french);
+    EXPECT_EQ(model->preferences().translationTargetLanguage, TranslationTargetLanguage::french);
     EXPECT_EQ(view->findChild<QAbstractButton *>(u"translation.target"_s)->accessibleName(),
         L10n::format(
             u"translation.target_label", {displayName(TranslationTargetLanguage::french)}));
@@ -170,7 +170,7 @@ TEST_F(TranslationViewDesktopTest, DuringADictationTheButtonIsDisabledAndALockLi
     Q_EMIT view->languagePicker()->languageChosen(TranslationTargetLanguage::french);
     view->languagePicker()->close();
     processPendingEvents();
-    EXPECT_EQ(model->translationTargetLanguage(), TranslationTargetLanguage::german);
+    EXPECT_EQ(model->preferences().translationTargetLanguage, TranslationTargetLanguage::german);
 
     auto *busy = view->findChild<QWidget *>(u"translation.busy"_s);
     ASSERT_TRUE(busy);

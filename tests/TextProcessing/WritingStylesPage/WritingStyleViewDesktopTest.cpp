@@ -117,11 +117,11 @@ TEST_F(WritingStyleViewDesktopTest, WithoutCustomStylesTheSectionShowsItsEmptyCa
 TEST_F(WritingStyleViewDesktopTest, FiveCustomStylesFillRowsOfThreeAndTwoInStoredOrder)
 {
     addCustomStyles(5);
-    ASSERT_FALSE(model->selectWritingStyle(model->writingStyles().customModes[1].id));
+    ASSERT_FALSE(model->selectWritingStyle(model->preferences().writingStyles.customModes[1].id));
     showView();
     EXPECT_FALSE(view->findChild<QWidget *>(u"writing-style.empty"_s));
     QList<QPoint> places;
-    for (const CustomWritingStyle &style : model->writingStyles().customModes) {
+    for (const CustomWritingStyle &style : model->preferences().writingStyles.customModes) {
         const QWidget *card = button(u"writing-style.custom."_s + style.id)->parentWidget();
         places.append(card->pos());
     }
@@ -149,7 +149,7 @@ TEST_F(WritingStyleViewDesktopTest, ACardSelectsItsStyleThroughTheModel)
     addCustomStyles(1);
     showView();
     button(u"writing-style.deep"_s)->click();
-    EXPECT_EQ(model->writingStyles().selectedID, u"deep"_s);
+    EXPECT_EQ(model->preferences().writingStyles.selectedID, u"deep"_s);
     EXPECT_TRUE(button(u"writing-style.deep"_s)->isChecked());
     EXPECT_FALSE(button(u"writing-style.correction"_s)->isChecked());
 
@@ -166,13 +166,13 @@ TEST_F(WritingStyleViewDesktopTest, ACardSelectsItsStyleThroughTheModel)
     EXPECT_FALSE(view->findChild<QWidget *>(u"writing-style.busy"_s));
     view->select(u"light"_s);
     EXPECT_TRUE(view->errorMessage().isEmpty());
-    EXPECT_EQ(model->writingStyles().selectedID, u"light"_s);
+    EXPECT_EQ(model->preferences().writingStyles.selectedID, u"light"_s);
 }
 
 TEST_F(WritingStyleViewDesktopTest, DeletingAsksFirstAndCancelKeepsTheStyle)
 {
     addCustomStyles(2);
-    const CustomWritingStyle first = model->writingStyles().customModes[0];
+    const CustomWritingStyle first = model->preferences().writingStyles.customModes[0];
     ASSERT_FALSE(model->selectWritingStyle(first.id));
     showView();
     ConfirmationAlert::setNextAnswer(false);
@@ -183,7 +183,7 @@ TEST_F(WritingStyleViewDesktopTest, DeletingAsksFirstAndCancelKeepsTheStyle)
     ASSERT_TRUE(ConfirmationAlert::lastQuestion());
     EXPECT_EQ(ConfirmationAlert::lastQuestion()->message,
         L10n::format(u"writing_style.delete.detail", {first.name}));
-    EXPECT_EQ(model->writingStyles().customModes.size(), 2);
+    EXPECT_EQ(model->preferences().writingStyles.customModes.size(), 2);
 
     ConfirmationAlert::setNextAnswer(true);
     button(u"writing-style.custom."_s + first.id)
@@ -191,7 +191,7 @@ TEST_F(WritingStyleViewDesktopTest, DeletingAsksFirstAndCancelKeepsTheStyle)
         ->findChild<QAbstractButton *>(u"writing-style.delete"_s)
         ->click();
     processPendingEvents();
-    EXPECT_EQ(model->writingStyles().customModes.size(), 1);
+    EXPECT_EQ(model->preferences().writingStyles.customModes.size(), 1);
     EXPECT_FALSE(button(u"writing-style.custom."_s + first.id));
     EXPECT_TRUE(button(u"writing-style.correction"_s)->isChecked()) << "the selection falls back";
 }
@@ -231,8 +231,8 @@ TEST_F(WritingStyleViewDesktopTest, TheEditorSavesThroughTheModelAndShowsItsRefu
     editor.findChild<QAbstractButton *>(u"writing-style.editor.save"_s)->click();
     processPendingEvents();
     EXPECT_FALSE(view->editor());
-    ASSERT_EQ(model->writingStyles().customModes.size(), 1);
-    const CustomWritingStyle saved = model->writingStyles().customModes[0];
+    ASSERT_EQ(model->preferences().writingStyles.customModes.size(), 1);
+    const CustomWritingStyle saved = model->preferences().writingStyles.customModes[0];
     EXPECT_EQ(saved.name, u"Chat"_s);
     EXPECT_TRUE(button(u"writing-style.custom."_s + saved.id));
 }
@@ -240,7 +240,7 @@ TEST_F(WritingStyleViewDesktopTest, TheEditorSavesThroughTheModelAndShowsItsRefu
 TEST_F(WritingStyleViewDesktopTest, EditingStartsFromTheStoredStyleAndCancelKeepsIt)
 {
     addCustomStyles(1);
-    const CustomWritingStyle stored = model->writingStyles().customModes[0];
+    const CustomWritingStyle stored = model->preferences().writingStyles.customModes[0];
     showView();
     auto *card = button(u"writing-style.custom."_s + stored.id)->parentWidget();
     card->findChild<QAbstractButton *>(u"writing-style.edit"_s)->click();
@@ -253,7 +253,7 @@ TEST_F(WritingStyleViewDesktopTest, EditingStartsFromTheStoredStyleAndCancelKeep
     editor.findChild<QAbstractButton *>(u"writing-style.editor.cancel"_s)->click();
     processPendingEvents();
     EXPECT_FALSE(view->editor());
-    EXPECT_EQ(model->writingStyles().customModes, QList {stored});
+    EXPECT_EQ(model->preferences().writingStyles.customModes, QList {stored});
 }
 
 TEST_F(WritingStyleViewDesktopTest, ClosingTheWindowDropsTheDraftEveryTime)
@@ -268,7 +268,7 @@ TEST_F(WritingStyleViewDesktopTest, ClosingTheWindowDropsTheDraftEveryTime)
         window->show();
         processPendingEvents();
     }
-    EXPECT_TRUE(model->writingStyles().customModes.isEmpty());
+    EXPECT_TRUE(model->preferences().writingStyles.customModes.isEmpty());
 }
 
 TEST_F(WritingStyleViewDesktopTest, InArabic)
