@@ -133,30 +133,11 @@ void AppModel::forwardCollaboratorSignals()
             notices.clearMicrophoneSourceNotice();
     });
 
-    connect(&account, &AccountSessionFlow::statusChanged, this, &AppModel::accountStatusChanged);
-    connect(&account, &AccountSessionFlow::nameChanged, this, &AppModel::accountNameChanged);
-    connect(&account, &AccountSessionFlow::emailChanged, this, &AppModel::accountEmailChanged);
-    connect(
-        &account, &AccountSessionFlow::initialsChanged, this, &AppModel::accountInitialsChanged);
-    connect(&account, &AccountSessionFlow::authenticationPendingChanged, this,
-        &AppModel::accountAuthenticationPendingChanged);
-    connect(&account, &AccountSessionFlow::authenticationMethodChanged, this,
-        &AppModel::accountAuthenticationMethodChanged);
     connect(&account, &AccountSessionFlow::signedOut, &m_dictation,
         &DictationController::cancelProvisionalRecording);
     connect(&account, &AccountSessionFlow::messageReported, this, &AppModel::setSettingsMessage);
-    connect(&deletion, &AccountDeletionFlow::stateChanged, this,
-        &AppModel::accountDeletionStateChanged);
-    connect(&deletion, &AccountDeletionFlow::errorChanged, this,
-        &AppModel::accountDeletionErrorChanged);
-    connect(&deletion, &AccountDeletionFlow::inputResetRevisionChanged, this,
-        &AppModel::accountDeletionInputResetRevisionChanged);
     connect(&deletion, &AccountDeletionFlow::messageReported, this, &AppModel::setSettingsMessage);
 
-    connect(&notices, &AudioNotices::audioDeviceNoticeChanged, this,
-        &AppModel::audioDeviceNoticeChanged);
-    connect(&notices, &AudioNotices::microphoneSourceNoticeChanged, this,
-        &AppModel::microphoneSourceNoticeChanged);
     connect(
         &notices, &AudioNotices::voiceBarVisibilityRequested, this, &AppModel::setVoiceBarVisible);
 }
@@ -197,9 +178,12 @@ void AppModel::connectDictation()
     }
 
     // What the road must know, pushed whenever it changes.
+    connect(
+        &account, &AccountSessionFlow::statusChanged, this, &AppModel::updateDictationConditions);
+    connect(
+        &deletion, &AccountDeletionFlow::stateChanged, this, &AppModel::updateDictationConditions);
     for (const auto changed :
-        {&AppModel::accountStatusChanged, &AppModel::accountDeletionStateChanged,
-            &AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
+        {&AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
             &AppModel::audioCuesEnabledChanged, &AppModel::systemAudioBehaviorChanged,
             &AppModel::writingStylesChanged, &AppModel::removeTrailingPeriodChanged,
             &AppModel::translationTargetLanguageChanged, &AppModel::askConsentAcceptedChanged})
@@ -330,7 +314,7 @@ std::optional<SettingsDestination> AppModel::firstMissingRequirement() const
         return SettingsDestination::accessibility;
     if (m_microphonePermission != MicrophonePermission::granted)
         return SettingsDestination::microphone;
-    if (accountStatus() != QuilloAccountStatus::signedIn)
+    if (account.status() != QuilloAccountStatus::signedIn)
         return SettingsDestination::account;
     return std::nullopt;
 }

@@ -46,7 +46,7 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     connect(&model, &AppModel::settingsRequested, this,
         [this](std::optional<SettingsDestination> destination) {
             if (destination != SettingsDestination::account
-                && model.accountStatus() == QuilloAccountStatus::signedIn) {
+                && model.accountSession().status() == QuilloAccountStatus::signedIn) {
                 Q_EMIT settingsRequested(destination);
                 return;
             }
@@ -63,9 +63,9 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     updateStatusItem();
     connect(
         &model, &AppModel::interfaceLanguageChanged, this, updateStatusItem, Qt::QueuedConnection);
-    connect(&model, &AppModel::accountStatusChanged, this,
+    connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this,
         &ApplicationShell::accountStatusDidChange, Qt::QueuedConnection);
-    connect(&model, &AppModel::accountDeletionStateChanged, this,
+    connect(&model.accountDeletion(), &AccountDeletionFlow::stateChanged, this,
         &ApplicationShell::accountDeletionStateDidChange, Qt::QueuedConnection);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) {
@@ -99,7 +99,7 @@ void ApplicationShell::showMainWindow(std::optional<MainSection> section)
 
 void ApplicationShell::openSettingsFromMenu()
 {
-    if (model.accountStatus() != QuilloAccountStatus::signedIn) {
+    if (model.accountSession().status() != QuilloAccountStatus::signedIn) {
         showMainWindow();
         return;
     }
@@ -109,7 +109,7 @@ void ApplicationShell::openSettingsFromMenu()
 
 void ApplicationShell::accountStatusDidChange()
 {
-    switch (model.accountStatus()) {
+    switch (model.accountSession().status()) {
     case QuilloAccountStatus::restoring:
     case QuilloAccountStatus::submitting:
         return;
@@ -123,7 +123,7 @@ void ApplicationShell::accountStatusDidChange()
     case QuilloAccountStatus::signedOut:
     case QuilloAccountStatus::expired:
         // A deleted account's settings stay up to show the result until it is acknowledged.
-        if (model.accountDeletionState().kind() != QuilloAccountDeletionState::Kind::deleted)
+        if (model.accountDeletion().state().kind() != QuilloAccountDeletionState::Kind::deleted)
             Q_EMIT settingsResetRequested();
         showMainWindow();
         return;
@@ -132,13 +132,13 @@ void ApplicationShell::accountStatusDidChange()
 
 void ApplicationShell::accountDeletionStateDidChange()
 {
-    const QuilloAccountDeletionState &state = model.accountDeletionState();
+    const QuilloAccountDeletionState &state = model.accountDeletion().state();
     // Queued changes may repeat a value already handled.
     if (state == lastDeletionState)
         return;
     lastDeletionState = state;
     if (state.kind() == QuilloAccountDeletionState::Kind::idle
-        && model.accountStatus() != QuilloAccountStatus::signedIn) {
+        && model.accountSession().status() != QuilloAccountStatus::signedIn) {
         Q_EMIT settingsResetRequested();
         showMainWindow();
     }

@@ -204,11 +204,12 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
     layout->addStretch();
 
     for (const auto signal :
-        {&AppModel::accountStatusChanged, &AppModel::accountAuthenticationPendingChanged,
-            &AppModel::accountAuthenticationMethodChanged, &AppModel::settingsMessageChanged,
-            &AppModel::settingsMessageIsSuccessChanged}) {
+        {&AccountSessionFlow::statusChanged, &AccountSessionFlow::authenticationPendingChanged,
+            &AccountSessionFlow::authenticationMethodChanged})
+        connect(&model.accountSession(), signal, this, &SignInView::refresh);
+    for (const auto signal :
+        {&AppModel::settingsMessageChanged, &AppModel::settingsMessageIsSuccessChanged})
         connect(&model, signal, this, &SignInView::refresh);
-    }
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &SignInView::localize);
     localize();
@@ -257,9 +258,10 @@ void SignInView::fitCard()
 
 void SignInView::refresh()
 {
-    const auto state = AuthenticationScreenState::of(model.accountStatus(),
-        model.accountAuthenticationPending(), model.accountAuthenticationMethod(),
-        model.settingsMessage(), model.settingsMessageIsSuccess());
+    const AccountSessionFlow &account = model.accountSession();
+    const auto state = AuthenticationScreenState::of(account.status(),
+        account.authenticationPending(), account.authenticationMethod(), model.settingsMessage(),
+        model.settingsMessageIsSuccess());
     using StatusArea = AuthenticationScreenState::StatusArea;
     using ProgressLine = AuthenticationScreenState::ProgressLine;
     restoring->setVisible(state.statusArea == StatusArea::restoring);

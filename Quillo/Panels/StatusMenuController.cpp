@@ -67,10 +67,13 @@ StatusMenuController::StatusMenuController(AppModel &model, Navigation navigatio
     m_menu.reset(makeMenu(nullptr));
     m_menu->setTitle(u"Quillo"_s);
 
-    // Every announcement of the model and of its device list, a turn of the loop later.
+    // Every announcement of the model, of its device list and of the account and its deletion, a
+    // turn of the loop later.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
-    for (QObject *source :
-        {static_cast<QObject *>(&model), static_cast<QObject *>(&model.inputDevices())}) {
+    for (const QObject *source :
+        {static_cast<const QObject *>(&model), static_cast<const QObject *>(&model.inputDevices()),
+            static_cast<const QObject *>(&model.accountSession()),
+            static_cast<const QObject *>(&model.accountDeletion())}) {
         const QMetaObject *meta = source->metaObject();
         for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
              ++index) {

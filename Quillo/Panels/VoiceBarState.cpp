@@ -52,10 +52,10 @@ VoiceBarState VoiceBarState::of(const AppModel &model)
 {
     return {
         .phase = model.phase(),
-        .audioDeviceNotice = model.audioDeviceNotice(),
+        .audioDeviceNotice = model.audioNotices().audioDeviceNotice(),
         .activeTranslationTarget = model.activeTranslationTarget(),
         .processingStep = model.processingStep(),
-        .microphoneSourceNotice = model.microphoneSourceNotice(),
+        .microphoneSourceNotice = model.audioNotices().microphoneSourceNotice(),
         .sessionKind = model.sessionKind(),
         .askGenerating = model.askSession().isGenerating(),
         .askSelection = model.askSession().context(),

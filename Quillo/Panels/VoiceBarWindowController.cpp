@@ -35,10 +35,12 @@ VoiceBarWindowController::VoiceBarWindowController(
         content, &VoiceBarView::finishRequested, &model, &AppModel::finishDictationFromVoiceBar);
     connect(&model, &AppModel::audioLevelChanged, content,
         [this] { content->setLevel(this->model.audioLevel()); });
-    for (const auto changed : {&AppModel::phaseChanged, &AppModel::audioDeviceNoticeChanged,
-             &AppModel::activeTranslationTargetChanged, &AppModel::processingStepChanged,
-             &AppModel::microphoneSourceNoticeChanged, &AppModel::sessionKindChanged})
+    for (const auto changed : {&AppModel::phaseChanged, &AppModel::activeTranslationTargetChanged,
+             &AppModel::processingStepChanged, &AppModel::sessionKindChanged})
         connect(&model, changed, this, &VoiceBarWindowController::presentModelState);
+    for (const auto changed :
+        {&AudioNotices::audioDeviceNoticeChanged, &AudioNotices::microphoneSourceNoticeChanged})
+        connect(&model.audioNotices(), changed, this, &VoiceBarWindowController::presentModelState);
     for (const auto changed : {&AskSession::isGeneratingChanged, &AskSession::contextChanged})
         connect(&model.askSession(), changed, this, &VoiceBarWindowController::presentModelState);
     applySize(VoiceBarState::of(model));

@@ -70,7 +70,7 @@ protected:
         AppModelFixture::startRestoring(*model);
         accountClient->refreshReply.resolve(QuilloAccountError::network);
         EXPECT_TRUE(processEventsUntil(
-            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+            [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
         return model;
     }
 
@@ -87,9 +87,9 @@ protected:
 
     void expectSignedOutTexts(const AppModel &model)
     {
-        EXPECT_EQ(model.accountName(), QString());
-        EXPECT_EQ(model.accountEmail(), QString());
-        EXPECT_EQ(model.accountInitials(), u"Q"_s);
+        EXPECT_EQ(model.accountSession().name(), QString());
+        EXPECT_EQ(model.accountSession().email(), QString());
+        EXPECT_EQ(model.accountSession().initials(), u"Q"_s);
     }
 
     void expectDependentsWithoutSession()
@@ -107,23 +107,23 @@ namespace {
 TEST_F(AppModelAccountTest, SuccessfulRestoreStoresTheNewTokenAndHandsTheSessionToEveryService)
 {
     const auto model = startRestoring();
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::restoring);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::restoring);
     EXPECT_TRUE(accountClient->refreshedTokens == std::vector {u"stored-token"_s});
 
     const auto ada = accountSession(u"fresh-token"_s, u"Ada"_s);
     accountClient->refreshReply.resolve(ada);
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
 
-    EXPECT_EQ(model->accountName(), u"Ada"_s);
-    EXPECT_EQ(model->accountEmail(), u"ada@example.com"_s);
-    EXPECT_EQ(model->accountInitials(), u"A"_s);
+    EXPECT_EQ(model->accountSession().name(), u"Ada"_s);
+    EXPECT_EQ(model->accountSession().email(), u"ada@example.com"_s);
+    EXPECT_EQ(model->accountSession().initials(), u"A"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
     EXPECT_FALSE(model->settingsMessage());
-    EXPECT_TRUE(model->canChangeAccount());
+    EXPECT_TRUE(model->accountSession().canChange());
 }
 
 TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheServerRefusedIt)
@@ -155,21 +155,21 @@ TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheSer
         AppModelFixture::startRestoring(*model);
         accountClient->refreshReply.resolve(testCase.reply);
         ASSERT_TRUE(processEventsUntil(
-            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+            [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
 
         EXPECT_EQ(keychain->token.has_value(), testCase.tokenKept);
         if (testCase.tokenKept) {
             EXPECT_TRUE(keychain->token == u"stored-token"_s);
-            EXPECT_EQ(model->accountName(), u"Grace"_s);
-            EXPECT_EQ(model->accountEmail(), u"grace@example.com"_s);
-            EXPECT_EQ(model->accountInitials(), u"G"_s);
+            EXPECT_EQ(model->accountSession().name(), u"Grace"_s);
+            EXPECT_EQ(model->accountSession().email(), u"grace@example.com"_s);
+            EXPECT_EQ(model->accountSession().initials(), u"G"_s);
         } else {
             expectSignedOutTexts(*model);
         }
         // Kept texts never keep the services signed in.
         expectDependentsWithoutSession();
         EXPECT_FALSE(model->settingsMessage());
-        EXPECT_TRUE(model->canChangeAccount());
+        EXPECT_TRUE(model->accountSession().canChange());
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(AppModelAccountTest, RestoreWithoutAUsableTokenSignsOutWithoutAskingTheSe
         ASSERT_TRUE(processEventsUntil([this] { return !historyStore->sessions.empty(); }));
         settle();
 
-        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
         EXPECT_TRUE(accountClient->refreshedTokens.empty());
         // An item that could not be read is left for the next launch, never deleted.
         EXPECT_EQ(keychain->deletes, 0);
@@ -216,7 +216,7 @@ TEST_F(AppModelAccountTest, RestoreCancelledByTerminationChangesNothing)
     accountClient->refreshReply.resolve(QuilloAccountError::unauthorized);
     settle();
 
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::restoring);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::restoring);
     EXPECT_EQ(historyStore->sessions.size(), updates);
     EXPECT_EQ(keychain->deletes, 0);
     EXPECT_TRUE(keychain->token == u"stored-token"_s);
@@ -227,15 +227,15 @@ TEST_F(AppModelAccountTest, SignOutDeletesTheTokenAndSignsEveryServiceOut)
     const auto model = startSignedIn();
     model->signOut();
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedOut; }));
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedOut; }));
 
     EXPECT_FALSE(keychain->token);
     expectSignedOutTexts(*model);
     expectDependentsWithoutSession();
     EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.message.signed_out"));
     EXPECT_TRUE(model->settingsMessageIsSuccess());
-    EXPECT_FALSE(model->accountAuthenticationPending());
-    EXPECT_FALSE(model->accountAuthenticationMethod());
+    EXPECT_FALSE(model->accountSession().authenticationPending());
+    EXPECT_FALSE(model->accountSession().authenticationMethod());
 }
 
 TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysWhy)
@@ -249,8 +249,8 @@ TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysW
 
     EXPECT_EQ(model->settingsMessage(), localizedDescription(lockedKeyring));
     EXPECT_FALSE(model->settingsMessageIsSuccess());
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
-    EXPECT_EQ(model->accountName(), u"Ada"_s);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedIn);
+    EXPECT_EQ(model->accountSession().name(), u"Ada"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
     EXPECT_EQ(historyStore->sessions.size(), updates);
     EXPECT_EQ(leaseManager->invalidations, invalidations);
@@ -272,8 +272,9 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
             [this] {
                 auto model = startRestoring();
                 accountClient->refreshReply.resolve(QuilloAccountError::network);
-                processEventsUntil(
-                    [&] { return model->accountStatus() == QuilloAccountStatus::expired; });
+                processEventsUntil([&] {
+                    return model->accountSession().status() == QuilloAccountStatus::expired;
+                });
                 return model;
             },
             true},
@@ -328,13 +329,13 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
         keychain->token.reset();
         keychain->deletes = 0;
         const auto model = testCase.arrange();
-        const auto status = model->accountStatus();
-        EXPECT_EQ(model->canChangeAccount(), testCase.allowed);
+        const auto status = model->accountSession().status();
+        EXPECT_EQ(model->accountSession().canChange(), testCase.allowed);
 
         model->signOut();
         if (testCase.allowed) {
             EXPECT_TRUE(processEventsUntil([&] { return model->settingsMessage().has_value(); }));
-            EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
+            EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
             continue;
         }
         model->signIn(QuilloAuthenticationMethod::google);
@@ -343,8 +344,8 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
         EXPECT_EQ(keychain->deletes, 0);
         EXPECT_TRUE(accountClient->transactionRequests.empty());
         EXPECT_FALSE(model->settingsMessage());
-        EXPECT_EQ(model->accountStatus(), status);
-        EXPECT_FALSE(model->accountAuthenticationMethod());
+        EXPECT_EQ(model->accountSession().status(), status);
+        EXPECT_FALSE(model->accountSession().authenticationMethod());
     }
 }
 
@@ -370,7 +371,7 @@ TEST_F(AppModelAccountTest, UnauthorizedSignsOutLocallyInAnyState)
         keychain->deleteFailure = testCase.deleteFailure;
 
         leaseManager->onUnauthorized();
-        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
         expectSignedOutTexts(*model);
         expectDependentsWithoutSession();
         EXPECT_EQ(model->settingsMessage(), L10n::string(u"account.error.unauthorized"));
@@ -392,10 +393,10 @@ TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBac
         ASSERT_TRUE(refreshesAfter(1ms, true));
         EXPECT_EQ(accountClient->refreshedTokens.back(), u"stored-token"_s);
         // Still what a restore that failed leaves: expired, the texts kept, no dependents.
-        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
-        EXPECT_EQ(model->accountName(), u"Grace"_s);
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
+        EXPECT_EQ(model->accountSession().name(), u"Grace"_s);
         expectDependentsWithoutSession();
-        EXPECT_TRUE(model->canChangeAccount());
+        EXPECT_TRUE(model->accountSession().canChange());
         accountClient->refreshReply.resolve(QuilloAccountError::network);
         settle();
     }
@@ -404,8 +405,8 @@ TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBac
     const auto ada = accountSession(u"fresh-token"_s, u"Ada"_s);
     accountClient->refreshReply.resolve(ada);
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
-    EXPECT_EQ(model->accountName(), u"Ada"_s);
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
+    EXPECT_EQ(model->accountSession().name(), u"Ada"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada);
@@ -439,7 +440,7 @@ TEST_F(AppModelAccountTest, OnlyARestoreThatCouldNotReachTheBackendTriesAgain)
         const auto model = startRestoring();
         accountClient->refreshReply.resolve(testCase.reply);
         ASSERT_TRUE(processEventsUntil(
-            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+            [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
 
         EXPECT_EQ(refreshesAfter(5s, testCase.triesAgain), testCase.triesAgain);
         model->prepareForTermination();
@@ -472,7 +473,7 @@ TEST_F(AppModelAccountTest, TheNetworkComingBackBringsTheNextRefreshAtOnceAndThe
     ASSERT_TRUE(refreshesAfter(1ms, true));
     accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
     EXPECT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
 }
 
 TEST_F(AppModelAccountTest, AnotherAccountChangeEndsTheRetries)
@@ -504,9 +505,9 @@ TEST_F(AppModelAccountTest, AnotherAccountChangeEndsTheRetries)
         testCase.change(*model);
         // An expiry without a usable token clears the texts once the keyring has deleted it.
         ASSERT_TRUE(processEventsUntil([&] {
-            return model->accountStatus() == testCase.status
+            return model->accountSession().status() == testCase.status
                 && (testCase.status != QuilloAccountStatus::expired
-                    || model->accountName().isEmpty());
+                    || model->accountSession().name().isEmpty());
         }));
         settle();
         // A network that comes back changes nothing either.

@@ -42,18 +42,8 @@ constexpr std::array allChangeSignals {
     &AppModel::audioLevelChanged,
     &AppModel::accessibilityGrantedChanged,
     &AppModel::microphonePermissionChanged,
-    &AppModel::accountStatusChanged,
-    &AppModel::accountNameChanged,
-    &AppModel::accountEmailChanged,
-    &AppModel::accountInitialsChanged,
-    &AppModel::accountAuthenticationPendingChanged,
-    &AppModel::accountAuthenticationMethodChanged,
-    &AppModel::accountDeletionErrorChanged,
-    &AppModel::accountDeletionInputResetRevisionChanged,
     &AppModel::settingsMessageChanged,
     &AppModel::settingsMessageIsSuccessChanged,
-    &AppModel::audioDeviceNoticeChanged,
-    &AppModel::microphoneSourceNoticeChanged,
     &AppModel::shortcutsChanged,
     &AppModel::audioCuesEnabledChanged,
     &AppModel::systemAudioBehaviorChanged,
@@ -66,6 +56,22 @@ constexpr std::array allChangeSignals {
     &AppModel::sessionKindChanged,
     &AppModel::askConsentAcceptedChanged,
     &AppModel::askConsentPresentedChanged,
+};
+constexpr std::array accountChangeSignals {
+    &AccountSessionFlow::statusChanged,
+    &AccountSessionFlow::nameChanged,
+    &AccountSessionFlow::emailChanged,
+    &AccountSessionFlow::initialsChanged,
+    &AccountSessionFlow::authenticationPendingChanged,
+    &AccountSessionFlow::authenticationMethodChanged,
+};
+constexpr std::array deletionChangeSignals {
+    &AccountDeletionFlow::errorChanged,
+    &AccountDeletionFlow::inputResetRevisionChanged,
+};
+constexpr std::array noticeChangeSignals {
+    &AudioNotices::audioDeviceNoticeChanged,
+    &AudioNotices::microphoneSourceNoticeChanged,
 };
 
 // Lets tasks that were just started reach their first suspension.
@@ -94,8 +100,14 @@ protected:
     std::unique_ptr<AppModel> makeModel()
     {
         auto model = AppModelFixture::makeModel();
-        for (const auto signal : allChangeSignals)
-            QObject::connect(model.get(), signal, [this] { ++announcements; });
+        const auto count = [this](const auto *object, const auto &changeSignals) {
+            for (const auto signal : changeSignals)
+                QObject::connect(object, signal, [this] { ++announcements; });
+        };
+        count(model.get(), allChangeSignals);
+        count(&model->accountSession(), accountChangeSignals);
+        count(&model->accountDeletion(), deletionChangeSignals);
+        count(&model->audioNotices(), noticeChangeSignals);
         return model;
     }
 
@@ -124,8 +136,8 @@ TEST_F(AppModelTest, ConstructionTakesTheAccountAsSignedInOnlyForANonEmptyToken)
         keychain->token = testCase.token;
         keychain->failure = testCase.failure;
         const auto model = makeModel();
-        EXPECT_EQ(model->accountStatus(), testCase.expected);
-        EXPECT_EQ(model->accountInitials(), u"Q"_s);
+        EXPECT_EQ(model->accountSession().status(), testCase.expected);
+        EXPECT_EQ(model->accountSession().initials(), u"Q"_s);
     }
 }
 
@@ -301,46 +313,17 @@ TEST_F(AppModelTest, DeviceMonitoringFailureShowsANoticeForFourSeconds)
 
     const auto text = L10n::string(u"error.audio.device_monitoring_failed");
     EXPECT_NE(text, u"error.audio.device_monitoring_failed"_s);
-    EXPECT_EQ(model->audioDeviceNotice(), text);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), text);
     EXPECT_EQ(voiceBar, std::vector<bool> {true});
     // Start went on regardless.
     EXPECT_EQ(hotKeys->pressReceivers(), 1);
     EXPECT_TRUE(hotKeys->isActive());
 
     clock.advance(3999ms);
-    EXPECT_EQ(model->audioDeviceNotice(), text);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), text);
     clock.advance(1ms);
-    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), std::nullopt);
     EXPECT_EQ(voiceBar, (std::vector<bool> {true, false}));
-}
-
-TEST_F(AppModelTest, ANewerAudioDeviceNoticeGetsItsOwnFourSeconds)
-{
-    const auto model = makeModel();
-    model->showAudioDeviceNotice(u"first"_s);
-    settle();
-    clock.advance(3s);
-    model->showAudioDeviceNotice(u"second"_s);
-    settle();
-
-    clock.advance(1s);
-    EXPECT_EQ(model->audioDeviceNotice(), u"second"_s);
-    clock.advance(3s);
-    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
-    EXPECT_EQ(voiceBar, (std::vector<bool> {true, true, false}));
-}
-
-TEST_F(AppModelTest, ClearingTheAudioDeviceNoticeLeavesTheVoiceBar)
-{
-    const auto model = makeModel();
-    model->showAudioDeviceNotice(u"notice"_s);
-    settle();
-    model->clearAudioDeviceNotice();
-    settle();
-    clock.advance(5s);
-
-    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
-    EXPECT_EQ(voiceBar, std::vector<bool> {true});
 }
 
 TEST_F(AppModelTest, NothingRunsAfterTermination)
@@ -349,14 +332,14 @@ TEST_F(AppModelTest, NothingRunsAfterTermination)
     const auto model = makeModel();
     model->start();
     settle();
-    ASSERT_TRUE(model->audioDeviceNotice());
+    ASSERT_TRUE(model->audioNotices().audioDeviceNotice());
 
     // The launch restore reads the Keychain on a worker thread and may or may not have been
     // applied by now; termination invalidates the lease once more either way.
     const int invalidationsBefore = leaseManager->invalidations;
     model->prepareForTermination();
     settle();
-    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), std::nullopt);
     EXPECT_EQ(leaseManager->onUnauthorized, nullptr);
     EXPECT_EQ(leaseManager->invalidations, invalidationsBefore + 1);
     EXPECT_FALSE(inputDevices->isMonitoring());

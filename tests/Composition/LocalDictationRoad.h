@@ -151,8 +151,8 @@ public:
     {
         return processEventsUntil([&] {
             if (model.microphonePermission() == MicrophonePermission::granted
-                && model.accountStatus() == QuilloAccountStatus::signedIn
-                && model.accountEmail() == email)
+                && model.accountSession().status() == QuilloAccountStatus::signedIn
+                && model.accountSession().email() == email)
                 return true;
             clock.advance(std::chrono::milliseconds(500));
             return false;

@@ -131,10 +131,10 @@ HomeView::HomeView(
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Window);
-    for (const auto signal :
-        {&AppModel::accessibilityGrantedChanged, &AppModel::microphonePermissionChanged,
-            &AppModel::accountStatusChanged, &AppModel::shortcutsChanged})
+    for (const auto signal : {&AppModel::accessibilityGrantedChanged,
+             &AppModel::microphonePermissionChanged, &AppModel::shortcutsChanged})
         connect(&model, signal, this, &HomeView::refresh);
+    connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this, &HomeView::refresh);
     connect(&historyStore, &HistoryStore::recordsChanged, this, &HomeView::refresh);
     connect(&historyStore, &HistoryStore::recordChanged, this, &HomeView::refresh);
     refresh();

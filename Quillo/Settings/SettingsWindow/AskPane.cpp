@@ -37,8 +37,10 @@ AskPane::AskPane(AppModel &model, SettingsPresentation &presentation, QWidget *p
 
     connect(&model, &AppModel::askConsentAcceptedChanged, this, &AskPane::showConsent);
     for (const auto changed : {&AppModel::phaseChanged, &AppModel::askConsentPresentedChanged,
-             &AppModel::processingStepChanged, &AppModel::accountDeletionStateChanged})
+             &AppModel::processingStepChanged})
         connect(&model, changed, this, &AskPane::showConsent);
+    connect(
+        &model.accountDeletion(), &AccountDeletionFlow::stateChanged, this, &AskPane::showConsent);
     connect(&model.askSession(), &AskSession::isApplyingChanged, this, &AskPane::showConsent);
     showConsent();
 }

@@ -39,8 +39,10 @@ ShortcutSettingsView::ShortcutSettingsView(
     setObjectName(u"settings.shortcuts"_s);
     column->setContentsMargins(0, 0, 0, 0);
     for (const auto signal : {&AppModel::shortcutsChanged, &AppModel::phaseChanged,
-             &AppModel::askConsentPresentedChanged, &AppModel::accountStatusChanged})
+             &AppModel::askConsentPresentedChanged})
         connect(&model, signal, this, &ShortcutSettingsView::scheduleRefresh);
+    connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this,
+        &ShortcutSettingsView::scheduleRefresh);
     refresh();
 }
 
@@ -111,7 +113,7 @@ QWidget *ShortcutSettingsView::makeContent()
         .askAnythingEnabled = model.askAnythingEnabled(),
         .pressAndHoldEnabled = model.pressAndHoldEnabled(),
         .canChangeSettings = model.canChangeSettings(),
-        .signedIn = model.accountStatus() == QuilloAccountStatus::signedIn,
+        .signedIn = model.accountSession().status() == QuilloAccountStatus::signedIn,
         .adding = adding,
     });
     const bool editable = model.canChangeSettings();
