@@ -209,12 +209,13 @@ void AppModel::installServiceCallbacks()
 {
     const QPointer<AppModel> self(this);
 
-    services.speechLeaseManager->setOnUnauthorized([self] {
-        if (!self || self->isTerminating)
-            return;
-        self->m_dictation.cancel();
-        self->account.handleUnauthorized();
-    });
+    connect(services.speechLeaseManager.get(), &SpeechSessionLeaseManaging::unauthorized, this,
+        [this] {
+            if (isTerminating)
+                return;
+            m_dictation.cancel();
+            account.handleUnauthorized();
+        });
 
     services.vocabularyStore->setOnUnauthorized([self] {
         if (self && !self->isTerminating)
@@ -245,7 +246,8 @@ void AppModel::prepareForTermination()
 {
     isTerminating = true;
 
-    services.speechLeaseManager->setOnUnauthorized({});
+    disconnect(services.speechLeaseManager.get(), &SpeechSessionLeaseManaging::unauthorized, this,
+        nullptr);
     services.speechLeaseManager->invalidate();
     services.vocabularyStore->setOnUnauthorized({});
     services.vocabularyStore->updateSession(std::nullopt);

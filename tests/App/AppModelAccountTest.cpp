@@ -370,7 +370,7 @@ TEST_F(AppModelAccountTest, UnauthorizedSignsOutLocallyInAnyState)
         const auto model = testCase.signedIn ? startSignedIn() : startSignedOut();
         keychain->deleteFailure = testCase.deleteFailure;
 
-        leaseManager->onUnauthorized();
+        Q_EMIT leaseManager->unauthorized();
         EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
         expectSignedOutTexts(*model);
         expectDependentsWithoutSession();
@@ -487,7 +487,7 @@ TEST_F(AppModelAccountTest, AnotherAccountChangeEndsTheRetries)
     };
     const Case cases[] {
         {"sign-out", [](AppModel &model) { model.signOut(); }, QuilloAccountStatus::signedOut},
-        {"a 401 from a service", [this](AppModel &) { leaseManager->onUnauthorized(); },
+        {"a 401 from a service", [this](AppModel &) { Q_EMIT leaseManager->unauthorized(); },
             QuilloAccountStatus::expired},
         {"a sign-in", [](AppModel &model) { model.signIn(QuilloAuthenticationMethod::google); },
             QuilloAccountStatus::submitting},

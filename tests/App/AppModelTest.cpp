@@ -209,7 +209,7 @@ TEST_F(AppModelTest, StartRunsOnceAndPollsOnce)
     settle();
 
     EXPECT_EQ(hotKeys->pressReceivers(), 1);
-    EXPECT_EQ(leaseManager->handlerInstalls, 1);
+    EXPECT_EQ(leaseManager->unauthorizedReceivers(), 1);
     EXPECT_EQ(std::count(inputDevices->calls.begin(), inputDevices->calls.end(),
                   FakeAudioInputDeviceManager::Call::startMonitoring),
         1);
@@ -340,7 +340,7 @@ TEST_F(AppModelTest, NothingRunsAfterTermination)
     model->prepareForTermination();
     settle();
     EXPECT_EQ(model->audioNotices().audioDeviceNotice(), std::nullopt);
-    EXPECT_EQ(leaseManager->onUnauthorized, nullptr);
+    EXPECT_EQ(leaseManager->unauthorizedReceivers(), 0);
     EXPECT_EQ(leaseManager->invalidations, invalidationsBefore + 1);
     EXPECT_FALSE(inputDevices->isMonitoring());
     EXPECT_FALSE(capture->isPrepared());
