@@ -131,13 +131,14 @@ class TimedRealtimeClient final : public RealtimeTranscribing
 public:
     explicit TimedRealtimeClient(std::shared_ptr<RealtimeTranscribing> inner)
         : inner(std::move(inner))
-    { }
+    {
+        QObject::connect(this->inner.get(), &RealtimeTranscribing::transcriptChanged, this,
+            &RealtimeTranscribing::transcriptChanged);
+        QObject::connect(
+            this->inner.get(), &RealtimeTranscribing::failed, this, &RealtimeTranscribing::failed);
+    }
 
     void prepare() override { inner->prepare(); }
-    void setHandlers(TextHandler transcriptHandler, TextHandler errorHandler) override
-    {
-        inner->setHandlers(std::move(transcriptHandler), std::move(errorHandler));
-    }
     void setContextTerms(QStringList terms) override { inner->setContextTerms(std::move(terms)); }
     void setTranslationTargetLanguage(std::optional<QString> languageCode) override
     {

@@ -29,11 +29,11 @@ class QuilloAccountAuthenticating;
 class SpeechSessionLeaseManaging;
 class VocabularySessionUpdating;
 
-// The signed-in account as the model publishes it, and the flows that change it: the browser
-// sign-in with its callback, the restore at launch, sign-out and the local sign-out after the
-// backend refused the token. Every change of
-// the account goes through applySession(). The Keychain is reached through a worker thread, made
-// on first use. Main thread only.
+// The signed-in account as the views show it, each value with its own change signal, and the flows
+// that change it: the browser sign-in with its callback, the restore at launch, sign-out and the
+// local sign-out after the backend refused the token. Every change of the account goes through
+// applySession(). The Keychain is reached through a worker thread, made on first use. Main thread
+// only.
 class AccountSessionFlow final : public QObject
 {
     Q_OBJECT

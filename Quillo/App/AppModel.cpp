@@ -93,30 +93,11 @@ void AppModel::forwardCollaboratorSignals()
             notices.clearMicrophoneSourceNotice();
     });
 
-    connect(&account, &AccountSessionFlow::statusChanged, this, &AppModel::accountStatusChanged);
-    connect(&account, &AccountSessionFlow::nameChanged, this, &AppModel::accountNameChanged);
-    connect(&account, &AccountSessionFlow::emailChanged, this, &AppModel::accountEmailChanged);
-    connect(
-        &account, &AccountSessionFlow::initialsChanged, this, &AppModel::accountInitialsChanged);
-    connect(&account, &AccountSessionFlow::authenticationPendingChanged, this,
-        &AppModel::accountAuthenticationPendingChanged);
-    connect(&account, &AccountSessionFlow::authenticationMethodChanged, this,
-        &AppModel::accountAuthenticationMethodChanged);
     connect(&account, &AccountSessionFlow::signedOut, &m_dictation,
         &DictationController::cancelProvisionalRecording);
     connect(&account, &AccountSessionFlow::messageReported, this, &AppModel::setSettingsMessage);
-    connect(&deletion, &AccountDeletionFlow::stateChanged, this,
-        &AppModel::accountDeletionStateChanged);
-    connect(&deletion, &AccountDeletionFlow::errorChanged, this,
-        &AppModel::accountDeletionErrorChanged);
-    connect(&deletion, &AccountDeletionFlow::inputResetRevisionChanged, this,
-        &AppModel::accountDeletionInputResetRevisionChanged);
     connect(&deletion, &AccountDeletionFlow::messageReported, this, &AppModel::setSettingsMessage);
 
-    connect(&notices, &AudioNotices::audioDeviceNoticeChanged, this,
-        &AppModel::audioDeviceNoticeChanged);
-    connect(&notices, &AudioNotices::microphoneSourceNoticeChanged, this,
-        &AppModel::microphoneSourceNoticeChanged);
     connect(
         &notices, &AudioNotices::voiceBarVisibilityRequested, this, &AppModel::setVoiceBarVisible);
 }
@@ -157,9 +138,11 @@ void AppModel::connectDictation()
     }
 
     // What the road must know, pushed whenever it changes.
-    for (const auto changed :
-        {&AppModel::accountStatusChanged, &AppModel::accountDeletionStateChanged,
-            &AppModel::permissionsChanged, &AppModel::preferencesChanged})
+    connect(
+        &account, &AccountSessionFlow::statusChanged, this, &AppModel::updateDictationConditions);
+    connect(
+        &deletion, &AccountDeletionFlow::stateChanged, this, &AppModel::updateDictationConditions);
+    for (const auto changed : {&AppModel::permissionsChanged, &AppModel::preferencesChanged})
         connect(this, changed, this, &AppModel::updateDictationConditions);
     updateDictationConditions();
 }
@@ -182,12 +165,13 @@ void AppModel::installServiceCallbacks()
 {
     const QPointer<AppModel> self(this);
 
-    services.speechLeaseManager->setOnUnauthorized([self] {
-        if (!self || self->isTerminating)
-            return;
-        self->m_dictation.cancel();
-        self->account.handleUnauthorized();
-    });
+    connect(
+        services.speechLeaseManager.get(), &SpeechSessionLeaseManaging::unauthorized, this, [this] {
+            if (isTerminating)
+                return;
+            m_dictation.cancel();
+            account.handleUnauthorized();
+        });
 
     services.vocabularyStore->setOnUnauthorized([self] {
         if (self && !self->isTerminating)
@@ -206,7 +190,8 @@ void AppModel::prepareForTermination()
 {
     isTerminating = true;
 
-    services.speechLeaseManager->setOnUnauthorized({});
+    disconnect(services.speechLeaseManager.get(), &SpeechSessionLeaseManaging::unauthorized, this,
+        nullptr);
     services.speechLeaseManager->invalidate();
     services.vocabularyStore->setOnUnauthorized({});
     services.vocabularyStore->updateSession(std::nullopt);
@@ -274,7 +259,7 @@ std::optional<SettingsDestination> AppModel::firstMissingRequirement() const
         return SettingsDestination::accessibility;
     if (m_permissions.microphone != MicrophonePermission::granted)
         return SettingsDestination::microphone;
-    if (accountStatus() != QuilloAccountStatus::signedIn)
+    if (account.status() != QuilloAccountStatus::signedIn)
         return SettingsDestination::account;
     return std::nullopt;
 }

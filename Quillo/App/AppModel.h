@@ -37,8 +37,9 @@ class PrivacySettingsOpening;
 // state the model owns: the user's choices, the permissions and the settings message, each
 // published as one value with one change signal, emitted only when the value really changes. The
 // work is done by its collaborators (the dictation road, the account flows, the audio notices);
-// views that only show the dictation observe its DictationState themselves. Lives on the main
-// thread; every operation and every signal runs there.
+// views that only show the dictation observe its DictationState themselves, and read the account,
+// its deletion and the notices from those flows, which the model lends them read-only. Lives on
+// the main thread; every operation and every signal runs there.
 class AppModel final : public QObject
 {
     Q_OBJECT
@@ -101,10 +102,6 @@ public:
     // refreshes.
     QCoro::Task<> requestMicrophoneAccess();
 
-    // Shows `text` in the voice bar (bringing it up) for 4 s; replaces an earlier notice.
-    void showAudioDeviceNotice(const QString &text) { notices.showAudioDeviceNotice(text); }
-    void clearAudioDeviceNotice() { notices.clearAudioDeviceNotice(); }
-
     // Settings commands: the only way the user's choices change. Each is refused while
     // canChangeSettings() is false, reporting it by a message, an error or silence; a refused
     // command stores nothing.
@@ -141,7 +138,6 @@ public:
     {
         account.applySession(session, status, keepAccountTexts);
     }
-    bool canChangeAccount() const { return account.canChange(); }
     void signIn(QuilloAuthenticationMethod method) { account.signIn(method); }
     // Whether `url` (an opened URL's text) is a sign-in callback, acted upon or not.
     bool handleAuthenticationCallback(QStringView url)
@@ -151,20 +147,20 @@ public:
     void signOut() { account.signOut(); }
 
     // The account deletion; see AccountDeletionFlow. `now` is the date the deletion sheet shows.
-    bool canBeginAccountDeletion() const { return deletion.canBegin(); }
     void beginAccountDeletion() { deletion.begin(); }
     void requestAccountDeletionCode(const QDateTime &now) { deletion.requestCode(now); }
     void confirmAccountDeletion(const QString &code, const QDateTime &now)
     {
         deletion.confirm(code, now);
     }
-    bool canSubmitAccountDeletionCode(const QString &code, const QDateTime &now) const
-    {
-        return deletion.canSubmitCode(code, now);
-    }
-    int accountDeletionResendDelay(const QDateTime &now) const { return deletion.resendDelay(now); }
     void cancelAccountDeletion() { deletion.cancel(); }
     void acknowledgeAccountDeletion() { deletion.acknowledge(); }
+
+    // The account, its deletion and the voice bar's notices, read-only: the views show them and
+    // follow their change signals, and change them only through the model's commands.
+    const AccountSessionFlow &accountSession() const { return account; }
+    const AccountDeletionFlow &accountDeletion() const { return deletion; }
+    const AudioNotices &audioNotices() const { return notices; }
 
     // Sends feedback with the signed-in account's token. Fails with `unauthorized` before any
     // request without an account, an e-mail address or a readable token; a token the backend
@@ -203,27 +199,7 @@ public:
 
     // Published state.
     const DictationPermissions &permissions() const { return m_permissions; }
-    QuilloAccountStatus accountStatus() const { return account.status(); }
-    const QString &accountName() const { return account.name(); }
-    const QString &accountEmail() const { return account.email(); }
-    const QString &accountInitials() const { return account.initials(); }
-    bool accountAuthenticationPending() const { return account.authenticationPending(); }
-    std::optional<QuilloAuthenticationMethod> accountAuthenticationMethod() const
-    {
-        return account.authenticationMethod();
-    }
-    const QuilloAccountDeletionState &accountDeletionState() const { return deletion.state(); }
-    const std::optional<QuilloAccountDeletionError> &accountDeletionError() const
-    {
-        return deletion.error();
-    }
-    int accountDeletionInputResetRevision() const { return deletion.inputResetRevision(); }
     const SettingsMessage &settingsMessage() const { return m_settingsMessage; }
-    const std::optional<QString> &audioDeviceNotice() const { return notices.audioDeviceNotice(); }
-    const std::optional<QString> &microphoneSourceNotice() const
-    {
-        return notices.microphoneSourceNotice();
-    }
     // The user's choices; only the settings commands change them.
     const DictationPreferences &preferences() const { return m_preferences; }
     // Fixed for the process.
@@ -239,18 +215,7 @@ public:
 
 Q_SIGNALS:
     void permissionsChanged();
-    void accountStatusChanged();
-    void accountNameChanged();
-    void accountEmailChanged();
-    void accountInitialsChanged();
-    void accountAuthenticationPendingChanged();
-    void accountAuthenticationMethodChanged();
-    void accountDeletionStateChanged();
-    void accountDeletionErrorChanged();
-    void accountDeletionInputResetRevisionChanged();
     void settingsMessageChanged();
-    void audioDeviceNoticeChanged();
-    void microphoneSourceNoticeChanged();
     void preferencesChanged();
 
     // The voice bar should come up or go away.

@@ -12,7 +12,7 @@ namespace Quillo {
 QCoro::Task<Result<FeedbackSubmission, Failure<FeedbackSubmissionError>>> AppModel::submitFeedback(
     QString description, QList<FeedbackUpload> attachments)
 {
-    if (accountStatus() != QuilloAccountStatus::signedIn || accountEmail().isEmpty())
+    if (account.status() != QuilloAccountStatus::signedIn || account.email().isEmpty())
         co_return FeedbackSubmissionError::unauthorized;
     const QPointer<AppModel> self(this);
     // Held here, so both outlive the calls even if the model goes.

@@ -49,7 +49,7 @@ QCoro::Task<> AppModel::runAskRetry(TaskTarget<AppModel> self, QUuid exchangeID)
     const auto read = co_await keychain->readAuthToken();
     if (!self || !self->mayRetryAsk(exchangeID))
         co_return;
-    if (self->accountStatus() != QuilloAccountStatus::signedIn || !read || !read.value()
+    if (self->account.status() != QuilloAccountStatus::signedIn || !read || !read.value()
         || Unicode::trimmed(*read.value()).isEmpty()) {
         self->setSettingsMessage(L10n::string(u"ask.error.missingAccount"), false);
         Q_EMIT self->settingsRequested(SettingsDestination::account);
@@ -251,7 +251,7 @@ TextProcessingConfiguration AppModel::textProcessingConfiguration(ShortcutAction
 void AppModel::updateDictationConditions()
 {
     m_dictation.setConditions({
-        .signedIn = accountStatus() == QuilloAccountStatus::signedIn,
+        .signedIn = account.status() == QuilloAccountStatus::signedIn,
         .accountDeletionOpen
         = deletion.state().kind() != QuilloAccountDeletionState::Kind::idle,
         .accessibilityGranted = m_permissions.accessibilityGranted,

@@ -2,7 +2,7 @@
 
 namespace Quillo {
 
-// The account state the model publishes.
+// The state of the account the application shows.
 enum class QuilloAccountStatus {
     signedOut,
     restoring,

@@ -16,9 +16,8 @@
 namespace Quillo {
 
 ApplicationShell::ApplicationShell(AppModel &model, const DictationController &dictation,
-    AudioInputDeviceManaging &inputDevices,
-    const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
-    QObject *parent)
+    AudioInputDeviceManaging &inputDevices, const FeedbackDraft &feedback,
+    AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent)
     : QObject(parent)
     , model(model)
     , dictation(dictation)
@@ -52,7 +51,7 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     connect(&model, &AppModel::settingsRequested, this,
         [this](std::optional<SettingsDestination> destination) {
             if (destination != SettingsDestination::account
-                && model.accountStatus() == QuilloAccountStatus::signedIn) {
+                && model.accountSession().status() == QuilloAccountStatus::signedIn) {
                 Q_EMIT settingsRequested(destination);
                 return;
             }
@@ -69,9 +68,9 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     updateStatusItem();
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         updateStatusItem);
-    connect(&model, &AppModel::accountStatusChanged, this,
+    connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this,
         &ApplicationShell::accountStatusDidChange, Qt::QueuedConnection);
-    connect(&model, &AppModel::accountDeletionStateChanged, this,
+    connect(&model.accountDeletion(), &AccountDeletionFlow::stateChanged, this,
         &ApplicationShell::accountDeletionStateDidChange, Qt::QueuedConnection);
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
         [this](Qt::ApplicationState state) {
@@ -105,7 +104,7 @@ void ApplicationShell::showMainWindow(std::optional<MainSection> section)
 
 void ApplicationShell::openSettingsFromMenu()
 {
-    if (model.accountStatus() != QuilloAccountStatus::signedIn) {
+    if (model.accountSession().status() != QuilloAccountStatus::signedIn) {
         showMainWindow();
         return;
     }
@@ -115,7 +114,7 @@ void ApplicationShell::openSettingsFromMenu()
 
 void ApplicationShell::accountStatusDidChange()
 {
-    switch (model.accountStatus()) {
+    switch (model.accountSession().status()) {
     case QuilloAccountStatus::restoring:
     case QuilloAccountStatus::submitting:
         return;
@@ -129,7 +128,7 @@ void ApplicationShell::accountStatusDidChange()
     case QuilloAccountStatus::signedOut:
     case QuilloAccountStatus::expired:
         // A deleted account's settings stay up to show the result until it is acknowledged.
-        if (model.accountDeletionState().kind() != QuilloAccountDeletionState::Kind::deleted)
+        if (model.accountDeletion().state().kind() != QuilloAccountDeletionState::Kind::deleted)
             Q_EMIT settingsResetRequested();
         showMainWindow();
         return;
@@ -138,13 +137,13 @@ void ApplicationShell::accountStatusDidChange()
 
 void ApplicationShell::accountDeletionStateDidChange()
 {
-    const QuilloAccountDeletionState &state = model.accountDeletionState();
+    const QuilloAccountDeletionState &state = model.accountDeletion().state();
     // Queued changes may repeat a value already handled.
     if (state == lastDeletionState)
         return;
     lastDeletionState = state;
     if (state.kind() == QuilloAccountDeletionState::Kind::idle
-        && model.accountStatus() != QuilloAccountStatus::signedIn) {
+        && model.accountSession().status() != QuilloAccountStatus::signedIn) {
         Q_EMIT settingsResetRequested();
         showMainWindow();
     }

@@ -14,8 +14,6 @@
 #include "Support/Unicode.h"
 #include "Vocabulary/DictationVocabulary.h"
 
-#include <QPointer>
-
 #include <utility>
 #include <variant>
 
@@ -180,26 +178,17 @@ QCoro::Task<> DictationController::performStart(
     self->client = runClient;
     const QStringList contextTerms = self->services.vocabulary->contextTerms();
     // The client may report from inside one of its calls: the reports are handled on a later turn.
-    const QPointer<DictationController> controller(self.get());
-    runClient->setHandlers(
-        [controller, sessionID](const QString &text) {
-            QMetaObject::invokeMethod(
-                controller,
-                [controller, sessionID, text] {
-                    if (controller)
-                        controller->handleLiveTranscript(sessionID, text);
-                },
-                Qt::QueuedConnection);
-        },
-        [controller, sessionID](const QString &text) {
-            QMetaObject::invokeMethod(
-                controller,
-                [controller, sessionID, text] {
-                    if (controller)
-                        controller->handleRealtimeError(sessionID, text);
-                },
-                Qt::QueuedConnection);
-        });
+    DictationController *controller = self.get();
+    const auto showTranscript = [controller, sessionID](const QString &text) {
+        controller->handleLiveTranscript(sessionID, text);
+    };
+    const auto reportFailure = [controller, sessionID](const QString &message) {
+        controller->handleRealtimeError(sessionID, message);
+    };
+    QObject::connect(runClient.get(), &RealtimeTranscribing::transcriptChanged, controller,
+        showTranscript, Qt::QueuedConnection);
+    QObject::connect(runClient.get(), &RealtimeTranscribing::failed, controller, reportFailure,
+        Qt::QueuedConnection);
 
     // Named, not a temporary of the call: the compiler mishandles temporaries in awaited calls.
     std::optional<QString> translationTarget;

@@ -190,21 +190,22 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     auto *header = new QWidget(panel);
     header->setObjectName(u"sidebar.account.menu.user"_s);
     header->setFixedHeight(60);
+    const AccountSessionFlow &account = model.accountSession();
     header->setAccessibleName(
-        L10n::format(u"account.menu.accessibility", {model.accountName(), model.accountEmail()}));
+        L10n::format(u"account.menu.accessibility", {account.name(), account.email()}));
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 0, 12, 0);
     headerLayout->setSpacing(10);
     auto *avatar = new AccountInitialsAvatar(38, 14, header);
-    avatar->setInitials(model.accountInitials());
+    avatar->setInitials(account.initials());
     headerLayout->addWidget(avatar);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch();
     texts->addWidget(new ElidedText(
-        model.accountName(), MainPageTypography::semibold14(), QPalette::WindowText, header));
+        account.name(), MainPageTypography::semibold14(), QPalette::WindowText, header));
     texts->addWidget(new ElidedText(
-        model.accountEmail(), MainPageTypography::regular12(), QPalette::PlaceholderText, header));
+        account.email(), MainPageTypography::regular12(), QPalette::PlaceholderText, header));
     texts->addStretch();
     headerLayout->addLayout(texts, 1);
     layout->addWidget(header);
@@ -234,7 +235,7 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
 
 void AccountMenu::refresh()
 {
-    signOutRow->setEnabled(model.canChangeAccount());
+    signOutRow->setEnabled(model.accountSession().canChange());
 }
 
 void AccountMenu::enter()

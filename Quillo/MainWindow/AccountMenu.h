@@ -25,7 +25,7 @@ class AccountMenu final : public QWidget
 public:
     AccountMenu(AppModel &model, Clock &clock, QWidget *parent);
 
-    // Re-enables sign-out as the model allows account changes.
+    // Re-enables sign-out as the account session allows changes.
     void refresh();
 
     AccountMenuTransition::Look look() const { return transition.look(); }

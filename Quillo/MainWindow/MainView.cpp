@@ -176,17 +176,18 @@ MainView::MainView(AppModel &model, HistoryStore &historyStore,
     root->addWidget(signIn);
     root->addWidget(sidebarLayout);
 
-    connect(&model, &AppModel::accountStatusChanged, this, [this] {
-        if (closesAccountMenu(this->model.accountStatus()))
+    const AccountSessionFlow &account = model.accountSession();
+    connect(&account, &AccountSessionFlow::statusChanged, this, [this] {
+        if (closesAccountMenu(this->model.accountSession().status()))
             closeAccountMenu(std::chrono::milliseconds::zero(), false);
         if (accountMenu)
             accountMenu->refresh();
         chooseRoot();
     });
-    connect(&model, &AppModel::accountEmailChanged, this, &MainView::chooseRoot);
-    connect(&model, &AppModel::accountNameChanged, this, &MainView::refreshAccountRow);
-    connect(&model, &AppModel::accountEmailChanged, this, &MainView::refreshAccountRow);
-    connect(&model, &AppModel::accountInitialsChanged, this, &MainView::refreshAccountRow);
+    connect(&account, &AccountSessionFlow::emailChanged, this, &MainView::chooseRoot);
+    connect(&account, &AccountSessionFlow::nameChanged, this, &MainView::refreshAccountRow);
+    connect(&account, &AccountSessionFlow::emailChanged, this, &MainView::refreshAccountRow);
+    connect(&account, &AccountSessionFlow::initialsChanged, this, &MainView::refreshAccountRow);
     connect(&model.dictationState(), &DictationState::phaseChanged, this, [this] {
         if (accountMenu)
             accountMenu->refresh();
@@ -282,7 +283,8 @@ QWidget *MainView::makeSidebar()
 
 void MainView::chooseRoot()
 {
-    root->setCurrentWidget(showsSidebarLayout(model.accountStatus(), model.accountEmail())
+    const AccountSessionFlow &account = model.accountSession();
+    root->setCurrentWidget(showsSidebarLayout(account.status(), account.email())
             ? sidebarLayout
             : static_cast<QWidget *>(signIn));
 }
@@ -331,7 +333,8 @@ void MainView::localize()
 
 void MainView::refreshAccountRow()
 {
-    accountRow->setAccount(model.accountName(), model.accountEmail(), model.accountInitials());
+    const AccountSessionFlow &account = model.accountSession();
+    accountRow->setAccount(account.name(), account.email(), account.initials());
 }
 
 bool MainView::isAccountMenuPresented() const

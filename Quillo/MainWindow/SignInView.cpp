@@ -204,10 +204,10 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
     layout->addStretch();
 
     for (const auto signal :
-        {&AppModel::accountStatusChanged, &AppModel::accountAuthenticationPendingChanged,
-            &AppModel::accountAuthenticationMethodChanged, &AppModel::settingsMessageChanged}) {
-        connect(&model, signal, this, &SignInView::refresh);
-    }
+        {&AccountSessionFlow::statusChanged, &AccountSessionFlow::authenticationPendingChanged,
+            &AccountSessionFlow::authenticationMethodChanged})
+        connect(&model.accountSession(), signal, this, &SignInView::refresh);
+    connect(&model, &AppModel::settingsMessageChanged, this, &SignInView::refresh);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &SignInView::localize);
     localize();
@@ -256,8 +256,9 @@ void SignInView::fitCard()
 
 void SignInView::refresh()
 {
-    const auto state = AuthenticationScreenState::of(model.accountStatus(),
-        model.accountAuthenticationPending(), model.accountAuthenticationMethod(),
+    const AccountSessionFlow &account = model.accountSession();
+    const auto state = AuthenticationScreenState::of(account.status(),
+        account.authenticationPending(), account.authenticationMethod(),
         model.settingsMessage().text, model.settingsMessage().isSuccess);
     using StatusArea = AuthenticationScreenState::StatusArea;
     using ProgressLine = AuthenticationScreenState::ProgressLine;

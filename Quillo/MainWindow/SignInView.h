@@ -18,7 +18,7 @@ class URLOpening;
 // The screen the main window shows while nobody counts as signed in: the brand, a welcome, the
 // three ways to sign in through the browser, the progress of a sign-in or of the restore at
 // launch, the last failure, and links to the terms and privacy pages. It keeps no state: all it
-// shows follows the model's published account values.
+// shows follows the account session's values and the model's settings message.
 class SignInView final : public QWidget
 {
     Q_OBJECT

@@ -58,9 +58,8 @@ bool sameIdentifiers(const QList<QAction *> &actions, const QList<StatusMenuRow>
 
 } // namespace
 
-StatusMenuController::StatusMenuController(
-    AppModel &model, const DictationController &dictation, AudioInputDeviceManaging &inputDevices,
-    Navigation navigation, QObject *parent)
+StatusMenuController::StatusMenuController(AppModel &model, const DictationController &dictation,
+    AudioInputDeviceManaging &inputDevices, Navigation navigation, QObject *parent)
     : QObject(parent)
     , model(model)
     , dictation(dictation)
@@ -71,12 +70,14 @@ StatusMenuController::StatusMenuController(
     m_menu.reset(makeMenu(nullptr));
     m_menu->setTitle(u"Quillo"_s);
 
-    // Every announcement of the model, of the dictation's state and of the device list, a turn
-    // of the loop later.
+    // Every announcement of the model, of the dictation's state, of the device list and of the
+    // account and its deletion, a turn of the loop later.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
     for (const QObject *source :
         {static_cast<const QObject *>(&model), static_cast<const QObject *>(&dictation.state()),
-            static_cast<const QObject *>(&inputDevices)}) {
+            static_cast<const QObject *>(&inputDevices),
+            static_cast<const QObject *>(&model.accountSession()),
+            static_cast<const QObject *>(&model.accountDeletion())}) {
         const QMetaObject *meta = source->metaObject();
         for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
              ++index) {

@@ -65,10 +65,10 @@ VoiceBarState VoiceBarState::of(const AppModel &model)
     const DictationState &dictation = model.dictationState();
     return {
         .phase = dictation.phase(),
-        .audioDeviceNotice = model.audioDeviceNotice(),
+        .audioDeviceNotice = model.audioNotices().audioDeviceNotice(),
         .activeTranslationTarget = dictation.activeTranslationTarget(),
         .processingStep = dictation.processingStep(),
-        .microphoneSourceNotice = model.microphoneSourceNotice(),
+        .microphoneSourceNotice = model.audioNotices().microphoneSourceNotice(),
         .sessionKind = dictation.sessionKind(),
         .askGenerating = model.askSession().isGenerating(),
         .askSelection = model.askSession().context(),

@@ -41,8 +41,8 @@ VoiceBarWindowController::VoiceBarWindowController(
             &DictationState::processingStepChanged, &DictationState::sessionKindChanged})
         connect(&dictation, changed, this, &VoiceBarWindowController::presentModelState);
     for (const auto changed :
-        {&AppModel::audioDeviceNoticeChanged, &AppModel::microphoneSourceNoticeChanged})
-        connect(&model, changed, this, &VoiceBarWindowController::presentModelState);
+        {&AudioNotices::audioDeviceNoticeChanged, &AudioNotices::microphoneSourceNoticeChanged})
+        connect(&model.audioNotices(), changed, this, &VoiceBarWindowController::presentModelState);
     for (const auto changed : {&AskSession::isGeneratingChanged, &AskSession::contextChanged})
         connect(&model.askSession(), changed, this, &VoiceBarWindowController::presentModelState);
     applySize(VoiceBarState::of(model));

@@ -50,8 +50,9 @@ protected:
         requestFirstCode(model);
         accountClient->challengeReply.resolve(challengeReply());
         EXPECT_TRUE(processEventsUntil(
-            [&] { return model.accountDeletionState().kind() == Kind::awaitingCode; }));
-        return model.accountDeletionState().challenge().value_or(ActiveAccountDeletionChallenge {});
+            [&] { return model.accountDeletion().state().kind() == Kind::awaitingCode; }));
+        return model.accountDeletion().state().challenge().value_or(
+            ActiveAccountDeletionChallenge {});
     }
 
     // Confirms a well-formed code and waits until the delete call waits for its reply.
@@ -64,10 +65,10 @@ protected:
     // The deletion ended for want of a valid session.
     void expectSessionExpired(const AppModel &model)
     {
-        EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::idle());
-        EXPECT_FALSE(model.accountDeletionError());
-        EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::expired);
-        EXPECT_EQ(model.accountName(), QString());
+        EXPECT_EQ(model.accountDeletion().state(), QuilloAccountDeletionState::idle());
+        EXPECT_FALSE(model.accountDeletion().error());
+        EXPECT_EQ(model.accountSession().status(), QuilloAccountStatus::expired);
+        EXPECT_EQ(model.accountSession().name(), QString());
         EXPECT_TRUE(model.settingsMessage().text
             == L10n::string(u"account.deletion.error.session_expired"));
         EXPECT_FALSE(model.settingsMessage().isSuccess);
@@ -82,21 +83,21 @@ TEST_F(AppModelAccountDeletionTest, BeginOpensTheNoticeOnlyWhenTheAccountMayChan
 {
     const auto model = startSignedIn();
     model->beginAccountDeletion();
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), 1);
-    EXPECT_FALSE(model->canBeginAccountDeletion());
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::notice());
+    EXPECT_EQ(model->accountDeletion().inputResetRevision(), 1);
+    EXPECT_FALSE(model->accountDeletion().canBegin());
     EXPECT_TRUE(accountClient->challengeRequests.empty());
 
     // A second begin while the notice is open changes nothing.
     model->beginAccountDeletion();
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), 1);
+    EXPECT_EQ(model->accountDeletion().inputResetRevision(), 1);
 
     keychain->token.reset();
     const auto signedOut = makeModel();
-    EXPECT_FALSE(signedOut->canBeginAccountDeletion());
+    EXPECT_FALSE(signedOut->accountDeletion().canBegin());
     signedOut->beginAccountDeletion();
-    EXPECT_EQ(signedOut->accountDeletionState(), QuilloAccountDeletionState::idle());
-    EXPECT_EQ(signedOut->accountDeletionInputResetRevision(), 0);
+    EXPECT_EQ(signedOut->accountDeletion().state(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(signedOut->accountDeletion().inputResetRevision(), 0);
 }
 
 TEST_F(AppModelAccountDeletionTest, ACodeReplyDatesTheChallengeFromTheClock)
@@ -104,7 +105,7 @@ TEST_F(AppModelAccountDeletionTest, ACodeReplyDatesTheChallengeFromTheClock)
     const auto model = startSignedIn();
     requestFirstCode(*model);
     EXPECT_EQ(
-        model->accountDeletionState(), QuilloAccountDeletionState::requestingCode(std::nullopt));
+        model->accountDeletion().state(), QuilloAccountDeletionState::requestingCode(std::nullopt));
     ASSERT_EQ(accountClient->challengeRequests.size(), 1u);
     EXPECT_EQ(accountClient->challengeRequests[0].first, u"fresh-token"_s);
     EXPECT_EQ(accountClient->challengeRequests[0].second, L10n::currentLanguageCode());
@@ -113,11 +114,11 @@ TEST_F(AppModelAccountDeletionTest, ACodeReplyDatesTheChallengeFromTheClock)
     const QDateTime answeredAt = clock.now();
     accountClient->challengeReply.resolve(challengeReply());
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountDeletionState().kind() == Kind::awaitingCode; }));
-    EXPECT_EQ(model->accountDeletionState(),
+        [&] { return model->accountDeletion().state().kind() == Kind::awaitingCode; }));
+    EXPECT_EQ(model->accountDeletion().state(),
         QuilloAccountDeletionState::awaitingCode(
             {u"challenge000001"_s, answeredAt.addSecs(600), answeredAt.addSecs(60)}));
-    EXPECT_FALSE(model->accountDeletionError());
+    EXPECT_FALSE(model->accountDeletion().error());
 }
 
 TEST_F(AppModelAccountDeletionTest, FailedCodeRequestsReturnWhereTheyCameFrom)
@@ -125,50 +126,53 @@ TEST_F(AppModelAccountDeletionTest, FailedCodeRequestsReturnWhereTheyCameFrom)
     const auto model = startSignedIn();
     requestFirstCode(*model);
     accountClient->challengeReply.resolve(QuilloAccountDeletionError::network);
-    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
-    EXPECT_EQ(model->accountDeletionError(), QuilloAccountDeletionError::network);
+    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletion().error().has_value(); }));
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::notice());
+    EXPECT_EQ(model->accountDeletion().error(), QuilloAccountDeletionError::network);
 
     // A send from the notice clears the error; a failed resend keeps the old challenge.
     model->requestAccountDeletionCode(clock.now());
-    EXPECT_FALSE(model->accountDeletionError());
+    EXPECT_FALSE(model->accountDeletion().error());
     ASSERT_TRUE(processEventsUntil([&] { return accountClient->challengeReply.isWaiting(); }));
     accountClient->challengeReply.resolve(challengeReply());
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountDeletionState().kind() == Kind::awaitingCode; }));
-    const auto challenge = *model->accountDeletionState().challenge();
+        [&] { return model->accountDeletion().state().kind() == Kind::awaitingCode; }));
+    const auto challenge = *model->accountDeletion().state().challenge();
 
     clock.advance(60s);
     model->requestAccountDeletionCode(clock.now());
     ASSERT_TRUE(processEventsUntil([&] { return accountClient->challengeReply.isWaiting(); }));
     accountClient->challengeReply.resolve(QuilloAccountDeletionError::unavailable);
-    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::awaitingCode(challenge));
-    EXPECT_EQ(model->accountDeletionError(), QuilloAccountDeletionError::unavailable);
+    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletion().error().has_value(); }));
+    EXPECT_EQ(
+        model->accountDeletion().state(), QuilloAccountDeletionState::awaitingCode(challenge));
+    EXPECT_EQ(model->accountDeletion().error(), QuilloAccountDeletionError::unavailable);
 }
 
 TEST_F(AppModelAccountDeletionTest, ResendWaitsForTheChallengesRetryTime)
 {
     const auto model = startSignedIn();
     const auto challenge = awaitCode(*model);
-    const int revision = model->accountDeletionInputResetRevision();
+    const int revision = model->accountDeletion().inputResetRevision();
 
     clock.advance(59s);
     model->requestAccountDeletionCode(clock.now());
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::awaitingCode(challenge));
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision);
+    EXPECT_EQ(
+        model->accountDeletion().state(), QuilloAccountDeletionState::awaitingCode(challenge));
+    EXPECT_EQ(model->accountDeletion().inputResetRevision(), revision);
 
     clock.advance(1s);
     model->requestAccountDeletionCode(clock.now());
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::requestingCode(challenge));
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
-    EXPECT_EQ(model->accountDeletionResendDelay(clock.now()), 0);
+    EXPECT_EQ(
+        model->accountDeletion().state(), QuilloAccountDeletionState::requestingCode(challenge));
+    EXPECT_EQ(model->accountDeletion().inputResetRevision(), revision + 1);
+    EXPECT_EQ(model->accountDeletion().resendDelay(clock.now()), 0);
 }
 
 TEST_F(AppModelAccountDeletionTest, ResendDelayCountsWholeSecondsUpToTheRetryTime)
 {
     const auto model = startSignedIn();
-    EXPECT_EQ(model->accountDeletionResendDelay(clock.now()), 0);
+    EXPECT_EQ(model->accountDeletion().resendDelay(clock.now()), 0);
     const auto challenge = awaitCode(*model);
     const struct
     {
@@ -177,7 +181,7 @@ TEST_F(AppModelAccountDeletionTest, ResendDelayCountsWholeSecondsUpToTheRetryTim
     } cases[] {{60'000, 60}, {59'001, 60}, {200, 1}, {0, 0}, {-5'000, 0}};
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.millisecondsBeforeRetry);
-        EXPECT_EQ(model->accountDeletionResendDelay(
+        EXPECT_EQ(model->accountDeletion().resendDelay(
                       challenge.retryAt.addMSecs(-testCase.millisecondsBeforeRetry)),
             testCase.delay);
     }
@@ -186,7 +190,7 @@ TEST_F(AppModelAccountDeletionTest, ResendDelayCountsWholeSecondsUpToTheRetryTim
 TEST_F(AppModelAccountDeletionTest, OnlySixAsciiDigitsBeforeExpiryCanBeSubmitted)
 {
     const auto model = startSignedIn();
-    EXPECT_FALSE(model->canSubmitAccountDeletionCode(u"123456"_s, clock.now()));
+    EXPECT_FALSE(model->accountDeletion().canSubmitCode(u"123456"_s, clock.now()));
     const auto challenge = awaitCode(*model);
     const struct
     {
@@ -203,11 +207,11 @@ TEST_F(AppModelAccountDeletionTest, OnlySixAsciiDigitsBeforeExpiryCanBeSubmitted
     for (const auto &testCase : cases) {
         SCOPED_TRACE(testCase.code.toStdString());
         EXPECT_EQ(
-            model->canSubmitAccountDeletionCode(testCase.code, clock.now()), testCase.accepted);
-        EXPECT_FALSE(model->canSubmitAccountDeletionCode(testCase.code, challenge.expiresAt));
+            model->accountDeletion().canSubmitCode(testCase.code, clock.now()), testCase.accepted);
+        EXPECT_FALSE(model->accountDeletion().canSubmitCode(testCase.code, challenge.expiresAt));
         if (!testCase.accepted) {
             model->confirmAccountDeletion(testCase.code, clock.now());
-            EXPECT_EQ(model->accountDeletionState().kind(), Kind::awaitingCode);
+            EXPECT_EQ(model->accountDeletion().state().kind(), Kind::awaitingCode);
         }
     }
     QCoreApplication::processEvents();
@@ -218,12 +222,13 @@ TEST_F(AppModelAccountDeletionTest, AnExpiredCodeIsRefusedWithoutARequest)
 {
     const auto model = startSignedIn();
     const auto challenge = awaitCode(*model);
-    const int revision = model->accountDeletionInputResetRevision();
+    const int revision = model->accountDeletion().inputResetRevision();
 
     model->confirmAccountDeletion(u"123456"_s, challenge.expiresAt.addSecs(1));
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::awaitingCode(challenge));
-    EXPECT_EQ(model->accountDeletionError(), QuilloAccountDeletionError::invalidVerification);
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+    EXPECT_EQ(
+        model->accountDeletion().state(), QuilloAccountDeletionState::awaitingCode(challenge));
+    EXPECT_EQ(model->accountDeletion().error(), QuilloAccountDeletionError::invalidVerification);
+    EXPECT_EQ(model->accountDeletion().inputResetRevision(), revision + 1);
     QCoreApplication::processEvents();
     EXPECT_TRUE(accountClient->deletions.empty());
 }
@@ -245,20 +250,22 @@ TEST_F(AppModelAccountDeletionTest, ARefusedDeletionReturnsToTheSameChallenge)
         const auto model = startSignedIn();
         const auto challenge = awaitCode(*model);
         confirm(*model);
-        EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::deleting(challenge));
+        EXPECT_EQ(
+            model->accountDeletion().state(), QuilloAccountDeletionState::deleting(challenge));
         ASSERT_EQ(accountClient->deletions.size(), 1u);
         EXPECT_EQ(accountClient->deletions[0].challengeID, challenge.id);
         EXPECT_EQ(accountClient->deletions[0].code, u"012345"_s);
-        const int revision = model->accountDeletionInputResetRevision();
+        const int revision = model->accountDeletion().inputResetRevision();
 
         accountClient->deletionReply.resolve(testCase.error);
-        ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
+        ASSERT_TRUE(
+            processEventsUntil([&] { return model->accountDeletion().error().has_value(); }));
         EXPECT_EQ(
-            model->accountDeletionState(), QuilloAccountDeletionState::awaitingCode(challenge));
-        EXPECT_EQ(model->accountDeletionError(), testCase.error);
-        EXPECT_EQ(
-            model->accountDeletionInputResetRevision(), revision + (testCase.clearsField ? 1 : 0));
-        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
+            model->accountDeletion().state(), QuilloAccountDeletionState::awaitingCode(challenge));
+        EXPECT_EQ(model->accountDeletion().error(), testCase.error);
+        EXPECT_EQ(model->accountDeletion().inputResetRevision(),
+            revision + (testCase.clearsField ? 1 : 0));
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedIn);
         accountClient->deletions.clear();
         accountClient->challengeRequests.clear();
     }
@@ -270,8 +277,8 @@ TEST_F(AppModelAccountDeletionTest, AnExpiredSessionEndsTheFlowAndTheAccount)
     awaitCode(*model);
     confirm(*model);
     accountClient->deletionReply.resolve(QuilloAccountDeletionError::sessionExpired);
-    ASSERT_TRUE(
-        processEventsUntil([&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
     expectSessionExpired(*model);
     ASSERT_TRUE(processEventsUntil([&] { return keychain->deletes > 0; }));
     EXPECT_FALSE(keychain->token);
@@ -284,8 +291,8 @@ TEST_F(AppModelAccountDeletionTest, AnUnreadableKeyringEndsTheFlowButKeepsTheTok
     model->beginAccountDeletion();
     keychain->readFailure = lockedKeyring;
     model->requestAccountDeletionCode(clock.now());
-    ASSERT_TRUE(
-        processEventsUntil([&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
     expectSessionExpired(*model);
     EXPECT_TRUE(accountClient->challengeRequests.empty());
     EXPECT_EQ(keychain->deletes, 0);
@@ -296,21 +303,21 @@ TEST_F(AppModelAccountDeletionTest, CancelDropsALateCodeReply)
 {
     const auto model = startSignedIn();
     requestFirstCode(*model);
-    const int revision = model->accountDeletionInputResetRevision();
+    const int revision = model->accountDeletion().inputResetRevision();
     model->cancelAccountDeletion();
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model->accountDeletion().inputResetRevision(), revision + 1);
 
     accountClient->challengeReply.resolve(challengeReply());
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
-    EXPECT_TRUE(model->canBeginAccountDeletion());
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
+    EXPECT_TRUE(model->accountDeletion().canBegin());
 
     // A second flow starts afresh.
     model->beginAccountDeletion();
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
-    EXPECT_FALSE(model->accountDeletionError());
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::notice());
+    EXPECT_FALSE(model->accountDeletion().error());
 }
 
 TEST_F(AppModelAccountDeletionTest, ASuccessfulDeletionRemovesTheAccountFromThisComputer)
@@ -325,26 +332,26 @@ TEST_F(AppModelAccountDeletionTest, ASuccessfulDeletionRemovesTheAccountFromThis
 
         // The delete call runs to its end even when the sheet is dismissed meanwhile.
         model->cancelAccountDeletion();
-        EXPECT_EQ(model->accountDeletionState().kind(), Kind::deleting);
+        EXPECT_EQ(model->accountDeletion().state().kind(), Kind::deleting);
 
         accountClient->deletionReply.resolve(requiresAppleAction);
         ASSERT_TRUE(processEventsUntil(
-            [&] { return model->accountStatus() == QuilloAccountStatus::signedOut; }));
-        EXPECT_EQ(model->accountDeletionState(),
+            [&] { return model->accountSession().status() == QuilloAccountStatus::signedOut; }));
+        EXPECT_EQ(model->accountDeletion().state(),
             QuilloAccountDeletionState::deleted(requiresAppleAction));
         EXPECT_EQ(historyStore->uploadRemovals, 1);
         EXPECT_EQ(vocabularyStore->cacheRemovals, 1);
         EXPECT_FALSE(keychain->token);
-        EXPECT_EQ(model->accountName(), QString());
-        EXPECT_EQ(model->accountEmail(), QString());
+        EXPECT_EQ(model->accountSession().name(), QString());
+        EXPECT_EQ(model->accountSession().email(), QString());
         EXPECT_FALSE(historyStore->currentSession());
         EXPECT_FALSE(vocabularyStore->currentSession());
         EXPECT_FALSE(model->settingsMessage().text);
 
-        const int revision = model->accountDeletionInputResetRevision();
+        const int revision = model->accountDeletion().inputResetRevision();
         model->acknowledgeAccountDeletion();
-        EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
-        EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
+        EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
+        EXPECT_EQ(model->accountDeletion().inputResetRevision(), revision + 1);
     }
 }
 
@@ -354,7 +361,7 @@ TEST_F(AppModelAccountDeletionTest, AnOpenDeletionHoldsDictationSettingsAndAccou
     model->beginAccountDeletion();
 
     EXPECT_FALSE(model->canChangeSettings());
-    EXPECT_FALSE(model->canChangeAccount());
+    EXPECT_FALSE(model->accountSession().canChange());
     EXPECT_FALSE(dictation->statusMenuActionsAllowed());
     model->startDictation(ShortcutAction::dictation);
     dictation->beginProvisionalRecording();
@@ -364,7 +371,7 @@ TEST_F(AppModelAccountDeletionTest, AnOpenDeletionHoldsDictationSettingsAndAccou
     EXPECT_FALSE(recordingStartup());
     model->signOut();
     QCoreApplication::processEvents();
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedIn);
 
     model->cancelAccountDeletion();
     EXPECT_TRUE(model->canChangeSettings());
@@ -377,11 +384,11 @@ TEST_F(AppModelAccountDeletionTest, TerminationClosesTheFlowAndDropsItsReply)
     awaitCode(*model);
     confirm(*model);
     model->prepareForTermination();
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
     accountClient->deletionReply.resolve(true);
     for (int turn = 0; turn < 5; ++turn)
         QCoreApplication::processEvents();
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
     EXPECT_TRUE(keychain->token.has_value());
 }
 

@@ -57,7 +57,7 @@ protected:
         AppModelFixture::startRestoring(*model);
         accountClient->refreshReply.resolve(QuilloAccountError::network);
         EXPECT_TRUE(processEventsUntil(
-            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+            [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
         return model;
     }
 
@@ -74,9 +74,9 @@ protected:
 
     void expectSignedOutTexts(const AppModel &model)
     {
-        EXPECT_EQ(model.accountName(), QString());
-        EXPECT_EQ(model.accountEmail(), QString());
-        EXPECT_EQ(model.accountInitials(), u"Q"_s);
+        EXPECT_EQ(model.accountSession().name(), QString());
+        EXPECT_EQ(model.accountSession().email(), QString());
+        EXPECT_EQ(model.accountSession().initials(), u"Q"_s);
     }
 
     void expectDependentsWithoutSession()
@@ -94,23 +94,23 @@ namespace {
 TEST_F(AppModelAccountTest, SuccessfulRestoreStoresTheNewTokenAndHandsTheSessionToEveryService)
 {
     const auto model = startRestoring();
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::restoring);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::restoring);
     EXPECT_TRUE(accountClient->refreshedTokens == std::vector {u"stored-token"_s});
 
     const auto ada = accountSession(u"fresh-token"_s, u"Ada"_s);
     accountClient->refreshReply.resolve(ada);
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
 
-    EXPECT_EQ(model->accountName(), u"Ada"_s);
-    EXPECT_EQ(model->accountEmail(), u"ada@example.com"_s);
-    EXPECT_EQ(model->accountInitials(), u"A"_s);
+    EXPECT_EQ(model->accountSession().name(), u"Ada"_s);
+    EXPECT_EQ(model->accountSession().email(), u"ada@example.com"_s);
+    EXPECT_EQ(model->accountSession().initials(), u"A"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
     EXPECT_FALSE(model->settingsMessage().text);
-    EXPECT_TRUE(model->canChangeAccount());
+    EXPECT_TRUE(model->accountSession().canChange());
 }
 
 TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheServerRefusedIt)
@@ -142,21 +142,21 @@ TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheSer
         AppModelFixture::startRestoring(*model);
         accountClient->refreshReply.resolve(testCase.reply);
         ASSERT_TRUE(processEventsUntil(
-            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+            [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
 
         EXPECT_EQ(keychain->token.has_value(), testCase.tokenKept);
         if (testCase.tokenKept) {
             EXPECT_TRUE(keychain->token == u"stored-token"_s);
-            EXPECT_EQ(model->accountName(), u"Grace"_s);
-            EXPECT_EQ(model->accountEmail(), u"grace@example.com"_s);
-            EXPECT_EQ(model->accountInitials(), u"G"_s);
+            EXPECT_EQ(model->accountSession().name(), u"Grace"_s);
+            EXPECT_EQ(model->accountSession().email(), u"grace@example.com"_s);
+            EXPECT_EQ(model->accountSession().initials(), u"G"_s);
         } else {
             expectSignedOutTexts(*model);
         }
         // Kept texts never keep the services signed in.
         expectDependentsWithoutSession();
         EXPECT_FALSE(model->settingsMessage().text);
-        EXPECT_TRUE(model->canChangeAccount());
+        EXPECT_TRUE(model->accountSession().canChange());
     }
 }
 
@@ -184,7 +184,7 @@ TEST_F(AppModelAccountTest, RestoreWithoutAUsableTokenSignsOutWithoutAskingTheSe
         ASSERT_TRUE(processEventsUntil([this] { return !historyStore->sessions.empty(); }));
         settle();
 
-        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
         EXPECT_TRUE(accountClient->refreshedTokens.empty());
         // An item that could not be read is left for the next launch, never deleted.
         EXPECT_EQ(keychain->deletes, 0);
@@ -203,7 +203,7 @@ TEST_F(AppModelAccountTest, RestoreCancelledByTerminationChangesNothing)
     accountClient->refreshReply.resolve(QuilloAccountError::unauthorized);
     settle();
 
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::restoring);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::restoring);
     EXPECT_EQ(historyStore->sessions.size(), updates);
     EXPECT_EQ(keychain->deletes, 0);
     EXPECT_TRUE(keychain->token == u"stored-token"_s);
@@ -214,15 +214,15 @@ TEST_F(AppModelAccountTest, SignOutDeletesTheTokenAndSignsEveryServiceOut)
     const auto model = startSignedIn();
     model->signOut();
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedOut; }));
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedOut; }));
 
     EXPECT_FALSE(keychain->token);
     expectSignedOutTexts(*model);
     expectDependentsWithoutSession();
     EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.message.signed_out"));
     EXPECT_TRUE(model->settingsMessage().isSuccess);
-    EXPECT_FALSE(model->accountAuthenticationPending());
-    EXPECT_FALSE(model->accountAuthenticationMethod());
+    EXPECT_FALSE(model->accountSession().authenticationPending());
+    EXPECT_FALSE(model->accountSession().authenticationMethod());
 }
 
 TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysWhy)
@@ -236,8 +236,8 @@ TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysW
 
     EXPECT_EQ(model->settingsMessage().text, localizedDescription(lockedKeyring));
     EXPECT_FALSE(model->settingsMessage().isSuccess);
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedIn);
-    EXPECT_EQ(model->accountName(), u"Ada"_s);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedIn);
+    EXPECT_EQ(model->accountSession().name(), u"Ada"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
     EXPECT_EQ(historyStore->sessions.size(), updates);
     EXPECT_EQ(leaseManager->invalidations, invalidations);
@@ -259,8 +259,9 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
             [this] {
                 auto model = startRestoring();
                 accountClient->refreshReply.resolve(QuilloAccountError::network);
-                processEventsUntil(
-                    [&] { return model->accountStatus() == QuilloAccountStatus::expired; });
+                processEventsUntil([&] {
+                    return model->accountSession().status() == QuilloAccountStatus::expired;
+                });
                 return model;
             },
             true},
@@ -315,14 +316,14 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
         keychain->token.reset();
         keychain->deletes = 0;
         const auto model = testCase.arrange();
-        const auto status = model->accountStatus();
-        EXPECT_EQ(model->canChangeAccount(), testCase.allowed);
+        const auto status = model->accountSession().status();
+        EXPECT_EQ(model->accountSession().canChange(), testCase.allowed);
 
         model->signOut();
         if (testCase.allowed) {
             EXPECT_TRUE(
                 processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
-            EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
+            EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
             continue;
         }
         model->signIn(QuilloAuthenticationMethod::google);
@@ -331,8 +332,8 @@ TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheMode
         EXPECT_EQ(keychain->deletes, 0);
         EXPECT_TRUE(accountClient->transactionRequests.empty());
         EXPECT_FALSE(model->settingsMessage().text);
-        EXPECT_EQ(model->accountStatus(), status);
-        EXPECT_FALSE(model->accountAuthenticationMethod());
+        EXPECT_EQ(model->accountSession().status(), status);
+        EXPECT_FALSE(model->accountSession().authenticationMethod());
     }
 }
 
@@ -357,8 +358,8 @@ TEST_F(AppModelAccountTest, UnauthorizedSignsOutLocallyInAnyState)
         const auto model = testCase.signedIn ? startSignedIn() : startSignedOut();
         keychain->deleteFailure = testCase.deleteFailure;
 
-        leaseManager->onUnauthorized();
-        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+        Q_EMIT leaseManager->unauthorized();
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
         expectSignedOutTexts(*model);
         expectDependentsWithoutSession();
         EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.error.unauthorized"));
@@ -380,10 +381,10 @@ TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBac
         ASSERT_TRUE(refreshesAfter(1ms, true));
         EXPECT_EQ(accountClient->refreshedTokens.back(), u"stored-token"_s);
         // Still what a restore that failed leaves: expired, the texts kept, no dependents.
-        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
-        EXPECT_EQ(model->accountName(), u"Grace"_s);
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
+        EXPECT_EQ(model->accountSession().name(), u"Grace"_s);
         expectDependentsWithoutSession();
-        EXPECT_TRUE(model->canChangeAccount());
+        EXPECT_TRUE(model->accountSession().canChange());
         accountClient->refreshReply.resolve(QuilloAccountError::network);
         settle();
     }
@@ -392,8 +393,8 @@ TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBac
     const auto ada = accountSession(u"fresh-token"_s, u"Ada"_s);
     accountClient->refreshReply.resolve(ada);
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
-    EXPECT_EQ(model->accountName(), u"Ada"_s);
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
+    EXPECT_EQ(model->accountSession().name(), u"Ada"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada);
@@ -427,7 +428,7 @@ TEST_F(AppModelAccountTest, OnlyARestoreThatCouldNotReachTheBackendTriesAgain)
         const auto model = startRestoring();
         accountClient->refreshReply.resolve(testCase.reply);
         ASSERT_TRUE(processEventsUntil(
-            [&] { return model->accountStatus() == QuilloAccountStatus::expired; }));
+            [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
 
         EXPECT_EQ(refreshesAfter(5s, testCase.triesAgain), testCase.triesAgain);
         model->prepareForTermination();
@@ -460,7 +461,7 @@ TEST_F(AppModelAccountTest, TheNetworkComingBackBringsTheNextRefreshAtOnceAndThe
     ASSERT_TRUE(refreshesAfter(1ms, true));
     accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
     EXPECT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
 }
 
 TEST_F(AppModelAccountTest, AnotherAccountChangeEndsTheRetries)
@@ -474,7 +475,7 @@ TEST_F(AppModelAccountTest, AnotherAccountChangeEndsTheRetries)
     };
     const Case cases[] {
         {"sign-out", [](AppModel &model) { model.signOut(); }, QuilloAccountStatus::signedOut},
-        {"a 401 from a service", [this](AppModel &) { leaseManager->onUnauthorized(); },
+        {"a 401 from a service", [this](AppModel &) { Q_EMIT leaseManager->unauthorized(); },
             QuilloAccountStatus::expired},
         {"a sign-in", [](AppModel &model) { model.signIn(QuilloAuthenticationMethod::google); },
             QuilloAccountStatus::submitting},
@@ -492,9 +493,9 @@ TEST_F(AppModelAccountTest, AnotherAccountChangeEndsTheRetries)
         testCase.change(*model);
         // An expiry without a usable token clears the texts once the keyring has deleted it.
         ASSERT_TRUE(processEventsUntil([&] {
-            return model->accountStatus() == testCase.status
+            return model->accountSession().status() == testCase.status
                 && (testCase.status != QuilloAccountStatus::expired
-                    || model->accountName().isEmpty());
+                    || model->accountSession().name().isEmpty());
         }));
         settle();
         // A network that comes back changes nothing either.

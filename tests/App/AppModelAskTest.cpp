@@ -154,7 +154,7 @@ TEST_F(AppModelAskTest, AnUnauthorizedAnswerSignsOutAndStillShowsThePanel)
 
     ASSERT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
     EXPECT_EQ(model->askSession().failure(), AskFailure::unauthorized);
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
     EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
 }
 
@@ -193,7 +193,7 @@ TEST_F(AppModelAskTest, ARetrySendsTheFirstInputAgainAndThePanelShowsTheNewOutco
     ASSERT_TRUE(processEventsUntil([this] { return askPanel.size() == 2; }));
     EXPECT_EQ(askPanel.back(), true);
     EXPECT_EQ(model->askSession().failure(), AskFailure::unauthorized);
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
     EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
     EXPECT_EQ(sessions->snapshot(), std::nullopt);
 }

@@ -239,7 +239,7 @@ TEST_P(AppModelLeaseRefusalTest, ARefusedSpeechKeyEndsTheStartAsTheRefusalSays)
     EXPECT_EQ(model->dictationState().phase(),
         DictationPhase::failed(unauthorized ? L10n::string(u"account.error.unauthorized")
                                             : localizedDescription(error)));
-    EXPECT_EQ(model->accountStatus(),
+    EXPECT_EQ(model->accountSession().status(),
         unauthorized ? QuilloAccountStatus::expired : QuilloAccountStatus::signedIn);
     // The token is deleted on the keyring's worker thread.
     EXPECT_TRUE(processEventsUntil([&] { return keychain->token.has_value() != unauthorized; }));
@@ -325,7 +325,7 @@ TEST_F(AppModelDictationTest, ARefusedRewriteSignsOutAndStillDeliversTheSpokenTe
     processPendingEvents();
 
     EXPECT_EQ(inserter->inserted, std::vector {u"hello world"_s});
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
     EXPECT_TRUE(processEventsUntil([&] { return !keychain->token; }));
     EXPECT_EQ(model->dictationState().phase(), DictationPhase::inserted());
 }

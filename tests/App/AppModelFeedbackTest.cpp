@@ -96,13 +96,13 @@ TEST_F(AppModelFeedbackTest, FeedbackWithoutAUsableAccountFailsBeforeAnyRequest)
         feedbackClient->submissions.clear();
         const auto model = testCase.model();
         const int deletes = keychain->deletes;
-        const auto status = model->accountStatus();
+        const auto status = model->accountSession().status();
 
         const auto result = runTask(model->submitFeedback(u"Hello"_s, {}));
         EXPECT_EQ(errorOf(result), FeedbackSubmissionError::unauthorized);
         EXPECT_TRUE(feedbackClient->submissions.empty());
         EXPECT_EQ(keychain->deletes, deletes);
-        EXPECT_EQ(model->accountStatus(), status);
+        EXPECT_EQ(model->accountSession().status(), status);
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(AppModelFeedbackTest, OnlyARefusedTokenSignsTheUserOut)
         SCOPED_TRACE(static_cast<int>(testCase.error));
         const auto model = startSignedIn();
         EXPECT_EQ(errorOf(submit(*model, testCase.error)), testCase.error);
-        EXPECT_EQ(model->accountStatus(), testCase.status);
+        EXPECT_EQ(model->accountSession().status(), testCase.status);
     }
 }
 

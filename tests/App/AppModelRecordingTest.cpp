@@ -278,7 +278,7 @@ TEST_F(AppModelRecordingTest, RouteChangesMoveTheCaptureOrReportWhyNot)
         } else {
             EXPECT_EQ(model->settingsMessage().text, std::nullopt);
         }
-        EXPECT_EQ(model->audioDeviceNotice().has_value(), c.notice);
+        EXPECT_EQ(model->audioNotices().audioDeviceNotice().has_value(), c.notice);
         if (c.setup == Setup::connecting) {
             EXPECT_TRUE(startTaskCancelled());
         }

@@ -438,7 +438,7 @@ TEST_F(AppModelSettingsTest, AFailingPrewarmAfterAMicrophoneChoiceIsReportedAndT
     const QString text = localizedDescription(AudioCaptureError::invalidFormat());
     EXPECT_EQ(model->settingsMessage().text, text);
     EXPECT_FALSE(model->settingsMessage().isSuccess);
-    EXPECT_EQ(model->audioDeviceNotice(), text);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), text);
     EXPECT_EQ(inputDevices->selectedUID(), u"usb-mic"_s);
     EXPECT_EQ(capture->preferredInputDeviceID(), AudioDeviceID(7));
 }

@@ -72,12 +72,12 @@ protected:
 
     void expectSignedOutWithMessage(const AppModel &model, const QString &message)
     {
-        EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedOut);
-        EXPECT_FALSE(model.accountAuthenticationPending());
-        EXPECT_FALSE(model.accountAuthenticationMethod());
+        EXPECT_EQ(model.accountSession().status(), QuilloAccountStatus::signedOut);
+        EXPECT_FALSE(model.accountSession().authenticationPending());
+        EXPECT_FALSE(model.accountSession().authenticationMethod());
         EXPECT_EQ(model.settingsMessage().text, message);
         EXPECT_FALSE(model.settingsMessage().isSuccess);
-        EXPECT_TRUE(model.canChangeAccount());
+        EXPECT_TRUE(model.accountSession().canChange());
         EXPECT_FALSE(keychain->token);
     }
 };
@@ -90,9 +90,9 @@ TEST_F(AppModelSignInTest, BrowserSignInOpensTheWebsiteAndCompletesWithTheMatchi
 {
     const auto model = startSignedOut();
     model->signIn(QuilloAuthenticationMethod::apple);
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::submitting);
-    EXPECT_EQ(model->accountAuthenticationMethod(), QuilloAuthenticationMethod::apple);
-    EXPECT_FALSE(model->canChangeAccount());
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::submitting);
+    EXPECT_EQ(model->accountSession().authenticationMethod(), QuilloAuthenticationMethod::apple);
+    EXPECT_FALSE(model->accountSession().canChange());
 
     ASSERT_TRUE(processEventsUntil([this] { return accountClient->transactionReply.isWaiting(); }));
     const auto request = accountClient->transactionRequests.back();
@@ -103,21 +103,21 @@ TEST_F(AppModelSignInTest, BrowserSignInOpensTheWebsiteAndCompletesWithTheMatchi
 
     EXPECT_EQ(browser.openedURLs.back(),
         QUrl(u"https://quillo.test/app/auth?transaction=abcdefghij12345&method=apple"_s));
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
-    EXPECT_TRUE(model->accountAuthenticationPending());
-    EXPECT_FALSE(model->accountAuthenticationMethod());
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
+    EXPECT_TRUE(model->accountSession().authenticationPending());
+    EXPECT_FALSE(model->accountSession().authenticationMethod());
     EXPECT_FALSE(model->settingsMessage().text);
 
     // Another sign-in's link leaves ours waiting.
     EXPECT_TRUE(model->handleAuthenticationCallback(
         callback(u"code="_s + code + u"&state=someone-else"_s)));
-    EXPECT_TRUE(model->accountAuthenticationPending());
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
+    EXPECT_TRUE(model->accountSession().authenticationPending());
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
 
     // A valueless "state" beside ours is no second state.
     EXPECT_TRUE(model->handleAuthenticationCallback(validCallback() + u"&state"_s));
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::submitting);
-    EXPECT_FALSE(model->accountAuthenticationMethod());
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::submitting);
+    EXPECT_FALSE(model->accountSession().authenticationMethod());
     ASSERT_TRUE(processEventsUntil([this] { return accountClient->exchangeReply.isWaiting(); }));
     const auto exchange = accountClient->exchanges.back();
     EXPECT_EQ(exchange.transactionID, transactionID);
@@ -129,18 +129,18 @@ TEST_F(AppModelSignInTest, BrowserSignInOpensTheWebsiteAndCompletesWithTheMatchi
     EXPECT_TRUE(model->handleAuthenticationCallback(validCallback()));
     accountClient->exchangeReply.resolve(ada());
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedIn; }));
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
 
     EXPECT_EQ(accountClient->exchanges.size(), 1u);
     EXPECT_TRUE(keychain->token == u"session-token"_s);
-    EXPECT_EQ(model->accountName(), u"Ada Lovelace"_s);
-    EXPECT_EQ(model->accountEmail(), u"ada@example.com"_s);
-    EXPECT_EQ(model->accountInitials(), u"AL"_s);
+    EXPECT_EQ(model->accountSession().name(), u"Ada Lovelace"_s);
+    EXPECT_EQ(model->accountSession().email(), u"ada@example.com"_s);
+    EXPECT_EQ(model->accountSession().initials(), u"AL"_s);
     EXPECT_TRUE(historyStore->currentSession() == ada());
-    EXPECT_FALSE(model->accountAuthenticationPending());
+    EXPECT_FALSE(model->accountSession().authenticationPending());
     EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.message.signed_in"));
     EXPECT_TRUE(model->settingsMessage().isSuccess);
-    EXPECT_TRUE(model->canChangeAccount());
+    EXPECT_TRUE(model->accountSession().canChange());
 }
 
 TEST_F(AppModelSignInTest, CallbacksThatFindNoSignInToCompleteChangeNothing)
@@ -168,13 +168,13 @@ TEST_F(AppModelSignInTest, CallbacksThatFindNoSignInToCompleteChangeNothing)
         const QString url = testCase.url.isEmpty() ? validCallback() : testCase.url;
         if (testCase.terminating)
             model->prepareForTermination();
-        const auto pendingBefore = model->accountAuthenticationPending();
+        const auto pendingBefore = model->accountSession().authenticationPending();
 
         EXPECT_EQ(model->handleAuthenticationCallback(url), testCase.isCallback);
         settle();
         EXPECT_TRUE(accountClient->exchanges.empty());
-        EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
-        EXPECT_EQ(model->accountAuthenticationPending(), pendingBefore);
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
+        EXPECT_EQ(model->accountSession().authenticationPending(), pendingBefore);
     }
 }
 
@@ -242,7 +242,8 @@ TEST_F(AppModelSignInTest, EveryFailedStepSignsOutWithItsMessageAndKeepsNoPendin
             processEventsUntil([this] { return accountClient->transactionReply.isWaiting(); }));
         accountClient->transactionReply.resolve(testCase.transaction);
         if (testCase.exchange) {
-            ASSERT_TRUE(processEventsUntil([&] { return model->accountAuthenticationPending(); }));
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return model->accountSession().authenticationPending(); }));
             ASSERT_TRUE(model->handleAuthenticationCallback(validCallback()));
             ASSERT_TRUE(
                 processEventsUntil([this] { return accountClient->exchangeReply.isWaiting(); }));
@@ -269,11 +270,11 @@ TEST_F(AppModelSignInTest, ANewSignInReplacesThePendingOneWhoseCallbackNoLongerM
     openBrowser(*model, QuilloAuthenticationMethod::email);
     EXPECT_NE(pendingState(), accountClient->transactionRequests[1].state);
     EXPECT_TRUE(model->handleAuthenticationCallback(firstCallback));
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::signedOut);
-    EXPECT_TRUE(model->accountAuthenticationPending());
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
+    EXPECT_TRUE(model->accountSession().authenticationPending());
 
     EXPECT_TRUE(model->handleAuthenticationCallback(validCallback()));
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::submitting);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::submitting);
 }
 
 TEST_F(AppModelSignInTest, TerminationDuringASignInStepChangesNothingWhenItResumes)
@@ -287,7 +288,7 @@ TEST_F(AppModelSignInTest, TerminationDuringASignInStepChangesNothingWhenItResum
 
     EXPECT_TRUE(browser.openedURLs.empty());
     EXPECT_FALSE(model->settingsMessage().text);
-    EXPECT_FALSE(model->accountAuthenticationPending());
+    EXPECT_FALSE(model->accountSession().authenticationPending());
 }
 
 } // namespace

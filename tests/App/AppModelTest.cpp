@@ -38,18 +38,24 @@ namespace {
 
 constexpr std::array allChangeSignals {
     &AppModel::permissionsChanged,
-    &AppModel::accountStatusChanged,
-    &AppModel::accountNameChanged,
-    &AppModel::accountEmailChanged,
-    &AppModel::accountInitialsChanged,
-    &AppModel::accountAuthenticationPendingChanged,
-    &AppModel::accountAuthenticationMethodChanged,
-    &AppModel::accountDeletionErrorChanged,
-    &AppModel::accountDeletionInputResetRevisionChanged,
     &AppModel::settingsMessageChanged,
-    &AppModel::audioDeviceNoticeChanged,
-    &AppModel::microphoneSourceNoticeChanged,
     &AppModel::preferencesChanged,
+};
+constexpr std::array accountChangeSignals {
+    &AccountSessionFlow::statusChanged,
+    &AccountSessionFlow::nameChanged,
+    &AccountSessionFlow::emailChanged,
+    &AccountSessionFlow::initialsChanged,
+    &AccountSessionFlow::authenticationPendingChanged,
+    &AccountSessionFlow::authenticationMethodChanged,
+};
+constexpr std::array deletionChangeSignals {
+    &AccountDeletionFlow::errorChanged,
+    &AccountDeletionFlow::inputResetRevisionChanged,
+};
+constexpr std::array noticeChangeSignals {
+    &AudioNotices::audioDeviceNoticeChanged,
+    &AudioNotices::microphoneSourceNoticeChanged,
 };
 
 constexpr std::array allDictationChangeSignals {
@@ -81,10 +87,15 @@ protected:
     std::unique_ptr<AppModel> makeModel()
     {
         auto model = AppModelFixture::makeModel();
-        for (const auto signal : allChangeSignals)
-            QObject::connect(model.get(), signal, [this] { ++announcements; });
-        for (const auto signal : allDictationChangeSignals)
-            QObject::connect(&model->dictationState(), signal, [this] { ++announcements; });
+        const auto count = [this](const auto *object, const auto &changeSignals) {
+            for (const auto signal : changeSignals)
+                QObject::connect(object, signal, [this] { ++announcements; });
+        };
+        count(model.get(), allChangeSignals);
+        count(&model->dictationState(), allDictationChangeSignals);
+        count(&model->accountSession(), accountChangeSignals);
+        count(&model->accountDeletion(), deletionChangeSignals);
+        count(&model->audioNotices(), noticeChangeSignals);
         return model;
     }
 
@@ -113,8 +124,8 @@ TEST_F(AppModelTest, ConstructionTakesTheAccountAsSignedInOnlyForANonEmptyToken)
         keychain->token = testCase.token;
         keychain->failure = testCase.failure;
         const auto model = makeModel();
-        EXPECT_EQ(model->accountStatus(), testCase.expected);
-        EXPECT_EQ(model->accountInitials(), u"Q"_s);
+        EXPECT_EQ(model->accountSession().status(), testCase.expected);
+        EXPECT_EQ(model->accountSession().initials(), u"Q"_s);
     }
 }
 
@@ -186,7 +197,7 @@ TEST_F(AppModelTest, StartRunsOnceAndPollsOnce)
     settle();
 
     EXPECT_EQ(hotKeys->pressReceivers(), 1);
-    EXPECT_EQ(leaseManager->handlerInstalls, 1);
+    EXPECT_EQ(leaseManager->unauthorizedReceivers(), 1);
     EXPECT_EQ(std::count(inputDevices->calls.begin(), inputDevices->calls.end(),
                   FakeAudioInputDeviceManager::Call::startMonitoring),
         1);
@@ -290,46 +301,17 @@ TEST_F(AppModelTest, DeviceMonitoringFailureShowsANoticeForFourSeconds)
 
     const auto text = L10n::string(u"error.audio.device_monitoring_failed");
     EXPECT_NE(text, u"error.audio.device_monitoring_failed"_s);
-    EXPECT_EQ(model->audioDeviceNotice(), text);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), text);
     EXPECT_EQ(voiceBar, std::vector<bool> {true});
     // Start went on regardless.
     EXPECT_EQ(hotKeys->pressReceivers(), 1);
     EXPECT_TRUE(hotKeys->isActive());
 
     clock.advance(3999ms);
-    EXPECT_EQ(model->audioDeviceNotice(), text);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), text);
     clock.advance(1ms);
-    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), std::nullopt);
     EXPECT_EQ(voiceBar, (std::vector<bool> {true, false}));
-}
-
-TEST_F(AppModelTest, ANewerAudioDeviceNoticeGetsItsOwnFourSeconds)
-{
-    const auto model = makeModel();
-    model->showAudioDeviceNotice(u"first"_s);
-    settle();
-    clock.advance(3s);
-    model->showAudioDeviceNotice(u"second"_s);
-    settle();
-
-    clock.advance(1s);
-    EXPECT_EQ(model->audioDeviceNotice(), u"second"_s);
-    clock.advance(3s);
-    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
-    EXPECT_EQ(voiceBar, (std::vector<bool> {true, true, false}));
-}
-
-TEST_F(AppModelTest, ClearingTheAudioDeviceNoticeLeavesTheVoiceBar)
-{
-    const auto model = makeModel();
-    model->showAudioDeviceNotice(u"notice"_s);
-    settle();
-    model->clearAudioDeviceNotice();
-    settle();
-    clock.advance(5s);
-
-    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
-    EXPECT_EQ(voiceBar, std::vector<bool> {true});
 }
 
 TEST_F(AppModelTest, NothingRunsAfterTermination)
@@ -338,15 +320,15 @@ TEST_F(AppModelTest, NothingRunsAfterTermination)
     const auto model = makeModel();
     model->start();
     settle();
-    ASSERT_TRUE(model->audioDeviceNotice());
+    ASSERT_TRUE(model->audioNotices().audioDeviceNotice());
 
     // The launch restore reads the Keychain on a worker thread and may or may not have been
     // applied by now; termination invalidates the lease once more either way.
     const int invalidationsBefore = leaseManager->invalidations;
     model->prepareForTermination();
     settle();
-    EXPECT_EQ(model->audioDeviceNotice(), std::nullopt);
-    EXPECT_EQ(leaseManager->onUnauthorized, nullptr);
+    EXPECT_EQ(model->audioNotices().audioDeviceNotice(), std::nullopt);
+    EXPECT_EQ(leaseManager->unauthorizedReceivers(), 0);
     EXPECT_EQ(leaseManager->invalidations, invalidationsBefore + 1);
     EXPECT_FALSE(inputDevices->isMonitoring());
     EXPECT_FALSE(capture->isPrepared());

@@ -62,7 +62,6 @@ protected:
     {
         const auto client = SonioxRealtimeClient::factory(speech.url(), configuration)();
         client->prepare();
-        client->setHandlers([](const QString &) {}, [](const QString &) {});
         if (auto refused = client->connect(speechKey))
             return refused;
         const auto failure = runTask(client->waitUntilReady({}));

@@ -79,9 +79,9 @@ protected:
         EXPECT_FALSE(vocabularyCache.load(history.environment(), userID));
         EXPECT_TRUE(history.records().isEmpty());
         EXPECT_FALSE(keychain().readAuthToken().value().has_value());
-        EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedOut);
-        EXPECT_EQ(model.accountName(), QString());
-        EXPECT_EQ(model.accountEmail(), QString());
+        EXPECT_EQ(model.accountSession().status(), QuilloAccountStatus::signedOut);
+        EXPECT_EQ(model.accountSession().name(), QString());
+        EXPECT_EQ(model.accountSession().email(), QString());
         EXPECT_EQ(accounts.user(userID), nullptr);
     }
 
@@ -99,7 +99,7 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     delegate.applicationDidFinishLaunching();
     // Signed in from the launch, and the launch's restore of the session ended.
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model.canBeginAccountDeletion() && !history.isRefreshing(); }));
+        [&] { return model.accountDeletion().canBegin() && !history.isRefreshing(); }));
 
     leaveAccountData(history);
 
@@ -111,9 +111,9 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     model.beginAccountDeletion();
     model.requestAccountDeletionCode(QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model.accountDeletionState().kind() == DeletionKind::awaitingCode; }));
+        [&] { return model.accountDeletion().state().kind() == DeletionKind::awaitingCode; }));
     const auto *challenge
-        = accounts.deletionChallenge(model.accountDeletionState().challenge()->id);
+        = accounts.deletionChallenge(model.accountDeletion().state().challenge()->id);
     ASSERT_NE(challenge, nullptr);
 
     // A shortcut pressed meanwhile starts no dictation.
@@ -124,21 +124,21 @@ TEST_F(AccountDeletionDesktopTest, TheDeletedAccountLeavesNothingBehindOnThisCom
     // A wrong code is refused by the server; the right one deletes the account.
     const QString wrongCode = challenge->code == u"000000" ? u"000001"_s : u"000000"_s;
     model.confirmAccountDeletion(wrongCode, QDateTime::currentDateTimeUtc());
-    ASSERT_TRUE(processEventsUntil([&] { return model.accountDeletionError().has_value(); }));
-    EXPECT_EQ(model.accountDeletionError(), QuilloAccountDeletionError::invalidVerification);
-    EXPECT_EQ(model.accountDeletionState().kind(), DeletionKind::awaitingCode);
+    ASSERT_TRUE(processEventsUntil([&] { return model.accountDeletion().error().has_value(); }));
+    EXPECT_EQ(model.accountDeletion().error(), QuilloAccountDeletionError::invalidVerification);
+    EXPECT_EQ(model.accountDeletion().state().kind(), DeletionKind::awaitingCode);
 
     model.confirmAccountDeletion(challenge->code, QDateTime::currentDateTimeUtc());
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model.accountStatus() == QuilloAccountStatus::signedOut; }));
-    EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::deleted(true));
+        [&] { return model.accountSession().status() == QuilloAccountStatus::signedOut; }));
+    EXPECT_EQ(model.accountDeletion().state(), QuilloAccountDeletionState::deleted(true));
     expectAccountDeleted(model, history);
 
     QCoreApplication::processEvents();
     EXPECT_EQ(settingsResets, 0);
 
     model.acknowledgeAccountDeletion();
-    EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model.accountDeletion().state(), QuilloAccountDeletionState::idle());
     EXPECT_TRUE(processEventsUntil([&] { return settingsResets == 1; }));
     model.prepareForTermination();
 }
@@ -150,7 +150,7 @@ TEST_F(AccountDeletionDesktopTest, TheSettingsSheetDeletesTheAccountWithTheMaile
     const HistoryStore &history = delegate.historyStore();
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model.canBeginAccountDeletion() && !history.isRefreshing(); }));
+        [&] { return model.accountDeletion().canBegin() && !history.isRefreshing(); }));
     leaveAccountData(history);
 
     SettingsSupportCoordinator &settings = delegate.settingsSupport();
@@ -168,7 +168,7 @@ TEST_F(AccountDeletionDesktopTest, TheSettingsSheetDeletesTheAccountWithTheMaile
         return page() == Page::verification && sheet->focusWidget() == sheet->pages().codeField();
     }));
     const auto *challenge
-        = accounts.deletionChallenge(model.accountDeletionState().challenge()->id);
+        = accounts.deletionChallenge(model.accountDeletion().state().challenge()->id);
     ASSERT_NE(challenge, nullptr);
     // The mail's code as a reader copies it, with a space in the middle.
     sheet->pages().codeField()->insert(challenge->code.left(3) + u' ' + challenge->code.mid(3));
@@ -178,7 +178,8 @@ TEST_F(AccountDeletionDesktopTest, TheSettingsSheetDeletesTheAccountWithTheMaile
 
     // The success page shows at once; the local clean-up ends with the sign-out.
     ASSERT_TRUE(processEventsUntil([&] {
-        return page() == Page::success && model.accountStatus() == QuilloAccountStatus::signedOut;
+        return page() == Page::success
+            && model.accountSession().status() == QuilloAccountStatus::signedOut;
     }));
     EXPECT_TRUE(sheet->content().showsAppleNotice);
     expectAccountDeleted(model, history);
@@ -190,7 +191,7 @@ TEST_F(AccountDeletionDesktopTest, TheSettingsSheetDeletesTheAccountWithTheMaile
     EXPECT_EQ(settingsResets, 0);
 
     sheet->pages().findChild<QPushButton *>(u"account.deletion.done"_s)->click();
-    EXPECT_EQ(model.accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model.accountDeletion().state(), QuilloAccountDeletionState::idle());
     EXPECT_TRUE(processEventsUntil([&] { return settingsResets == 1; }));
     EXPECT_FALSE(window->isVisible());
     model.prepareForTermination();

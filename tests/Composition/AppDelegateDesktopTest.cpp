@@ -74,7 +74,7 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
 
     const AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
     const AppModel &model = delegate.model();
-    EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedIn);
+    EXPECT_EQ(model.accountSession().status(), QuilloAccountStatus::signedIn);
     // Only the exact raw value "duck" ducks.
     EXPECT_EQ(model.preferences().systemAudioBehavior, SystemAudioBehavior::mute);
     EXPECT_TRUE(model.preferences().askConsentAccepted);
@@ -85,11 +85,11 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
 
 TEST_F(AppDelegateDesktopTest, AnEmptyOrMissingTokenLeavesTheUserSignedOut)
 {
-    EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountStatus(),
+    EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountSession().status(),
         QuilloAccountStatus::signedOut);
 
     ASSERT_FALSE(keychain.saveAuthToken(QString()));
-    EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountStatus(),
+    EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountSession().status(),
         QuilloAccountStatus::signedOut);
 }
 
@@ -233,7 +233,7 @@ TEST_F(AppDelegateHistoryDesktopTest, TheHistoryComesUpToDateWhenTheMainWindowCo
     const HistoryStore &store = delegate.historyStore();
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(processEventsUntil([&] {
-        return delegate.model().accountStatus() == QuilloAccountStatus::signedIn
+        return delegate.model().accountSession().status() == QuilloAccountStatus::signedIn
             && store.records().size() == 1 && !store.isRefreshing();
     }));
     EXPECT_TRUE(store.isStorageEnabled());
@@ -255,7 +255,7 @@ TEST_F(AppDelegateHistoryDesktopTest, TheStatusMenuAndCtrlCommaOpenTheSettingsAt
     delegate.applicationDidFinishLaunching();
     // Signed in once the launch's restore has its answer.
     ASSERT_TRUE(processEventsUntil([&] {
-        return delegate.model().accountStatus() == QuilloAccountStatus::signedIn
+        return delegate.model().accountSession().status() == QuilloAccountStatus::signedIn
             && store.records().size() == 1 && !store.isRefreshing();
     }));
     UtilityWindowController &settings = delegate.settingsSupport().settingsWindow();
@@ -305,16 +305,16 @@ TEST_F(AppDelegateHistoryDesktopTest, ARestoreWhoseRefreshWasDroppedSignsInWhenT
     const AppModel &model = delegate.model();
     const HistoryStore &store = delegate.historyStore();
     delegate.applicationDidFinishLaunching();
-    ASSERT_TRUE(
-        processEventsUntil([&] { return model.accountStatus() == QuilloAccountStatus::expired; }));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model.accountSession().status() == QuilloAccountStatus::expired; }));
     EXPECT_EQ(accounts.refreshesToDrop, 0);
     EXPECT_TRUE(keychain().readAuthToken().value().has_value());
 
     ASSERT_TRUE(processEventsUntil([&] {
-        return model.accountStatus() == QuilloAccountStatus::signedIn && store.records().size() == 1
-            && !store.isRefreshing();
+        return model.accountSession().status() == QuilloAccountStatus::signedIn
+            && store.records().size() == 1 && !store.isRefreshing();
     }));
-    EXPECT_EQ(model.accountName(), u"Ada Lovelace"_s);
+    EXPECT_EQ(model.accountSession().name(), u"Ada Lovelace"_s);
     qsizetype refreshes = 0;
     for (const BackendRequest &request : backend.requests())
         refreshes += request.path == u"api/collections/users/auth-refresh"_s ? 1 : 0;
@@ -331,7 +331,7 @@ TEST_F(AppDelegateHistoryDesktopTest, ASavedDictationReachesBothPagesAndItsDelet
     HistoryStore &store = delegate.historyStore();
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(processEventsUntil([&] {
-        return delegate.model().accountStatus() == QuilloAccountStatus::signedIn
+        return delegate.model().accountSession().status() == QuilloAccountStatus::signedIn
             && store.isStorageEnabled() && !store.isRefreshing();
     }));
     // A page left is deleted once events are handled; here at once.

@@ -128,7 +128,7 @@ TEST_F(BrowserSignInDesktopTest, SignInThroughTheBrowserLandsInTheSidebarWithThe
         [&delegate](const LaunchRequest &request) { delegate.handleLaunchRequest(request); });
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(processEventsUntil(
-        [&] { return model.accountStatus() == QuilloAccountStatus::signedOut; }));
+        [&] { return model.accountSession().status() == QuilloAccountStatus::signedOut; }));
 
     QAbstractButton *google = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {
@@ -140,7 +140,7 @@ TEST_F(BrowserSignInDesktopTest, SignInThroughTheBrowserLandsInTheSidebarWithThe
     google->click();
 
     ASSERT_TRUE(processEventsUntil([&] {
-        return model.accountStatus() == QuilloAccountStatus::signedIn;
+        return model.accountSession().status() == QuilloAccountStatus::signedIn;
     })) << "last message: "
         << model.settingsMessage().text.value_or(QString()).toStdString();
     ASSERT_EQ(browserEmulator.opened.size(), 1);
@@ -153,8 +153,8 @@ TEST_F(BrowserSignInDesktopTest, SignInThroughTheBrowserLandsInTheSidebarWithThe
     const auto stored = keychain().readAuthToken();
     ASSERT_TRUE(stored && stored.value());
     EXPECT_TRUE(stored.value()->startsWith(u"dev."_s));
-    EXPECT_EQ(model.accountName(), u"Grace Hopper"_s);
-    EXPECT_EQ(model.accountInitials(), accountInitials(u"Grace Hopper"_s));
+    EXPECT_EQ(model.accountSession().name(), u"Grace Hopper"_s);
+    EXPECT_EQ(model.accountSession().initials(), accountInitials(u"Grace Hopper"_s));
 
     QWidget *sidebar = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets()) {

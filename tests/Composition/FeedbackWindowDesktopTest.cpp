@@ -50,8 +50,8 @@ protected:
         delegate->applicationDidFinishLaunching();
         // Signed in once the launch's restore has its answer, the account's e-mail with it.
         ASSERT_TRUE(processEventsUntil([&] {
-            return delegate->model().accountStatus() == QuilloAccountStatus::signedIn
-                && !delegate->model().accountEmail().isEmpty();
+            return delegate->model().accountSession().status() == QuilloAccountStatus::signedIn
+                && !delegate->model().accountSession().email().isEmpty();
         }));
         processPendingEvents();
     }

@@ -190,8 +190,8 @@ public:
     {
         return processEventsUntil([&] {
             if (model.permissions().microphone == MicrophonePermission::granted
-                && model.accountStatus() == QuilloAccountStatus::signedIn
-                && model.accountEmail() == email)
+                && model.accountSession().status() == QuilloAccountStatus::signedIn
+                && model.accountSession().email() == email)
                 return true;
             clock.advance(std::chrono::milliseconds(500));
             return false;

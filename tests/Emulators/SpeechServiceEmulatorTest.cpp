@@ -80,8 +80,8 @@ TEST(SpeechServiceEmulatorTest, AcceptsTheKeysTheDevelopmentBackendIssues)
         service.url(), {SpeechServiceEmulator::clientConfiguration(), &SystemClock::shared()})();
     QStringList errors;
     client->prepare();
-    client->setHandlers(
-        [](const QString &) {}, [&errors](const QString &text) { errors.append(text); });
+    QObject::connect(client.get(), &RealtimeTranscribing::failed,
+        [&errors](const QString &text) { errors.append(text); });
     ASSERT_FALSE(client->connect(*key));
     ASSERT_FALSE(runTask(client->waitUntilReady({})));
     // One and a half seconds of audio make one and a half words.

@@ -211,7 +211,7 @@ protected:
         accountClient->refreshReply.resolve(
             accountSession(QStringLiteral("fresh-token"), QStringLiteral("Ada")));
         EXPECT_TRUE(processEventsUntil(
-            [&] { return model.accountStatus() == QuilloAccountStatus::signedIn; }));
+            [&] { return model.accountSession().status() == QuilloAccountStatus::signedIn; }));
     }
 
     // Starts `model` without a stored token and waits until its launch restore has read the
@@ -222,7 +222,7 @@ protected:
         const std::size_t handedIn = historyStore->sessions.size();
         model.start();
         EXPECT_TRUE(processEventsUntil([&] { return historyStore->sessions.size() > handedIn; }));
-        EXPECT_EQ(model.accountStatus(), QuilloAccountStatus::signedOut);
+        EXPECT_EQ(model.accountSession().status(), QuilloAccountStatus::signedOut);
     }
 
     // A speech key the fake lease manager hands out.

@@ -19,13 +19,6 @@ void FakeRealtimeTranscriber::prepare()
     acceptsAudio = true;
 }
 
-void FakeRealtimeTranscriber::setHandlers(TextHandler transcript, TextHandler error)
-{
-    calls.push_back(Call::setHandlers);
-    transcriptHandler = std::move(transcript);
-    errorHandler = std::move(error);
-}
-
 void FakeRealtimeTranscriber::setContextTerms(QStringList terms)
 {
     calls.push_back(Call::setContextTerms);
@@ -114,10 +107,9 @@ void FakeRealtimeTranscriber::close()
     queuedBytes = 0;
 }
 
-void FakeRealtimeTranscriber::emitTranscript(const QString &text) const
+void FakeRealtimeTranscriber::emitTranscript(const QString &text)
 {
-    if (transcriptHandler)
-        transcriptHandler(text);
+    Q_EMIT transcriptChanged(text);
 }
 
 void FakeRealtimeTranscriber::fail(const RealtimeTranscriptionError &error)
@@ -127,8 +119,7 @@ void FakeRealtimeTranscriber::fail(const RealtimeTranscriptionError &error)
     terminal = error;
     queued.clear();
     queuedBytes = 0;
-    if (errorHandler)
-        errorHandler(localizedDescription(error));
+    Q_EMIT failed(localizedDescription(error));
 }
 
 void FakeRealtimeTranscriber::sendQueued()

@@ -10,14 +10,13 @@ namespace Quillo {
 // A realtime speech client without a websocket. It keeps the client's rules: audio is accepted
 // only after `prepare` and until finishing, failure or close; audio queued before the connection
 // is ready counts against the 640000-byte limit, whose overflow fails the client through its
-// error handler; a second `connect` is refused. Readiness comes at once unless the test holds it
+// `failed` signal; a second `connect` is refused. Readiness comes at once unless the test holds it
 // (`readyAtOnce` false) and answers through `readyReply`; `finish` waits for `finishReply`.
 class FakeRealtimeTranscriber final : public RealtimeTranscribing
 {
 public:
     enum class Call {
         prepare,
-        setHandlers,
         setContextTerms,
         setTranslationTargetLanguage,
         connect,
@@ -28,7 +27,6 @@ public:
     };
 
     void prepare() override;
-    void setHandlers(TextHandler transcriptHandler, TextHandler errorHandler) override;
     void setContextTerms(QStringList terms) override;
     void setTranslationTargetLanguage(std::optional<QString> languageCode) override;
     std::optional<RealtimeTranscriptionError> connect(const QString &apiKey) override;
@@ -40,7 +38,7 @@ public:
     void close() override;
 
     // The service's side.
-    void emitTranscript(const QString &text) const;
+    void emitTranscript(const QString &text);
     // A failure outside any call: the client keeps it as its terminal error and reports it.
     void fail(const RealtimeTranscriptionError &error);
 
@@ -65,8 +63,6 @@ public:
 private:
     void sendQueued();
 
-    TextHandler transcriptHandler;
-    TextHandler errorHandler;
     std::vector<QByteArray> queued;
     qsizetype queuedBytes = 0;
     bool acceptsAudio = false;

@@ -3,6 +3,8 @@
 #include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Fakes/PendingReply.h"
 
+#include <QMetaMethod>
+
 #include <deque>
 #include <optional>
 #include <utility>
@@ -10,16 +12,11 @@
 namespace Quillo {
 
 // A lease manager without a backend: it records what the model does to it, and the test plays a
-// 401 through `onUnauthorized`. Each consumeLease() takes the next of `scriptedLeases` at once;
+// 401 by emitting `unauthorized`. Each consumeLease() takes the next of `scriptedLeases` at once;
 // with none left it waits for the test to answer through `lease`.
 class FakeSpeechSessionLeaseManager final : public SpeechSessionLeaseManaging
 {
 public:
-    void setOnUnauthorized(std::function<void()> handler) override
-    {
-        ++handlerInstalls;
-        onUnauthorized = std::move(handler);
-    }
     void invalidate() override
     {
         ++invalidations;
@@ -49,8 +46,14 @@ public:
         co_return std::move(*answer).value();
     }
 
-    std::function<void()> onUnauthorized;
-    int handlerInstalls = 0;
+    // How many receivers a 401 reaches.
+    int unauthorizedReceivers() const
+    {
+        const QByteArray signal = '2'
+            + QMetaMethod::fromSignal(&SpeechSessionLeaseManaging::unauthorized).methodSignature();
+        return receivers(signal.constData());
+    }
+
     int invalidations = 0;
     int consumes = 0;
     // The token it holds; a secret in real use, so tests compare it without printing it.

@@ -135,7 +135,7 @@ TEST_F(StatusMenuDesktopTest, AnOpenAccountDeletionLeavesNoRowThatRecordsOrChang
 {
     startSignedIn(*model);
     model->beginAccountDeletion();
-    ASSERT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
+    ASSERT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::notice());
     processPendingEvents();
     const auto recordingAndChoices = [this] {
         return QList<bool> {row(u"dictation"_s)->isEnabled(), row(u"translation"_s)->isEnabled(),

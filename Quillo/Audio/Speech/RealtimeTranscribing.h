@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -27,28 +28,22 @@ struct RealtimeTranscript
 
 // Streams the audio of one recording to the realtime speech service and returns its transcript.
 // One client serves one recording. It is confined to the main thread: every operation is called
-// there, and the handlers are called there.
+// there, and it signals there.
 //
 // Order of calls: `prepare` (audio is accepted and queued from then on), any number of `append`
-// calls, `setHandlers`, `setContextTerms` and `setTranslationTargetLanguage` (after `prepare`,
-// which clears both), `connect`, `waitUntilReady` (the queued audio flows out), more `append`
-// calls, `finish`, `close`.
-class RealtimeTranscribing
+// calls, `setContextTerms` and `setTranslationTargetLanguage` (after `prepare`, which clears
+// both), `connect`, `waitUntilReady` (the queued audio flows out), more `append` calls, `finish`,
+// `close`.
+class RealtimeTranscribing : public QObject
 {
-public:
-    // Receives the live transcript text, or the localized text of the error that failed the
-    // client.
-    using TextHandler = std::function<void(const QString &text)>;
+    Q_OBJECT
 
-    virtual ~RealtimeTranscribing() = default;
+public:
+    using QObject::QObject;
 
     // Resets the client for a new recording and makes it accept audio before it is connected.
     // Cannot fail.
     virtual void prepare() = 0;
-    // Replaces both handlers; they survive `prepare`. The error handler is the only channel for
-    // errors that arise outside a call (receive, send, queue overflow), so it may be called from
-    // inside `append`: a receiver defers its work rather than acting in the middle of the call.
-    virtual void setHandlers(TextHandler transcriptHandler, TextHandler errorHandler) = 0;
     // Personal-vocabulary terms for the start request, already validated.
     virtual void setContextTerms(QStringList terms) = 0;
     // Two-letter target language of a translation dictation, or none for a plain dictation.
@@ -79,6 +74,14 @@ public:
     // Closes the websocket normally (code 1000), cancels the client's work and empties its
     // queue. Safe at any time and more than once; cannot fail.
     virtual void close() = 0;
+
+Q_SIGNALS:
+    // The live transcript text.
+    void transcriptChanged(const QString &text);
+    // The localized text of the error that failed the client. The only channel for errors that
+    // arise outside a call (receive, send, queue overflow), so it may be emitted from inside
+    // `append`: a receiver defers its work rather than acting in the middle of the call.
+    void failed(const QString &message);
 };
 
 // Makes the new, idle client of each recording.

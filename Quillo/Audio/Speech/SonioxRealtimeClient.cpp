@@ -109,12 +109,6 @@ void SonioxRealtimeClient::prepare()
     translationTargetLanguage.reset();
 }
 
-void SonioxRealtimeClient::setHandlers(TextHandler transcript, TextHandler error)
-{
-    transcriptHandler = std::move(transcript);
-    errorHandler = std::move(error);
-}
-
 void SonioxRealtimeClient::setContextTerms(QStringList terms)
 {
     contextTerms = std::move(terms);
@@ -279,8 +273,7 @@ void SonioxRealtimeClient::handleMessage(const QByteArray &bytes)
     }
     if (response->tokens) {
         accumulator.appendTokens(*response->tokens);
-        if (transcriptHandler)
-            transcriptHandler(accumulator.originalText());
+        Q_EMIT transcriptChanged(accumulator.originalText());
     }
     if (response->finished == true) {
         isFinished = true;
@@ -419,8 +412,7 @@ void SonioxRealtimeClient::fail(const RealtimeTranscriptionError &error)
     if (terminalError)
         return;
     terminalError = error;
-    if (errorHandler)
-        errorHandler(localizedDescription(error));
+    Q_EMIT failed(localizedDescription(error));
     Q_EMIT stateChanged();
 }
 

@@ -23,18 +23,17 @@
 namespace Quillo {
 
 // The realtime speech client of one recording, over one secure websocket to the speech
-// service. It lives on the main thread (the websocket never blocks it) and calls its handlers
-// there. Audio appended before the connection is ready waits in a queue; once ready, every chunk
-// is handed to the socket at once as its own binary frame. One bound in bytes covers the queue
-// and what the socket has not written yet, so a service that stops reading fails the client
-// instead of growing the socket's buffer. No keep-alive, reconnection or retry: a broken
-// connection fails the dictation.
+// service. It lives on the main thread (the websocket never blocks it) and signals there. Audio
+// appended before the connection is ready waits in a queue; once ready, every chunk is handed to
+// the socket at once as its own binary frame. One bound in bytes covers the queue and what the
+// socket has not written yet, so a service that stops reading fails the client instead of growing
+// the socket's buffer. No keep-alive, reconnection or retry: a broken connection fails the
+// dictation.
 //
 // The temporary key travels twice: in the start request, and as "Authorization: Bearer" on the
 // upgrade request, which the service requires of every connection.
 class SonioxRealtimeClient final
-    : public QObject
-    , public RealtimeTranscribing
+    : public RealtimeTranscribing
     , public std::enable_shared_from_this<SonioxRealtimeClient>
 {
     Q_OBJECT
@@ -65,7 +64,6 @@ public:
     static RealtimeClientFactory factory(QUrl endpoint, CloudSessionConfiguration session);
 
     void prepare() override;
-    void setHandlers(TextHandler transcriptHandler, TextHandler errorHandler) override;
     void setContextTerms(QStringList terms) override;
     void setTranslationTargetLanguage(std::optional<QString> languageCode) override;
     std::optional<RealtimeTranscriptionError> connect(const QString &apiKey) override;
@@ -129,8 +127,6 @@ private:
     std::optional<RealtimeTranscriptionError> terminalError;
     QStringList contextTerms;
     std::optional<QString> translationTargetLanguage;
-    TextHandler transcriptHandler;
-    TextHandler errorHandler;
 };
 
 } // namespace Quillo

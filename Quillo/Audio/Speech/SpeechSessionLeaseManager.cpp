@@ -23,17 +23,15 @@ constexpr std::array<std::chrono::seconds, 4> retryDelays {5s, 15s, 30s, 60s};
 SpeechSessionLeaseManager::SpeechSessionLeaseManager(
     std::shared_ptr<SpeechSessionAuthorizing> authorizer, Clock &clock,
     std::chrono::milliseconds refreshMargin, QObject *parent)
-    : QObject(parent), authorizer(std::move(authorizer)), clock(clock), refreshMargin(refreshMargin)
+    : SpeechSessionLeaseManaging(parent)
+    , authorizer(std::move(authorizer))
+    , clock(clock)
+    , refreshMargin(refreshMargin)
 { }
 
 SpeechSessionLeaseManager::~SpeechSessionLeaseManager()
 {
     invalidate();
-}
-
-void SpeechSessionLeaseManager::setOnUnauthorized(std::function<void()> handler)
-{
-    onUnauthorized = std::move(handler);
 }
 
 std::chrono::seconds SpeechSessionLeaseManager::retryDelay(int attempt)
@@ -152,8 +150,7 @@ QCoro::Task<> SpeechSessionLeaseManager::maintain(
         const auto error = std::get<QuilloCloudError>(fetched.error());
         if (error == QuilloCloudError::unauthorized) {
             manager.invalidate();
-            if (const auto handler = manager.onUnauthorized)
-                handler();
+            Q_EMIT manager.unauthorized();
         } else if (error == QuilloCloudError::forbidden) {
             // The next dictation start hands the token over again and meets the refusal itself.
             manager.invalidate();

@@ -23,9 +23,7 @@ namespace Quillo {
 // delays, and hands every key out at most once. Lives on the main thread; no locks: every task
 // and every awaited result belongs to the generation (token and invalidation) in force when it
 // began, and results of an older generation are dropped.
-class SpeechSessionLeaseManager final
-    : public QObject
-    , public SpeechSessionLeaseManaging
+class SpeechSessionLeaseManager final : public SpeechSessionLeaseManaging
 {
     Q_OBJECT
 
@@ -41,7 +39,6 @@ public:
         std::chrono::milliseconds refreshMargin = defaultRefreshMargin, QObject *parent = nullptr);
     ~SpeechSessionLeaseManager() override;
 
-    void setOnUnauthorized(std::function<void()> handler) override;
     void invalidate() override;
     void updateAuthToken(const QString &token) override;
     QCoro::Task<LeaseResult> consumeLease(std::stop_token token) override;
@@ -74,7 +71,6 @@ private:
     static QCoro::Task<> maintain(
         TaskTarget<SpeechSessionLeaseManager> self, quint64 fetchGeneration, int attempt);
 
-    std::function<void()> onUnauthorized;
     const std::shared_ptr<SpeechSessionAuthorizing> authorizer;
     Clock &clock;
     const std::chrono::milliseconds refreshMargin;

@@ -5,22 +5,22 @@
 #include "Support/Result.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 
-#include <functional>
 #include <stop_token>
 
 namespace Quillo {
 
 // Keeps the signed-in user's temporary speech-service key ready for the next dictation. Used on
-// the main thread only.
-class SpeechSessionLeaseManaging
+// the main thread only, where it also signals.
+class SpeechSessionLeaseManaging : public QObject
 {
-public:
-    virtual ~SpeechSessionLeaseManaging() = default;
+    Q_OBJECT
 
-    // Called on the main thread when the backend answers 401 to a lease request; empty removes it.
-    virtual void setOnUnauthorized(std::function<void()> handler) = 0;
+public:
+    using QObject::QObject;
+
     // Forgets the token, the cached lease and the last key, and cancels all work in flight.
     // Never fails.
     virtual void invalidate() = 0;
@@ -34,6 +34,10 @@ public:
     virtual QCoro::Task<Result<SpeechSessionLease, Failure<QuilloCloudError>>> consumeLease(
         std::stop_token token)
         = 0;
+
+Q_SIGNALS:
+    // The backend answered 401 to a lease request; the token is already forgotten.
+    void unauthorized();
 };
 
 } // namespace Quillo

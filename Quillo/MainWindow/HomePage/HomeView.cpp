@@ -132,8 +132,8 @@ HomeView::HomeView(
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setBackgroundRole(QPalette::Window);
-    for (const auto signal : {&AppModel::permissionsChanged, &AppModel::accountStatusChanged})
-        connect(&model, signal, this, &HomeView::refresh);
+    connect(&model, &AppModel::permissionsChanged, this, &HomeView::refresh);
+    connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this, &HomeView::refresh);
     connectPreferenceChange(model, &DictationPreferences::shortcuts, this, &HomeView::refresh);
     connect(&historyStore, &HistoryStore::recordsChanged, this, &HomeView::refresh);
     connect(&historyStore, &HistoryStore::recordChanged, this, &HomeView::refresh);

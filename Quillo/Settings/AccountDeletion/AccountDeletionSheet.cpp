@@ -26,7 +26,11 @@ constexpr int sheetMaximumHeight = 460;
 } // namespace
 
 AccountDeletionSheet::AccountDeletionSheet(AppModel &model, Clock &clock, QWidget *parent)
-    : QDialog(parent), model(model), clock(clock), m_pages(new AccountDeletionPages(this))
+    : QDialog(parent)
+    , model(model)
+    , deletion(model.accountDeletion())
+    , clock(clock)
+    , m_pages(new AccountDeletionPages(this))
 {
     setWindowTitle(L10n::string(u"account.deletion.title"));
     setWindowModality(Qt::WindowModal);
@@ -55,12 +59,13 @@ AccountDeletionSheet::AccountDeletionSheet(AppModel &model, Clock &clock, QWidge
         m_pages->codeField(), &QLineEdit::textChanged, this, &AccountDeletionSheet::showContent);
 
     connect(
-        &model, &AppModel::accountDeletionStateChanged, this, &AccountDeletionSheet::followState);
-    connect(&model, &AppModel::accountDeletionInputResetRevisionChanged, this,
+        &deletion, &AccountDeletionFlow::stateChanged, this, &AccountDeletionSheet::followState);
+    connect(&deletion, &AccountDeletionFlow::inputResetRevisionChanged, this,
         &AccountDeletionSheet::resetInput);
-    for (const auto changed :
-        {&AppModel::accountDeletionErrorChanged, &AppModel::accountEmailChanged})
-        connect(&model, changed, this, &AccountDeletionSheet::showContent);
+    connect(
+        &deletion, &AccountDeletionFlow::errorChanged, this, &AccountDeletionSheet::showContent);
+    connect(&model.accountSession(), &AccountSessionFlow::emailChanged, this,
+        &AccountDeletionSheet::showContent);
     showContent();
     resize(sheetWidth, sizeHint().height());
 }
@@ -69,7 +74,7 @@ AccountDeletionSheet::~AccountDeletionSheet() = default;
 
 void AccountDeletionSheet::reject()
 {
-    switch (model.accountDeletionState().kind()) {
+    switch (deletion.state().kind()) {
     case Kind::deleting:
         return;
     case Kind::deleted:
@@ -94,7 +99,7 @@ void AccountDeletionSheet::keyPressEvent(QKeyEvent *event)
 
 void AccountDeletionSheet::showContent()
 {
-    const QuilloAccountDeletionState &state = model.accountDeletionState();
+    const QuilloAccountDeletionState &state = deletion.state();
     const bool codeEntry = AccountDeletionSheetContent::showsCodeEntry(state);
     if (codeEntry && !timeline) {
         date = clock.now();
@@ -108,10 +113,10 @@ void AccountDeletionSheet::showContent()
     }
     shown = AccountDeletionSheetContent::of({
         .deletion = state,
-        .error = model.accountDeletionError(),
-        .email = model.accountEmail(),
-        .codeAccepted = codeEntry && model.canSubmitAccountDeletionCode(code(), date),
-        .resendDelay = codeEntry ? model.accountDeletionResendDelay(date) : 0,
+        .error = deletion.error(),
+        .email = model.accountSession().email(),
+        .codeAccepted = codeEntry && deletion.canSubmitCode(code(), date),
+        .resendDelay = codeEntry ? deletion.resendDelay(date) : 0,
     });
     m_pages->present(shown);
 }
@@ -120,7 +125,7 @@ void AccountDeletionSheet::followState()
 {
     showContent();
     // The field takes the focus once the page that holds it is in place.
-    if (model.accountDeletionState().kind() == Kind::awaitingCode)
+    if (deletion.state().kind() == Kind::awaitingCode)
         QMetaObject::invokeMethod(
             this, [this] { m_pages->codeField()->setFocus(Qt::OtherFocusReason); },
             Qt::QueuedConnection);
@@ -129,13 +134,13 @@ void AccountDeletionSheet::followState()
 void AccountDeletionSheet::resetInput()
 {
     m_pages->codeField()->clear();
-    if (model.accountDeletionState().kind() == Kind::awaitingCode)
+    if (deletion.state().kind() == Kind::awaitingCode)
         m_pages->codeField()->setFocus(Qt::OtherFocusReason);
 }
 
 void AccountDeletionSheet::submitCode()
 {
-    if (model.canSubmitAccountDeletionCode(code(), date))
+    if (deletion.canSubmitCode(code(), date))
         model.confirmAccountDeletion(code(), date);
 }
 

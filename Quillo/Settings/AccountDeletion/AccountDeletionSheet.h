@@ -9,14 +9,15 @@
 
 namespace Quillo {
 
+class AccountDeletionFlow;
 class AccountDeletionPages;
 class AppModel;
 class Clock;
 class ClockAlarm;
 
 // The sheet through which the signed-in user deletes the account: a window-modal dialog over the
-// settings window showing the page of the model's deletion state and calling the model's
-// deletion commands. It keeps only the typed code. While the code entry shows, a timeline ticks
+// settings window showing the page of the deletion flow's state and calling the model's deletion
+// commands. It keeps only the typed code. While the code entry shows, a timeline ticks
 // every second on the clock: its date is the time the resend countdown and the Delete button are
 // worked out for and the time every command of the page sends. Closing the sheet cancels the
 // deletion, acknowledges it once done, and does nothing while the server deletes; Escape does the
@@ -45,6 +46,7 @@ private:
     QString code() const;
 
     AppModel &model;
+    const AccountDeletionFlow &deletion;
     Clock &clock;
     AccountDeletionPages *m_pages;
     AccountDeletionSheetContent shown;

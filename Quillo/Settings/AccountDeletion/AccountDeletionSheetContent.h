@@ -9,8 +9,8 @@
 
 namespace Quillo {
 
-// What the account deletion sheet shows for the model's deletion state: the page, its texts and
-// which of its controls act. The model answers for the typed code and the timeline's date whether
+// What the account deletion sheet shows for the deletion flow's state: the page, its texts and
+// which of its controls act. The flow answers for the typed code and the timeline's date whether
 // the code may be submitted and how long a resend must wait; the sheet hands those answers in.
 struct AccountDeletionSheetContent
 {

@@ -107,9 +107,10 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
     cards->addWidget(makeHistoryCard());
     cards->addWidget(makeDangerZone());
 
-    for (const auto changed : {&AppModel::accountNameChanged, &AppModel::accountEmailChanged,
-             &AppModel::accountInitialsChanged})
-        connect(&model, changed, this, &AccountPane::showAccount);
+    const AccountSessionFlow &account = model.accountSession();
+    for (const auto changed : {&AccountSessionFlow::nameChanged, &AccountSessionFlow::emailChanged,
+             &AccountSessionFlow::initialsChanged})
+        connect(&account, changed, this, &AccountPane::showAccount);
     for (const auto changed : {&HistoryStore::retentionChanged, &HistoryStore::refreshingChanged,
              &HistoryStore::updatingRetentionChanged, &HistoryStore::loadedRetentionChanged,
              &HistoryStore::errorMessageChanged})
@@ -119,9 +120,8 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
             {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged,
                 &DictationState::processingStepChanged})
             connect(&model.dictationState(), changed, this, show);
-        for (const auto changed :
-            {&AppModel::accountStatusChanged, &AppModel::accountDeletionStateChanged})
-            connect(&model, changed, this, show);
+        connect(&account, &AccountSessionFlow::statusChanged, this, show);
+        connect(&model.accountDeletion(), &AccountDeletionFlow::stateChanged, this, show);
     }
     showAccount();
     showHistory();
@@ -224,11 +224,12 @@ QWidget *AccountPane::makeDangerZone()
 
 void AccountPane::showAccount()
 {
-    initials->setText(model.accountInitials());
-    name->setText(model.accountName());
-    email->setText(model.accountEmail());
-    summary->setAccessibleName(L10n::format(
-        u"account.settings.accessibility", {model.accountName(), model.accountEmail()}));
+    const AccountSessionFlow &account = model.accountSession();
+    initials->setText(account.initials());
+    name->setText(account.name());
+    email->setText(account.email());
+    summary->setAccessibleName(
+        L10n::format(u"account.settings.accessibility", {account.name(), account.email()}));
 }
 
 void AccountPane::showHistory()
@@ -255,7 +256,7 @@ void AccountPane::showHistory()
 
 void AccountPane::showDeletion()
 {
-    const bool canBegin = model.canBeginAccountDeletion();
+    const bool canBegin = model.accountDeletion().canBegin();
     deletion->setEnabled(canBegin);
     deletion->setAccessibleDescription(
         L10n::string(canBegin ? u"account.deletion.danger_detail" : u"account.deletion.busy"));

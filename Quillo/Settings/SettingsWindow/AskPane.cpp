@@ -41,7 +41,8 @@ AskPane::AskPane(AppModel &model, SettingsPresentation &presentation, QWidget *p
     for (const auto changed : {&DictationState::phaseChanged,
              &DictationState::askConsentPresentedChanged, &DictationState::processingStepChanged})
         connect(&model.dictationState(), changed, this, &AskPane::showConsent);
-    connect(&model, &AppModel::accountDeletionStateChanged, this, &AskPane::showConsent);
+    connect(
+        &model.accountDeletion(), &AccountDeletionFlow::stateChanged, this, &AskPane::showConsent);
     connect(&model.askSession(), &AskSession::isApplyingChanged, this, &AskPane::showConsent);
     showConsent();
 }

@@ -20,9 +20,9 @@ SettingsSupportCoordinator::SettingsSupportCoordinator(
     , panes(model, m_settings, services.accessibility, services.privacySettings, services.keys,
           services.history, services.inputDevices)
 {
-    connect(&model, &AppModel::accountStatusChanged, this,
+    connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this,
         &SettingsSupportCoordinator::accountDidChange, Qt::QueuedConnection);
-    connect(&model, &AppModel::accountEmailChanged, this,
+    connect(&model.accountSession(), &AccountSessionFlow::emailChanged, this,
         &SettingsSupportCoordinator::accountDidChange, Qt::QueuedConnection);
     accountDidChange();
 }
@@ -43,7 +43,7 @@ UtilityWindowController &SettingsSupportCoordinator::settingsWindow()
             },
             services.preferences);
         m_settingsWindow->shouldClose = [this] {
-            return model.accountDeletionState().kind()
+            return model.accountDeletion().state().kind()
                 != QuilloAccountDeletionState::Kind::deleting;
         };
         connect(m_settingsWindow.get(), &UtilityWindowController::didClose, this, [this] {
@@ -121,13 +121,14 @@ void SettingsSupportCoordinator::showHelp()
 
 void SettingsSupportCoordinator::showFeedback()
 {
-    if (model.accountStatus() != QuilloAccountStatus::signedIn) {
+    const AccountSessionFlow &account = model.accountSession();
+    if (account.status() != QuilloAccountStatus::signedIn) {
         if (feedback.draft)
             feedback.draft->clearAccount();
         return;
     }
     if (feedback.draft)
-        feedback.draft->setAccountEmail(model.accountEmail());
+        feedback.draft->setAccountEmail(account.email());
     feedbackWindow().showWindow();
 }
 
@@ -171,8 +172,9 @@ void SettingsSupportCoordinator::accountDidChange()
 {
     if (!feedback.draft)
         return;
-    if (model.accountStatus() == QuilloAccountStatus::signedIn)
-        feedback.draft->setAccountEmail(model.accountEmail());
+    const AccountSessionFlow &account = model.accountSession();
+    if (account.status() == QuilloAccountStatus::signedIn)
+        feedback.draft->setAccountEmail(account.email());
     else
         feedback.draft->clearAccount();
 }

@@ -68,8 +68,8 @@ SettingsView::SettingsView(AppModel &model, SettingsPresentation &presentation,
     connect(&presentation, &SettingsPresentation::navigationRevisionChanged, this,
         &SettingsView::scrollToDestination);
     connect(&model, &AppModel::settingsMessageChanged, this, &SettingsView::routeSettingsMessage);
-    connect(
-        &model, &AppModel::accountDeletionStateChanged, this, &SettingsView::presentDeletionSheet);
+    connect(&model.accountDeletion(), &AccountDeletionFlow::stateChanged, this,
+        &SettingsView::presentDeletionSheet);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &SettingsView::localize);
     showCategory();
@@ -189,7 +189,8 @@ void SettingsView::routeSettingsMessage()
 
 void SettingsView::presentDeletionSheet()
 {
-    const bool open = model.accountDeletionState().kind() != QuilloAccountDeletionState::Kind::idle;
+    const bool open
+        = model.accountDeletion().state().kind() != QuilloAccountDeletionState::Kind::idle;
     if (open && !sheet) {
         sheet = new AccountDeletionSheet(model, clock, this);
         sheet->open();

@@ -41,7 +41,8 @@ ShortcutSettingsView::ShortcutSettingsView(
     column->setContentsMargins(0, 0, 0, 0);
     connectPreferenceChange(
         model, &DictationPreferences::shortcuts, this, &ShortcutSettingsView::scheduleRefresh);
-    connect(&model, &AppModel::accountStatusChanged, this, &ShortcutSettingsView::scheduleRefresh);
+    connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this,
+        &ShortcutSettingsView::scheduleRefresh);
     for (const auto signal :
         {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
         connect(&model.dictationState(), signal, this, &ShortcutSettingsView::scheduleRefresh);
@@ -115,7 +116,7 @@ QWidget *ShortcutSettingsView::makeContent()
         .askAnythingEnabled = model.askAnythingEnabled(),
         .pressAndHoldEnabled = model.pressAndHoldEnabled(),
         .canChangeSettings = model.canChangeSettings(),
-        .signedIn = model.accountStatus() == QuilloAccountStatus::signedIn,
+        .signedIn = model.accountSession().status() == QuilloAccountStatus::signedIn,
         .adding = adding,
     });
     const bool editable = model.canChangeSettings();

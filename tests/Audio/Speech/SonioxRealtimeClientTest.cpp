@@ -67,7 +67,9 @@ protected:
         auto made = SonioxRealtimeClient::factory(
             endpoint, {SpeechServiceEmulator::clientConfiguration(), &clock})();
         made->prepare();
-        made->setHandlers([this](const QString &text) { transcripts.append(text); },
+        QObject::connect(made.get(), &RealtimeTranscribing::transcriptChanged,
+            [this](const QString &text) { transcripts.append(text); });
+        QObject::connect(made.get(), &RealtimeTranscribing::failed,
             [this](const QString &text) { errors.append(text); });
         return made;
     }
@@ -435,8 +437,8 @@ TEST_F(SonioxRealtimeClientTest, RefusedConnectionsFailTheReadyWait)
                           : QSslConfiguration::defaultConfiguration(),
                 &clock})();
         refusedClient->prepare();
-        refusedClient->setHandlers(
-            [](const QString &) {}, [this](const QString &text) { errors.append(text); });
+        QObject::connect(refusedClient.get(), &RealtimeTranscribing::failed,
+            [this](const QString &text) { errors.append(text); });
         ASSERT_FALSE(refusedClient->connect(test.key));
         const auto ready = runTask(refusedClient->waitUntilReady({}));
         if (test.trusted) {

@@ -82,7 +82,9 @@ TEST(SonioxRealtimeStreamingTest, RealSpeechArrivesByteExactOneFramePerChunk)
         service.url(), {SpeechServiceEmulator::clientConfiguration(), &SystemClock::shared()})();
     QStringList transcripts;
     client->prepare();
-    client->setHandlers([&](const QString &text) { transcripts.append(text); },
+    QObject::connect(client.get(), &RealtimeTranscribing::transcriptChanged,
+        [&](const QString &text) { transcripts.append(text); });
+    QObject::connect(client.get(), &RealtimeTranscribing::failed,
         [](const QString &) { ADD_FAILURE() << "the client failed"; });
     ASSERT_FALSE(client->connect(u"streaming-test-key"_s));
     ASSERT_FALSE(runTask(client->waitUntilReady({})));

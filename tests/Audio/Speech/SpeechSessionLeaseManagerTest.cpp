@@ -201,7 +201,8 @@ TEST_F(SpeechSessionLeaseManagerTest, RefusalsInTheBackgroundEndTheToken)
         SCOPED_TRACE(c.name);
         SpeechSessionLeaseManager subject(authorizer, clock);
         int calls = 0;
-        subject.setOnUnauthorized([&] { ++calls; });
+        QObject::connect(
+            &subject, &SpeechSessionLeaseManaging::unauthorized, &subject, [&] { ++calls; });
         authorizer->requests.clear();
         authorizer->scriptedReplies = {c.error};
 
@@ -236,7 +237,8 @@ TEST_F(SpeechSessionLeaseManagerTest, DictationGetsTheFetchErrorOrInvalidRespons
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         SpeechSessionLeaseManager subject(authorizer, clock);
-        subject.setOnUnauthorized([&] { ++unauthorizedCalls; });
+        QObject::connect(&subject, &SpeechSessionLeaseManaging::unauthorized, &subject,
+            [&] { ++unauthorizedCalls; });
         subject.updateAuthToken(u"token-a"_s);
         authorizer->scriptedReplies = {c.reply};
         EXPECT_EQ(failure(runTask(subject.consumeLease({}))), Failure<QuilloCloudError>(c.error));

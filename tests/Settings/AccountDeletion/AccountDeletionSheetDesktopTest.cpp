@@ -46,7 +46,7 @@ TEST_F(AccountDeletionSheetDesktopTest, TheDeleteButtonOpensAWindowModalSheetTha
     EXPECT_TRUE(accountClient->challengeRequests.empty());
 
     press(opened, Qt::Key_Escape);
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
     EXPECT_EQ(sheet(), nullptr);
 }
 
@@ -60,11 +60,11 @@ TEST_F(AccountDeletionSheetDesktopTest, TheCodeDeletesTheAccountOnlyOnceItHasSix
     EXPECT_TRUE(button(u"account.deletion.cancel"_s)->isEnabled());
     // The field takes the focus a turn of the loop after the code entry appears.
     std::optional<bool> focusedWhenShown;
-    const QMetaObject::Connection shown
-        = QObject::connect(model.get(), &AppModel::accountDeletionStateChanged, sheet(), [&] {
-              if (!focusedWhenShown && sheet()->content().page == Page::verification)
-                  focusedWhenShown = sheet()->focusWidget() == &codeField();
-          });
+    const QMetaObject::Connection shown = QObject::connect(
+        &model->accountDeletion(), &AccountDeletionFlow::stateChanged, sheet(), [&] {
+            if (!focusedWhenShown && sheet()->content().page == Page::verification)
+                focusedWhenShown = sheet()->focusWidget() == &codeField();
+        });
     accountClient->challengeReply.resolve(
         AccountDeletionChallengeReply {u"challenge000001"_s, 600, 60});
     ASSERT_TRUE(processEventsUntil([&] { return sheet()->content().page == Page::verification; }));
@@ -77,13 +77,13 @@ TEST_F(AccountDeletionSheetDesktopTest, TheCodeDeletesTheAccountOnlyOnceItHasSix
     EXPECT_EQ(codeField().text(), u"12345"_s);
     EXPECT_FALSE(button(u"account.deletion.confirm"_s)->isEnabled());
     press(codeField(), Qt::Key_Return);
-    EXPECT_EQ(model->accountDeletionState().kind(), Kind::awaitingCode);
+    EXPECT_EQ(model->accountDeletion().state().kind(), Kind::awaitingCode);
 
     type(u"67"_s);
     EXPECT_EQ(codeField().text(), u"123456"_s);
     EXPECT_TRUE(button(u"account.deletion.confirm"_s)->isEnabled());
     press(codeField(), Qt::Key_Return);
-    EXPECT_EQ(model->accountDeletionState().kind(), Kind::deleting);
+    EXPECT_EQ(model->accountDeletion().state().kind(), Kind::deleting);
     ASSERT_TRUE(processEventsUntil([&] { return accountClient->deletionReply.isWaiting(); }));
     ASSERT_EQ(accountClient->deletions.size(), 1u);
     EXPECT_EQ(accountClient->deletions.front().code, u"123456"_s);
@@ -92,19 +92,19 @@ TEST_F(AccountDeletionSheetDesktopTest, TheCodeDeletesTheAccountOnlyOnceItHasSix
     // While the server deletes, neither Escape nor the window's close button does anything.
     press(*sheet(), Qt::Key_Escape);
     EXPECT_FALSE(coordinator->settingsWindow().window()->close());
-    EXPECT_EQ(model->accountDeletionState().kind(), Kind::deleting);
+    EXPECT_EQ(model->accountDeletion().state().kind(), Kind::deleting);
     EXPECT_TRUE(sheet()->isVisible());
 
     accountClient->deletionReply.resolve(true);
     ASSERT_TRUE(processEventsUntil([&] { return sheet()->content().page == Page::success; }));
     // Signed out once the keyring has let the token go.
     EXPECT_TRUE(processEventsUntil(
-        [&] { return model->accountStatus() == QuilloAccountStatus::signedOut; }));
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedOut; }));
     EXPECT_TRUE(button<QWidget>(u"account.deletion.done"_s)->isVisible());
     EXPECT_TRUE(sheet()->content().showsAppleNotice);
 
     press(*sheet(), Qt::Key_Return);
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
     EXPECT_EQ(sheet(), nullptr);
 }
 
@@ -153,10 +153,10 @@ TEST_F(
     ASSERT_TRUE(processEventsUntil([&] { return accountClient->challengeReply.isWaiting(); }));
     // Escape belongs to the Cancel button, which waits with the rest.
     press(*sheet(), Qt::Key_Escape);
-    EXPECT_EQ(model->accountDeletionState().kind(), Kind::requestingCode);
+    EXPECT_EQ(model->accountDeletion().state().kind(), Kind::requestingCode);
 
     accountClient->challengeReply.resolve(QuilloAccountDeletionError::rateLimited);
-    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletion().error().has_value(); }));
     EXPECT_EQ(errorLine(), L10n::string(u"account.deletion.error.rate_limited"));
     EXPECT_TRUE(offersResend());
     EXPECT_TRUE(codeField().isEnabled());
@@ -167,7 +167,7 @@ TEST_F(AccountDeletionSheetDesktopTest, AFailedFirstSendStaysOnTheNoticeWithItsE
     openSheet();
     button(u"account.deletion.send-code"_s)->click();
     accountClient->challengeReply.resolve(QuilloAccountDeletionError::network);
-    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletionError().has_value(); }));
+    ASSERT_TRUE(processEventsUntil([&] { return model->accountDeletion().error().has_value(); }));
     EXPECT_EQ(sheet()->content().page, Page::notice);
     EXPECT_EQ(errorLine(), L10n::string(u"account.deletion.error.network"));
     EXPECT_TRUE(button(u"account.deletion.send-code"_s)->isEnabled());
@@ -210,7 +210,7 @@ TEST_F(AccountDeletionSheetDesktopTest, AnExpiredSessionClosesTheSheetAndSaysWhy
     ASSERT_TRUE(processEventsUntil([&] { return accountClient->deletionReply.isWaiting(); }));
     accountClient->deletionReply.resolve(QuilloAccountDeletionError::sessionExpired);
     ASSERT_TRUE(processEventsUntil([&] { return sheet() == nullptr; }));
-    EXPECT_EQ(model->accountStatus(), QuilloAccountStatus::expired);
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
     EXPECT_EQ(
         model->settingsMessage().text, L10n::string(u"account.deletion.error.session_expired"));
 }

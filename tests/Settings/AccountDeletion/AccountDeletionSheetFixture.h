@@ -49,7 +49,7 @@ protected:
         accountClient->challengeReply.resolve(
             AccountDeletionChallengeReply {QStringLiteral("challenge000001"), 600, 60});
         processEventsUntil([this] {
-            return model->accountDeletionState().kind()
+            return model->accountDeletion().state().kind()
                 == QuilloAccountDeletionState::Kind::awaitingCode;
         });
         processPendingEvents();

@@ -40,7 +40,7 @@ protected:
         button(u"account.deletion.confirm"_s)->click();
         processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); });
         accountClient->deletionReply.resolve(QuilloAccountDeletionError::invalidVerification);
-        processEventsUntil([this] { return model->accountDeletionError().has_value(); });
+        processEventsUntil([this] { return model->accountDeletion().error().has_value(); });
         type(u"12345"_s);
     }
 };
@@ -74,7 +74,7 @@ TEST_P(AccountDeletionSheetScreenshotsDesktopTest, DeletedWithTheProvidersNotice
     processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); });
     accountClient->deletionReply.resolve(true);
     processEventsUntil([this] {
-        return model->accountDeletionState().kind() == QuilloAccountDeletionState::Kind::deleted;
+        return model->accountDeletion().state().kind() == QuilloAccountDeletionState::Kind::deleted;
     });
     expectLooksLike(u"deletion-deleted"_s);
 }

@@ -33,16 +33,16 @@ TEST_F(AccountPaneDesktopTest, TheDeleteButtonOpensTheNoticeWithAClearedCodeAndE
 {
     signIn();
     AccountPane &pane = showAccountPane();
-    const int revision = model->accountDeletionInputResetRevision();
+    const int revision = model->accountDeletion().inputResetRevision();
     ASSERT_TRUE(pane.deleteButton()->isEnabled());
     EXPECT_EQ(pane.deleteButton()->accessibleDescription(),
         L10n::string(u"account.deletion.danger_detail"));
 
     pane.deleteButton()->click();
 
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::notice());
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision + 1);
-    EXPECT_EQ(model->accountDeletionError(), std::nullopt);
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::notice());
+    EXPECT_EQ(model->accountDeletion().inputResetRevision(), revision + 1);
+    EXPECT_EQ(model->accountDeletion().error(), std::nullopt);
     EXPECT_FALSE(pane.deleteButton()->isEnabled());
     EXPECT_EQ(pane.deleteButton()->accessibleDescription(), L10n::string(u"account.deletion.busy"));
 }
@@ -51,7 +51,7 @@ TEST_F(AccountPaneDesktopTest, TheDeleteButtonDoesNothingWhileADictationRuns)
 {
     signIn();
     AccountPane &pane = showAccountPane();
-    const int revision = model->accountDeletionInputResetRevision();
+    const int revision = model->accountDeletion().inputResetRevision();
     setPhase(DictationPhase::listening());
     processPendingEvents();
     EXPECT_FALSE(pane.deleteButton()->isEnabled());
@@ -59,8 +59,8 @@ TEST_F(AccountPaneDesktopTest, TheDeleteButtonDoesNothingWhileADictationRuns)
 
     pane.deleteButton()->click();
     model->beginAccountDeletion();
-    EXPECT_EQ(model->accountDeletionState(), QuilloAccountDeletionState::idle());
-    EXPECT_EQ(model->accountDeletionInputResetRevision(), revision);
+    EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
+    EXPECT_EQ(model->accountDeletion().inputResetRevision(), revision);
 }
 
 TEST_F(AccountPaneDesktopTest, TheSummaryShowsTheAccountAsOneAccessibleElement)
@@ -70,8 +70,8 @@ TEST_F(AccountPaneDesktopTest, TheSummaryShowsTheAccountAsOneAccessibleElement)
     const QWidget *summary = pane.findChild<QWidget *>(u"settings.account.summary"_s);
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->accessibleName(),
-        L10n::format(
-            u"account.settings.accessibility", {model->accountName(), model->accountEmail()}));
+        L10n::format(u"account.settings.accessibility",
+            {model->accountSession().name(), model->accountSession().email()}));
 }
 
 TEST_F(AccountPaneDesktopTest, ALocalHistoryOffersItsRetentionInTheFiveChoices)

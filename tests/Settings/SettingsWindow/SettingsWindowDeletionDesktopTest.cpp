@@ -47,7 +47,7 @@ protected:
         if (step == Step::deleted) {
             accountClient->deletionReply.resolve(true);
             processEventsUntil(
-                [this] { return model->accountDeletionState().kind() == Kind::deleted; });
+                [this] { return model->accountDeletion().state().kind() == Kind::deleted; });
         }
     }
 };
@@ -58,13 +58,13 @@ TEST_P(SettingsWindowDeletionDesktopTest, ClosingTheWindowCancelsADeletionTheSer
     QWidget *window = coordinator->settingsWindow().window();
     EXPECT_EQ(window->close(), GetParam().closes);
     EXPECT_EQ(coordinator->settingsWindow().window() == nullptr, GetParam().closes);
-    EXPECT_EQ(model->accountDeletionState().kind(), GetParam().after);
+    EXPECT_EQ(model->accountDeletion().state().kind(), GetParam().after);
     if (GetParam().step == Step::requestingCode) {
         // The code that arrives after the cancel is dropped.
         accountClient->challengeReply.resolve(
             AccountDeletionChallengeReply {u"challenge000001"_s, 600, 60});
         processPendingEvents();
-        EXPECT_EQ(model->accountDeletionState().kind(), Kind::idle);
+        EXPECT_EQ(model->accountDeletion().state().kind(), Kind::idle);
     }
 }
 
