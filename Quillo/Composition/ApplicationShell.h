@@ -19,6 +19,7 @@ namespace Quillo {
 
 class AppModel;
 class AudioInputDeviceManaging;
+class DictationController;
 class FeedbackDraft;
 class StatusItem;
 class StatusMenuController;
