@@ -1,8 +1,8 @@
 #include "Platform/Linux/AtspiAskInsertionTarget.h"
 
-#include "Platform/AccessibilityFocus.h"
 #include "Platform/AccessibilityPermission.h"
 #include "Platform/Linux/AtspiElement.h"
+#include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Support/Sleep.h"
 
@@ -74,8 +74,10 @@ QCoro::Task<std::optional<Failure<AskFailure>>> AtspiAskInsertionTarget::insert(
     const auto front = desktop.workspace->frontmostApplication();
     if (!front || front->processId != selection.processId)
         co_return AskFailure::targetChanged;
-    const auto focused = desktop.focus->focusedElement(selection.processId);
-    if (!focused || AtspiBusElement::of(*focused) != selection.element)
+    const auto focused = co_await desktop.focus->focusedBusElement(selection.processId);
+    if (token.stop_requested())
+        co_return Cancellation {};
+    if (focused != selection.element)
         co_return AskFailure::targetChanged;
     attempted = true;
     co_return co_await write(std::move(text));

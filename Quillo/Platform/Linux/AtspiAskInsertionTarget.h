@@ -11,8 +11,8 @@
 
 namespace Quillo {
 
-class AccessibilityFocus;
 class AccessibilityPermission;
+class AtspiFocusTracker;
 class Workspace;
 
 // The selection an Ask exchange captured in a field of another application, over AT-SPI. Valid
@@ -31,7 +31,7 @@ public:
     {
         std::shared_ptr<AccessibilityPermission> accessibility;
         std::shared_ptr<Workspace> workspace;
-        std::shared_ptr<AccessibilityFocus> focus;
+        std::shared_ptr<AtspiFocusTracker> focus;
         // The wait for the application's window to come to the front.
         Clock *clock = &SystemClock::shared();
     };

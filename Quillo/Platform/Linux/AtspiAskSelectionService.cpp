@@ -1,9 +1,9 @@
 #include "Platform/Linux/AtspiAskSelectionService.h"
 
 #include "Ask/Exchange/AskSelectionBounds.h"
-#include "Platform/AccessibilityFocus.h"
 #include "Platform/AccessibilityPermission.h"
 #include "Platform/Linux/AtspiElement.h"
+#include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Workspace.h"
 
 namespace Quillo {
@@ -22,8 +22,9 @@ QCoro::Task<Result<AskSelectionContext, Failure<AskFailure>>> AtspiAskSelectionS
     const auto application = desktop.workspace->frontmostApplication();
     if (!application || application->processId == ownProcessId)
         co_return AskSelectionContext {};
-    const auto focused = desktop.focus->focusedElement(application->processId);
-    const auto found = focused ? AtspiBusElement::of(*focused) : std::nullopt;
+    const auto found = co_await desktop.focus->focusedBusElement(application->processId);
+    if (token.stop_requested())
+        co_return Cancellation {};
     if (!found)
         co_return AskSelectionContext {};
     const AtspiBusElement element = *found;

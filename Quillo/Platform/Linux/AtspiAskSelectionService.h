@@ -6,7 +6,7 @@
 namespace Quillo {
 
 // Captures the selection of the focused field of the application in front over AT-SPI: the
-// field the dictation's focus tracking knows, asked with asynchronous calls. A password field (or
+// field the dictation's focus tracking finds, looked up and asked with asynchronous calls. A password field (or
 // a field inside one up to six levels up) fails with sensitiveTarget; a selection over the
 // bounds fails with selectionTooLong, unread when its range alone is too long. The field's
 // changes are watched from before its selection is read; the context holds a target when the

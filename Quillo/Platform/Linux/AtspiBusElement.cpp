@@ -74,6 +74,29 @@ QCoro::Task<std::optional<QDBusConnection>> AtspiBusElement::bus()
     co_return connection;
 }
 
+AtspiBusElement AtspiBusElement::desktop()
+{
+    return AtspiBusElement(
+        u"org.a11y.atspi.Registry"_s, QString::fromLatin1(atspiApplicationRootPath));
+}
+
+QCoro::Task<std::optional<qint64>> AtspiBusElement::processIdOf(QString service, Deadline deadline)
+{
+    const QByteArray name = service.toUtf8();
+    QHash<QByteArray, qint64> &processes = AtspiElement::knownProcessIds();
+    if (const auto known = processes.constFind(name); known != processes.cend())
+        co_return *known;
+    const AtspiBusElement daemon(u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s);
+    QList<QVariant> arguments {std::move(service)};
+    const auto reply = co_await daemon.call(
+        u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s, deadline, std::move(arguments));
+    if (!reply || reply->isEmpty() || reply->constFirst().metaType() != QMetaType::fromType<uint>())
+        co_return std::nullopt;
+    const qint64 process = reply->constFirst().toUInt();
+    processes.insert(name, process);
+    co_return process;
+}
+
 AtspiBusElement::AtspiBusElement(QString service, QString path)
     : m_service(std::move(service)), m_path(std::move(path))
 { }
@@ -158,6 +181,38 @@ QCoro::Task<std::optional<AtspiBusElement>> AtspiBusElement::parent(Deadline dea
     co_return AtspiBusElement(parentService, parentPath.path());
 }
 
+QCoro::Task<std::optional<QList<AtspiBusElement>>> AtspiBusElement::children(
+    Deadline deadline) const
+{
+    const auto reply = co_await call(accessibleInterface, u"GetChildren"_s, deadline);
+    if (!reply || reply->isEmpty() || !reply->constFirst().canConvert<QDBusArgument>())
+        co_return std::nullopt;
+    const auto argument = reply->constFirst().value<QDBusArgument>();
+    if (argument.currentSignature() != u"a(so)"_s)
+        co_return std::nullopt;
+    QList<AtspiBusElement> found;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString childService;
+        QDBusObjectPath childPath;
+        argument.beginStructure();
+        argument >> childService >> childPath;
+        argument.endStructure();
+        if (childPath.path() != nullPath)
+            found.append(AtspiBusElement(childService, childPath.path()));
+    }
+    argument.endArray();
+    co_return found;
+}
+
+QCoro::Task<std::optional<AtspiStates>> AtspiBusElement::states(Deadline deadline) const
+{
+    const auto reply = co_await call(accessibleInterface, u"GetState"_s, deadline);
+    if (!reply || reply->isEmpty())
+        co_return std::nullopt;
+    co_return AtspiStates {qdbus_cast<QList<uint>>(reply->constFirst())};
+}
+
 QCoro::Task<std::optional<bool>> AtspiBusElement::isTextSettable(Deadline deadline) const
 {
     const auto interfaces = co_await call(accessibleInterface, u"GetInterfaces"_s, deadline);
@@ -165,15 +220,11 @@ QCoro::Task<std::optional<bool>> AtspiBusElement::isTextSettable(Deadline deadli
         co_return std::nullopt;
     if (!interfaces->constFirst().toStringList().contains(editableTextInterface))
         co_return false;
-    const auto states = co_await call(accessibleInterface, u"GetState"_s, deadline);
-    if (!states || states->isEmpty())
+    const auto found = co_await states(deadline);
+    if (!found)
         co_return std::nullopt;
-    const auto words = qdbus_cast<QList<uint>>(states->constFirst());
-    const auto has = [&words](uint state) {
-        return words.size() > qsizetype(state / 32) && words[state / 32] & (1u << (state % 32));
-    };
     // Qt's bridge calls a read-only field editable, and writes into it when asked.
-    co_return has(ATSPI_STATE_EDITABLE) && !has(ATSPI_STATE_READ_ONLY);
+    co_return found->has(ATSPI_STATE_EDITABLE) && !found->has(ATSPI_STATE_READ_ONLY);
 }
 
 QCoro::Task<std::optional<AtspiTextCounting>> AtspiBusElement::textCounting(Deadline deadline) const

@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/AtspiTextOffsets.h"
 
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -26,6 +27,18 @@ struct AtspiTextRange
     bool operator==(const AtspiTextRange &) const = default;
 };
 
+// The states of an element as the bus carries them: bit n of the words stands for the
+// AtspiStateType n.
+struct AtspiStates
+{
+    QList<uint> words;
+
+    bool has(uint state) const
+    {
+        return words.size() > qsizetype(state / 32) && words[state / 32] & (1u << (state % 32));
+    }
+};
+
 // An element of another application's accessibility tree, addressed by its bus name and object
 // path and asked with asynchronous D-Bus calls on a connection of its own to the AT-SPI bus: the
 // calling thread goes on with its events while the application answers. Every call is given a
@@ -45,6 +58,12 @@ public:
     static QCoro::Task<std::optional<QDBusConnection>> bus();
     // The connection when it was made; never connects.
     static std::optional<QDBusConnection> connectedBus();
+    // The top of the accessibility tree, which the registry serves: its children are the
+    // applications' root elements.
+    static AtspiBusElement desktop();
+    // The process behind a unique name on the AT-SPI bus, asked of the bus (never of the
+    // application) once per name.
+    static QCoro::Task<std::optional<qint64>> processIdOf(QString service, Deadline deadline);
 
     const QString &service() const { return m_service; }
     const QString &path() const { return m_path; }
@@ -57,6 +76,9 @@ public:
     QCoro::Task<bool> isSecure(Deadline deadline) const;
     // None at the top of the application's tree.
     QCoro::Task<std::optional<AtspiBusElement>> parent(Deadline deadline) const;
+    // In their order; a child the application names as null is left out.
+    QCoro::Task<std::optional<QList<AtspiBusElement>>> children(Deadline deadline) const;
+    QCoro::Task<std::optional<AtspiStates>> states(Deadline deadline) const;
     // Offers the EditableText interface and has the EDITABLE state, without the READ_ONLY one.
     QCoro::Task<std::optional<bool>> isTextSettable(Deadline deadline) const;
     // How the application's bridge counts text.

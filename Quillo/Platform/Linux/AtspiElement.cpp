@@ -61,10 +61,15 @@ AtspiElement::~AtspiElement()
     g_object_unref(handle);
 }
 
+QHash<QByteArray, qint64> &AtspiElement::knownProcessIds()
+{
+    static QHash<QByteArray, qint64> processes;
+    return processes;
+}
+
 std::optional<qint64> AtspiElement::processIdOf(AtspiAccessible *accessible)
 {
-    // Unique bus names are never given twice while the bus runs.
-    static QHash<QByteArray, qint64> processes;
+    QHash<QByteArray, qint64> &processes = knownProcessIds();
     const char *name = busName(accessible);
     if (!name)
         return std::nullopt;
@@ -79,13 +84,16 @@ std::optional<qint64> AtspiElement::processIdOf(AtspiAccessible *accessible)
     return qint64(process);
 }
 
-AtspiElement::Calls::Calls(AtspiAccessible *accessible) : start(std::chrono::steady_clock::now())
+AtspiElement::Calls::Calls(AtspiAccessible *accessible)
+    : Calls(QByteArray(busName(accessible)), processIdOf(accessible))
+{ }
+
+AtspiElement::Calls::Calls(const QByteArray &uniqueName, std::optional<qint64> processId)
+    : start(std::chrono::steady_clock::now())
 {
-    const char *name = busName(accessible);
-    const auto process = processIdOf(accessible);
-    if (!name || !process || *process == QCoreApplication::applicationPid())
+    if (uniqueName.isEmpty() || !processId || *processId == QCoreApplication::applicationPid())
         return;
-    application = name;
+    application = uniqueName;
     QHash<QByteArray, std::chrono::steady_clock::time_point> &quiet = quietApplications();
     if (const auto until = quiet.constFind(application); until != quiet.cend()) {
         if (start < *until)

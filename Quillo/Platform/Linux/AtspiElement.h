@@ -3,8 +3,10 @@
 #include "Platform/AccessibleElement.h"
 
 #include <QByteArray>
+#include <QHash>
 
 #include <chrono>
+#include <optional>
 
 using AtspiAccessible = struct _AtspiAccessible;
 
@@ -32,6 +34,9 @@ public:
     {
     public:
         explicit Calls(AtspiAccessible *accessible);
+        // The application with that unique name on the AT-SPI bus, and its process; empty or
+        // none when unknown.
+        Calls(const QByteArray &uniqueName, std::optional<qint64> processId);
         ~Calls();
 
         Calls(const Calls &) = delete;
@@ -55,6 +60,9 @@ public:
     // The process on the AT-SPI bus behind `accessible`, asked of the bus (never of the
     // application) once per application.
     static std::optional<qint64> processIdOf(AtspiAccessible *accessible);
+    // The processes learnt so far, by unique name on the AT-SPI bus: such a name is never given
+    // twice while the bus runs.
+    static QHash<QByteArray, qint64> &knownProcessIds();
 
     AtspiAccessible *accessible() const { return handle; }
 

@@ -59,6 +59,16 @@ std::vector<AtspiObjectPointer<AtspiAccessible>> children(AtspiAccessible *acces
     return found;
 }
 
+QCoro::Task<bool> hasFocus(AtspiBusElement element, qint64 processId)
+{
+    const AtspiElement::Calls calls(element.service().toUtf8(), processId);
+    if (!calls.allowed())
+        co_return false;
+    const auto states = co_await element.states(
+        std::chrono::steady_clock::now() + AtspiElement::messagingTimeout);
+    co_return states && states->has(ATSPI_STATE_FOCUSED);
+}
+
 } // namespace
 
 AtspiFocusTracker::AtspiFocusTracker() : ownProcessId(QCoreApplication::applicationPid())
@@ -133,6 +143,21 @@ std::shared_ptr<AccessibleElement> AtspiFocusTracker::focusedElement(qint64 proc
     return searchFocus(processId);
 }
 
+QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::focusedBusElement(qint64 processId)
+{
+    if (processId == ownProcessId || !isListening())
+        co_return std::nullopt;
+    const auto known = focusedByProcess.find(processId);
+    const auto element
+        = known != focusedByProcess.end() ? AtspiBusElement::of(*known->second) : std::nullopt;
+    if (element) {
+        const bool focused = co_await hasFocus(*element, processId);
+        if (focused)
+            co_return element;
+    }
+    co_return co_await searchBusFocus(processId);
+}
+
 std::shared_ptr<AccessibleElement> AtspiFocusTracker::systemFocusedElement()
 {
     if (!isListening() || !latestFocus || !latestFocus->isFocused())
@@ -186,6 +211,58 @@ std::shared_ptr<AtspiElement> AtspiFocusTracker::searchFocus(qint64 processId) c
         return nullptr;
     }
     return nullptr;
+}
+
+// The search of searchFocus() with asynchronous calls, each given what is left of the search's
+// messaging time-out, so that the search as a whole ends by it.
+QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::searchBusFocus(qint64 processId)
+{
+    const auto deadline = std::chrono::steady_clock::now() + AtspiElement::messagingTimeout;
+    const auto applications = co_await AtspiBusElement::desktop().children(deadline);
+    if (!applications)
+        co_return std::nullopt;
+    for (const AtspiBusElement &application : *applications) {
+        const auto applicationProcess
+            = co_await AtspiBusElement::processIdOf(application.service(), deadline);
+        if (applicationProcess != processId)
+            continue;
+        std::deque<std::pair<AtspiBusElement, int>> pending;
+        {
+            const AtspiElement::Calls calls(application.service().toUtf8(), processId);
+            if (!calls.allowed())
+                co_return std::nullopt;
+            const auto windows = co_await application.children(deadline);
+            for (const AtspiBusElement &window : windows.value_or(QList<AtspiBusElement>())) {
+                const auto states = co_await window.states(deadline);
+                if (states && states->has(ATSPI_STATE_ACTIVE))
+                    pending.emplace_back(window, 0);
+            }
+        }
+        for (int examined = 0; !pending.empty() && examined < searchBudget
+             && std::chrono::steady_clock::now() < deadline;
+             ++examined) {
+            const AtspiBusElement element = pending.front().first;
+            const int depth = pending.front().second;
+            pending.pop_front();
+            const auto elementProcess
+                = co_await AtspiBusElement::processIdOf(element.service(), deadline);
+            const AtspiElement::Calls calls(element.service().toUtf8(), elementProcess);
+            if (!calls.allowed())
+                co_return std::nullopt;
+            const auto states = co_await element.states(deadline);
+            if (!states)
+                continue;
+            if (states->has(ATSPI_STATE_FOCUSED))
+                co_return element;
+            if (states->has(ATSPI_STATE_SHOWING) && depth < searchDepth) {
+                const auto found = co_await element.children(deadline);
+                for (const AtspiBusElement &child : found.value_or(QList<AtspiBusElement>()))
+                    pending.emplace_back(child, depth + 1);
+            }
+        }
+        co_return std::nullopt;
+    }
+    co_return std::nullopt;
 }
 
 } // namespace Quillo
