@@ -1,9 +1,13 @@
-// What one tick of the Ask panel's apply poll costs the interface thread: the check of the
-// captured selection of another application (quillo-test-text-field) over AT-SPI, against the
-// application while it answers and while it hangs (stopped). For each, the thread's time inside
-// the tick's own call, the longest stretch the thread was kept from its events while the check
-// ran (the largest gap of a 1 ms timer, less its period), and the time until the check answered;
-// first the same over a plain wait, the stalls the machine itself causes.
+// What Ask's work on another application's field (quillo-test-text-field) over AT-SPI costs the
+// interface thread: the capture of its selection, which begins by looking up the focused field
+// (known from the focus events, or searched for by a tracker that began listening after the
+// field got the focus), and one tick of the Ask panel's apply poll, the check of the captured
+// selection. Each against the application while it answers and while it hangs (stopped). For
+// each, the thread's time inside the call, the longest stretch the thread was kept from its
+// events while the work ran (the largest gap of a 1 ms timer, less its period), and the time
+// until the work answered; first the same over a plain wait, the stalls the machine itself
+// causes. An application that kept calls waiting is left alone for a few seconds, so only the
+// first of the hung captures waits for it.
 // Run inside scripts/headless-session.
 
 #include "Fakes/EventLoop.h"
@@ -23,6 +27,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -120,6 +126,26 @@ int main(int argc, char **argv)
     const std::shared_ptr<AskInsertionTarget> target = captured.value().target;
     const auto check = [target] { return target->checkValidity(); };
 
+    // A tracker that has seen no focus event of the application searches for its field.
+    const auto lateFocus = std::make_shared<AtspiFocusTracker>();
+    if (!lateFocus->isListening()) {
+        std::fprintf(stderr, "no accessibility bus\n");
+        return 1;
+    }
+    AtspiAskSelectionService searchingService(
+        {.accessibility = permission, .workspace = workspace, .focus = lateFocus},
+        QCoreApplication::applicationPid());
+    const auto captureBy = [](AtspiAskSelectionService &capturing) {
+        return [&capturing]() -> QCoro::Task<bool> {
+            const auto result = co_await capturing.capture({});
+            co_return result &&result.value().target;
+        };
+    };
+    const std::pair<const char *, std::function<QCoro::Task<bool>()>> captures[] = {
+        {"capture, focus seen by the tracker", captureBy(service)},
+        {"capture, focus searched for", captureBy(searchingService)},
+    };
+
     // The same measure over a plain wait of a second: what the machine alone costs the thread.
     Figures idle;
     const auto wait = []() -> QCoro::Task<bool> {
@@ -130,16 +156,34 @@ int main(int argc, char **argv)
         measureTick(wait, idle);
     idle.print("nothing but a wait of a second (the machine's own stalls)");
 
+    for (const auto &[name, capture] : captures) {
+        Figures answering;
+        for (int round = 0; round < 20; ++round)
+            measureTick(capture, answering);
+        answering.print((std::string(name) + ", application answering").c_str());
+    }
+
     Figures live;
     for (int round = 0; round < 50; ++round)
         measureTick(check, live);
-    live.print("application answering");
+    live.print("check, application answering");
+
+    for (const auto &[name, capture] : captures) {
+        // Past the time the previous hang leaves the application alone.
+        processEventsUntil([] { return false; }, 4s);
+        Figures stopped;
+        program.suspend();
+        for (int round = 0; round < 5; ++round)
+            measureTick(capture, stopped);
+        program.resume();
+        stopped.print((std::string(name) + ", application hung").c_str());
+    }
 
     Figures hung;
     program.suspend();
     for (int round = 0; round < 5; ++round)
         measureTick(check, hung);
     program.resume();
-    hung.print("application hung");
+    hung.print("check, application hung");
     return 0;
 }
