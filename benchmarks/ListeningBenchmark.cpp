@@ -1,13 +1,12 @@
 // What the real program costs while it listens, beside what it costs while it waits. Run it
 // inside the headless desktop, from the build's bin folder:
 //
-//     scripts/headless-session build/dev/bin/quillo-benchmark-listening [rounds] [microphone]
-//     [quillo]
+//     scripts/headless-session build/dev/bin/quillo-benchmark-listening [rounds] [mic] [quillo]
 //
-// The microphone is "fifo" (the default), the desktop's pipe source, which hands over each 20 ms
-// piece the moment it is written, or "null-sink": the speech is played into a null sink of the
-// benchmark's own and the program records its monitor (remapped to a source of its own, since the
-// program takes no monitor for a microphone), which keeps its own clock and delivers the
+// The microphone `mic` is "fifo" (the default), the desktop's pipe source, which hands over
+// each 20 ms piece the moment it is written, or "null-sink": the speech is played into a null sink
+// of the benchmark's own and the program records its monitor (remapped to a source of its own,
+// since the program takes no monitor for a microphone), which keeps its own clock and delivers the
 // fragments a stream asks for, as a real microphone does. `quillo` is the program to measure;
 // without it, the one beside the benchmark.
 //
