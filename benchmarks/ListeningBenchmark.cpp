@@ -66,7 +66,8 @@ struct ThreadUse
 {
     // Time on a CPU in nanoseconds, then as a share of one core in percent.
     double time = 0;
-    // Times put on a CPU, then per second.
+    // Times woken from a wait (voluntary context switches; a busy machine's preemptions are not
+    // counted), then per second.
     double wakeups = 0;
 };
 
@@ -84,11 +85,17 @@ std::map<QString, Task> threadUses(qint64 pid)
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile name(tasks.filePath(task + u"/comm"_s));
         QFile schedule(tasks.filePath(task + u"/schedstat"_s));
-        if (!name.open(QIODevice::ReadOnly) || !schedule.open(QIODevice::ReadOnly))
+        QFile status(tasks.filePath(task + u"/status"_s));
+        if (!name.open(QIODevice::ReadOnly) || !schedule.open(QIODevice::ReadOnly)
+            || !status.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> fields = schedule.readAll().trimmed().split(' ');
-        uses[task] = {name.readAll().trimmed().toStdString(),
-            {fields.value(0).toDouble(), fields.value(2).toDouble()}};
+        double waits = 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                waits = line.sliced(line.indexOf(':') + 1).trimmed().toDouble();
+        }
+        uses[task] = {name.readAll().trimmed().toStdString(), {fields.value(0).toDouble(), waits}};
     }
     return uses;
 }
