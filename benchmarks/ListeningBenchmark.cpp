@@ -1,13 +1,20 @@
 // What the real program costs while it listens, beside what it costs while it waits. Run it
 // inside the headless desktop, from the build's bin folder:
 //
-//     scripts/headless-session build/dev/bin/quillo-benchmark-listening [rounds]
+//     scripts/headless-session build/dev/bin/quillo-benchmark-listening [rounds] [mic] [quillo]
+//
+// The microphone `mic` is "fifo" (the default), the desktop's pipe source, which hands over
+// each 20 ms piece the moment it is written, or "null-sink": the speech is played into a null sink
+// of the benchmark's own and the program records its monitor (remapped to a source of its own,
+// since the program takes no monitor for a microphone), which keeps its own clock and delivers the
+// fragments a stream asks for, as a real microphone does. `quillo` is the program to measure;
+// without it, the one beside the benchmark.
 //
 // Each round starts `quillo` signed in against the development backend and the speech-service
 // emulator (as the desktop tests do), waits until the restored session has leased its first
 // speech key and three seconds more, and measures every thread's CPU time over 10 s of idle. Then
-// Right Ctrl is tapped through XTest, speech is fed into the FIFO microphone in real time, the
-// voice bar shows, and every thread's CPU time is measured over 10 s of listening. A second tap
+// Right Ctrl is tapped through XTest, speech is fed into the microphone in real time, the voice
+// bar shows, and every thread's CPU time is measured over 10 s of listening. A second tap
 // finishes the dictation before the program is ended. Printed: each thread's share of a core and
 // its wake-ups per second while idle and while listening (from the last round; threads of one
 // name taken together), the process's total as the median over the rounds, and the audio the
@@ -30,12 +37,14 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QUuid>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,42 +66,57 @@ struct ThreadUse
 {
     // Time on a CPU in nanoseconds, then as a share of one core in percent.
     double time = 0;
-    // Times put on a CPU, then per second.
+    // Times woken from a wait (voluntary context switches; a busy machine's preemptions are not
+    // counted), then per second.
     double wakeups = 0;
 };
 
-// Each thread of `pid` since it started, by thread name.
-std::map<std::string, ThreadUse> threadUses(qint64 pid)
+struct Task
 {
-    std::map<std::string, ThreadUse> uses;
+    std::string name;
+    ThreadUse use;
+};
+
+// Each thread of `pid` since it started, by thread id.
+std::map<QString, Task> threadUses(qint64 pid)
+{
+    std::map<QString, Task> uses;
     const QDir tasks(u"/proc/%1/task"_s.arg(pid));
     for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile name(tasks.filePath(task + u"/comm"_s));
         QFile schedule(tasks.filePath(task + u"/schedstat"_s));
-        if (!name.open(QIODevice::ReadOnly) || !schedule.open(QIODevice::ReadOnly))
+        QFile status(tasks.filePath(task + u"/status"_s));
+        if (!name.open(QIODevice::ReadOnly) || !schedule.open(QIODevice::ReadOnly)
+            || !status.open(QIODevice::ReadOnly))
             continue;
         const QList<QByteArray> fields = schedule.readAll().trimmed().split(' ');
-        ThreadUse &use = uses[name.readAll().trimmed().toStdString()];
-        use.time += fields.value(0).toDouble();
-        use.wakeups += fields.value(2).toDouble();
+        double waits = 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                waits = line.sliced(line.indexOf(':') + 1).trimmed().toDouble();
+        }
+        uses[task] = {name.readAll().trimmed().toStdString(), {fields.value(0).toDouble(), waits}};
     }
     return uses;
 }
 
-// Each thread's share of a core and wake-ups per second over `duration`, measured now.
+// Each thread's share of a core and wake-ups per second over `duration`, measured now, by thread
+// name. A thread that ended meanwhile is not counted; one that started is, from its start.
 std::map<std::string, ThreadUse> shares(qint64 pid, std::chrono::seconds duration)
 {
     const auto before = threadUses(pid);
     processEventsUntil([] { return false; }, duration);
-    auto after = threadUses(pid);
+    const auto after = threadUses(pid);
     const double seconds = double(duration.count());
-    for (auto &[name, use] : after) {
-        const auto found = before.find(name);
-        const ThreadUse earlier = found == before.end() ? ThreadUse() : found->second;
-        use.time = (use.time - earlier.time) / (seconds * 1e9) * 100;
-        use.wakeups = (use.wakeups - earlier.wakeups) / seconds;
+    std::map<std::string, ThreadUse> byName;
+    for (const auto &[id, task] : after) {
+        const auto found = before.find(id);
+        const ThreadUse earlier = found == before.end() ? ThreadUse() : found->second.use;
+        ThreadUse &use = byName[task.name];
+        use.time += (task.use.time - earlier.time) / (seconds * 1e9) * 100;
+        use.wakeups += (task.use.wakeups - earlier.wakeups) / seconds;
     }
-    return after;
+    return byName;
 }
 
 double total(const std::map<std::string, ThreadUse> &threads)
@@ -117,6 +141,81 @@ void tapRightControl(Display *display)
     XFlush(display);
 }
 
+enum class Microphone {
+    fifo,
+    nullSink,
+};
+
+const QString roomSink = u"quillo_benchmark_room"_s;
+const QString roomMicrophone = u"quillo_benchmark_room_mic"_s;
+
+QString pactl(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(u"pactl"_s, arguments);
+    process.waitForFinished();
+    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+// A null sink in the microphone's format, whose monitor, remapped to a source of its own, is the
+// default source while it lives.
+class Room
+{
+public:
+    Room()
+        : sink(pactl({u"load-module"_s, u"module-null-sink"_s, u"sink_name="_s + roomSink,
+            u"format=s16le"_s, u"rate=16000"_s, u"channels=1"_s}))
+        , microphone(pactl({u"load-module"_s, u"module-remap-source"_s,
+              u"source_name="_s + roomMicrophone, u"master="_s + roomSink + u".monitor"_s,
+              u"format=s16le"_s, u"rate=16000"_s, u"channels=1"_s}))
+        , previousSource(pactl({u"get-default-source"_s}))
+    {
+        pactl({u"set-default-source"_s, roomMicrophone});
+    }
+    ~Room()
+    {
+        pactl({u"set-default-source"_s, previousSource});
+        pactl({u"unload-module"_s, microphone});
+        pactl({u"unload-module"_s, sink});
+    }
+
+    Room(const Room &) = delete;
+    Room &operator=(const Room &) = delete;
+
+private:
+    const QString sink;
+    const QString microphone;
+    const QString previousSource;
+};
+
+// Says `speech` into the microphone in real time, from its construction on.
+class Speaker
+{
+public:
+    Speaker(Microphone microphone, const QByteArray &speech)
+    {
+        if (microphone == Microphone::fifo) {
+            feeder = std::make_unique<RealTimeFeeder>(
+                qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
+            return;
+        }
+        if (recording.open() && recording.write(speech) == speech.size() && recording.flush())
+            player.start(u"pacat"_s,
+                {u"--playback"_s, u"--raw"_s, u"--device="_s + roomSink, u"--format=s16le"_s,
+                    u"--rate=16000"_s, u"--channels=1"_s, recording.fileName()});
+    }
+
+    bool isDone() const
+    {
+        return feeder ? feeder->isDone() : player.state() == QProcess::NotRunning;
+    }
+
+private:
+    std::unique_ptr<RealTimeFeeder> feeder;
+    QTemporaryFile recording;
+    QProcess player;
+};
+
 struct Round
 {
     std::map<std::string, ThreadUse> idle;
@@ -125,8 +224,8 @@ struct Round
     double audioBytesPerSecond = 0;
 };
 
-std::optional<Round> measureRound(
-    DevelopmentBackend &backend, SpeechServiceEmulator &speechService, Display *display)
+std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmulator &speechService,
+    Display *display, const QString &program, Microphone microphone)
 {
     QTemporaryDir home;
     const QString keychainService
@@ -149,7 +248,7 @@ std::optional<Round> measureRound(
     QProcess quillo;
     quillo.setProcessEnvironment(environment);
     quillo.setStandardErrorFile(QProcess::nullDevice());
-    quillo.start(QCoreApplication::applicationDirPath() + u"/quillo"_s);
+    quillo.start(program);
     const auto leased = [&] {
         const auto requests = backend.requests();
         return std::any_of(requests.cbegin(), requests.cend(),
@@ -168,7 +267,7 @@ std::optional<Round> measureRound(
         QByteArray speech;
         while (speech.size() < 16000 * 2 * 14)
             speech += sentence;
-        RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
+        const Speaker speaker(microphone, speech);
         // Listening: the speech service has heard a quarter of a second.
         if (processEventsUntil(
                 [&] {
@@ -184,7 +283,7 @@ std::optional<Round> measureRound(
             round = measuredRound;
         }
         // The pipe source reads only while recording: the speech ends before the dictation.
-        processEventsUntil([&] { return feeder.isDone(); }, 30s);
+        processEventsUntil([&] { return speaker.isDone(); }, 30s);
         tapRightControl(display);
         processEventsUntil([] { return false; }, 2s);
     }
@@ -201,11 +300,23 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const QString microphoneName = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"fifo"_s;
+    if (microphoneName != u"fifo"_s && microphoneName != u"null-sink"_s) {
+        std::fprintf(stderr, "listening: the microphone is \"fifo\" or \"null-sink\"\n");
+        return 2;
+    }
+    const Microphone microphone
+        = microphoneName == u"fifo"_s ? Microphone::fifo : Microphone::nullSink;
+    const QString program = argc > 3 ? QString::fromLocal8Bit(argv[3])
+                                     : QCoreApplication::applicationDirPath() + u"/quillo"_s;
     Display *display = XOpenDisplay(nullptr);
     if (!display) {
         std::fprintf(stderr, "listening: no X display; run it inside scripts/headless-session\n");
         return 1;
     }
+    std::optional<Room> room;
+    if (microphone == Microphone::nullSink)
+        room.emplace();
     DevelopmentBackend backend;
     SpeechServiceEmulator speechService;
     speechService.script.spokenWords = {u"Greetings"_s, u"from"_s, u"Tokyo"_s};
@@ -216,7 +327,7 @@ int main(int argc, char **argv)
     std::vector<double> listeningTotals;
     std::optional<Round> last;
     for (int index = 0; index < rounds; ++index) {
-        const auto round = measureRound(backend, speechService, display);
+        const auto round = measureRound(backend, speechService, display, program, microphone);
         if (!round) {
             std::fprintf(stderr, "listening: round %d did not reach listening\n", index + 1);
             continue;
@@ -229,6 +340,9 @@ int main(int argc, char **argv)
     if (!last)
         return 1;
 
+    std::printf("Microphone: %s\n",
+        microphone == Microphone::fifo ? "the FIFO pipe source, fed 20 ms pieces"
+                                       : "a null sink's monitor, remapped");
     std::printf("Each thread, over %lld s (last round): %% of one core, wake-ups per second\n",
         static_cast<long long>(measured.count()));
     std::printf("  %-18s %18s %18s\n", "thread", "idle", "listening");

@@ -71,8 +71,10 @@ StatusMenuController::StatusMenuController(AppModel &model, const DictationContr
     m_menu->setTitle(u"Quillo"_s);
 
     // Every announcement of the model, of the dictation's state, of the device list and of the
-    // account and its deletion, a turn of the loop later.
+    // account and its deletion, a turn of the loop later; but the microphone's level, which the
+    // menu does not show and which changes with every captured block.
     const QMetaMethod refreshSlot = metaObject()->method(metaObject()->indexOfSlot("refresh()"));
+    const QMetaMethod levelChanged = QMetaMethod::fromSignal(&DictationState::audioLevelChanged);
     for (const QObject *source :
         {static_cast<const QObject *>(&model), static_cast<const QObject *>(&dictation.state()),
             static_cast<const QObject *>(&inputDevices),
@@ -82,7 +84,7 @@ StatusMenuController::StatusMenuController(AppModel &model, const DictationContr
         for (int index = QObject::staticMetaObject.methodCount(); index < meta->methodCount();
              ++index) {
             const QMetaMethod method = meta->method(index);
-            if (method.methodType() == QMetaMethod::Signal)
+            if (method.methodType() == QMetaMethod::Signal && method != levelChanged)
                 connect(source, method, this, refreshSlot, Qt::QueuedConnection);
         }
     }

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -83,6 +84,35 @@ std::map<QString, QString> probe(const QString &path)
             fields[line.first(equals)] = line.sliced(equals + 1);
     }
     return fields;
+}
+
+// The file's audio as ffmpeg decodes it, in 16 kHz mono s16le.
+QByteArray decode(const QString &path)
+{
+    QProcess ffmpeg;
+    ffmpeg.start(u"ffmpeg"_s,
+        {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"s16le"_s, u"-ar"_s, u"16000"_s, u"-ac"_s,
+            u"1"_s, u"-"_s});
+    ffmpeg.waitForFinished();
+    return ffmpeg.readAllStandardOutput();
+}
+
+// How far `decoded` lies from `original` (both s16le), over the original's length, in decibels
+// of the original's power over the difference's.
+double signalToNoise(const QByteArray &original, const QByteArray &decoded)
+{
+    const auto sample = [](const QByteArray &pcm, qsizetype index) {
+        return double(qint16(quint8(pcm[2 * index]) | quint8(pcm[2 * index + 1]) << 8));
+    };
+    double signal = 0;
+    double noise = 0;
+    for (qsizetype index = 0; index < original.size() / 2; ++index) {
+        const double expected = sample(original, index);
+        const double actual = 2 * index + 1 < decoded.size() ? sample(decoded, index) : 0;
+        signal += expected * expected;
+        noise += (expected - actual) * (expected - actual);
+    }
+    return 10 * std::log10(signal / std::max(noise, 1.0));
 }
 
 class RecordingArchiveTest : public ::testing::Test
@@ -201,6 +231,22 @@ TEST_F(RecordingArchiveTest, WritesWholeSamplesOnly)
     ASSERT_TRUE(result);
     EXPECT_EQ(
         probe(result->url.toLocalFile()).at(u"duration_ts"_s), QString::number(samplesPerSecond));
+}
+
+// The held audio and the chunks that follow, in their order and at their scale, sample for
+// sample where the decoder puts them.
+TEST_F(RecordingArchiveTest, DecodesToTheAudioItWasGiven)
+{
+    if (QStandardPaths::findExecutable(u"ffmpeg"_s).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const QByteArray pcm = tone(2 * bytesPerSecond);
+    RecordingArchive archive(base.path());
+    appendInChunks(archive, pcm.first(bytesPerSecond));
+    archive.setEnabled(true);
+    appendInChunks(archive, pcm.sliced(bytesPerSecond));
+    const auto result = archive.finish(2000);
+    ASSERT_TRUE(result);
+    EXPECT_GE(signalToNoise(pcm, decode(result->url.toLocalFile())), 20);
 }
 
 // The decision comes from the main thread while the capture thread appends.

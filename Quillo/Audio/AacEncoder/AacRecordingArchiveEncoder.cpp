@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
 #include <libavutil/mem.h>
+#include <libavutil/opt.h>
 }
 
 #include <sys/stat.h>
@@ -89,6 +90,10 @@ bool AacRecordingArchiveEncoder::setUp()
     codec->bit_rate = bitRate;
     codec->profile = FF_PROFILE_AAC_LOW;
     codec->time_base = {1, sampleRate};
+    // The fast coder instead of the default two-loop search: a third of the CPU time, and for
+    // speech at this rate its decoded signal lies as close to the input or closer.
+    if (av_opt_set(codec->priv_data, "aac_coder", "fast", 0) < 0)
+        return false;
     if (container->oformat->flags & AVFMT_GLOBALHEADER)
         codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(codec, aac, nullptr) < 0)
