@@ -185,6 +185,31 @@ TEST_F(DictationRoadDesktopTest, TheShortcutDictatesIntoTheFieldInTheWritingStyl
     EXPECT_EQ(copyHandOffs, 0);
 }
 
+TEST_F(DictationRoadDesktopTest, APressReturnsWhileTheSoundServerCannotAnswerAndStartsOnceItDoes)
+{
+    const auto sinkMuted = [] {
+        return PulseAudioTestModule::pactl({u"get-sink-mute"_s, u"test_sink"_s}).contains(u"yes"_s);
+    };
+    PulseAudioTestModule::pactl({u"set-sink-mute"_s, u"test_sink"_s, u"0"_s});
+    {
+        // libpulse's thread can answer nothing while the interface thread holds its loop.
+        const PulseAudioConnection::Lock held(*road.soundServer);
+        model->dictation().beginProvisionalRecording();
+        model->dictation().handleShortcutPressed(ShortcutAction::dictation, 1);
+        processPendingEvents();
+        // The device list, the muting and the stream wait for the server's answers.
+        EXPECT_EQ(model->phase().kind(), Kind::idle);
+        EXPECT_FALSE(model->hasProvisionalRecordingStartup());
+        EXPECT_FALSE(sinkMuted());
+    }
+    ASSERT_TRUE(reach(Kind::listening));
+    EXPECT_TRUE(sinkMuted());
+
+    model->dictation().cancel();
+    ASSERT_TRUE(reach(Kind::idle));
+    EXPECT_TRUE(processEventsUntil([&] { return !sinkMuted(); }));
+}
+
 TEST_F(DictationRoadDesktopTest, TheStoredVocabularyReachesTheSpeechServiceAsContextTerms)
 {
     // The signed-in account's vocabulary, fetched at sign-in, is empty: no context is sent.

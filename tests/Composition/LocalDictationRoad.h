@@ -119,7 +119,6 @@ public:
                 m_backend->baseURL(), m_backend->sessionConfiguration()));
         services.sessions = std::make_shared<DictationSessionCoordinator>();
         const auto accessibility = std::make_shared<AtspiAccessibilityPermission>();
-        const auto soundServer = std::make_shared<PulseAudioConnection>();
         services.permissionAccess = DictationPermissionAccess::probing(
             accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
         services.privacySettings = privacySettings;
@@ -175,6 +174,9 @@ public:
     std::shared_ptr<FakePrivacySettingsOpener> privacySettings
         = std::make_shared<FakePrivacySettingsOpener>();
     FakeRecordingArchiveFactory archives;
+    // The one connection every sound-server user of the services shares.
+    const std::shared_ptr<PulseAudioConnection> soundServer
+        = std::make_shared<PulseAudioConnection>();
 
 private:
     template<typename Work>
