@@ -19,10 +19,11 @@ public:
     static constexpr float duckFactor = 0.25f;
 
     explicit SystemAudioMuteController(std::shared_ptr<AudioOutputControl> outputs);
+    ~SystemAudioMuteController() override;
 
     // True also when nothing needed changing (`unchanged`, a way back already remembered, a
     // silent output to duck); false when the output could not be read or changed.
-    bool applySystemAudioBehavior(SystemAudioBehavior behavior) override;
+    QCoro::Task<bool> applySystemAudioBehavior(SystemAudioBehavior behavior) override;
     void restore() override;
 
 private:
@@ -37,12 +38,20 @@ private:
         float volume;
     };
     using RestoreAction = std::variant<RestoreMute, RestoreVolume>;
+    // The way back and the order of the changes, shared with the changes being made, which may
+    // outlive this object.
+    struct State;
+    class Turn;
 
-    bool duck(const QString &output);
-    bool mute(const QString &output);
+    static QCoro::Task<bool> apply(std::shared_ptr<AudioOutputControl> outputs,
+        std::shared_ptr<State> state, SystemAudioBehavior behavior);
+    static QCoro::Task<> writeBack(
+        std::shared_ptr<AudioOutputControl> outputs, std::shared_ptr<State> state);
+    static QCoro::Task<bool> duck(AudioOutputControl &outputs, State &state, QString output);
+    static QCoro::Task<bool> mute(AudioOutputControl &outputs, State &state, QString output);
 
     const std::shared_ptr<AudioOutputControl> outputs;
-    std::optional<RestoreAction> restoreAction;
+    const std::shared_ptr<State> state;
 };
 
 } // namespace Quillo

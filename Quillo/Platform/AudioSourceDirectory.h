@@ -2,6 +2,7 @@
 
 #include "Platform/AudioInputDevice.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -26,7 +27,8 @@ struct AudioSource
 };
 
 // The sound server's audio sources and its default input. Used on the main thread; every
-// question is answered within a short, bounded wait.
+// question is answered within a short, bounded wait, and its `request` form without waiting: the
+// thread goes on with its events until the answer comes.
 class AudioSourceDirectory
 {
 public:
@@ -37,6 +39,8 @@ public:
     virtual std::optional<QList<AudioSource>> sources() = 0;
     // The default input; none when there is none or the server does not answer.
     virtual std::optional<AudioDeviceID> defaultSourceID() = 0;
+    virtual QCoro::Task<std::optional<QList<AudioSource>>> requestSources() = 0;
+    virtual QCoro::Task<std::optional<AudioDeviceID>> requestDefaultSourceID() = 0;
     // Calls `onChange` on the main thread whenever a source appears or disappears or the default
     // input may have changed. False when the server refuses to be watched.
     virtual bool startWatching(std::function<void()> onChange) = 0;

@@ -4,6 +4,7 @@
 #include "Platform/AudioInputDevice.h"
 #include "Support/Result.h"
 
+#include <QCoroTask>
 #include <QtGlobal>
 
 #include <chrono>
@@ -27,7 +28,8 @@ struct MicrophoneFormat
 
 // The sound server's record stream of one input device, converted by the server to 16 kHz mono
 // signed 16-bit samples. Its operations are called on the main thread; frames arrive on the
-// stream's own thread (the capture thread).
+// stream's own thread (the capture thread). The `request` forms ask the sound server without
+// holding the calling thread: it goes on with its events until the answer comes.
 class MicrophoneStream
 {
 public:
@@ -42,6 +44,10 @@ public:
     virtual Result<MicrophoneFormat, AudioCaptureError> selectDevice(
         std::optional<AudioDeviceID> deviceID)
         = 0;
+    // As `selectDevice`, without waiting for the server.
+    virtual QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> requestDevice(
+        std::optional<AudioDeviceID> deviceID)
+        = 0;
     // Gets the connection to the sound server ready, so that `start` is quick.
     virtual std::optional<AudioEngineError> prepare() = 0;
     // Starts recording from the selected device into `handler`, which receives the frames in
@@ -50,7 +56,13 @@ public:
     virtual std::optional<AudioEngineError> start(
         FramesHandler handler, std::chrono::microseconds deliveryInterval)
         = 0;
-    // Stops recording. When it returns, no delivery runs and none follows; harmless when stopped.
+    // As `start`, without waiting for the server: the task ends once the stream records or has
+    // failed to. A `stop` or another start before then ends this one, which then fails.
+    virtual QCoro::Task<std::optional<AudioEngineError>> requestStart(
+        FramesHandler handler, std::chrono::microseconds deliveryInterval)
+        = 0;
+    // Stops recording, or a start under way. When it returns, no delivery runs and none follows;
+    // harmless when stopped.
     virtual void stop() = 0;
     // While recording, the device the frames come from; otherwise none.
     virtual std::optional<AudioDeviceID> currentDeviceID() const = 0;

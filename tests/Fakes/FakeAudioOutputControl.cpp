@@ -2,40 +2,58 @@
 
 namespace Quillo {
 
-std::optional<float> FakeAudioOutputControl::volume(const QString &output)
+QCoro::Task<> FakeAudioOutputControl::passGate()
 {
+    if (const auto held = gate)
+        co_await held->wait({});
+}
+
+QCoro::Task<std::optional<QString>> FakeAudioOutputControl::defaultOutput()
+{
+    co_await passGate();
+    // A copy: the compiler moves from a member named in co_return.
+    const std::optional<QString> answer = defaultName;
+    co_return answer;
+}
+
+QCoro::Task<std::optional<float>> FakeAudioOutputControl::volume(QString output)
+{
+    co_await passGate();
     const auto found = outputs.find(output);
     if (found == outputs.end() || !found->second.volumeReadable)
-        return std::nullopt;
-    return found->second.volume;
+        co_return std::nullopt;
+    co_return found->second.volume;
 }
 
-std::optional<bool> FakeAudioOutputControl::isMuted(const QString &output)
+QCoro::Task<std::optional<bool>> FakeAudioOutputControl::isMuted(QString output)
 {
+    co_await passGate();
     const auto found = outputs.find(output);
     if (found == outputs.end() || !found->second.muteReadable)
-        return std::nullopt;
-    return found->second.muted;
+        co_return std::nullopt;
+    co_return found->second.muted;
 }
 
-bool FakeAudioOutputControl::setVolume(const QString &output, float volume)
+QCoro::Task<bool> FakeAudioOutputControl::setVolume(QString output, float volume)
 {
+    co_await passGate();
     const auto found = outputs.find(output);
     if (found == outputs.end() || !found->second.volumeWritable)
-        return false;
+        co_return false;
     found->second.volume = volume;
     writes.push_back({output, volume, std::nullopt});
-    return true;
+    co_return true;
 }
 
-bool FakeAudioOutputControl::setMuted(const QString &output, bool muted)
+QCoro::Task<bool> FakeAudioOutputControl::setMuted(QString output, bool muted)
 {
+    co_await passGate();
     const auto found = outputs.find(output);
     if (found == outputs.end() || !found->second.muteWritable)
-        return false;
+        co_return false;
     found->second.muted = muted;
     writes.push_back({output, std::nullopt, muted});
-    return true;
+    co_return true;
 }
 
 } // namespace Quillo

@@ -10,6 +10,17 @@ std::optional<QList<AudioSource>> FakeAudioSourceDirectory::sources()
     return available;
 }
 
+QCoro::Task<std::optional<QList<AudioSource>>> FakeAudioSourceDirectory::requestSources()
+{
+    co_return sources();
+}
+
+QCoro::Task<std::optional<AudioDeviceID>> FakeAudioSourceDirectory::requestDefaultSourceID()
+{
+    const std::optional<AudioDeviceID> answer = defaultID;
+    co_return answer;
+}
+
 bool FakeAudioSourceDirectory::startWatching(std::function<void()> onChange)
 {
     ++startWatchingCount;

@@ -5,6 +5,8 @@ namespace {
 
 // What a server answers for a device it does not know.
 constexpr qint32 noSuchDevice = 5;
+// What a start that a stop ended fails with.
+constexpr qint32 stoppedWhileStarting = 12;
 
 } // namespace
 
@@ -25,6 +27,12 @@ Result<MicrophoneFormat, AudioCaptureError> FakeMicrophoneStream::selectDevice(
     return found->second;
 }
 
+QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> FakeMicrophoneStream::requestDevice(
+    std::optional<AudioDeviceID> deviceID)
+{
+    co_return selectDevice(deviceID);
+}
+
 std::optional<AudioEngineError> FakeMicrophoneStream::prepare()
 {
     return std::exchange(nextPrepareFailure, std::nullopt);
@@ -42,8 +50,31 @@ std::optional<AudioEngineError> FakeMicrophoneStream::start(
     return std::nullopt;
 }
 
+QCoro::Task<std::optional<AudioEngineError>> FakeMicrophoneStream::requestStart(
+    FramesHandler next, std::chrono::microseconds interval)
+{
+    stop();
+    if (holdsStarts) {
+        const auto held = heldStart = std::make_shared<SharedCompletion<bool>>();
+        const std::optional<bool> goesOn = co_await held->wait({});
+        if (!goesOn.value_or(false))
+            co_return AudioEngineError {stoppedWhileStarting, {}};
+    }
+    co_return start(std::move(next), interval);
+}
+
+bool FakeMicrophoneStream::releaseHeldStart()
+{
+    if (!heldStart)
+        return false;
+    std::exchange(heldStart, nullptr)->complete(true);
+    return true;
+}
+
 void FakeMicrophoneStream::stop()
 {
+    if (heldStart)
+        std::exchange(heldStart, nullptr)->complete(false);
     handler = {};
     recording.reset();
 }

@@ -1,5 +1,6 @@
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 
+#include <QCoroFuture>
 #include <QString>
 
 #include <pulse/context.h>
@@ -20,23 +21,12 @@ constexpr auto openTimeout = 2s;
 // What the server delivers: the format the speech service and the recording archive take.
 constexpr pa_sample_spec deliveredSpec {PA_SAMPLE_S16LE, capturedSampleRate, 1};
 
-struct SourceAnswer
+pa_operation *askForSource(pa_context *context, std::optional<AudioDeviceID> deviceID,
+    pa_source_info_cb_t arrived, void *answer)
 {
-    PulseAudioConnection *connection = nullptr;
-    bool found = false;
-    QByteArray name;
-    pa_sample_spec spec {};
-};
-
-void sourceInfoArrived(pa_context *, const pa_source_info *info, int, void *userdata)
-{
-    auto *answer = static_cast<SourceAnswer *>(userdata);
-    if (info) {
-        answer->found = true;
-        answer->name = QByteArray(info->name);
-        answer->spec = info->sample_spec;
-    }
-    answer->connection->signal();
+    return deviceID
+        ? pa_context_get_source_info_by_index(context, *deviceID, arrived, answer)
+        : pa_context_get_source_info_by_name(context, "@DEFAULT_SOURCE@", arrived, answer);
 }
 
 AudioEngineError engineError(int code)
@@ -45,6 +35,26 @@ AudioEngineError engineError(int code)
 }
 
 } // namespace
+
+struct PulseAudioMicrophoneStream::SourceAnswer
+{
+    PulseAudioConnection *connection = nullptr;
+    bool found = false;
+    QByteArray name;
+    pa_sample_spec spec {};
+
+    static void arrived(pa_context *, const pa_source_info *info, int, void *userdata)
+    {
+        auto *answer = static_cast<SourceAnswer *>(userdata);
+        if (info) {
+            answer->found = true;
+            answer->name = QByteArray(info->name);
+            answer->spec = info->sample_spec;
+        }
+        if (answer->connection)
+            answer->connection->signal();
+    }
+};
 
 PulseAudioMicrophoneStream::PulseAudioMicrophoneStream(
     std::shared_ptr<PulseAudioConnection> connection)
@@ -61,27 +71,50 @@ PulseAudioMicrophoneStream::~PulseAudioMicrophoneStream()
 Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDevice(
     std::optional<AudioDeviceID> deviceID)
 {
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
+    pa_context *context = lock.context();
+    SourceAnswer answer;
+    if (!context)
+        return adoptSource(deviceID, answer, PA_ERR_CONNECTIONREFUSED);
+    answer.connection = connection.get();
+    if (!connection->await(askForSource(context, deviceID, &SourceAnswer::arrived, &answer),
+            PulseAudioConnection::questionTimeout))
+        return adoptSource(deviceID, answer, PA_ERR_TIMEOUT);
+    return adoptSource(deviceID, answer, PA_OK);
+}
+
+QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> PulseAudioMicrophoneStream::requestDevice(
+    std::optional<AudioDeviceID> deviceID)
+{
+    const std::weak_ptr<int> alive = lifetime;
+    const std::shared_ptr<PulseAudioConnection> server = connection;
+    SourceAnswer answer;
+    const PulseAudioConnection::Question question = [&](pa_context *context) {
+        return askForSource(context, deviceID, &SourceAnswer::arrived, &answer);
+    };
+    const bool answered = co_await server->ask(question, PulseAudioConnection::questionTimeout);
+    if (alive.expired())
+        co_return AudioCaptureError::unavailableInput();
+    const bool connected = server->state() == PulseAudioConnection::State::ready;
+    co_return adoptSource(deviceID, answer,
+        answered        ? PA_OK
+            : connected ? PA_ERR_TIMEOUT
+                        : PA_ERR_CONNECTIONREFUSED);
+}
+
+Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::adoptSource(
+    std::optional<AudioDeviceID> deviceID, const SourceAnswer &answer, int failure)
+{
     const auto unselectable = [&](int code) -> Result<MicrophoneFormat, AudioCaptureError> {
         // Without a device of its own choosing the default is simply missing.
         if (!deviceID)
             return MicrophoneFormat {};
         return AudioCaptureError::deviceSelectionFailed(qint32(code));
     };
-    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
-    pa_context *context = lock.context();
-    if (!context)
-        return unselectable(PA_ERR_CONNECTIONREFUSED);
-    SourceAnswer answer;
-    answer.connection = connection.get();
-    pa_operation *operation = deviceID
-        ? pa_context_get_source_info_by_index(context, *deviceID, &sourceInfoArrived, &answer)
-        : pa_context_get_source_info_by_name(
-            context, "@DEFAULT_SOURCE@", &sourceInfoArrived, &answer);
-    if (!connection->await(operation, PulseAudioConnection::questionTimeout))
-        return unselectable(PA_ERR_TIMEOUT);
+    if (failure != PA_OK)
+        return unselectable(failure);
     if (!answer.found)
         return unselectable(PA_ERR_NOENTITY);
-
     sourceName = deviceID ? std::optional(answer.name) : std::nullopt;
     return MicrophoneFormat {double(answer.spec.rate), int(answer.spec.channels)};
 }
@@ -103,13 +136,69 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(
         return engineError(PA_ERR_CONNECTIONREFUSED);
 
     handler = std::move(next);
+    if (const int code = openStream(context, deliveryInterval); code != PA_OK) {
+        handler = {};
+        return engineError(code);
+    }
+    const bool settled = connection->waitFor(
+        [this] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, openTimeout);
+    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        const int code = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
+        dropStream();
+        handler = {};
+        return engineError(code == PA_OK ? PA_ERR_UNKNOWN : code);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<AudioEngineError>> PulseAudioMicrophoneStream::requestStart(
+    FramesHandler next, std::chrono::microseconds deliveryInterval)
+{
+    stop();
+    const std::weak_ptr<int> alive = lifetime;
+    const std::shared_ptr<PulseAudioConnection> server = connection;
+    const std::shared_ptr<PulseAudioConnection::Answer> opened = server->expect(openTimeout);
+    handler = std::move(next);
+    {
+        const PulseAudioConnection::Lock lock(*server);
+        opening = opened;
+        openingError = PA_OK;
+    }
+    // `stop` gives the answer before this object goes, so the use never outlives it.
+    server->whenReady(opened, [this, deliveryInterval](pa_context *context) {
+        if (const int code = openStream(context, deliveryInterval); code != PA_OK) {
+            openingError = code;
+            opening->give(false);
+        }
+    });
+    const QFuture<bool> answer = opened->future();
+    const bool ready = co_await answer;
+    // Stopped or started again meanwhile: the stream, if any, is someone else's.
+    if (alive.expired())
+        co_return engineError(PA_ERR_KILLED);
+    const PulseAudioConnection::Lock lock(*server);
+    if (opening != opened)
+        co_return engineError(PA_ERR_KILLED);
+    opening.reset();
+    if (ready)
+        co_return std::nullopt;
+    const int code = openingError != PA_OK                      ? openingError
+        : server->state() == PulseAudioConnection::State::ready ? PA_ERR_TIMEOUT
+                                                                : PA_ERR_CONNECTIONREFUSED;
+    dropStream();
+    // libpulse's thread can no longer reach it.
+    handler = {};
+    co_return engineError(code);
+}
+
+int PulseAudioMicrophoneStream::openStream(
+    pa_context *context, std::chrono::microseconds deliveryInterval)
+{
     pa_channel_map mono;
     pa_channel_map_init_mono(&mono);
     stream = pa_stream_new(context, "Dictation", &deliveredSpec, &mono);
-    if (!stream) {
-        handler = {};
-        return engineError(pa_context_errno(context));
-    }
+    if (!stream)
+        return pa_context_errno(context);
     pa_stream_set_state_callback(stream, &streamStateChanged, this);
     pa_stream_set_read_callback(stream, &streamReadable, this);
     pa_buffer_attr attributes;
@@ -125,24 +214,17 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(
     if (pa_stream_connect_record(stream, device, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
         const int code = pa_context_errno(context);
         dropStream();
-        handler = {};
-        return engineError(code);
+        return code;
     }
-    const bool settled = connection->waitFor(
-        [this] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, openTimeout);
-    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
-        const int code = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
-        dropStream();
-        handler = {};
-        return engineError(code == PA_OK ? PA_ERR_UNKNOWN : code);
-    }
-    return std::nullopt;
+    return PA_OK;
 }
 
 void PulseAudioMicrophoneStream::stop()
 {
     {
         const PulseAudioConnection::Lock lock(*connection);
+        if (const auto ending = std::exchange(opening, nullptr))
+            ending->give(false);
         dropStream();
     }
     // libpulse's thread can no longer reach it.
@@ -160,9 +242,26 @@ std::optional<AudioDeviceID> PulseAudioMicrophoneStream::currentDeviceID() const
     return AudioDeviceID(index);
 }
 
-void PulseAudioMicrophoneStream::streamStateChanged(pa_stream *, void *self)
+void PulseAudioMicrophoneStream::streamStateChanged(pa_stream *stream, void *self)
 {
-    static_cast<PulseAudioMicrophoneStream *>(self)->connection->signal();
+    auto *microphone = static_cast<PulseAudioMicrophoneStream *>(self);
+    microphone->connection->signal();
+    if (!microphone->opening)
+        return;
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        microphone->opening->give(true);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        microphone->openingError = pa_context_errno(pa_stream_get_context(stream));
+        if (microphone->openingError == PA_OK)
+            microphone->openingError = PA_ERR_UNKNOWN;
+        microphone->opening->give(false);
+        break;
+    default:
+        break;
+    }
 }
 
 void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t, void *self)

@@ -21,13 +21,25 @@ public:
     // Device ids are source indexes; none records from the default source.
     Result<MicrophoneFormat, AudioCaptureError> selectDevice(
         std::optional<AudioDeviceID> deviceID) override;
+    QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> requestDevice(
+        std::optional<AudioDeviceID> deviceID) override;
     std::optional<AudioEngineError> prepare() override;
     std::optional<AudioEngineError> start(
+        FramesHandler handler, std::chrono::microseconds deliveryInterval) override;
+    QCoro::Task<std::optional<AudioEngineError>> requestStart(
         FramesHandler handler, std::chrono::microseconds deliveryInterval) override;
     void stop() override;
     std::optional<AudioDeviceID> currentDeviceID() const override;
 
 private:
+    struct SourceAnswer;
+    // The selection `answer` makes, or why there is none (`failure`: the server's error code
+    // when it gave no answer).
+    Result<MicrophoneFormat, AudioCaptureError> adoptSource(
+        std::optional<AudioDeviceID> deviceID, const SourceAnswer &answer, int failure);
+    // With the loop locked: makes the record stream and connects it; the server's error code
+    // when that fails (the stream is then gone), else PA_OK.
+    int openStream(pa_context *context, std::chrono::microseconds deliveryInterval);
     static void streamStateChanged(pa_stream *stream, void *self);
     static void streamReadable(pa_stream *stream, size_t bytes, void *self);
     void dropStream();
@@ -38,6 +50,11 @@ private:
     FramesHandler handler;
     // Touched only with the loop locked.
     pa_stream *stream = nullptr;
+    // While a requested start waits for the stream: its answer, and the error that failed it.
+    std::shared_ptr<PulseAudioConnection::Answer> opening;
+    int openingError = 0;
+    // Expires with this object: a request that outlives it touches nothing of it.
+    const std::shared_ptr<int> lifetime = std::make_shared<int>();
     const std::shared_ptr<PulseAudioConnection> connection;
 };
 

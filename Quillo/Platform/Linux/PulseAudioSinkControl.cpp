@@ -5,10 +5,7 @@
 #include <pulse/volume.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-
-using namespace std::chrono_literals;
 
 namespace Quillo {
 
@@ -20,19 +17,17 @@ struct PulseAudioSinkControl::SinkState
 
 namespace {
 
-template<typename Value>
-struct Answer
-{
-    PulseAudioConnection *connection;
-    std::optional<Value> value;
-};
-
+// The callbacks below run on libpulse's thread and fill the asking task's own variables.
 void serverInfoArrived(pa_context *, const pa_server_info *info, void *userdata)
 {
-    auto *answer = static_cast<Answer<QString> *>(userdata);
     if (info && info->default_sink_name && *info->default_sink_name)
-        answer->value = QString::fromUtf8(info->default_sink_name);
-    answer->connection->signal();
+        *static_cast<std::optional<QString> *>(userdata)
+            = QString::fromUtf8(info->default_sink_name);
+}
+
+void successArrived(pa_context *, int success, void *userdata)
+{
+    *static_cast<bool *>(userdata) = success != 0;
 }
 
 } // namespace
@@ -43,94 +38,94 @@ PulseAudioSinkControl::PulseAudioSinkControl(std::shared_ptr<PulseAudioConnectio
 
 PulseAudioSinkControl::~PulseAudioSinkControl() = default;
 
-std::optional<QString> PulseAudioSinkControl::defaultOutput()
+QCoro::Task<std::optional<QString>> PulseAudioSinkControl::defaultOutput()
 {
-    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
-    pa_context *context = lock.context();
-    if (!context)
-        return std::nullopt;
-    Answer<QString> answer {connection.get(), std::nullopt};
-    if (!connection->await(pa_context_get_server_info(context, &serverInfoArrived, &answer),
-            PulseAudioConnection::questionTimeout))
-        return std::nullopt;
-    return answer.value;
+    const std::shared_ptr<PulseAudioConnection> server = connection;
+    std::optional<QString> name;
+    const PulseAudioConnection::Question question = [&name](pa_context *context) {
+        return pa_context_get_server_info(context, &serverInfoArrived, &name);
+    };
+    const bool answered = co_await server->ask(question, PulseAudioConnection::questionTimeout);
+    if (!answered)
+        co_return std::nullopt;
+    co_return name;
 }
 
-std::optional<float> PulseAudioSinkControl::volume(const QString &output)
+QCoro::Task<std::optional<float>> PulseAudioSinkControl::volume(QString output)
 {
-    const std::optional<SinkState> sink = sinkState(output);
+    // Named, not temporaries of the awaited calls: the compiler mishandles those.
+    const QByteArray name = output.toUtf8();
+    const std::optional<SinkState> sink = co_await sinkState(connection, name);
     if (!sink)
-        return std::nullopt;
-    return float(double(pa_cvolume_max(&sink->volume)) / PA_VOLUME_NORM);
+        co_return std::nullopt;
+    co_return float(double(pa_cvolume_max(&sink->volume)) / PA_VOLUME_NORM);
 }
 
-std::optional<bool> PulseAudioSinkControl::isMuted(const QString &output)
+QCoro::Task<std::optional<bool>> PulseAudioSinkControl::isMuted(QString output)
 {
-    const std::optional<SinkState> sink = sinkState(output);
+    const QByteArray name = output.toUtf8();
+    const std::optional<SinkState> sink = co_await sinkState(connection, name);
     if (!sink)
-        return std::nullopt;
-    return sink->muted;
+        co_return std::nullopt;
+    co_return sink->muted;
 }
 
-bool PulseAudioSinkControl::setVolume(const QString &output, float volume)
+QCoro::Task<bool> PulseAudioSinkControl::setVolume(QString output, float volume)
 {
+    const std::shared_ptr<PulseAudioConnection> server = connection;
+    const QByteArray name = output.toUtf8();
     // The channels' present volumes, so that scaling keeps their balance.
-    std::optional<SinkState> sink = sinkState(output);
+    std::optional<SinkState> sink = co_await sinkState(server, name);
     if (!sink || !std::isfinite(volume))
-        return false;
+        co_return false;
     const auto loudest = pa_volume_t(
         std::clamp(std::lround(double(volume) * PA_VOLUME_NORM), 0L, long(PA_VOLUME_MAX)));
     pa_cvolume_scale(&sink->volume, loudest);
-    return changeSink(output,
-        [&](pa_context *context, const char *name, PulseAudioConnection::SuccessCallback done,
-            void *answer) {
-            return pa_context_set_sink_volume_by_name(context, name, &sink->volume, done, answer);
-        });
-}
-
-bool PulseAudioSinkControl::setMuted(const QString &output, bool muted)
-{
-    return changeSink(output,
-        [&](pa_context *context, const char *name, PulseAudioConnection::SuccessCallback done,
-            void *answer) {
-            return pa_context_set_sink_mute_by_name(context, name, muted ? 1 : 0, done, answer);
-        });
-}
-
-bool PulseAudioSinkControl::changeSink(const QString &output, const SinkChange &change)
-{
-    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
-    pa_context *context = lock.context();
-    if (!context)
-        return false;
-    const QByteArray name = output.toUtf8();
-    return connection->awaitSuccess(
-        [&](PulseAudioConnection::SuccessCallback done, void *answer) {
-            return change(context, name.constData(), done, answer);
-        },
-        PulseAudioConnection::questionTimeout);
-}
-
-std::optional<PulseAudioSinkControl::SinkState> PulseAudioSinkControl::sinkState(
-    const QString &output)
-{
-    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
-    pa_context *context = lock.context();
-    if (!context)
-        return std::nullopt;
-    const QByteArray name = output.toUtf8();
-    Answer<SinkState> answer {connection.get(), std::nullopt};
-    const auto arrived = [](pa_context *, const pa_sink_info *info, int, void *userdata) {
-        auto *sink = static_cast<Answer<SinkState> *>(userdata);
-        if (info)
-            sink->value = SinkState {info->volume, info->mute != 0};
-        sink->connection->signal();
+    const pa_cvolume scaled = sink->volume;
+    const SinkChange change = [scaled](pa_context *context, const char *sinkName,
+                                  PulseAudioConnection::SuccessCallback done, void *answer) {
+        return pa_context_set_sink_volume_by_name(context, sinkName, &scaled, done, answer);
     };
-    if (!connection->await(
-            pa_context_get_sink_info_by_name(context, name.constData(), arrived, &answer),
-            PulseAudioConnection::questionTimeout))
-        return std::nullopt;
-    return answer.value;
+    co_return co_await changeSink(server, name, change);
+}
+
+QCoro::Task<bool> PulseAudioSinkControl::setMuted(QString output, bool muted)
+{
+    const SinkChange change = [muted](pa_context *context, const char *sinkName,
+                                  PulseAudioConnection::SuccessCallback done, void *answer) {
+        return pa_context_set_sink_mute_by_name(context, sinkName, muted ? 1 : 0, done, answer);
+    };
+    const QByteArray name = output.toUtf8();
+    co_return co_await changeSink(connection, name, change);
+}
+
+QCoro::Task<bool> PulseAudioSinkControl::changeSink(
+    std::shared_ptr<PulseAudioConnection> connection, QByteArray name, SinkChange change)
+{
+    bool succeeded = false;
+    const PulseAudioConnection::Question question = [&](pa_context *context) {
+        return change(context, name.constData(), &successArrived, &succeeded);
+    };
+    const bool answered = co_await connection->ask(question, PulseAudioConnection::questionTimeout);
+    co_return answered &&succeeded;
+}
+
+QCoro::Task<std::optional<PulseAudioSinkControl::SinkState>> PulseAudioSinkControl::sinkState(
+    std::shared_ptr<PulseAudioConnection> connection, QByteArray name)
+{
+    std::optional<SinkState> answer;
+    const auto arrived = [](pa_context *, const pa_sink_info *info, int, void *userdata) {
+        if (info)
+            *static_cast<std::optional<SinkState> *>(userdata)
+                = SinkState {info->volume, info->mute != 0};
+    };
+    const PulseAudioConnection::Question question = [&](pa_context *context) {
+        return pa_context_get_sink_info_by_name(context, name.constData(), arrived, &answer);
+    };
+    const bool answered = co_await connection->ask(question, PulseAudioConnection::questionTimeout);
+    if (!answered)
+        co_return std::nullopt;
+    co_return answer;
 }
 
 } // namespace Quillo

@@ -19,9 +19,10 @@ constexpr auto reconnectDelay = 1s;
 constexpr auto watchedFacilities
     = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
 
+// The answers' callbacks wake a waiting caller, when there is one.
 struct SourceList
 {
-    PulseAudioConnection *connection;
+    PulseAudioConnection *connection = nullptr;
     QList<AudioSource> sources;
 };
 
@@ -37,12 +38,18 @@ void sourceListed(pa_context *, const pa_source_info *info, int, void *userdata)
             .isMonitor = info->monitor_of_sink != PA_INVALID_INDEX,
         });
     }
-    list->connection->signal();
+    if (list->connection)
+        list->connection->signal();
+}
+
+pa_operation *listSources(pa_context *context, SourceList &list)
+{
+    return pa_context_get_source_info_list(context, &sourceListed, &list);
 }
 
 struct DefaultSource
 {
-    PulseAudioConnection *connection;
+    PulseAudioConnection *connection = nullptr;
     std::optional<AudioDeviceID> id;
 };
 
@@ -51,7 +58,14 @@ void defaultSourceArrived(pa_context *, const pa_source_info *info, int, void *u
     auto *answer = static_cast<DefaultSource *>(userdata);
     if (info)
         answer->id = AudioDeviceID(info->index);
-    answer->connection->signal();
+    if (answer->connection)
+        answer->connection->signal();
+}
+
+pa_operation *askForDefaultSource(pa_context *context, DefaultSource &answer)
+{
+    return pa_context_get_source_info_by_name(
+        context, "@DEFAULT_SOURCE@", &defaultSourceArrived, &answer);
 }
 
 // Volume and port changes of a source come in bursts and change nothing in the list.
@@ -86,10 +100,21 @@ std::optional<QList<AudioSource>> PulseAudioSourceDirectory::sources()
         return std::nullopt;
     SourceList list {connection.get(), {}};
     // A list cut short would drop devices that are there: no answer is better.
-    if (!connection->await(pa_context_get_source_info_list(context, &sourceListed, &list),
-            PulseAudioConnection::questionTimeout))
+    if (!connection->await(listSources(context, list), PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return list.sources;
+}
+
+QCoro::Task<std::optional<QList<AudioSource>>> PulseAudioSourceDirectory::requestSources()
+{
+    const std::shared_ptr<PulseAudioConnection> server = connection;
+    SourceList list;
+    const PulseAudioConnection::Question question
+        = [&list](pa_context *context) { return listSources(context, list); };
+    const bool answered = co_await server->ask(question, PulseAudioConnection::questionTimeout);
+    if (!answered)
+        co_return std::nullopt;
+    co_return list.sources;
 }
 
 std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
@@ -99,11 +124,22 @@ std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
     if (!context)
         return std::nullopt;
     DefaultSource answer {connection.get(), std::nullopt};
-    if (!connection->await(pa_context_get_source_info_by_name(
-                               context, "@DEFAULT_SOURCE@", &defaultSourceArrived, &answer),
-            PulseAudioConnection::questionTimeout))
+    if (!connection->await(
+            askForDefaultSource(context, answer), PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return answer.id;
+}
+
+QCoro::Task<std::optional<AudioDeviceID>> PulseAudioSourceDirectory::requestDefaultSourceID()
+{
+    const std::shared_ptr<PulseAudioConnection> server = connection;
+    DefaultSource answer;
+    const PulseAudioConnection::Question question
+        = [&answer](pa_context *context) { return askForDefaultSource(context, answer); };
+    const bool answered = co_await server->ask(question, PulseAudioConnection::questionTimeout);
+    if (!answered)
+        co_return std::nullopt;
+    co_return answer.id;
 }
 
 bool PulseAudioSourceDirectory::startWatching(std::function<void()> handler)

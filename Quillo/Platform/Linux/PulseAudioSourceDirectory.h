@@ -25,6 +25,8 @@ public:
 
     std::optional<QList<AudioSource>> sources() override;
     std::optional<AudioDeviceID> defaultSourceID() override;
+    QCoro::Task<std::optional<QList<AudioSource>>> requestSources() override;
+    QCoro::Task<std::optional<AudioDeviceID>> requestDefaultSourceID() override;
     // Also after the server comes back (it is looked for every second while away): the
     // subscription is renewed and a change announced.
     bool startWatching(std::function<void()> onChange) override;
