@@ -99,21 +99,20 @@ public:
     {
         return format;
     }
-    QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> requestDevice(
-        std::optional<AudioDeviceID> deviceID) override
-    {
-        co_return selectDevice(deviceID);
-    }
     std::optional<AudioEngineError> prepare() override { return std::nullopt; }
     std::optional<AudioEngineError> start(FramesHandler next, std::chrono::microseconds) override
     {
         handler = std::move(next);
         return std::nullopt;
     }
-    QCoro::Task<std::optional<AudioEngineError>> requestStart(
-        FramesHandler next, std::chrono::microseconds interval) override
+    QCoro::Task<Result<Opening, AudioCaptureFailure>> requestStart(std::optional<AudioDeviceID>,
+        std::optional<MicrophoneFormat> expected, FramesHandler next,
+        std::chrono::microseconds interval) override
     {
-        co_return start(std::move(next), interval);
+        if (expected != format)
+            co_return Opening {format, false};
+        (void)start(std::move(next), interval);
+        co_return Opening {format, true};
     }
     void stop() override { handler = {}; }
     std::optional<AudioDeviceID> currentDeviceID() const override { return 1; }

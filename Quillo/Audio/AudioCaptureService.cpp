@@ -95,33 +95,44 @@ QCoro::Task<std::optional<AudioCaptureFailure>> AudioCaptureService::start(Audio
         return !current || *current != attempt;
     };
 
-    const auto selected = co_await stream->requestDevice(preferred);
-    if (halted())
-        co_return AudioCaptureError::unavailableInput();
-    const std::optional<AudioCaptureError> unusable
-        = selected ? configure(selected.value()) : selected.error();
-    if (unusable) {
-        starting = false;
-        co_return *unusable;
-    }
-
     handler = std::move(next);
     // A block left unfinished by the last recording is not part of this one.
     assembler.reset(assembler.length());
-    // Named, not temporaries of the awaited call: the compiler mishandles those.
-    const MicrophoneStream::FramesHandler collect = blockCollector();
-    const std::chrono::microseconds interval = fragmentInterval();
-    const auto failure = co_await stream->requestStart(collect, interval);
-    if (halted())
-        co_return AudioCaptureError::unavailableInput();
-    starting = false;
-    if (failure) {
-        handler = {};
-        co_return *failure;
+    // The format the pipeline is built for; the stream starts only on a device of that format.
+    std::optional<MicrophoneFormat> expected;
+    if (configured)
+        expected = deviceFormat;
+    // Asked once more when the device's format was another: the pipeline is built for it first.
+    for (int ask = 0; ask < 2; ++ask) {
+        // Named, not temporaries of the awaited call: the compiler mishandles those.
+        const MicrophoneStream::FramesHandler collect = blockCollector();
+        const std::chrono::microseconds interval = fragmentInterval();
+        const auto opened = co_await stream->requestStart(preferred, expected, collect, interval);
+        if (halted())
+            co_return AudioCaptureError::unavailableInput();
+        if (opened && opened.value().recording) {
+            starting = false;
+            running = true;
+            prepared = false;
+            co_return std::nullopt;
+        }
+        // The stream is not started: the pipeline is this thread's again.
+        AudioChunkHandler kept = std::exchange(handler, {});
+        if (!opened) {
+            starting = false;
+            co_return opened.error();
+        }
+        if (const auto unusable = configure(opened.value().format)) {
+            starting = false;
+            co_return *unusable;
+        }
+        expected = opened.value().format;
+        handler = std::move(kept);
     }
-    running = true;
-    prepared = false;
-    co_return std::nullopt;
+    // The device's format changed again while it was asked for.
+    handler = {};
+    starting = false;
+    co_return AudioCaptureError::unavailableInput();
 }
 
 std::optional<AudioCaptureFailure> AudioCaptureService::restart(AudioChunkHandler next)

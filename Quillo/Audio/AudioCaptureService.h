@@ -19,8 +19,10 @@ namespace Quillo {
 // The capture thread (the stream's) never waits for the main thread: the handler, the block and
 // the buffers belong to the main thread only while the stream is stopped and to the capture
 // thread only while it runs or is being started (the stream's start and stop order the
-// hand-over). A start asks the server for the device and the stream without holding the main
-// thread; a stop or shutdown meanwhile ends it.
+// hand-over). A start asks the server for the device and its stream in one exchange, without
+// holding the main thread: the main thread hears back once, when the stream records, or when the
+// device's format is not the one the pipeline is built for, which is then built anew on the main
+// thread before the device is asked for once more. A stop or shutdown meanwhile ends the start.
 class AudioCaptureService final : public DictationAudioCapturing
 {
 public:

@@ -143,12 +143,9 @@ QCoro::Task<> AudioInputDeviceManager::requestRefresh()
 {
     const QPointer<AudioInputDeviceManager> self(this);
     const std::shared_ptr<AudioSourceDirectory> server = directory;
-    const auto sources = co_await server->requestSources();
-    if (!self || !sources)
-        co_return;
-    const auto defaultDeviceID = co_await server->requestDefaultSourceID();
-    if (self)
-        self->applyRefresh(*sources, defaultDeviceID);
+    const std::optional<AudioSourceListing> listing = co_await server->requestListing();
+    if (self && listing)
+        self->applyRefresh(listing->sources, listing->defaultSourceID);
 }
 
 void AudioInputDeviceManager::applyRefresh(

@@ -2,13 +2,11 @@
 
 #include "Support/SharedCompletion.h"
 
-#include <algorithm>
-
 namespace Quillo {
 
 struct SystemAudioMuteController::State
 {
-    std::optional<RestoreAction> restoreAction;
+    std::optional<OutputSetting> restoreAction;
     // Completed when the change asked for last has been made.
     std::shared_ptr<SharedCompletion<std::monostate>> lastChange;
 };
@@ -65,17 +63,14 @@ QCoro::Task<bool> SystemAudioMuteController::apply(std::shared_ptr<AudioOutputCo
     // one to go back to.
     if (state->restoreAction)
         co_return true;
-    const std::optional<QString> output = co_await outputs->defaultOutput();
-    if (!output)
+    const OutputLowering lowering = behavior == SystemAudioBehavior::duck
+        ? OutputLowering {OutputLowering::Kind::duck, duckFactor}
+        : OutputLowering {OutputLowering::Kind::mute, 0.0f};
+    const std::optional<OutputLowered> lowered = co_await outputs->lowerDefaultOutput(lowering);
+    if (!lowered)
         co_return false;
-    // Named, not temporaries of the awaited calls: the compiler mishandles those.
-    const QString name = *output;
-    bool changed = false;
-    if (behavior == SystemAudioBehavior::duck)
-        changed = co_await duck(*outputs, *state, name);
-    else
-        changed = co_await mute(*outputs, *state, name);
-    co_return changed;
+    state->restoreAction = lowered->previous;
+    co_return true;
 }
 
 QCoro::Task<> SystemAudioMuteController::writeBack(
@@ -83,56 +78,18 @@ QCoro::Task<> SystemAudioMuteController::writeBack(
 {
     const Turn turn(*state);
     co_await turn.waitForTheOneBefore();
-    const std::optional<RestoreAction> action = std::exchange(state->restoreAction, std::nullopt);
+    const std::optional<OutputSetting> action = std::exchange(state->restoreAction, std::nullopt);
     if (!action)
         co_return;
     // To the output that was changed, even when another one is the default by now; a failed
     // write is not retried.
-    if (std::holds_alternative<RestoreMute>(*action)) {
-        const RestoreMute previous = std::get<RestoreMute>(*action);
+    if (std::holds_alternative<OutputMuteSetting>(*action)) {
+        const OutputMuteSetting previous = std::get<OutputMuteSetting>(*action);
         co_await outputs->setMuted(previous.output, previous.muted);
     } else {
-        const RestoreVolume previous = std::get<RestoreVolume>(*action);
+        const OutputVolumeSetting previous = std::get<OutputVolumeSetting>(*action);
         co_await outputs->setVolume(previous.output, previous.volume);
     }
-}
-
-QCoro::Task<bool> SystemAudioMuteController::duck(
-    AudioOutputControl &outputs, State &state, QString output)
-{
-    const std::optional<float> before = co_await outputs.volume(output);
-    if (!before)
-        co_return false;
-    const float target = std::max(std::min(*before * duckFactor, *before), 0.0f);
-    if (target >= *before)
-        co_return true;
-    const bool lowered = co_await outputs.setVolume(output, target);
-    if (!lowered)
-        co_return false;
-    state.restoreAction = RestoreVolume {output, *before};
-    co_return true;
-}
-
-QCoro::Task<bool> SystemAudioMuteController::mute(
-    AudioOutputControl &outputs, State &state, QString output)
-{
-    const std::optional<bool> wasMuted = co_await outputs.isMuted(output);
-    if (wasMuted) {
-        const bool muted = co_await outputs.setMuted(output, true);
-        if (muted) {
-            state.restoreAction = RestoreMute {output, *wasMuted};
-            co_return true;
-        }
-    }
-    // An output without a mute switch is silenced by its volume.
-    const std::optional<float> before = co_await outputs.volume(output);
-    if (!before)
-        co_return false;
-    const bool silenced = co_await outputs.setVolume(output, 0.0f);
-    if (!silenced)
-        co_return false;
-    state.restoreAction = RestoreVolume {output, *before};
-    co_return true;
 }
 
 } // namespace Quillo

@@ -3,15 +3,14 @@
 #include "Audio/DictationSystemAudioControlling.h"
 #include "Platform/AudioOutputControl.h"
 
-#include <QString>
-
 #include <memory>
-#include <optional>
-#include <variant>
 
 namespace Quillo {
 
 // Ducks or mutes the default output while the user dictates and remembers exactly one way back.
+// Used on the main thread, which keeps the way back and the order of the changes; each lowering
+// (the default output found, read and written) runs whole on the sound server's side and comes
+// back once, with the way back.
 class SystemAudioMuteController final : public DictationSystemAudioControlling
 {
 public:
@@ -27,17 +26,6 @@ public:
     void restore() override;
 
 private:
-    struct RestoreMute
-    {
-        QString output;
-        bool muted;
-    };
-    struct RestoreVolume
-    {
-        QString output;
-        float volume;
-    };
-    using RestoreAction = std::variant<RestoreMute, RestoreVolume>;
     // The way back and the order of the changes, shared with the changes being made, which may
     // outlive this object.
     struct State;
@@ -47,8 +35,6 @@ private:
         std::shared_ptr<State> state, SystemAudioBehavior behavior);
     static QCoro::Task<> writeBack(
         std::shared_ptr<AudioOutputControl> outputs, std::shared_ptr<State> state);
-    static QCoro::Task<bool> duck(AudioOutputControl &outputs, State &state, QString output);
-    static QCoro::Task<bool> mute(AudioOutputControl &outputs, State &state, QString output);
 
     const std::shared_ptr<AudioOutputControl> outputs;
     const std::shared_ptr<State> state;

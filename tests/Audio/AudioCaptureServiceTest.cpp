@@ -240,6 +240,18 @@ TEST_F(AudioCaptureServiceFixture, ASecondPrewarmWithTheSameFormatKeepsEverythin
     EXPECT_FALSE(service.isPrepared());
 }
 
+TEST_F(AudioCaptureServiceFixture, AStartOnADeviceWhoseFormatChangedBuildsThePipelineForItFirst)
+{
+    ASSERT_FALSE(service.prepare());
+    // The default input now delivers another format; the stream starts once, on blocks of it.
+    stream->devices[1] = mono48k;
+    ASSERT_FALSE(start(collector()));
+    EXPECT_EQ(stream->startCount, 1);
+    ASSERT_TRUE(stream->deliver(sine(440, 683)));
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].pcm.size(), 683 * 2);
+}
+
 TEST_F(AudioCaptureServiceFixture, PrewarmReportsSelectionFailuresAndMissingInput)
 {
     stream->nextSelectionError = AudioCaptureError::deviceSelectionFailed(-10851);

@@ -80,23 +80,53 @@ protected:
     SystemAudioMuteController controller {sinks};
 };
 
-TEST_F(SystemAudioMuteControllerDesktopTest, ReadsAndWritesTheSinkLikeTheDesktopSlider)
+TEST_F(SystemAudioMuteControllerDesktopTest, LowersAndWritesTheSinkLikeTheDesktopSlider)
 {
-    setSink(u"80%"_s, false);
-    EXPECT_EQ(runTask(sinks->defaultOutput()), testSink);
-    const std::optional<float> volume = runTask(sinks->volume(testSink));
-    ASSERT_TRUE(volume);
-    EXPECT_NEAR(*volume, 0.8f, 1e-4f);
-    EXPECT_EQ(runTask(sinks->isMuted(testSink)), false);
+    struct Case
+    {
+        const char *label;
+        QString percent;
+        bool muted;
+        OutputLowering lowering;
+        std::optional<OutputSetting> previous;
+        double volumeAfter;
+    };
+    const OutputLowering duck {OutputLowering::Kind::duck, 0.25f};
+    const OutputLowering mute {OutputLowering::Kind::mute, 0.0f};
+    const Case cases[] = {
+        {"duck", u"80%"_s, false, duck, OutputVolumeSetting {testSink, 0.8f}, 0.2},
+        {"duck of a silent sink", u"0%"_s, false, duck, std::nullopt, 0.0},
+        {"mute", u"80%"_s, false, mute, OutputMuteSetting {testSink, false}, 0.8},
+        {"mute of a muted sink", u"80%"_s, true, mute, OutputMuteSetting {testSink, true}, 0.8},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.label);
+        setSink(item.percent, item.muted);
+        const std::optional<OutputLowered> lowered
+            = runTask(sinks->lowerDefaultOutput(item.lowering));
+        ASSERT_TRUE(lowered);
+        ASSERT_EQ(lowered->previous.has_value(), item.previous.has_value());
+        if (item.previous && std::holds_alternative<OutputVolumeSetting>(*item.previous)) {
+            const auto &previous = std::get<OutputVolumeSetting>(*lowered->previous);
+            EXPECT_EQ(previous.output, testSink);
+            EXPECT_NEAR(
+                previous.volume, std::get<OutputVolumeSetting>(*item.previous).volume, 1e-4f);
+        } else if (item.previous) {
+            const auto &previous = std::get<OutputMuteSetting>(*lowered->previous);
+            EXPECT_EQ(previous.output, testSink);
+            EXPECT_EQ(previous.muted, std::get<OutputMuteSetting>(*item.previous).muted);
+        }
+        expectVolume(item.volumeAfter);
+        EXPECT_EQ(sinkMuted(), item.muted || item.lowering.kind == OutputLowering::Kind::mute);
+    }
 
+    setSink(u"80%"_s, false);
     EXPECT_TRUE(runTask(sinks->setVolume(testSink, 0.4f)));
     expectVolume(0.4);
     EXPECT_TRUE(runTask(sinks->setMuted(testSink, true)));
     EXPECT_TRUE(sinkMuted());
 
     const QString missing = u"no_such_sink"_s;
-    EXPECT_EQ(runTask(sinks->volume(missing)), std::nullopt);
-    EXPECT_EQ(runTask(sinks->isMuted(missing)), std::nullopt);
     EXPECT_FALSE(runTask(sinks->setVolume(missing, 0.5f)));
     EXPECT_FALSE(runTask(sinks->setMuted(missing, true)));
 }
@@ -136,8 +166,9 @@ TEST_F(SystemAudioMuteControllerDesktopTest, MuteRestoresTheSwitchAsItWas)
 TEST(PulseAudioSinkControlDesktopTest, WithoutASoundServerEveryCallFails)
 {
     PulseAudioSinkControl sinks(std::make_shared<PulseAudioConnection>(absentServer));
-    EXPECT_EQ(runTask(sinks.defaultOutput()), std::nullopt);
-    EXPECT_EQ(runTask(sinks.volume(testSink)), std::nullopt);
+    EXPECT_EQ(
+        runTask(sinks.lowerDefaultOutput({OutputLowering::Kind::mute, 0.0f})).has_value(), false);
+    EXPECT_FALSE(runTask(sinks.setVolume(testSink, 0.5f)));
     EXPECT_FALSE(runTask(sinks.setMuted(testSink, true)));
 
     SystemAudioMuteController controller(std::make_shared<PulseAudioSinkControl>(

@@ -1,5 +1,7 @@
 #include "Fakes/FakeAudioOutputControl.h"
 
+#include <algorithm>
+
 namespace Quillo {
 
 QCoro::Task<> FakeAudioOutputControl::passGate()
@@ -8,30 +10,34 @@ QCoro::Task<> FakeAudioOutputControl::passGate()
         co_await held->wait({});
 }
 
-QCoro::Task<std::optional<QString>> FakeAudioOutputControl::defaultOutput()
+QCoro::Task<std::optional<OutputLowered>> FakeAudioOutputControl::lowerDefaultOutput(
+    OutputLowering lowering)
 {
     co_await passGate();
-    // A copy: the compiler moves from a member named in co_return.
-    const std::optional<QString> answer = defaultName;
-    co_return answer;
-}
-
-QCoro::Task<std::optional<float>> FakeAudioOutputControl::volume(QString output)
-{
-    co_await passGate();
-    const auto found = outputs.find(output);
-    if (found == outputs.end() || !found->second.volumeReadable)
+    const auto found = defaultName ? outputs.find(*defaultName) : outputs.end();
+    if (found == outputs.end())
         co_return std::nullopt;
-    co_return found->second.volume;
-}
-
-QCoro::Task<std::optional<bool>> FakeAudioOutputControl::isMuted(QString output)
-{
-    co_await passGate();
-    const auto found = outputs.find(output);
-    if (found == outputs.end() || !found->second.muteReadable)
+    const QString name = found->first;
+    Output &output = found->second;
+    const bool mute = lowering.kind == OutputLowering::Kind::mute;
+    if (mute && output.muteReadable && output.muteWritable) {
+        const bool before = output.muted;
+        output.muted = true;
+        writes.push_back({name, std::nullopt, true});
+        co_return OutputLowered {OutputMuteSetting {name, before}};
+    }
+    if (!output.volumeReadable)
         co_return std::nullopt;
-    co_return found->second.muted;
+    const float before = output.volume;
+    const float target
+        = mute ? 0.0f : std::max(std::min(before * lowering.keptShare, before), 0.0f);
+    if (!mute && target >= before)
+        co_return OutputLowered {};
+    if (!output.volumeWritable)
+        co_return std::nullopt;
+    output.volume = target;
+    writes.push_back({name, target, std::nullopt});
+    co_return OutputLowered {OutputVolumeSetting {name, before}};
 }
 
 QCoro::Task<bool> FakeAudioOutputControl::setVolume(QString output, float volume)

@@ -36,9 +36,7 @@ public:
         bool operator==(const Write &) const = default;
     };
 
-    QCoro::Task<std::optional<QString>> defaultOutput() override;
-    QCoro::Task<std::optional<float>> volume(QString output) override;
-    QCoro::Task<std::optional<bool>> isMuted(QString output) override;
+    QCoro::Task<std::optional<OutputLowered>> lowerDefaultOutput(OutputLowering lowering) override;
     QCoro::Task<bool> setVolume(QString output, float volume) override;
     QCoro::Task<bool> setMuted(QString output, bool muted) override;
 

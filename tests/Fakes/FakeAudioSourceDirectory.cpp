@@ -10,15 +10,12 @@ std::optional<QList<AudioSource>> FakeAudioSourceDirectory::sources()
     return available;
 }
 
-QCoro::Task<std::optional<QList<AudioSource>>> FakeAudioSourceDirectory::requestSources()
+QCoro::Task<std::optional<AudioSourceListing>> FakeAudioSourceDirectory::requestListing()
 {
-    co_return sources();
-}
-
-QCoro::Task<std::optional<AudioDeviceID>> FakeAudioSourceDirectory::requestDefaultSourceID()
-{
-    const std::optional<AudioDeviceID> answer = defaultID;
-    co_return answer;
+    const std::optional<QList<AudioSource>> listed = sources();
+    if (!listed)
+        co_return std::nullopt;
+    co_return AudioSourceListing {*listed, defaultID};
 }
 
 bool FakeAudioSourceDirectory::startWatching(std::function<void()> onChange)

@@ -27,12 +27,6 @@ Result<MicrophoneFormat, AudioCaptureError> FakeMicrophoneStream::selectDevice(
     return found->second;
 }
 
-QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> FakeMicrophoneStream::requestDevice(
-    std::optional<AudioDeviceID> deviceID)
-{
-    co_return selectDevice(deviceID);
-}
-
 std::optional<AudioEngineError> FakeMicrophoneStream::prepare()
 {
     return std::exchange(nextPrepareFailure, std::nullopt);
@@ -50,17 +44,26 @@ std::optional<AudioEngineError> FakeMicrophoneStream::start(
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<AudioEngineError>> FakeMicrophoneStream::requestStart(
-    FramesHandler next, std::chrono::microseconds interval)
+QCoro::Task<Result<MicrophoneStream::Opening, AudioCaptureFailure>>
+FakeMicrophoneStream::requestStart(std::optional<AudioDeviceID> deviceID,
+    std::optional<MicrophoneFormat> expected, FramesHandler next,
+    std::chrono::microseconds interval)
 {
     stop();
+    const Result<MicrophoneFormat, AudioCaptureError> selection = selectDevice(deviceID);
+    if (!selection)
+        co_return selection.error();
+    if (selection.value() != expected)
+        co_return Opening {selection.value(), false};
     if (holdsStarts) {
         const auto held = heldStart = std::make_shared<SharedCompletion<bool>>();
         const std::optional<bool> goesOn = co_await held->wait({});
         if (!goesOn.value_or(false))
             co_return AudioEngineError {stoppedWhileStarting, {}};
     }
-    co_return start(std::move(next), interval);
+    if (const std::optional<AudioEngineError> failure = start(std::move(next), interval))
+        co_return *failure;
+    co_return Opening {selection.value(), true};
 }
 
 bool FakeMicrophoneStream::releaseHeldStart()

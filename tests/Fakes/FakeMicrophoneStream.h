@@ -18,12 +18,12 @@ class FakeMicrophoneStream final : public MicrophoneStream
 public:
     Result<MicrophoneFormat, AudioCaptureError> selectDevice(
         std::optional<AudioDeviceID> deviceID) override;
-    QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> requestDevice(
-        std::optional<AudioDeviceID> deviceID) override;
     std::optional<AudioEngineError> prepare() override;
     std::optional<AudioEngineError> start(
         FramesHandler handler, std::chrono::microseconds deliveryInterval) override;
-    QCoro::Task<std::optional<AudioEngineError>> requestStart(
+    // Holds a start whose device has the expected format when `holdsStarts`.
+    QCoro::Task<Result<Opening, AudioCaptureFailure>> requestStart(
+        std::optional<AudioDeviceID> deviceID, std::optional<MicrophoneFormat> expected,
         FramesHandler handler, std::chrono::microseconds deliveryInterval) override;
     void stop() override;
     std::optional<AudioDeviceID> currentDeviceID() const override;

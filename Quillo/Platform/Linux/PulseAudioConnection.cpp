@@ -192,18 +192,15 @@ void PulseAudioConnection::Answer::give(bool yes)
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(connection.mainloop);
     if (pa_time_event *ending = std::exchange(deadline, nullptr))
         api->time_free(ending);
-    if (pa_operation *ending = std::exchange(operation, nullptr)) {
-        pa_operation_set_state_callback(ending, nullptr, nullptr);
-        if (pa_operation_get_state(ending) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(ending);
-        pa_operation_unref(ending);
-    }
+    releaseOperation();
+    // What the chain's next step held goes with it.
+    next = {};
     promise.addResult(yes);
     promise.finish();
     connection.forget(*this);
 }
 
-void PulseAudioConnection::Answer::follow(pa_operation *started)
+void PulseAudioConnection::Answer::follow(pa_operation *started, Next then)
 {
     if (!started) {
         give(false);
@@ -214,10 +211,22 @@ void PulseAudioConnection::Answer::follow(pa_operation *started)
         pa_operation_unref(started);
         return;
     }
+    releaseOperation();
     operation = started;
+    next = std::move(then);
     pa_operation_set_state_callback(operation, &operationChanged, this);
     // It may have ended before the callback was set.
     operationChanged(operation, this);
+}
+
+void PulseAudioConnection::Answer::releaseOperation()
+{
+    if (pa_operation *ending = std::exchange(operation, nullptr)) {
+        pa_operation_set_state_callback(ending, nullptr, nullptr);
+        if (pa_operation_get_state(ending) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(ending);
+        pa_operation_unref(ending);
+    }
 }
 
 void PulseAudioConnection::Answer::deadlinePassed(
@@ -228,12 +237,20 @@ void PulseAudioConnection::Answer::deadlinePassed(
 
 void PulseAudioConnection::Answer::operationChanged(pa_operation *operation, void *self)
 {
+    auto *answer = static_cast<Answer *>(self);
     switch (pa_operation_get_state(operation)) {
-    case PA_OPERATION_DONE:
-        static_cast<Answer *>(self)->give(true);
+    case PA_OPERATION_DONE: {
+        answer->releaseOperation();
+        // Held while the next step runs: a given answer leaves the connection's list.
+        const std::shared_ptr<Answer> held = answer->shared_from_this();
+        if (const Next then = std::exchange(answer->next, {}))
+            then();
+        else
+            answer->give(true);
         break;
+    }
     case PA_OPERATION_CANCELLED:
-        static_cast<Answer *>(self)->give(false);
+        answer->give(false);
         break;
     case PA_OPERATION_RUNNING:
         break;

@@ -29,8 +29,9 @@ namespace Quillo {
 // never hold them up for long. The program makes one and shares it among every user of the sound
 // server (microphone, devices, outputs, cues): one client and one libpulse thread in all, each
 // user watching the connection's state through its own `StateWatch`. A task asks without waiting
-// at all (`ask`, `expect`): the question goes out on libpulse's thread and the answer comes back
-// to the task's thread as a finished future.
+// at all (`ask`, `expect`): the question, and every question that follows from its answer
+// (`Answer::follow`), goes out on libpulse's thread, and only the chain's outcome comes back to
+// the task's thread, as a finished future.
 class PulseAudioConnection final
 {
 public:
@@ -114,10 +115,16 @@ public:
     };
 
     // A yes-or-no answer that a task on another thread awaits: given on libpulse's thread by the
-    // asker's own callbacks, or no by its deadline, whichever comes first. Made by `expect`.
+    // asker's own callbacks, or no by its deadline, whichever comes first; one deadline for the
+    // whole chain of questions behind it. Made by `expect`.
     class Answer final : public std::enable_shared_from_this<Answer>
     {
     public:
+        // What follows a completed operation, run on libpulse's thread with the loop locked, after
+        // the operation's own callbacks: it gives the answer, follows the next operation, or
+        // leaves the answer to another callback of the asker's.
+        using Next = std::function<void()>;
+
         explicit Answer(PulseAudioConnection &connection);
         ~Answer();
         Answer(const Answer &) = delete;
@@ -126,9 +133,10 @@ public:
         // With the loop locked. The first answer counts; the deadline ends with it, and a followed
         // operation still running is cancelled, so that its callbacks no longer run.
         void give(bool yes);
-        // With the loop locked: yes once `operation` has completed; no when there is none (it
-        // could not be sent), it is cancelled or the connection goes.
-        void follow(pa_operation *operation);
+        // With the loop locked: once `operation` has completed, runs `next`, or gives yes without
+        // one; gives no when there is no operation (it could not be sent), it is cancelled or
+        // the connection goes.
+        void follow(pa_operation *operation, Next next = {});
         // With the loop locked.
         bool isGiven() const { return given; }
         // Finished with the answer once it is given; awaited on any thread.
@@ -139,6 +147,8 @@ public:
         static void deadlinePassed(
             pa_mainloop_api *api, pa_time_event *event, const struct timeval *when, void *self);
         static void operationChanged(pa_operation *operation, void *self);
+        // Stops following the operation, cancelling it when it still runs.
+        void releaseOperation();
 
         PulseAudioConnection &connection;
         QPromise<bool> promise;
@@ -146,6 +156,7 @@ public:
         // Touched only with the loop locked.
         pa_time_event *deadline = nullptr;
         pa_operation *operation = nullptr;
+        Next next;
         bool given = false;
     };
     // What a question does with the connected context: starts an operation whose callbacks

@@ -83,25 +83,6 @@ Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDe
     return adoptSource(deviceID, answer, PA_OK);
 }
 
-QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> PulseAudioMicrophoneStream::requestDevice(
-    std::optional<AudioDeviceID> deviceID)
-{
-    const std::weak_ptr<int> alive = lifetime;
-    const std::shared_ptr<PulseAudioConnection> server = connection;
-    SourceAnswer answer;
-    const PulseAudioConnection::Question question = [&](pa_context *context) {
-        return askForSource(context, deviceID, &SourceAnswer::arrived, &answer);
-    };
-    const bool answered = co_await server->ask(question, PulseAudioConnection::questionTimeout);
-    if (alive.expired())
-        co_return AudioCaptureError::unavailableInput();
-    const bool connected = server->state() == PulseAudioConnection::State::ready;
-    co_return adoptSource(deviceID, answer,
-        answered        ? PA_OK
-            : connected ? PA_ERR_TIMEOUT
-                        : PA_ERR_CONNECTIONREFUSED);
-}
-
 Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::adoptSource(
     std::optional<AudioDeviceID> deviceID, const SourceAnswer &answer, int failure)
 {
@@ -151,28 +132,56 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<AudioEngineError>> PulseAudioMicrophoneStream::requestStart(
-    FramesHandler next, std::chrono::microseconds deliveryInterval)
+// What a requested start's steps on libpulse's thread found, read by the asking task once the
+// answer is given.
+struct PulseAudioMicrophoneStream::StartChain
+{
+    SourceAnswer source;
+    // Set once the source was looked up; with a stream started when it was the one expected.
+    std::optional<Result<MicrophoneFormat, AudioCaptureError>> selection;
+    bool streamOpened = false;
+};
+
+QCoro::Task<Result<PulseAudioMicrophoneStream::Opening, AudioCaptureFailure>>
+PulseAudioMicrophoneStream::requestStart(std::optional<AudioDeviceID> deviceID,
+    std::optional<MicrophoneFormat> expected, FramesHandler next,
+    std::chrono::microseconds deliveryInterval)
 {
     stop();
     const std::weak_ptr<int> alive = lifetime;
     const std::shared_ptr<PulseAudioConnection> server = connection;
+    // One deadline for the whole chain: opening a device (a Bluetooth headset switching profiles)
+    // takes longer than a question.
     const std::shared_ptr<PulseAudioConnection::Answer> opened = server->expect(openTimeout);
+    const auto chain = std::make_shared<StartChain>();
     handler = std::move(next);
     {
         const PulseAudioConnection::Lock lock(*server);
         opening = opened;
         openingError = PA_OK;
     }
-    // `stop` gives the answer before this object goes, so the use never outlives it.
-    server->whenReady(opened, [this, deliveryInterval](pa_context *context) {
-        if (const int code = openStream(context, deliveryInterval); code != PA_OK) {
-            openingError = code;
-            opening->give(false);
-        }
-    });
-    const QFuture<bool> answer = opened->future();
-    const bool ready = co_await answer;
+    // libpulse's thread, loop locked. `stop` gives the answer before this object goes, so no step
+    // outlives it.
+    server->whenReady(opened,
+        [this, answer = opened.get(), chain, deviceID, expected, deliveryInterval](
+            pa_context *context) {
+            answer->follow(askForSource(context, deviceID, &SourceAnswer::arrived, &chain->source),
+                [this, answer, chain, deviceID, expected, deliveryInterval, context] {
+                    chain->selection = adoptSource(deviceID, chain->source, PA_OK);
+                    if (!*chain->selection || chain->selection->value() != expected) {
+                        answer->give(true);
+                        return;
+                    }
+                    chain->streamOpened = true;
+                    // The stream's state callback gives the answer once it records or has failed.
+                    if (const int code = openStream(context, deliveryInterval); code != PA_OK) {
+                        openingError = code;
+                        answer->give(false);
+                    }
+                });
+        });
+    const QFuture<bool> given = opened->future();
+    const bool ended = co_await given;
     // Stopped or started again meanwhile: the stream, if any, is someone else's.
     if (alive.expired())
         co_return engineError(PA_ERR_KILLED);
@@ -180,14 +189,27 @@ QCoro::Task<std::optional<AudioEngineError>> PulseAudioMicrophoneStream::request
     if (opening != opened)
         co_return engineError(PA_ERR_KILLED);
     opening.reset();
-    if (ready)
-        co_return std::nullopt;
-    const int code = openingError != PA_OK                      ? openingError
-        : server->state() == PulseAudioConnection::State::ready ? PA_ERR_TIMEOUT
-                                                                : PA_ERR_CONNECTIONREFUSED;
+    const bool connected = server->state() == PulseAudioConnection::State::ready;
+    if (ended && chain->streamOpened)
+        co_return Opening {chain->selection->value(), true};
+    // No stream records: libpulse's thread can no longer reach the handler.
     dropStream();
-    // libpulse's thread can no longer reach it.
     handler = {};
+    if (!chain->selection) {
+        const Result<MicrophoneFormat, AudioCaptureError> unanswered = adoptSource(
+            deviceID, chain->source, connected ? PA_ERR_TIMEOUT : PA_ERR_CONNECTIONREFUSED);
+        if (!unanswered)
+            co_return unanswered.error();
+        co_return Opening {unanswered.value(), false};
+    }
+    if (!chain->streamOpened) {
+        if (!*chain->selection)
+            co_return chain->selection->error();
+        co_return Opening {chain->selection->value(), false};
+    }
+    const int code = openingError != PA_OK ? openingError
+        : connected                        ? PA_ERR_TIMEOUT
+                                           : PA_ERR_CONNECTIONREFUSED;
     co_return engineError(code);
 }
 

@@ -11,7 +11,9 @@ namespace Quillo {
 
 // A PulseAudio record stream in 16 kHz mono signed 16-bit: the server mixes the source's channels
 // down and resamples, so the program maps no resampler of its own. Frames arrive on libpulse's
-// thread, one fragment at a time.
+// thread, one fragment at a time. A requested start runs whole on libpulse's thread (the source's
+// look-up, the stream's connection, its readiness), each step once the one before has been
+// answered; only its outcome comes back to the asking thread.
 class PulseAudioMicrophoneStream final : public MicrophoneStream
 {
 public:
@@ -21,20 +23,20 @@ public:
     // Device ids are source indexes; none records from the default source.
     Result<MicrophoneFormat, AudioCaptureError> selectDevice(
         std::optional<AudioDeviceID> deviceID) override;
-    QCoro::Task<Result<MicrophoneFormat, AudioCaptureError>> requestDevice(
-        std::optional<AudioDeviceID> deviceID) override;
     std::optional<AudioEngineError> prepare() override;
     std::optional<AudioEngineError> start(
         FramesHandler handler, std::chrono::microseconds deliveryInterval) override;
-    QCoro::Task<std::optional<AudioEngineError>> requestStart(
+    QCoro::Task<Result<Opening, AudioCaptureFailure>> requestStart(
+        std::optional<AudioDeviceID> deviceID, std::optional<MicrophoneFormat> expected,
         FramesHandler handler, std::chrono::microseconds deliveryInterval) override;
     void stop() override;
     std::optional<AudioDeviceID> currentDeviceID() const override;
 
 private:
     struct SourceAnswer;
+    struct StartChain;
     // The selection `answer` makes, or why there is none (`failure`: the server's error code
-    // when it gave no answer).
+    // when it gave no answer). With the loop locked.
     Result<MicrophoneFormat, AudioCaptureError> adoptSource(
         std::optional<AudioDeviceID> deviceID, const SourceAnswer &answer, int failure);
     // With the loop locked: makes the record stream and connects it; the server's error code
@@ -44,7 +46,7 @@ private:
     static void streamReadable(pa_stream *stream, size_t bytes, void *self);
     void dropStream();
 
-    // The selected source's name, or none for the default.
+    // The selected source's name, or none for the default. Touched only with the loop locked.
     std::optional<QByteArray> sourceName;
     // Set while stopped; read on libpulse's thread while recording.
     FramesHandler handler;

@@ -1,5 +1,7 @@
 #include "Platform/Linux/PulseAudioSinkControl.h"
 
+#include <QCoroFuture>
+
 #include <pulse/context.h>
 #include <pulse/introspect.h>
 #include <pulse/volume.h>
@@ -13,6 +15,14 @@ struct PulseAudioSinkControl::SinkState
 {
     pa_cvolume volume {};
     bool muted = false;
+
+    // libpulse's thread: fills the asker's optional state.
+    static void arrived(pa_context *, const pa_sink_info *info, int, void *userdata)
+    {
+        if (info)
+            *static_cast<std::optional<SinkState> *>(userdata)
+                = SinkState {info->volume, info->mute != 0};
+    }
 };
 
 namespace {
@@ -30,7 +40,106 @@ void successArrived(pa_context *, int success, void *userdata)
     *static_cast<bool *>(userdata) = success != 0;
 }
 
+float loudest(const pa_cvolume &volume)
+{
+    return float(double(pa_cvolume_max(&volume)) / PA_VOLUME_NORM);
+}
+
+// `level` as the loudest of the channels of `volume`, keeping their balance.
+pa_cvolume scaled(pa_cvolume volume, float level)
+{
+    pa_cvolume_scale(&volume,
+        pa_volume_t(
+            std::clamp(std::lround(double(level) * PA_VOLUME_NORM), 0L, long(PA_VOLUME_MAX))));
+    return volume;
+}
+
 } // namespace
+
+// One lowering's steps, each run on libpulse's thread with the loop locked once the step before
+// has been answered: the server's default sink, that sink's state, then the write. The callbacks
+// of each step fill this, the next step reads it, and the asking task reads `outcome` once the
+// answer is given.
+class PulseAudioSinkControl::Lowering final : public std::enable_shared_from_this<Lowering>
+{
+public:
+    explicit Lowering(OutputLowering asked) : asked(asked) { }
+
+    void begin(PulseAudioConnection::Answer &answer, pa_context *context)
+    {
+        answer.follow(pa_context_get_server_info(context, &serverInfoArrived, &output),
+            [self = shared_from_this(), &answer, context] { self->readSink(answer, context); });
+    }
+
+    std::optional<OutputLowered> outcome;
+
+private:
+    void readSink(PulseAudioConnection::Answer &answer, pa_context *context)
+    {
+        if (!output) {
+            answer.give(false);
+            return;
+        }
+        name = output->toUtf8();
+        answer.follow(
+            pa_context_get_sink_info_by_name(context, name.constData(), &SinkState::arrived, &sink),
+            [self = shared_from_this(), &answer, context] { self->lower(answer, context); });
+    }
+
+    void lower(PulseAudioConnection::Answer &answer, pa_context *context)
+    {
+        if (!sink) {
+            answer.give(false);
+            return;
+        }
+        const float before = loudest(sink->volume);
+        if (asked.kind == OutputLowering::Kind::mute) {
+            answer.follow(pa_context_set_sink_mute_by_name(
+                              context, name.constData(), 1, &successArrived, &written),
+                [self = shared_from_this(), &answer, context, before] {
+                    if (self->written)
+                        self->finish(answer, OutputMuteSetting {*self->output, self->sink->muted});
+                    else
+                        self->writeVolume(answer, context, 0.0f, before);
+                });
+            return;
+        }
+        const float target = std::max(std::min(before * asked.keptShare, before), 0.0f);
+        if (target >= before) {
+            outcome = OutputLowered {};
+            answer.give(true);
+            return;
+        }
+        writeVolume(answer, context, target, before);
+    }
+
+    void writeVolume(
+        PulseAudioConnection::Answer &answer, pa_context *context, float target, float before)
+    {
+        written = false;
+        const pa_cvolume volume = scaled(sink->volume, target);
+        answer.follow(pa_context_set_sink_volume_by_name(
+                          context, name.constData(), &volume, &successArrived, &written),
+            [self = shared_from_this(), &answer, before] {
+                if (self->written)
+                    self->finish(answer, OutputVolumeSetting {*self->output, before});
+                else
+                    answer.give(false);
+            });
+    }
+
+    void finish(PulseAudioConnection::Answer &answer, OutputSetting previous)
+    {
+        outcome = OutputLowered {std::move(previous)};
+        answer.give(true);
+    }
+
+    const OutputLowering asked;
+    std::optional<QString> output;
+    QByteArray name;
+    std::optional<SinkState> sink;
+    bool written = false;
+};
 
 PulseAudioSinkControl::PulseAudioSinkControl(std::shared_ptr<PulseAudioConnection> connection)
     : connection(std::move(connection))
@@ -38,36 +147,24 @@ PulseAudioSinkControl::PulseAudioSinkControl(std::shared_ptr<PulseAudioConnectio
 
 PulseAudioSinkControl::~PulseAudioSinkControl() = default;
 
-QCoro::Task<std::optional<QString>> PulseAudioSinkControl::defaultOutput()
+QCoro::Task<std::optional<OutputLowered>> PulseAudioSinkControl::lowerDefaultOutput(
+    OutputLowering asked)
 {
     const std::shared_ptr<PulseAudioConnection> server = connection;
-    std::optional<QString> name;
-    const PulseAudioConnection::Question question = [&name](pa_context *context) {
-        return pa_context_get_server_info(context, &serverInfoArrived, &name);
-    };
-    const bool answered = co_await server->ask(question, PulseAudioConnection::questionTimeout);
+    const auto lowering = std::make_shared<Lowering>(asked);
+    const std::shared_ptr<PulseAudioConnection::Answer> answer
+        = server->expect(PulseAudioConnection::questionTimeout);
+    // The connection holds the answer while its chain runs.
+    server->whenReady(answer, [answer = answer.get(), lowering](pa_context *context) {
+        lowering->begin(*answer, context);
+    });
+    const QFuture<bool> given = answer->future();
+    const bool answered = co_await given;
     if (!answered)
         co_return std::nullopt;
-    co_return name;
-}
-
-QCoro::Task<std::optional<float>> PulseAudioSinkControl::volume(QString output)
-{
-    // Named, not temporaries of the awaited calls: the compiler mishandles those.
-    const QByteArray name = output.toUtf8();
-    const std::optional<SinkState> sink = co_await sinkState(connection, name);
-    if (!sink)
-        co_return std::nullopt;
-    co_return float(double(pa_cvolume_max(&sink->volume)) / PA_VOLUME_NORM);
-}
-
-QCoro::Task<std::optional<bool>> PulseAudioSinkControl::isMuted(QString output)
-{
-    const QByteArray name = output.toUtf8();
-    const std::optional<SinkState> sink = co_await sinkState(connection, name);
-    if (!sink)
-        co_return std::nullopt;
-    co_return sink->muted;
+    // A copy: the compiler moves from a member named in co_return.
+    const std::optional<OutputLowered> outcome = lowering->outcome;
+    co_return outcome;
 }
 
 QCoro::Task<bool> PulseAudioSinkControl::setVolume(QString output, float volume)
@@ -75,16 +172,13 @@ QCoro::Task<bool> PulseAudioSinkControl::setVolume(QString output, float volume)
     const std::shared_ptr<PulseAudioConnection> server = connection;
     const QByteArray name = output.toUtf8();
     // The channels' present volumes, so that scaling keeps their balance.
-    std::optional<SinkState> sink = co_await sinkState(server, name);
+    const std::optional<SinkState> sink = co_await sinkState(server, name);
     if (!sink || !std::isfinite(volume))
         co_return false;
-    const auto loudest = pa_volume_t(
-        std::clamp(std::lround(double(volume) * PA_VOLUME_NORM), 0L, long(PA_VOLUME_MAX)));
-    pa_cvolume_scale(&sink->volume, loudest);
-    const pa_cvolume scaled = sink->volume;
-    const SinkChange change = [scaled](pa_context *context, const char *sinkName,
+    const pa_cvolume channels = scaled(sink->volume, volume);
+    const SinkChange change = [channels](pa_context *context, const char *sinkName,
                                   PulseAudioConnection::SuccessCallback done, void *answer) {
-        return pa_context_set_sink_volume_by_name(context, sinkName, &scaled, done, answer);
+        return pa_context_set_sink_volume_by_name(context, sinkName, &channels, done, answer);
     };
     co_return co_await changeSink(server, name, change);
 }
@@ -114,13 +208,9 @@ QCoro::Task<std::optional<PulseAudioSinkControl::SinkState>> PulseAudioSinkContr
     std::shared_ptr<PulseAudioConnection> connection, QByteArray name)
 {
     std::optional<SinkState> answer;
-    const auto arrived = [](pa_context *, const pa_sink_info *info, int, void *userdata) {
-        if (info)
-            *static_cast<std::optional<SinkState> *>(userdata)
-                = SinkState {info->volume, info->mute != 0};
-    };
     const PulseAudioConnection::Question question = [&](pa_context *context) {
-        return pa_context_get_sink_info_by_name(context, name.constData(), arrived, &answer);
+        return pa_context_get_sink_info_by_name(
+            context, name.constData(), &SinkState::arrived, &answer);
     };
     const bool answered = co_await connection->ask(question, PulseAudioConnection::questionTimeout);
     if (!answered)

@@ -9,22 +9,23 @@
 namespace Quillo {
 
 // The volume and mute switch of PulseAudio's sinks (also on PipeWire's pulse server), by sink
-// name. 1.0 is PA_VOLUME_NORM, which the desktop's slider and `pactl` show as 100 %. Each
-// question goes out on libpulse's thread; the asking thread goes on meanwhile.
+// name. 1.0 is PA_VOLUME_NORM, which the desktop's slider and `pactl` show as 100 %. Every
+// question goes out on libpulse's thread, and the asking thread goes on meanwhile: a lowering's
+// whole chain (the default sink, its state, the write) runs there, answered from one step to the
+// next, and only its outcome comes back to the asking thread.
 class PulseAudioSinkControl final : public AudioOutputControl
 {
 public:
     explicit PulseAudioSinkControl(std::shared_ptr<PulseAudioConnection> connection);
     ~PulseAudioSinkControl() override;
 
-    QCoro::Task<std::optional<QString>> defaultOutput() override;
-    QCoro::Task<std::optional<float>> volume(QString output) override;
-    QCoro::Task<std::optional<bool>> isMuted(QString output) override;
+    QCoro::Task<std::optional<OutputLowered>> lowerDefaultOutput(OutputLowering lowering) override;
     QCoro::Task<bool> setVolume(QString output, float volume) override;
     QCoro::Task<bool> setMuted(QString output, bool muted) override;
 
 private:
     struct SinkState;
+    class Lowering;
     // The tasks keep the connection in their own frames: they may outlive this object.
     static QCoro::Task<std::optional<SinkState>> sinkState(
         std::shared_ptr<PulseAudioConnection> connection, QByteArray name);

@@ -1,5 +1,6 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
+#include <QCoroFuture>
 #include <QTimer>
 
 #include <pulse/context.h>
@@ -105,16 +106,29 @@ std::optional<QList<AudioSource>> PulseAudioSourceDirectory::sources()
     return list.sources;
 }
 
-QCoro::Task<std::optional<QList<AudioSource>>> PulseAudioSourceDirectory::requestSources()
+QCoro::Task<std::optional<AudioSourceListing>> PulseAudioSourceDirectory::requestListing()
 {
+    struct Listing
+    {
+        SourceList list;
+        DefaultSource defaultSource;
+    };
     const std::shared_ptr<PulseAudioConnection> server = connection;
-    SourceList list;
-    const PulseAudioConnection::Question question
-        = [&list](pa_context *context) { return listSources(context, list); };
-    const bool answered = co_await server->ask(question, PulseAudioConnection::questionTimeout);
+    // Filled on libpulse's thread; read here once the answer has come.
+    const auto listing = std::make_shared<Listing>();
+    const std::shared_ptr<PulseAudioConnection::Answer> answer
+        = server->expect(PulseAudioConnection::questionTimeout);
+    // The connection holds the answer while its chain runs.
+    server->whenReady(answer, [answer = answer.get(), listing](pa_context *context) {
+        answer->follow(listSources(context, listing->list), [answer, listing, context] {
+            answer->follow(askForDefaultSource(context, listing->defaultSource));
+        });
+    });
+    const QFuture<bool> given = answer->future();
+    const bool answered = co_await given;
     if (!answered)
         co_return std::nullopt;
-    co_return list.sources;
+    co_return AudioSourceListing {listing->list.sources, listing->defaultSource.id};
 }
 
 std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
@@ -128,18 +142,6 @@ std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
             askForDefaultSource(context, answer), PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return answer.id;
-}
-
-QCoro::Task<std::optional<AudioDeviceID>> PulseAudioSourceDirectory::requestDefaultSourceID()
-{
-    const std::shared_ptr<PulseAudioConnection> server = connection;
-    DefaultSource answer;
-    const PulseAudioConnection::Question question
-        = [&answer](pa_context *context) { return askForDefaultSource(context, answer); };
-    const bool answered = co_await server->ask(question, PulseAudioConnection::questionTimeout);
-    if (!answered)
-        co_return std::nullopt;
-    co_return answer.id;
 }
 
 bool PulseAudioSourceDirectory::startWatching(std::function<void()> handler)
