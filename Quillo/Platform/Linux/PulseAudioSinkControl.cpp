@@ -13,6 +13,7 @@ namespace Quillo {
 
 struct PulseAudioSinkControl::SinkState
 {
+    QByteArray name;
     pa_cvolume volume {};
     bool muted = false;
 
@@ -21,20 +22,16 @@ struct PulseAudioSinkControl::SinkState
     {
         if (info)
             *static_cast<std::optional<SinkState> *>(userdata)
-                = SinkState {info->volume, info->mute != 0};
+                = SinkState {QByteArray(info->name), info->volume, info->mute != 0};
     }
 };
 
 namespace {
 
-// The callbacks below run on libpulse's thread and fill the asking task's own variables.
-void serverInfoArrived(pa_context *, const pa_server_info *info, void *userdata)
-{
-    if (info && info->default_sink_name && *info->default_sink_name)
-        *static_cast<std::optional<QString> *>(userdata)
-            = QString::fromUtf8(info->default_sink_name);
-}
+// The server's name for whichever sink is the default when it reads the question.
+constexpr char defaultSinkName[] = "@DEFAULT_SINK@";
 
+// Runs on libpulse's thread and fills the asking task's own variable.
 void successArrived(pa_context *, int success, void *userdata)
 {
     *static_cast<bool *>(userdata) = success != 0;
@@ -57,9 +54,9 @@ pa_cvolume scaled(pa_cvolume volume, float level)
 } // namespace
 
 // One lowering's steps, each run on libpulse's thread with the loop locked once the step before
-// has been answered: the server's default sink, that sink's state, then the write. The callbacks
-// of each step fill this, the next step reads it, and the asking task reads `outcome` once the
-// answer is given.
+// has been answered: the default sink's name and state, then the write. The callbacks of each step
+// fill this, the next step reads it, and the asking task reads `outcome` once the answer is
+// given.
 class PulseAudioSinkControl::Lowering final : public std::enable_shared_from_this<Lowering>
 {
 public:
@@ -67,38 +64,28 @@ public:
 
     void begin(PulseAudioConnection::Answer &answer, pa_context *context)
     {
-        answer.follow(pa_context_get_server_info(context, &serverInfoArrived, &output),
-            [self = shared_from_this(), &answer, context] { self->readSink(answer, context); });
+        answer.follow(
+            pa_context_get_sink_info_by_name(context, defaultSinkName, &SinkState::arrived, &sink),
+            [self = shared_from_this(), &answer, context] { self->lower(answer, context); });
     }
 
     std::optional<OutputLowered> outcome;
 
 private:
-    void readSink(PulseAudioConnection::Answer &answer, pa_context *context)
-    {
-        if (!output) {
-            answer.give(false);
-            return;
-        }
-        name = output->toUtf8();
-        answer.follow(
-            pa_context_get_sink_info_by_name(context, name.constData(), &SinkState::arrived, &sink),
-            [self = shared_from_this(), &answer, context] { self->lower(answer, context); });
-    }
-
     void lower(PulseAudioConnection::Answer &answer, pa_context *context)
     {
         if (!sink) {
             answer.give(false);
             return;
         }
+        output = QString::fromUtf8(sink->name);
         const float before = loudest(sink->volume);
         if (asked.kind == OutputLowering::Kind::mute) {
             answer.follow(pa_context_set_sink_mute_by_name(
-                              context, name.constData(), 1, &successArrived, &written),
+                              context, sink->name.constData(), 1, &successArrived, &written),
                 [self = shared_from_this(), &answer, context, before] {
                     if (self->written)
-                        self->finish(answer, OutputMuteSetting {*self->output, self->sink->muted});
+                        self->finish(answer, OutputMuteSetting {self->output, self->sink->muted});
                     else
                         self->writeVolume(answer, context, 0.0f, before);
                 });
@@ -119,10 +106,10 @@ private:
         written = false;
         const pa_cvolume volume = scaled(sink->volume, target);
         answer.follow(pa_context_set_sink_volume_by_name(
-                          context, name.constData(), &volume, &successArrived, &written),
+                          context, sink->name.constData(), &volume, &successArrived, &written),
             [self = shared_from_this(), &answer, before] {
                 if (self->written)
-                    self->finish(answer, OutputVolumeSetting {*self->output, before});
+                    self->finish(answer, OutputVolumeSetting {self->output, before});
                 else
                     answer.give(false);
             });
@@ -135,8 +122,7 @@ private:
     }
 
     const OutputLowering asked;
-    std::optional<QString> output;
-    QByteArray name;
+    QString output;
     std::optional<SinkState> sink;
     bool written = false;
 };

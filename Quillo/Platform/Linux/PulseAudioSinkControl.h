@@ -11,8 +11,8 @@ namespace Quillo {
 // The volume and mute switch of PulseAudio's sinks (also on PipeWire's pulse server), by sink
 // name. 1.0 is PA_VOLUME_NORM, which the desktop's slider and `pactl` show as 100 %. Every
 // question goes out on libpulse's thread, and the asking thread goes on meanwhile: a lowering's
-// whole chain (the default sink, its state, the write) runs there, answered from one step to the
-// next, and only its outcome comes back to the asking thread.
+// whole chain (the default sink and its state, then the write) runs there, answered from one step
+// to the next, and only its outcome comes back to the asking thread.
 class PulseAudioSinkControl final : public AudioOutputControl
 {
 public:

@@ -8,6 +8,7 @@
 #include <pulse/subscribe.h>
 
 #include <chrono>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -69,6 +70,29 @@ pa_operation *askForDefaultSource(pa_context *context, DefaultSource &answer)
         context, "@DEFAULT_SOURCE@", &defaultSourceArrived, &answer);
 }
 
+// An operation sent ahead of the one an answer follows: cancelled unless the answer takes it over,
+// so that its callback never fills what is gone. Released with the loop locked.
+class UnfollowedOperation
+{
+public:
+    explicit UnfollowedOperation(pa_operation *operation) : operation(operation) { }
+    ~UnfollowedOperation()
+    {
+        if (!operation)
+            return;
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+    }
+    UnfollowedOperation(const UnfollowedOperation &) = delete;
+    UnfollowedOperation &operator=(const UnfollowedOperation &) = delete;
+
+    pa_operation *release() { return std::exchange(operation, nullptr); }
+
+private:
+    pa_operation *operation;
+};
+
 // Volume and port changes of a source come in bursts and change nothing in the list.
 bool changesTheList(pa_subscription_event_type_t event)
 {
@@ -118,11 +142,14 @@ QCoro::Task<std::optional<AudioSourceListing>> PulseAudioSourceDirectory::reques
     const auto listing = std::make_shared<Listing>();
     const std::shared_ptr<PulseAudioConnection::Answer> answer
         = server->expect(PulseAudioConnection::questionTimeout);
-    // The connection holds the answer while its chain runs.
+    // The connection holds the answer while its chain runs. Both questions go out at once; once
+    // the default source has come, the answer follows the list (the server answers in order, so
+    // it has normally come by then).
     server->whenReady(answer, [answer = answer.get(), listing](pa_context *context) {
-        answer->follow(listSources(context, listing->list), [answer, listing, context] {
-            answer->follow(askForDefaultSource(context, listing->defaultSource));
-        });
+        const auto listed
+            = std::make_shared<UnfollowedOperation>(listSources(context, listing->list));
+        answer->follow(askForDefaultSource(context, listing->defaultSource),
+            [answer, listing, listed] { answer->follow(listed->release()); });
     });
     const QFuture<bool> given = answer->future();
     const bool answered = co_await given;

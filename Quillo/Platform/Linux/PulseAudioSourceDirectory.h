@@ -13,8 +13,8 @@ namespace Quillo {
 
 // The sources of a PulseAudio server, and its notices about them through the subscription
 // interface: sources appearing or disappearing, and server changes (the default source). A
-// requested listing runs whole on libpulse's thread (the list, then the default source, each asked
-// once the one before has been answered); only its outcome comes back to the asking thread.
+// requested listing runs whole on libpulse's thread (the list and the default source, asked
+// together); only its outcome comes back to the asking thread.
 class PulseAudioSourceDirectory final
     : public QObject
     , public AudioSourceDirectory
