@@ -105,6 +105,15 @@ public:
         handler = std::move(next);
         return std::nullopt;
     }
+    QCoro::Task<Result<Opening, AudioCaptureFailure>> requestStart(std::optional<AudioDeviceID>,
+        std::optional<MicrophoneFormat> expected, FramesHandler next,
+        std::chrono::microseconds interval) override
+    {
+        if (expected != format)
+            co_return Opening {format, false};
+        (void)start(std::move(next), interval);
+        co_return Opening {format, true};
+    }
     void stop() override { handler = {}; }
     std::optional<AudioDeviceID> currentDeviceID() const override { return 1; }
 
@@ -114,6 +123,21 @@ private:
     const MicrophoneFormat format;
     FramesHandler handler;
 };
+
+QCoro::Task<> keepOutcome(QCoro::Task<std::optional<AudioCaptureFailure>> start,
+    std::optional<std::optional<AudioCaptureFailure>> &outcome)
+{
+    outcome = co_await std::move(start);
+}
+
+// The benchmark's microphone answers at once, so the start has ended when its call returns.
+std::optional<AudioCaptureFailure> startAtOnce(
+    AudioCaptureService &service, const AudioChunkHandler &handler)
+{
+    std::optional<std::optional<AudioCaptureFailure>> outcome;
+    keepOutcome(service.start(handler), outcome);
+    return outcome.value_or(AudioCaptureError::unavailableInput());
+}
 
 std::vector<qint16> speechLike(qsizetype count)
 {
@@ -150,11 +174,12 @@ void benchmarkCapturePath(const MicrophoneFormat &format)
     std::vector<QByteArray> inFlight(chunksInFlight);
     std::size_t next = 0;
     long chunks = 0;
-    if (service.start([&](const AudioChunk &chunk) {
-            inFlight[next] = chunk.pcm;
-            next = (next + 1) % chunksInFlight;
-            ++chunks;
-        })) {
+    const AudioChunkHandler keep = [&](const AudioChunk &chunk) {
+        inFlight[next] = chunk.pcm;
+        next = (next + 1) % chunksInFlight;
+        ++chunks;
+    };
+    if (startAtOnce(service, keep)) {
         std::printf("  capture could not start\n");
         return;
     }

@@ -10,8 +10,10 @@
 // median and 95th percentile over the rounds of each writing style:
 //
 // - press to capture: from the first press (which begins the recording ahead of the session)
-//   until the capture service's start has returned. The start cue is off: with it on, capture
-//   waits for the cue to end.
+//   until the capture service's start has ended with the stream running. The start cue is off:
+//   with it on, capture waits for the cue to end. Of it: how long the press's own calls kept the
+//   main thread, and how long the output's muting and the capture's start took from being asked
+//   for until the sound server had answered (the main thread handles other events meanwhile).
 // - finish to insertion: from the second press until the text is handed to the insertion
 //   service, less the time spent awaiting the speech service's final transcript and the
 //   backend's rewrite. What is subtracted holds the services' own work, the loopback and TLS,
@@ -82,13 +84,14 @@ public:
     }
     std::optional<AudioCaptureError> prewarm() override { return inner->prewarm(); }
     std::optional<AudioCaptureFailure> prepare() override { return inner->prepare(); }
-    std::optional<AudioCaptureFailure> start(AudioChunkHandler handler) override
+    QCoro::Task<std::optional<AudioCaptureFailure>> start(AudioChunkHandler handler) override
     {
+        const std::shared_ptr<DictationAudioCapturing> capture = inner;
         const Stopwatch::time_point called = Stopwatch::now();
-        auto failure = inner->start(std::move(handler));
+        auto failure = co_await capture->start(handler);
         marks.captureStarted = Stopwatch::now();
         marks.captureStartCall = marks.captureStarted - called;
-        return failure;
+        co_return failure;
     }
     void stop() override { inner->stop(); }
     void shutdown() override { inner->shutdown(); }
@@ -113,12 +116,13 @@ public:
         : inner(std::move(inner))
     { }
 
-    bool applySystemAudioBehavior(SystemAudioBehavior behavior) override
+    QCoro::Task<bool> applySystemAudioBehavior(SystemAudioBehavior behavior) override
     {
+        const std::shared_ptr<DictationSystemAudioControlling> controller = inner;
         const Stopwatch::time_point called = Stopwatch::now();
-        const bool applied = inner->applySystemAudioBehavior(behavior);
+        const bool applied = co_await controller->applySystemAudioBehavior(behavior);
         marks.systemAudioCall = Stopwatch::now() - called;
-        return applied;
+        co_return applied;
     }
     void restore() override { inner->restore(); }
 

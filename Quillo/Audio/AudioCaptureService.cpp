@@ -46,12 +46,17 @@ std::optional<AudioCaptureError> AudioCaptureService::prewarm()
     auto selected = stream->selectDevice(preferred);
     if (!selected)
         return selected.error();
-    const MicrophoneFormat hardware = selected.value();
+    return configure(selected.value());
+}
+
+std::optional<AudioCaptureError> AudioCaptureService::configure(const MicrophoneFormat &hardware)
+{
     const std::optional<qsizetype> samples = chunkSampleCount(hardware);
     if (!samples)
         return AudioCaptureError::unavailableInput();
-    // The pipeline is the capture thread's while recording.
-    if (running)
+    // The pipeline is the capture thread's while a handler is installed: while recording, and
+    // while a stream is being started.
+    if (handler)
         return std::nullopt;
     if (configured && deviceFormat == hardware)
         return std::nullopt;
@@ -66,7 +71,7 @@ std::optional<AudioCaptureError> AudioCaptureService::prewarm()
 
 std::optional<AudioCaptureFailure> AudioCaptureService::prepare()
 {
-    if (running || prepared)
+    if (running || starting || prepared)
         return std::nullopt;
     if (auto error = prewarm())
         return *error;
@@ -76,10 +81,62 @@ std::optional<AudioCaptureFailure> AudioCaptureService::prepare()
     return std::nullopt;
 }
 
-std::optional<AudioCaptureFailure> AudioCaptureService::start(AudioChunkHandler next)
+QCoro::Task<std::optional<AudioCaptureFailure>> AudioCaptureService::start(AudioChunkHandler next)
 {
-    if (running)
-        return std::nullopt;
+    if (running || starting)
+        co_return std::nullopt;
+    starting = true;
+    const std::weak_ptr<quint64> generation = startGeneration;
+    const quint64 attempt = ++*startGeneration;
+    // Not halted (stopped, shut down, moved to another device) or destroyed meanwhile; a halted
+    // start leaves everything to whoever halted it.
+    const auto halted = [&] {
+        const std::shared_ptr<quint64> current = generation.lock();
+        return !current || *current != attempt;
+    };
+
+    handler = std::move(next);
+    // A block left unfinished by the last recording is not part of this one.
+    assembler.reset(assembler.length());
+    // The format the pipeline is built for; the stream starts only on a device of that format.
+    std::optional<MicrophoneFormat> expected;
+    if (configured)
+        expected = deviceFormat;
+    // Asked once more when the device's format was another: the pipeline is built for it first.
+    for (int ask = 0; ask < 2; ++ask) {
+        // Named, not temporaries of the awaited call: the compiler mishandles those.
+        const MicrophoneStream::FramesHandler collect = blockCollector();
+        const std::chrono::microseconds interval = fragmentInterval();
+        const auto opened = co_await stream->requestStart(preferred, expected, collect, interval);
+        if (halted())
+            co_return AudioCaptureError::unavailableInput();
+        if (opened && opened.value().recording) {
+            starting = false;
+            running = true;
+            prepared = false;
+            co_return std::nullopt;
+        }
+        // The stream is not started: the pipeline is this thread's again.
+        AudioChunkHandler kept = std::exchange(handler, {});
+        if (!opened) {
+            starting = false;
+            co_return opened.error();
+        }
+        if (const auto unusable = configure(opened.value().format)) {
+            starting = false;
+            co_return *unusable;
+        }
+        expected = opened.value().format;
+        handler = std::move(kept);
+    }
+    // The device's format changed again while it was asked for.
+    handler = {};
+    starting = false;
+    co_return AudioCaptureError::unavailableInput();
+}
+
+std::optional<AudioCaptureFailure> AudioCaptureService::restart(AudioChunkHandler next)
+{
     if (auto error = prewarm())
         return *error;
     handler = std::move(next);
@@ -90,17 +147,8 @@ std::optional<AudioCaptureFailure> AudioCaptureService::start(AudioChunkHandler 
         }
         prepared = true;
     }
-    // A block left unfinished by the last recording is not part of this one.
     assembler.reset(assembler.length());
-    // Woken no more often than the interval allows, and at least once per block.
-    const auto blockDuration
-        = std::chrono::microseconds(qint64(double(assembler.length()) * 1e6 / capturedSampleRate));
-    const auto interval = std::min<std::chrono::microseconds>(deliveryInterval, blockDuration);
-    if (auto error = stream->start(
-            [this](const qint16 *samples, qsizetype count) {
-                assembler.append(samples, count, [this](const qint16 *block) { handOver(block); });
-            },
-            interval)) {
+    if (auto error = stream->start(blockCollector(), fragmentInterval())) {
         handler = {};
         return *error;
     }
@@ -109,9 +157,23 @@ std::optional<AudioCaptureFailure> AudioCaptureService::start(AudioChunkHandler 
     return std::nullopt;
 }
 
+MicrophoneStream::FramesHandler AudioCaptureService::blockCollector()
+{
+    return [this](const qint16 *samples, qsizetype count) {
+        assembler.append(samples, count, [this](const qint16 *block) { handOver(block); });
+    };
+}
+
+std::chrono::microseconds AudioCaptureService::fragmentInterval() const
+{
+    const auto blockDuration
+        = std::chrono::microseconds(qint64(double(assembler.length()) * 1e6 / capturedSampleRate));
+    return std::min<std::chrono::microseconds>(deliveryInterval, blockDuration);
+}
+
 void AudioCaptureService::stop()
 {
-    if (!running)
+    if (!running && !starting)
         return;
     halt();
     prepared = !stream->prepare();
@@ -135,7 +197,7 @@ std::optional<AudioCaptureFailure> AudioCaptureService::setPreferredInputDevice(
         return std::nullopt;
     if (!kept)
         return AudioCaptureError::unavailableInput();
-    if (auto failure = start(std::move(kept))) {
+    if (auto failure = restart(std::move(kept))) {
         shutdown();
         return failure;
     }
@@ -152,9 +214,11 @@ void AudioCaptureService::updatePreferredInputDevice(std::optional<AudioDeviceID
 
 AudioChunkHandler AudioCaptureService::halt()
 {
-    if (running) {
+    if (running || starting) {
         stream->stop();
         running = false;
+        starting = false;
+        ++*startGeneration;
     }
     return std::exchange(handler, {});
 }

@@ -18,7 +18,11 @@ namespace Quillo {
 //
 // The capture thread (the stream's) never waits for the main thread: the handler, the block and
 // the buffers belong to the main thread only while the stream is stopped and to the capture
-// thread only while it runs (the stream's start and stop order the hand-over).
+// thread only while it runs or is being started (the stream's start and stop order the
+// hand-over). A start asks the server for the device and its stream in one exchange, without
+// holding the main thread: the main thread hears back once, when the stream records, or when the
+// device's format is not the one the pipeline is built for, which is then built anew on the main
+// thread before the device is asked for once more. A stop or shutdown meanwhile ends the start.
 class AudioCaptureService final : public DictationAudioCapturing
 {
 public:
@@ -44,7 +48,7 @@ public:
 
     std::optional<AudioCaptureError> prewarm() override;
     std::optional<AudioCaptureFailure> prepare() override;
-    std::optional<AudioCaptureFailure> start(AudioChunkHandler handler) override;
+    QCoro::Task<std::optional<AudioCaptureFailure>> start(AudioChunkHandler handler) override;
     void stop() override;
     void shutdown() override;
     std::optional<AudioCaptureFailure> setPreferredInputDevice(
@@ -55,10 +59,21 @@ public:
     bool isConfigured() const { return configured; }
 
 private:
+    // Builds the block length and the buffers for a device of `hardware` format, unless they are
+    // in place for it. Not while running or starting.
+    std::optional<AudioCaptureError> configure(const MicrophoneFormat &hardware);
+    // Starts the stream at once, waiting for the server: a running capture's move to another
+    // device.
+    std::optional<AudioCaptureFailure> restart(AudioChunkHandler handler);
+    // The stream's deliveries, regrouped into blocks (capture thread).
+    MicrophoneStream::FramesHandler blockCollector();
+    // How often the stream hands over: no more often than the interval allows, and at least
+    // once per block.
+    std::chrono::microseconds fragmentInterval() const;
     // Capture thread.
     void handOver(const qint16 *block);
 
-    // Stops the stream when it runs and takes back the handler.
+    // Stops the stream when it runs or is being started, and takes back the handler.
     AudioChunkHandler halt();
 
     const std::unique_ptr<MicrophoneStream> stream;
@@ -66,6 +81,10 @@ private:
     bool configured = false;
     bool prepared = false;
     bool running = false;
+    bool starting = false;
+    // Counts the starts and the halts, so that a start finds out whether it was ended while it
+    // waited; expires with this object.
+    const std::shared_ptr<quint64> startGeneration = std::make_shared<quint64>(0);
 
     // The device's format, while configured.
     MicrophoneFormat deviceFormat;

@@ -44,6 +44,17 @@ QList<AudioInputDevice> sortedByName(QList<AudioInputDevice> devices)
     return devices;
 }
 
+// The sources that qualify as microphones, sorted by name.
+QList<AudioInputDevice> inputDevices(const QList<AudioSource> &sources)
+{
+    QList<AudioInputDevice> devices;
+    for (const AudioSource &source : sources) {
+        if (auto device = inputDevice(source))
+            devices.append(std::move(*device));
+    }
+    return sortedByName(std::move(devices));
+}
+
 const AudioInputDevice *findByUID(const QList<AudioInputDevice> &devices, const QString &uid)
 {
     const auto found = std::find_if(devices.cbegin(), devices.cend(),
@@ -121,6 +132,25 @@ void AudioInputDeviceManager::stopMonitoring()
 
 void AudioInputDeviceManager::refresh()
 {
+    // Without an answer nothing is known to have changed; the next change notice asks again.
+    const auto sources = directory->sources();
+    if (!sources)
+        return;
+    applyRefresh(*sources, defaultInputDeviceID());
+}
+
+QCoro::Task<> AudioInputDeviceManager::requestRefresh()
+{
+    const QPointer<AudioInputDeviceManager> self(this);
+    const std::shared_ptr<AudioSourceDirectory> server = directory;
+    const std::optional<AudioSourceListing> listing = co_await server->requestListing();
+    if (self && listing)
+        self->applyRefresh(listing->sources, listing->defaultSourceID);
+}
+
+void AudioInputDeviceManager::applyRefresh(
+    const QList<AudioSource> &sources, std::optional<AudioDeviceID> defaultDeviceID)
+{
     const std::optional<QString> previousUID = selected;
     std::optional<QString> previousName;
     if (previousUID) {
@@ -131,17 +161,13 @@ void AudioInputDeviceManager::refresh()
     const std::optional<AudioDeviceID> previousDefault = lastDefaultDeviceID;
     const std::optional<AudioDeviceID> previousEffective = lastEffectiveDeviceID;
 
-    // Without an answer nothing is known to have changed; the next change notice asks again.
-    auto devices = listInputDevices();
-    if (!devices)
-        return;
-    publishDevices(std::move(*devices));
+    publishDevices(inputDevices(sources));
     const bool choiceDropped = selected && !findByUID(listed, *selected);
     if (choiceDropped) {
         setSelectedUID(std::nullopt);
         forgetStoredChoice();
     }
-    updateLastDeviceIDs();
+    rememberDeviceIDs(defaultDeviceID);
 
     if (choiceDropped) {
         reportRouteChange(
@@ -199,12 +225,7 @@ std::optional<QList<AudioInputDevice>> AudioInputDeviceManager::listInputDevices
     const auto sources = directory->sources();
     if (!sources)
         return std::nullopt;
-    QList<AudioInputDevice> devices;
-    for (const AudioSource &source : *sources) {
-        if (auto device = inputDevice(source))
-            devices.append(std::move(*device));
-    }
-    return sortedByName(std::move(devices));
+    return inputDevices(*sources);
 }
 
 std::optional<AudioDeviceID> AudioInputDeviceManager::defaultInputDeviceID() const
@@ -249,7 +270,12 @@ void AudioInputDeviceManager::forgetStoredChoice()
 
 void AudioInputDeviceManager::updateLastDeviceIDs()
 {
-    lastDefaultDeviceID = defaultInputDeviceID();
+    rememberDeviceIDs(defaultInputDeviceID());
+}
+
+void AudioInputDeviceManager::rememberDeviceIDs(std::optional<AudioDeviceID> defaultDeviceID)
+{
+    lastDefaultDeviceID = defaultDeviceID;
     lastEffectiveDeviceID = effectiveDeviceID();
 }
 

@@ -43,6 +43,7 @@ public:
     bool startMonitoring() override;
     void stopMonitoring() override;
     void refresh() override;
+    QCoro::Task<> requestRefresh() override;
     void select(const std::optional<QString> &uid) override;
     std::optional<AudioInputDevice> selectedDevice() const override;
     bool hasUsableInput() const override;
@@ -55,11 +56,15 @@ public:
     bool isMonitoring() const { return monitoring; }
 
 private:
+    // What a refresh does with the server's answers.
+    void applyRefresh(
+        const QList<AudioSource> &sources, std::optional<AudioDeviceID> defaultDeviceID);
     void scheduleRefresh();
     void publishDevices(QList<AudioInputDevice> devices);
     void setSelectedUID(std::optional<QString> uid);
     void forgetStoredChoice();
     void updateLastDeviceIDs();
+    void rememberDeviceIDs(std::optional<AudioDeviceID> defaultDeviceID);
     std::optional<AudioDeviceID> effectiveDeviceID() const;
 
     PreferenceDatabase &userDefaults;

@@ -3,6 +3,7 @@
 #include "Audio/AudioInputRouteChange.h"
 #include "Platform/AudioInputDevice.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -42,6 +43,9 @@ public:
     // Reloads the list; drops a choice whose device is gone (and its stored keys) and reports at
     // most one route change.
     virtual void refresh() = 0;
+    // As `refresh`, without waiting for the sound server: the task ends once the list is
+    // current (or the server gave no answer, which changes nothing).
+    virtual QCoro::Task<> requestRefresh() = 0;
     // Stores the choice of a listed device, or of the system default with none; a UID that is
     // not listed changes nothing. Reports no route change: the caller moves capture itself.
     virtual void select(const std::optional<QString> &uid) = 0;

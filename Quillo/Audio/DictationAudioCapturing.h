@@ -4,12 +4,15 @@
 #include "Platform/AudioCaptureError.h"
 #include "Platform/AudioInputDevice.h"
 
+#include <QCoroTask>
+
 #include <optional>
 
 namespace Quillo {
 
 // Captures the microphone as 16 kHz mono PCM for a dictation. Every operation is called on the
-// main thread and is synchronous; only the chunk handler runs elsewhere (on the capture thread).
+// main thread; all but `start` are synchronous, and only the chunk handler runs elsewhere (on the
+// capture thread).
 //
 // States: bare (nothing built) -> configured (device, formats, converter and tap in place) ->
 // prepared (the engine is prepared too) -> running. `stop` goes back to prepared, so the next
@@ -32,12 +35,13 @@ public:
     virtual std::optional<AudioCaptureError> prewarm() = 0;
     // When neither running nor prepared: pre-warms and prepares the engine.
     virtual std::optional<AudioCaptureFailure> prepare() = 0;
-    // Starts capture; from then on `handler` receives every chunk on the capture thread until
-    // `stop` or `shutdown`. While running this does nothing and keeps the first handler. On a
-    // failure the handler is dropped.
-    virtual std::optional<AudioCaptureFailure> start(AudioChunkHandler handler) = 0;
-    // Stops capture and drops the handler; the tap and the converter stay built. Harmless when
-    // not running.
+    // Starts capture without holding the main thread: the task ends once capture runs or has
+    // failed to start, and from then on `handler` receives every chunk on the capture thread
+    // until `stop` or `shutdown`. While running or starting this does nothing and keeps the
+    // first handler. On a failure the handler is dropped.
+    virtual QCoro::Task<std::optional<AudioCaptureFailure>> start(AudioChunkHandler handler) = 0;
+    // Stops capture, or a start under way (which then fails), and drops the handler; the tap and
+    // the converter stay built. Harmless when not running.
     virtual void stop() = 0;
     // Stops capture, drops the handler and tears everything down, so the next pre-warm rebuilds
     // it from scratch. Never fails.

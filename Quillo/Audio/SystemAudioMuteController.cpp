@@ -1,67 +1,95 @@
 #include "Audio/SystemAudioMuteController.h"
 
-#include <algorithm>
+#include "Support/SharedCompletion.h"
 
 namespace Quillo {
 
-SystemAudioMuteController::SystemAudioMuteController(std::shared_ptr<AudioOutputControl> outputs)
-    : outputs(std::move(outputs))
-{ }
-
-bool SystemAudioMuteController::applySystemAudioBehavior(SystemAudioBehavior behavior)
+struct SystemAudioMuteController::State
 {
-    if (behavior == SystemAudioBehavior::unchanged)
-        return true;
-    // The change of an earlier dictation is still in force: the output's value now is not the
-    // one to go back to.
-    if (restoreAction)
-        return true;
-    const std::optional<QString> output = outputs->defaultOutput();
-    if (!output)
-        return false;
-    return behavior == SystemAudioBehavior::duck ? duck(*output) : mute(*output);
+    std::optional<OutputSetting> restoreAction;
+    // Completed when the change asked for last has been made.
+    std::shared_ptr<SharedCompletion<std::monostate>> lastChange;
+};
+
+// One change's place in the order: it waits for the change before it, and the next one waits
+// until this one ends, however it ends.
+class SystemAudioMuteController::Turn
+{
+public:
+    explicit Turn(State &state)
+        : before(
+            std::exchange(state.lastChange, std::make_shared<SharedCompletion<std::monostate>>()))
+        , own(state.lastChange)
+    { }
+    ~Turn() { own->complete({}); }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+
+    auto waitForTheOneBefore() const { return before->wait({}); }
+
+private:
+    const std::shared_ptr<SharedCompletion<std::monostate>> before;
+    const std::shared_ptr<SharedCompletion<std::monostate>> own;
+};
+
+SystemAudioMuteController::SystemAudioMuteController(std::shared_ptr<AudioOutputControl> outputs)
+    : outputs(std::move(outputs)), state(std::make_shared<State>())
+{
+    state->lastChange = std::make_shared<SharedCompletion<std::monostate>>();
+    state->lastChange->complete({});
+}
+
+SystemAudioMuteController::~SystemAudioMuteController() = default;
+
+QCoro::Task<bool> SystemAudioMuteController::applySystemAudioBehavior(SystemAudioBehavior behavior)
+{
+    return apply(outputs, state, behavior);
 }
 
 void SystemAudioMuteController::restore()
 {
-    const std::optional<RestoreAction> action = std::exchange(restoreAction, std::nullopt);
+    // Runs on by itself; nobody waits for the way back.
+    writeBack(outputs, state);
+}
+
+QCoro::Task<bool> SystemAudioMuteController::apply(std::shared_ptr<AudioOutputControl> outputs,
+    std::shared_ptr<State> state, SystemAudioBehavior behavior)
+{
+    if (behavior == SystemAudioBehavior::unchanged)
+        co_return true;
+    const Turn turn(*state);
+    co_await turn.waitForTheOneBefore();
+    // The change of an earlier dictation is still in force: the output's value now is not the
+    // one to go back to.
+    if (state->restoreAction)
+        co_return true;
+    const OutputLowering lowering = behavior == SystemAudioBehavior::duck
+        ? OutputLowering {OutputLowering::Kind::duck, duckFactor}
+        : OutputLowering {OutputLowering::Kind::mute, 0.0f};
+    const std::optional<OutputLowered> lowered = co_await outputs->lowerDefaultOutput(lowering);
+    if (!lowered)
+        co_return false;
+    state->restoreAction = lowered->previous;
+    co_return true;
+}
+
+QCoro::Task<> SystemAudioMuteController::writeBack(
+    std::shared_ptr<AudioOutputControl> outputs, std::shared_ptr<State> state)
+{
+    const Turn turn(*state);
+    co_await turn.waitForTheOneBefore();
+    const std::optional<OutputSetting> action = std::exchange(state->restoreAction, std::nullopt);
     if (!action)
-        return;
+        co_return;
     // To the output that was changed, even when another one is the default by now; a failed
     // write is not retried.
-    if (const auto *previous = std::get_if<RestoreMute>(&*action))
-        outputs->setMuted(previous->output, previous->muted);
-    else if (const auto *previous = std::get_if<RestoreVolume>(&*action))
-        outputs->setVolume(previous->output, previous->volume);
-}
-
-bool SystemAudioMuteController::duck(const QString &output)
-{
-    const std::optional<float> before = outputs->volume(output);
-    if (!before)
-        return false;
-    const float target = std::max(std::min(*before * duckFactor, *before), 0.0f);
-    if (target >= *before)
-        return true;
-    if (!outputs->setVolume(output, target))
-        return false;
-    restoreAction = RestoreVolume {output, *before};
-    return true;
-}
-
-bool SystemAudioMuteController::mute(const QString &output)
-{
-    const std::optional<bool> wasMuted = outputs->isMuted(output);
-    if (wasMuted && outputs->setMuted(output, true)) {
-        restoreAction = RestoreMute {output, *wasMuted};
-        return true;
+    if (std::holds_alternative<OutputMuteSetting>(*action)) {
+        const OutputMuteSetting previous = std::get<OutputMuteSetting>(*action);
+        co_await outputs->setMuted(previous.output, previous.muted);
+    } else {
+        const OutputVolumeSetting previous = std::get<OutputVolumeSetting>(*action);
+        co_await outputs->setVolume(previous.output, previous.volume);
     }
-    // An output without a mute switch is silenced by its volume.
-    const std::optional<float> before = outputs->volume(output);
-    if (!before || !outputs->setVolume(output, 0.0f))
-        return false;
-    restoreAction = RestoreVolume {output, *before};
-    return true;
 }
 
 } // namespace Quillo

@@ -3,15 +3,14 @@
 #include "Audio/DictationSystemAudioControlling.h"
 #include "Platform/AudioOutputControl.h"
 
-#include <QString>
-
 #include <memory>
-#include <optional>
-#include <variant>
 
 namespace Quillo {
 
 // Ducks or mutes the default output while the user dictates and remembers exactly one way back.
+// Used on the main thread, which keeps the way back and the order of the changes; each lowering
+// (the default output found, read and written) runs whole on the sound server's side and comes
+// back once, with the way back.
 class SystemAudioMuteController final : public DictationSystemAudioControlling
 {
 public:
@@ -19,30 +18,26 @@ public:
     static constexpr float duckFactor = 0.25f;
 
     explicit SystemAudioMuteController(std::shared_ptr<AudioOutputControl> outputs);
+    ~SystemAudioMuteController() override;
 
     // True also when nothing needed changing (`unchanged`, a way back already remembered, a
     // silent output to duck); false when the output could not be read or changed.
-    bool applySystemAudioBehavior(SystemAudioBehavior behavior) override;
+    QCoro::Task<bool> applySystemAudioBehavior(SystemAudioBehavior behavior) override;
     void restore() override;
 
 private:
-    struct RestoreMute
-    {
-        QString output;
-        bool muted;
-    };
-    struct RestoreVolume
-    {
-        QString output;
-        float volume;
-    };
-    using RestoreAction = std::variant<RestoreMute, RestoreVolume>;
+    // The way back and the order of the changes, shared with the changes being made, which may
+    // outlive this object.
+    struct State;
+    class Turn;
 
-    bool duck(const QString &output);
-    bool mute(const QString &output);
+    static QCoro::Task<bool> apply(std::shared_ptr<AudioOutputControl> outputs,
+        std::shared_ptr<State> state, SystemAudioBehavior behavior);
+    static QCoro::Task<> writeBack(
+        std::shared_ptr<AudioOutputControl> outputs, std::shared_ptr<State> state);
 
     const std::shared_ptr<AudioOutputControl> outputs;
-    std::optional<RestoreAction> restoreAction;
+    const std::shared_ptr<State> state;
 };
 
 } // namespace Quillo

@@ -89,27 +89,54 @@ void DictationController::handleShortcutReleased(ShortcutAction action, double t
 
 void DictationController::beginProvisionalRecording()
 {
+    if (!provisionalStartTask.id().isNull() || !mayBeginProvisionalRecording())
+        return;
+    provisionalStartTask = TaskHandle::start(this,
+        [](TaskTarget<DictationController> self) { return runProvisionalStart(std::move(self)); });
+}
+
+bool DictationController::mayBeginProvisionalRecording() const
+{
     if (pipeline.startup() || isTerminating || conditions.accountDeletionOpen
         || conditions.recordingShortcut || m_state.askConsentPresented())
-        return;
+        return false;
     if (hasRunningTasks() || services.sessions->snapshot() || m_state.phase().isBusy())
-        return;
-    if (!conditions.signedIn || !conditions.accessibilityGranted
-        || conditions.microphonePermission != MicrophonePermission::granted)
-        return;
-    services.inputDevices->refresh();
-    if (!services.inputDevices->hasUsableInput())
-        return;
+        return false;
+    return conditions.signedIn && conditions.accessibilityGranted
+        && conditions.microphonePermission == MicrophonePermission::granted;
+}
 
-    if (m_state.phase().kind() == DictationPhase::Kind::inserted
-        || m_state.phase().kind() == DictationPhase::Kind::failed)
-        endSession();
-    idleReset.cancel();
-    pipeline.prepare(std::nullopt, conditions.recordingOptions);
+QCoro::Task<> DictationController::runProvisionalStart(TaskTarget<DictationController> self)
+{
+    const std::shared_ptr<AudioInputDeviceManaging> devices = self->services.inputDevices;
+    co_await devices->requestRefresh();
+    if (!self)
+        co_return;
+    self->provisionalStartTask.detach();
+    const std::optional<ProvisionalClaim> claim
+        = std::exchange(self->provisionalClaim, std::nullopt);
+    if (!devices->hasUsableInput())
+        co_return;
+    if (claim) {
+        // Unless the session's own start has made its recording by now.
+        if (self->isCurrent(claim->sessionID) && !self->pipeline.startup())
+            self->bindRecordingStartup(claim->sessionID, claim->kind);
+        co_return;
+    }
+    if (!self->mayBeginProvisionalRecording())
+        co_return;
+    if (self->m_state.phase().kind() == DictationPhase::Kind::inserted
+        || self->m_state.phase().kind() == DictationPhase::Kind::failed)
+        self->endSession();
+    self->idleReset.cancel();
+    self->pipeline.prepare(std::nullopt, self->conditions.recordingOptions);
 }
 
 void DictationController::cancelProvisionalRecording()
 {
+    // A look at the device list that a session has claimed goes on for that session.
+    if (!provisionalClaim)
+        provisionalStartTask = {};
     pipeline.cancelProvisional();
 }
 
@@ -152,6 +179,10 @@ void DictationController::startSession(ShortcutAction action, bool stepAside)
         startup->archive->setEnabled(startup->historyStorageEnabled);
     } else {
         pipeline.forgetRecordingStart();
+        // The provisional press's recording, still waiting for the device list, is this
+        // session's.
+        if (!provisionalStartTask.id().isNull())
+            provisionalClaim = ProvisionalClaim {*sessionID, kind};
     }
     idleReset.cancel();
     activeFailureLocalizationKey.reset();
@@ -308,6 +339,8 @@ TextProcessingConfiguration DictationController::textProcessingConfiguration(
 void DictationController::stopSessionRecording()
 {
     forgetHeldPress();
+    provisionalStartTask = {};
+    provisionalClaim.reset();
     // A session client is the start-up's own client; it is closed with its session.
     pipeline.stop(client != nullptr);
 }

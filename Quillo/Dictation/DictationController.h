@@ -105,7 +105,9 @@ public:
     void handleShortcutPressed(ShortcutAction action, double timestamp);
     void handleShortcutReleased(ShortcutAction action, double timestamp);
     // Starts the recording as soon as a shortcut may be going down, before it is known which,
-    // when a dictation could start right now.
+    // when a dictation could start right now. Returns at once: the recording starts once the
+    // sound server's device list shows a usable input, for the session that has claimed it by
+    // then if one has.
     void beginProvisionalRecording();
     // Ends a recording start-up that no session has claimed yet; a claimed one is left to its
     // session.
@@ -192,6 +194,10 @@ private:
 
     // The start of both commands; `stepAside` for one from the status menu.
     void startSession(ShortcutAction action, bool stepAside);
+    // Whether a provisional recording may begin now, the device list aside.
+    bool mayBeginProvisionalRecording() const;
+    // The provisional press's look at the device list, then its recording.
+    static QCoro::Task<> runProvisionalStart(TaskTarget<DictationController> self);
 
     // Staged start (DictationStart.cpp).
     static QCoro::Task<> runStart(
@@ -277,6 +283,15 @@ private:
     // Each holds the task of one session, under that session's id.
     TaskHandle startTask;
     TaskHandle stopTask;
+    // A provisional press's look at the device list, before its recording starts; and the
+    // session that started meanwhile and takes that recording over.
+    struct ProvisionalClaim
+    {
+        QUuid sessionID;
+        DictationSessionKind kind;
+    };
+    TaskHandle provisionalStartTask;
+    std::optional<ProvisionalClaim> provisionalClaim;
     // The realtime client of the running session.
     std::shared_ptr<RealtimeTranscribing> client;
     // Where the session's text goes, captured when it started.

@@ -137,8 +137,11 @@ QCoro::Task<> DictationController::performStart(
     const QString accountToken = *read.value();
     const auto keychainMark = self->clock.uptime();
 
-    self->services.inputDevices->refresh();
-    if (!self->services.inputDevices->hasUsableInput()) {
+    const std::shared_ptr<AudioInputDeviceManaging> devices = self->services.inputDevices;
+    co_await devices->requestRefresh();
+    if (!self || !self->isCurrent(sessionID))
+        co_return;
+    if (!devices->hasUsableInput()) {
         self->fail(L10n::string(u"menu.microphone.no_devices"));
         Q_EMIT self->settingsRequested(SettingsDestination::audio);
         co_return;

@@ -77,17 +77,31 @@ std::shared_ptr<RecordingStartupContext> RecordingPipeline::prepare(
                 }
             }
 
-            const auto &services = pipeline->services;
-            services.systemAudio->applySystemAudioBehavior(options.systemAudioBehavior);
-            const auto startedAt = services.clock->uptime();
+            // Copies: the pipeline may go while the sound server answers.
+            const auto systemAudio = pipeline->services.systemAudio;
+            const auto audioCapture = pipeline->services.audioCapture;
+            const auto behavior = options.systemAudioBehavior;
+            co_await systemAudio->applySystemAudioBehavior(behavior);
+            // A stop meanwhile has asked for the way back itself.
+            if (!isStillCurrent()) {
+                completion->complete(Cancellation {});
+                co_return;
+            }
+            const auto startedAt = pipeline->services.clock->uptime();
             const auto startup = weakStartup.lock();
-            const auto failure = services.audioCapture->start(
-                [pipeline, realtimeClient, archive = startup->archive, startupID](
-                    const AudioChunk &chunk) {
-                    fanOut(chunk, pipeline, realtimeClient, archive, startupID);
-                });
+            const AudioChunkHandler fanOutChunk
+                = [pipeline, realtimeClient, archive = startup->archive, startupID](
+                      const AudioChunk &chunk) {
+                      fanOut(chunk, pipeline, realtimeClient, archive, startupID);
+                  };
+            const auto failure = co_await audioCapture->start(fanOutChunk);
+            // A stop meanwhile has ended the start and restored the system audio.
+            if (!isStillCurrent()) {
+                completion->complete(Cancellation {});
+                co_return;
+            }
             if (failure) {
-                services.systemAudio->restore();
+                systemAudio->restore();
                 completion->complete(*failure);
                 co_return;
             }

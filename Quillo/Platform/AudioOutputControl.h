@@ -1,32 +1,65 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QString>
 
 #include <optional>
+#include <variant>
 
 namespace Quillo {
 
-// The volume and mute switch of the desktop's sound outputs, named by the sound server's stable
-// output names. Used on the main thread; every call returns within a short, bounded wait, and a
-// server that does not answer in time counts as a failure.
+// How to lower the default output while the user dictates.
+struct OutputLowering
+{
+    enum class Kind {
+        // The volume down to `keptShare` of itself, never up.
+        duck,
+        // The mute switch on; an output whose switch cannot be set is silenced by its volume.
+        mute,
+    };
+    Kind kind = Kind::duck;
+    float keptShare = 1.0f;
+};
+
+// An output's mute switch or volume, named by the sound server's stable output name.
+struct OutputMuteSetting
+{
+    QString output;
+    bool muted = false;
+};
+struct OutputVolumeSetting
+{
+    QString output;
+    float volume = 0;
+};
+using OutputSetting = std::variant<OutputMuteSetting, OutputVolumeSetting>;
+
+// What a lowering changed: the setting as it was before, the way back; none when nothing needed
+// changing (a silent output to duck).
+struct OutputLowered
+{
+    std::optional<OutputSetting> previous;
+};
+
+// The volume and mute switch of the desktop's sound outputs. Asked on the main thread, which
+// never waits: each task ends once the server has answered, within a short, bounded time, and a
+// server that does not answer in time counts as a failure. Volumes are as the desktop's slider
+// shows them: 0 is silent, 1 is 100 %, more is amplified.
 class AudioOutputControl
 {
 public:
     virtual ~AudioOutputControl() = default;
 
-    // The output other applications play to unless told otherwise; none when there is none or
-    // the server does not answer.
-    virtual std::optional<QString> defaultOutput() = 0;
-    // The volume as the desktop's slider shows it: 0 is silent, 1 is 100 %, more is amplified.
-    // None when the output is unknown or the read fails.
-    virtual std::optional<float> volume(const QString &output) = 0;
-    // None when the output is unknown or the read fails.
-    virtual std::optional<bool> isMuted(const QString &output) = 0;
+    // Finds the output other applications play to unless told otherwise, reads it and lowers it,
+    // in one exchange with the server. None when there is no default output or it could not be
+    // read or changed.
+    virtual QCoro::Task<std::optional<OutputLowered>> lowerDefaultOutput(OutputLowering lowering)
+        = 0;
     // Sets the loudest channel to `volume`, keeping the balance between channels. True when
     // written.
-    virtual bool setVolume(const QString &output, float volume) = 0;
+    virtual QCoro::Task<bool> setVolume(QString output, float volume) = 0;
     // True when written.
-    virtual bool setMuted(const QString &output, bool muted) = 0;
+    virtual QCoro::Task<bool> setMuted(QString output, bool muted) = 0;
 };
 
 } // namespace Quillo

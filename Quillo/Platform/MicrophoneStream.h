@@ -4,6 +4,7 @@
 #include "Platform/AudioInputDevice.h"
 #include "Support/Result.h"
 
+#include <QCoroTask>
 #include <QtGlobal>
 
 #include <chrono>
@@ -27,12 +28,20 @@ struct MicrophoneFormat
 
 // The sound server's record stream of one input device, converted by the server to 16 kHz mono
 // signed 16-bit samples. Its operations are called on the main thread; frames arrive on the
-// stream's own thread (the capture thread).
+// stream's own thread (the capture thread). `requestStart` asks the sound server without holding
+// the calling thread: it goes on with its events until the answer comes.
 class MicrophoneStream
 {
 public:
     // `samples` holds `frameCount` samples at `capturedSampleRate`; valid only during the call.
     using FramesHandler = std::function<void(const qint16 *samples, qsizetype frameCount)>;
+    // The device a requested start found, and whether it records.
+    struct Opening
+    {
+        MicrophoneFormat format;
+        // False when its format was not the one expected: nothing was started.
+        bool recording = false;
+    };
 
     virtual ~MicrophoneStream() = default;
 
@@ -50,7 +59,18 @@ public:
     virtual std::optional<AudioEngineError> start(
         FramesHandler handler, std::chrono::microseconds deliveryInterval)
         = 0;
-    // Stops recording. When it returns, no delivery runs and none follows; harmless when stopped.
+    // Selects `deviceID` as `selectDevice` does and, when its format is `expected`, starts
+    // recording from it as `start` does, all in one exchange with the server: the task ends once
+    // the stream records, or with the device's format when that is not `expected` (none: the
+    // caller does not know it yet), so that the caller makes ready for its frames and asks again,
+    // or with why it failed. A `stop` or another start before then ends this one, which then
+    // fails.
+    virtual QCoro::Task<Result<Opening, AudioCaptureFailure>> requestStart(
+        std::optional<AudioDeviceID> deviceID, std::optional<MicrophoneFormat> expected,
+        FramesHandler handler, std::chrono::microseconds deliveryInterval)
+        = 0;
+    // Stops recording, or a start under way. When it returns, no delivery runs and none follows;
+    // harmless when stopped.
     virtual void stop() = 0;
     // While recording, the device the frames come from; otherwise none.
     virtual std::optional<AudioDeviceID> currentDeviceID() const = 0;

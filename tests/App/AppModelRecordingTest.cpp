@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -123,6 +124,66 @@ TEST_F(AppModelRecordingTest, CancelEndsWhatIsRunningAndReturnsToIdle)
     EXPECT_TRUE(clients.made[0]->isClosed());
     EXPECT_EQ(archives.made[0]->state(), FakeRecordingArchive::State::disabled);
     EXPECT_EQ(voiceBar, std::vector {false});
+}
+
+TEST_F(AppModelRecordingTest, AnEndBeforeTheStreamRunsLeavesNoStreamAndTheOutputAsItWas)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void()> end;
+    };
+    const Case cases[] = {
+        {"cancel", [this] { cancel(); }},
+        {"second press",
+            [this] {
+                dictation->handleShortcutPressed(ShortcutAction::dictation, 13);
+                processPendingEvents();
+            }},
+        {"failure", [this] { fail(u"Stopped"_s); }},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.label);
+        capture->holdsStarts = true;
+        // The start returns while the sound server is still starting the stream.
+        model->startDictation(ShortcutAction::dictation);
+        ASSERT_TRUE(processEventsUntil([&] { return capture->isStarting(); }));
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+        EXPECT_FLOAT_EQ(systemAudio->volume, 0.2f);
+
+        item.end();
+        processPendingEvents();
+        EXPECT_FALSE(capture->isStarting());
+        EXPECT_FALSE(capture->isRunning());
+        EXPECT_FALSE(capture->hasHandler());
+        EXPECT_FALSE(capture->releaseHeldStart());
+        EXPECT_EQ(startup(), nullptr);
+        EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
+        EXPECT_FALSE(systemAudio->hasRestoreAction());
+        EXPECT_EQ(systemAudio->calls.back(), FakeSystemAudioController::Call::restore);
+        clock.advance(3s);
+        processPendingEvents();
+        ASSERT_EQ(model->dictationState().phase(), DictationPhase::idle());
+    }
+}
+
+TEST_F(AppModelRecordingTest, AStreamThatFailsAfterThePressReturnedFailsTheSession)
+{
+    capture->holdsStarts = true;
+    capture->nextStartFailure = AudioEngineError {16, u"Device or resource busy"_s};
+    leaseManager->scriptedLeases.push_back(lease());
+    model->startDictation(ShortcutAction::dictation);
+    ASSERT_TRUE(processEventsUntil([&] { return capture->isStarting(); }));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+
+    ASSERT_TRUE(capture->releaseHeldStart());
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->dictationState().phase().kind() == DictationPhase::Kind::failed; }));
+    EXPECT_EQ(
+        model->dictationState().phase(), DictationPhase::failed(u"Device or resource busy"_s));
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_FLOAT_EQ(systemAudio->volume, 0.8f);
+    EXPECT_FALSE(systemAudio->hasRestoreAction());
 }
 
 TEST_F(AppModelRecordingTest, CancelOfAProvisionalRecordingOrOfNothingLeavesThePhase)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -47,6 +49,12 @@ protected:
         Q_EMIT hotKeys->shortcutPressed(action, at);
     }
     void release(ShortcutAction action, double at) { Q_EMIT hotKeys->shortcutReleased(action, at); }
+    // The provisional press, once the device list it asks for has come.
+    void beginProvisional()
+    {
+        Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+        processPendingEvents();
+    }
 
     // The session of `action` in `phase`, as the coordinator and the published phase show it;
     // the routing and the menu rows go by these alone.
@@ -70,7 +78,7 @@ TEST_F(AppModelShortcutTest, StartConnectsTheMonitorOnceAndForwardsItsEvents)
     model->start();
     EXPECT_EQ(hotKeys->pressReceivers(), 1);
 
-    Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+    beginProvisional();
     ASSERT_NE(recordingStartup(), nullptr);
     EXPECT_FALSE(recordingStartup()->sessionID.has_value());
     EXPECT_TRUE(dictation->hasProvisionalRecordingStartup());
@@ -95,14 +103,47 @@ TEST_F(AppModelShortcutTest, AProvisionalRecordingStartsOnlyWhenADictationCouldS
     for (const auto &[label, situation] : refusals) {
         SCOPED_TRACE(label);
         restart(situation);
-        Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+        beginProvisional();
         EXPECT_EQ(recordingStartup(), nullptr);
     }
 
     restart();
     runSession(DictationPhase::listening());
-    Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+    beginProvisional();
     EXPECT_FALSE(dictation->hasProvisionalRecordingStartup());
+}
+
+TEST_F(AppModelShortcutTest, APressWhileTheProvisionalPressAsksForTheDevicesTakesItsRecording)
+{
+    // Both come before the device list: the press returns before anything was recorded.
+    Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+    leaseManager->scriptedLeases.push_back(lease());
+    press(ShortcutAction::dictation);
+    EXPECT_EQ(recordingStartup(), nullptr);
+    const auto starts = [&] {
+        return std::count(
+            capture->calls.cbegin(), capture->calls.cend(), FakeAudioCapture::Call::start);
+    };
+    EXPECT_EQ(starts(), 0);
+
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return dictation->state().phase().kind() == DictationPhase::Kind::listening; }));
+    ASSERT_NE(recordingStartup(), nullptr);
+    EXPECT_EQ(recordingStartup()->sessionID, sessions->snapshot()->id);
+    // One recording, started once, for the session.
+    EXPECT_EQ(clients.made.size(), 1u);
+    EXPECT_EQ(starts(), 1);
+    EXPECT_TRUE(capture->isRunning());
+
+    // A provisional press cancelled before the list came records nothing.
+    dictation->cancel();
+    processPendingEvents();
+    Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+    Q_EMIT hotKeys->provisionalShortcutCancelled();
+    processPendingEvents();
+    EXPECT_EQ(recordingStartup(), nullptr);
+    EXPECT_FALSE(capture->isRunning());
+    EXPECT_EQ(clients.made.size(), 1u);
 }
 
 TEST_F(AppModelShortcutTest, IgnoredEventsChangeNothing)
@@ -228,7 +269,7 @@ TEST_F(AppModelShortcutTest, StatusMenuRowsFollowTheSession)
 TEST_F(AppModelShortcutTest, StatusMenuRowsAreDisabledWhileNothingMayAct)
 {
     // Only a provisional recording: the session row waits, nothing can be clicked.
-    Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+    beginProvisional();
     ASSERT_TRUE(dictation->hasProvisionalRecordingStartup());
     EXPECT_EQ(dictation->statusMenuState().items,
         (QList<Row> {{u"menu.status.processing"_s, ShortcutAction::dictation, std::nullopt},

@@ -77,11 +77,11 @@ protected:
         std::mutex lock;
         std::vector<AudioChunk> chunks;
         qsizetype received = 0;
-        const auto failure = service.start([&](const AudioChunk &chunk) {
+        const auto failure = runTask(service.start([&](const AudioChunk &chunk) {
             const std::lock_guard guard(lock);
             chunks.push_back(chunk);
             received += chunk.pcm.size();
-        });
+        }));
         EXPECT_FALSE(failure.has_value());
         if (failure)
             return {};
@@ -186,7 +186,7 @@ TEST_F(AudioCaptureServiceDesktopTest, TheStreamRecordsFromTheChosenSourceAndRef
     AudioCaptureService service(
         std::make_unique<PulseAudioMicrophoneStream>(std::make_shared<PulseAudioConnection>()));
     EXPECT_EQ(service.currentInputDeviceID(), std::nullopt);
-    ASSERT_FALSE(service.start([](const AudioChunk &) {}));
+    ASSERT_FALSE(runTask(service.start([](const AudioChunk &) {})));
     EXPECT_EQ(service.currentInputDeviceID(), defaultID);
     service.stop();
     EXPECT_EQ(service.currentInputDeviceID(), std::nullopt);

@@ -2,11 +2,13 @@
 #include "Audio/AudioLevel.h"
 
 #include "Fakes/FakeMicrophoneStream.h"
+#include "Fakes/RunTask.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <set>
 #include <vector>
@@ -110,6 +112,11 @@ protected:
     {
         return [this](const AudioChunk &chunk) { chunks.push_back(chunk); };
     }
+    // Run to its end: the fake stream answers at once unless it holds its starts.
+    std::optional<AudioCaptureFailure> start(AudioChunkHandler handler)
+    {
+        return runTask(service.start(std::move(handler)));
+    }
 
     FakeMicrophoneStream *stream = new FakeMicrophoneStream;
     AudioCaptureService service {std::unique_ptr<MicrophoneStream>(stream)};
@@ -118,7 +125,7 @@ protected:
 
 TEST_F(AudioCaptureServiceFixture, SamplesAreRegroupedIntoWholeBlocksWhateverTheirPieces)
 {
-    ASSERT_FALSE(service.start(collector()));
+    ASSERT_FALSE(start(collector()));
     const std::vector<qsizetype> pieces = {100, 3000, 948, 2048, 1, 4095};
     qsizetype delivered = 0;
     std::vector<qint16> all;
@@ -141,7 +148,7 @@ TEST_F(AudioCaptureServiceFixture, SamplesAreRegroupedIntoWholeBlocksWhateverThe
 
 TEST_F(AudioCaptureServiceFixture, EachChunkCarriesTheLevelOfItsOwnBlock)
 {
-    ASSERT_FALSE(service.start(collector()));
+    ASSERT_FALSE(start(collector()));
     ASSERT_TRUE(stream->deliver(square(0.1, block)));
     ASSERT_TRUE(stream->deliver(square(0.0, block)));
     ASSERT_TRUE(stream->deliver(square(0.01, block)));
@@ -170,7 +177,7 @@ TEST_F(AudioCaptureServiceFixture, ChunksLastAsLongAs2048FramesOfTheDeviceAndWak
         SCOPED_TRACE(c.device);
         chunks.clear();
         ASSERT_FALSE(service.setPreferredInputDevice(c.device));
-        ASSERT_FALSE(service.start(collector()));
+        ASSERT_FALSE(start(collector()));
         EXPECT_EQ(stream->deliveryInterval, c.interval);
         ASSERT_TRUE(stream->deliver(sine(440, 3 * c.samples + 1)));
         ASSERT_EQ(chunks.size(), 3u);
@@ -190,7 +197,7 @@ TEST_F(AudioCaptureServiceFixture, StatesFollowPrepareStartStopAndShutdown)
     EXPECT_TRUE(service.isPrepared());
     EXPECT_EQ(service.currentInputDeviceID(), std::nullopt);
 
-    ASSERT_FALSE(service.start(collector()));
+    ASSERT_FALSE(start(collector()));
     EXPECT_TRUE(service.isRunning());
     EXPECT_FALSE(service.isPrepared());
     EXPECT_EQ(service.currentInputDeviceID(), AudioDeviceID(1));
@@ -210,9 +217,9 @@ TEST_F(AudioCaptureServiceFixture, StatesFollowPrepareStartStopAndShutdown)
 
 TEST_F(AudioCaptureServiceFixture, StartWhileRunningKeepsTheFirstHandler)
 {
-    ASSERT_FALSE(service.start(collector()));
+    ASSERT_FALSE(start(collector()));
     int secondCalls = 0;
-    ASSERT_FALSE(service.start([&](const AudioChunk &) { ++secondCalls; }));
+    ASSERT_FALSE(start([&](const AudioChunk &) { ++secondCalls; }));
     EXPECT_EQ(stream->startCount, 1);
     ASSERT_TRUE(stream->deliver(square(0.1, block)));
     EXPECT_EQ(chunks.size(), 1u);
@@ -233,6 +240,18 @@ TEST_F(AudioCaptureServiceFixture, ASecondPrewarmWithTheSameFormatKeepsEverythin
     EXPECT_FALSE(service.isPrepared());
 }
 
+TEST_F(AudioCaptureServiceFixture, AStartOnADeviceWhoseFormatChangedBuildsThePipelineForItFirst)
+{
+    ASSERT_FALSE(service.prepare());
+    // The default input now delivers another format; the stream starts once, on blocks of it.
+    stream->devices[1] = mono48k;
+    ASSERT_FALSE(start(collector()));
+    EXPECT_EQ(stream->startCount, 1);
+    ASSERT_TRUE(stream->deliver(sine(440, 683)));
+    ASSERT_EQ(chunks.size(), 1u);
+    EXPECT_EQ(chunks[0].pcm.size(), 683 * 2);
+}
+
 TEST_F(AudioCaptureServiceFixture, PrewarmReportsSelectionFailuresAndMissingInput)
 {
     stream->nextSelectionError = AudioCaptureError::deviceSelectionFailed(-10851);
@@ -244,7 +263,7 @@ TEST_F(AudioCaptureServiceFixture, PrewarmReportsSelectionFailuresAndMissingInpu
     stream->devices[1] = {16000, 0};
     stream->defaultDeviceID = 1;
     EXPECT_EQ(service.prewarm(), AudioCaptureError::unavailableInput());
-    const AudioCaptureFailure failure = *service.start(collector());
+    const AudioCaptureFailure failure = *start(collector());
     EXPECT_EQ(failure, AudioCaptureFailure(AudioCaptureError::unavailableInput()));
     EXPECT_FALSE(service.isRunning());
     stream->devices[1] = {0.5, 1};
@@ -255,28 +274,69 @@ TEST_F(AudioCaptureServiceFixture, AFailedStreamPrepareOrStartDropsTheHandler)
 {
     const AudioEngineError refused {6, QStringLiteral("Connection refused")};
     stream->nextPrepareFailure = refused;
-    EXPECT_EQ(service.start(collector()), std::optional<AudioCaptureFailure>(refused));
-    EXPECT_FALSE(service.isRunning());
+    EXPECT_EQ(service.prepare(), std::optional<AudioCaptureFailure>(refused));
     EXPECT_FALSE(service.isPrepared());
     EXPECT_EQ(stream->startCount, 0);
 
+    // A start waits for the connection itself.
     stream->nextStartFailure = refused;
-    EXPECT_EQ(service.start(collector()), std::optional<AudioCaptureFailure>(refused));
+    EXPECT_EQ(start(collector()), std::optional<AudioCaptureFailure>(refused));
     EXPECT_FALSE(service.isRunning());
     EXPECT_TRUE(service.isConfigured());
-    EXPECT_TRUE(service.isPrepared());
 
     // The next start takes its own handler; nothing of the failed one is left.
     int calls = 0;
-    ASSERT_FALSE(service.start([&](const AudioChunk &) { ++calls; }));
+    ASSERT_FALSE(start([&](const AudioChunk &) { ++calls; }));
     ASSERT_TRUE(stream->deliver(square(0.1, block)));
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(chunks.empty());
 }
 
+TEST_F(AudioCaptureServiceFixture, AStopOrShutdownWhileTheStreamStartsEndsTheStart)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(AudioCaptureService &)> end;
+    };
+    const Case cases[] = {
+        {"stop", [](AudioCaptureService &capture) { capture.stop(); }},
+        {"shutdown", [](AudioCaptureService &capture) { capture.shutdown(); }},
+        {"device change",
+            [](AudioCaptureService &capture) { (void)capture.setPreferredInputDevice(1); }},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.label);
+        stream->holdsStarts = true;
+        const int startsBefore = stream->startCount;
+        RunningTask starting(service.start(collector()));
+        processPendingEvents();
+        ASSERT_TRUE(stream->isStarting());
+        EXPECT_FALSE(service.isRunning());
+        // Nothing else starts meanwhile.
+        EXPECT_FALSE(runTask(service.start(collector())));
+        EXPECT_EQ(stream->startCount, startsBefore);
+
+        item.end(service);
+        EXPECT_TRUE(starting.wait().has_value());
+        EXPECT_FALSE(service.isRunning());
+        EXPECT_FALSE(stream->deliver(square(0.1, block)));
+        EXPECT_TRUE(chunks.empty());
+
+        // The next start runs with its own handler.
+        stream->holdsStarts = false;
+        int calls = 0;
+        ASSERT_FALSE(start([&](const AudioChunk &) { ++calls; }));
+        ASSERT_TRUE(stream->deliver(square(0.1, block)));
+        EXPECT_EQ(calls, 1);
+        service.shutdown();
+        (void)service.setPreferredInputDevice(std::nullopt);
+    }
+}
+
 TEST_F(AudioCaptureServiceFixture, ChangingTheDeviceWhileRunningRestartsWithTheSameHandler)
 {
-    ASSERT_FALSE(service.start(collector()));
+    ASSERT_FALSE(start(collector()));
     ASSERT_FALSE(service.setPreferredInputDevice(3));
     EXPECT_TRUE(service.isRunning());
     EXPECT_EQ(service.preferredInputDeviceID(), AudioDeviceID(3));
@@ -326,7 +386,7 @@ TEST_F(AudioCaptureServiceFixture, ChunkBuffersAreReusedOnceNobodyHoldsThem)
     std::vector<QByteArray> held;
     bool hold = false;
     std::vector<const char *> buffers;
-    ASSERT_FALSE(service.start([&](const AudioChunk &chunk) {
+    ASSERT_FALSE(start([&](const AudioChunk &chunk) {
         buffers.push_back(chunk.pcm.constData());
         if (hold)
             held.push_back(chunk.pcm);

@@ -1,6 +1,7 @@
 #include "Audio/SystemAudioMuteController.h"
 
 #include "Fakes/FakeAudioOutputControl.h"
+#include "Fakes/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ TEST_F(SystemAudioMuteControllerTest, AppliesEachBehaviourAndRestoresTheStateBef
         control->defaultName = speakers;
         SystemAudioMuteController subject(control);
 
-        EXPECT_EQ(subject.applySystemAudioBehavior(item.behavior), item.result);
+        EXPECT_EQ(runTask(subject.applySystemAudioBehavior(item.behavior)), item.result);
         EXPECT_FLOAT_EQ(control->outputs[speakers].volume, item.volumeWhileApplied);
         EXPECT_EQ(control->outputs[speakers].muted, item.mutedWhileApplied);
 
@@ -84,16 +85,16 @@ TEST_F(SystemAudioMuteControllerTest, AppliesEachBehaviourAndRestoresTheStateBef
 TEST_F(SystemAudioMuteControllerTest, WithoutADefaultOutputNothingChanges)
 {
     outputs->defaultName.reset();
-    EXPECT_FALSE(controller.applySystemAudioBehavior(SystemAudioBehavior::mute));
+    EXPECT_FALSE(runTask(controller.applySystemAudioBehavior(SystemAudioBehavior::mute)));
     controller.restore();
     EXPECT_TRUE(outputs->writes.empty());
 }
 
 TEST_F(SystemAudioMuteControllerTest, ASecondApplyKeepsTheFirstWayBack)
 {
-    ASSERT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::duck));
-    EXPECT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::duck));
-    EXPECT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::mute));
+    ASSERT_TRUE(runTask(controller.applySystemAudioBehavior(SystemAudioBehavior::duck)));
+    EXPECT_TRUE(runTask(controller.applySystemAudioBehavior(SystemAudioBehavior::duck)));
+    EXPECT_TRUE(runTask(controller.applySystemAudioBehavior(SystemAudioBehavior::mute)));
     EXPECT_FLOAT_EQ(speakersOutput().volume, 0.2f);
     EXPECT_FALSE(speakersOutput().muted);
 
@@ -105,7 +106,7 @@ TEST_F(SystemAudioMuteControllerTest, ASecondApplyKeepsTheFirstWayBack)
 TEST_F(SystemAudioMuteControllerTest, RestoresTheOutputItChangedAfterTheDefaultMoved)
 {
     outputs->outputs[u"headphones"_s] = Output {.volume = 0.5f};
-    ASSERT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::duck));
+    ASSERT_TRUE(runTask(controller.applySystemAudioBehavior(SystemAudioBehavior::duck)));
     outputs->defaultName = u"headphones"_s;
 
     controller.restore();
@@ -115,7 +116,7 @@ TEST_F(SystemAudioMuteControllerTest, RestoresTheOutputItChangedAfterTheDefaultM
 
 TEST_F(SystemAudioMuteControllerTest, AFailedRestoreIsNotRetried)
 {
-    ASSERT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::mute));
+    ASSERT_TRUE(runTask(controller.applySystemAudioBehavior(SystemAudioBehavior::mute)));
     speakersOutput().muteWritable = false;
     controller.restore();
     speakersOutput().muteWritable = true;
@@ -123,9 +124,46 @@ TEST_F(SystemAudioMuteControllerTest, AFailedRestoreIsNotRetried)
     EXPECT_TRUE(speakersOutput().muted);
 
     // Nothing is remembered any more, so the next dictation takes the output as it is now.
-    ASSERT_TRUE(controller.applySystemAudioBehavior(SystemAudioBehavior::mute));
+    ASSERT_TRUE(runTask(controller.applySystemAudioBehavior(SystemAudioBehavior::mute)));
     controller.restore();
     EXPECT_TRUE(speakersOutput().muted);
+}
+
+TEST_F(SystemAudioMuteControllerTest, ARestoreAskedForWhileTheServerAnswersUndoesTheChangeAfterIt)
+{
+    struct Case
+    {
+        const char *label;
+        SystemAudioBehavior behavior;
+    };
+    for (const Case &item :
+        {Case {"duck", SystemAudioBehavior::duck}, Case {"mute", SystemAudioBehavior::mute}}) {
+        SCOPED_TRACE(item.label);
+        auto control = std::make_shared<FakeAudioOutputControl>();
+        control->outputs[speakers] = Output {.volume = 0.8f};
+        control->defaultName = speakers;
+        SystemAudioMuteController subject(control);
+        control->closeGate();
+
+        RunningTask<bool> applying(subject.applySystemAudioBehavior(item.behavior));
+        // A release before the stream runs: the way back is not known yet.
+        subject.restore();
+        // The next press, whose change must find the output as it was.
+        RunningTask<bool> next(subject.applySystemAudioBehavior(item.behavior));
+        processPendingEvents();
+        EXPECT_FALSE(applying.isFinished());
+        EXPECT_TRUE(control->writes.empty());
+
+        control->openGate();
+        EXPECT_TRUE(applying.wait());
+        EXPECT_TRUE(next.wait());
+        subject.restore();
+        processPendingEvents();
+        EXPECT_FLOAT_EQ(control->outputs[speakers].volume, 0.8f);
+        EXPECT_FALSE(control->outputs[speakers].muted);
+        // Changed, undone, changed again, undone.
+        EXPECT_EQ(control->writes.size(), 4u);
+    }
 }
 
 } // namespace

@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(road.preferences.set(PreferenceKey::removeTrailingPeriod, true));
 
         AppModel::Services services = road.services();
-        LocalDictationRoad::addDictation(services, road.dictationServices(services));
+        dictation = LocalDictationRoad::addDictation(services, road.dictationServices(services));
         inputDevices = services.inputDevices;
         model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(&model->dictationState(), &DictationState::phaseChanged, model.get(),
@@ -127,6 +127,7 @@ protected:
     Display *keyboard = nullptr;
     std::shared_ptr<AudioInputDeviceManaging> inputDevices;
     std::unique_ptr<AppModel> model;
+    std::shared_ptr<DictationController> dictation;
     std::vector<Kind> phases;
     int copyHandOffs = 0;
 };
@@ -188,6 +189,31 @@ TEST_F(DictationRoadDesktopTest, TheShortcutDictatesIntoTheFieldInTheWritingStyl
                 Kind::connecting, Kind::listening, Kind::finishing, Kind::inserted, Kind::idle}));
     }
     EXPECT_EQ(copyHandOffs, 0);
+}
+
+TEST_F(DictationRoadDesktopTest, APressReturnsWhileTheSoundServerCannotAnswerAndStartsOnceItDoes)
+{
+    const auto sinkMuted = [] {
+        return PulseAudioTestModule::pactl({u"get-sink-mute"_s, u"test_sink"_s}).contains(u"yes"_s);
+    };
+    PulseAudioTestModule::pactl({u"set-sink-mute"_s, u"test_sink"_s, u"0"_s});
+    {
+        // libpulse's thread can answer nothing while the interface thread holds its loop.
+        const PulseAudioConnection::Lock held(*road.soundServer);
+        dictation->beginProvisionalRecording();
+        dictation->handleShortcutPressed(ShortcutAction::dictation, 1);
+        processPendingEvents();
+        // The device list, the muting and the stream wait for the server's answers.
+        EXPECT_EQ(model->dictationState().phase().kind(), Kind::idle);
+        EXPECT_FALSE(dictation->hasProvisionalRecordingStartup());
+        EXPECT_FALSE(sinkMuted());
+    }
+    ASSERT_TRUE(reach(Kind::listening));
+    EXPECT_TRUE(sinkMuted());
+
+    dictation->cancel();
+    ASSERT_TRUE(reach(Kind::idle));
+    EXPECT_TRUE(processEventsUntil([&] { return !sinkMuted(); }));
 }
 
 TEST_F(DictationRoadDesktopTest, TheStoredVocabularyReachesTheSpeechServiceAsContextTerms)

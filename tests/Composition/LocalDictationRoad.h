@@ -214,6 +214,9 @@ public:
     std::shared_ptr<FakePrivacySettingsOpener> privacySettings
         = std::make_shared<FakePrivacySettingsOpener>();
     FakeRecordingArchiveFactory archives;
+    // One sound-server client for microphone, devices, outputs and cues.
+    const std::shared_ptr<PulseAudioConnection> soundServer
+        = std::make_shared<PulseAudioConnection>();
 
 private:
     template<typename Work>
@@ -233,8 +236,6 @@ private:
     QuilloBackendRuntimeConfiguration runtime;
     InMemorySecretStore secrets;
     std::shared_ptr<KeychainStore> keychain;
-    // One sound-server client for microphone, devices, outputs and cues.
-    std::shared_ptr<PulseAudioConnection> soundServer = std::make_shared<PulseAudioConnection>();
 };
 
 } // namespace Quillo

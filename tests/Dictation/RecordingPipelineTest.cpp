@@ -41,7 +41,7 @@ public:
     LoggingSystemAudio(FakeSystemAudioController &inner, EventLog &log, ManualClock &clock)
         : inner(inner), log(log), clock(clock)
     { }
-    bool applySystemAudioBehavior(SystemAudioBehavior behavior) override
+    QCoro::Task<bool> applySystemAudioBehavior(SystemAudioBehavior behavior) override
     {
         log.events.push_back(u"systemAudio"_s);
         clock.advance(1ms);
@@ -73,7 +73,7 @@ public:
     }
     std::optional<AudioCaptureError> prewarm() override { return inner.prewarm(); }
     std::optional<AudioCaptureFailure> prepare() override { return inner.prepare(); }
-    std::optional<AudioCaptureFailure> start(AudioChunkHandler handler) override
+    QCoro::Task<std::optional<AudioCaptureFailure>> start(AudioChunkHandler handler) override
     {
         log.events.push_back(u"capture"_s);
         log.captureStartedAt = clock.uptime();

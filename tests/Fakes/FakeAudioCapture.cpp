@@ -54,15 +54,33 @@ std::optional<AudioCaptureFailure> FakeAudioCapture::startEngine(AudioChunkHandl
     return std::nullopt;
 }
 
-std::optional<AudioCaptureFailure> FakeAudioCapture::start(AudioChunkHandler next)
+QCoro::Task<std::optional<AudioCaptureFailure>> FakeAudioCapture::start(AudioChunkHandler next)
 {
     calls.push_back(Call::start);
-    return startEngine(std::move(next));
+    if (running || heldStart)
+        co_return std::nullopt;
+    if (holdsStarts) {
+        const auto held = heldStart = std::make_shared<SharedCompletion<bool>>();
+        const std::optional<bool> goesOn = co_await held->wait({});
+        if (!goesOn.value_or(false))
+            co_return AudioCaptureError::unavailableInput();
+    }
+    co_return startEngine(std::move(next));
+}
+
+bool FakeAudioCapture::releaseHeldStart()
+{
+    if (!heldStart)
+        return false;
+    std::exchange(heldStart, nullptr)->complete(true);
+    return true;
 }
 
 void FakeAudioCapture::stop()
 {
     calls.push_back(Call::stop);
+    if (heldStart)
+        std::exchange(heldStart, nullptr)->complete(false);
     if (!running)
         return;
     running = false;
@@ -72,6 +90,8 @@ void FakeAudioCapture::stop()
 
 void FakeAudioCapture::tearDown()
 {
+    if (heldStart)
+        std::exchange(heldStart, nullptr)->complete(false);
     running = false;
     setHandler({});
     prepared = false;

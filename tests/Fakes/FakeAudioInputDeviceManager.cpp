@@ -30,6 +30,12 @@ void FakeAudioInputDeviceManager::stopMonitoring()
     monitoring = false;
 }
 
+QCoro::Task<> FakeAudioInputDeviceManager::requestRefresh()
+{
+    refresh();
+    co_return;
+}
+
 void FakeAudioInputDeviceManager::refresh()
 {
     calls.push_back(Call::refresh);

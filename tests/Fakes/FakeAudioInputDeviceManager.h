@@ -19,6 +19,8 @@ public:
     bool startMonitoring() override;
     void stopMonitoring() override;
     void refresh() override;
+    // Refreshes at once.
+    QCoro::Task<> requestRefresh() override;
     void select(const std::optional<QString> &uid) override;
     std::optional<AudioInputDevice> selectedDevice() const override;
     bool hasUsableInput() const override;

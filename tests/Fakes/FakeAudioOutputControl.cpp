@@ -1,41 +1,65 @@
 #include "Fakes/FakeAudioOutputControl.h"
 
+#include <algorithm>
+
 namespace Quillo {
 
-std::optional<float> FakeAudioOutputControl::volume(const QString &output)
+QCoro::Task<> FakeAudioOutputControl::passGate()
 {
-    const auto found = outputs.find(output);
-    if (found == outputs.end() || !found->second.volumeReadable)
-        return std::nullopt;
-    return found->second.volume;
+    if (const auto held = gate)
+        co_await held->wait({});
 }
 
-std::optional<bool> FakeAudioOutputControl::isMuted(const QString &output)
+QCoro::Task<std::optional<OutputLowered>> FakeAudioOutputControl::lowerDefaultOutput(
+    OutputLowering lowering)
 {
-    const auto found = outputs.find(output);
-    if (found == outputs.end() || !found->second.muteReadable)
-        return std::nullopt;
-    return found->second.muted;
+    co_await passGate();
+    const auto found = defaultName ? outputs.find(*defaultName) : outputs.end();
+    if (found == outputs.end())
+        co_return std::nullopt;
+    const QString name = found->first;
+    Output &output = found->second;
+    const bool mute = lowering.kind == OutputLowering::Kind::mute;
+    if (mute && output.muteReadable && output.muteWritable) {
+        const bool before = output.muted;
+        output.muted = true;
+        writes.push_back({name, std::nullopt, true});
+        co_return OutputLowered {OutputMuteSetting {name, before}};
+    }
+    if (!output.volumeReadable)
+        co_return std::nullopt;
+    const float before = output.volume;
+    const float target
+        = mute ? 0.0f : std::max(std::min(before * lowering.keptShare, before), 0.0f);
+    if (!mute && target >= before)
+        co_return OutputLowered {};
+    if (!output.volumeWritable)
+        co_return std::nullopt;
+    output.volume = target;
+    writes.push_back({name, target, std::nullopt});
+    co_return OutputLowered {OutputVolumeSetting {name, before}};
 }
 
-bool FakeAudioOutputControl::setVolume(const QString &output, float volume)
+QCoro::Task<bool> FakeAudioOutputControl::setVolume(QString output, float volume)
 {
+    co_await passGate();
     const auto found = outputs.find(output);
     if (found == outputs.end() || !found->second.volumeWritable)
-        return false;
+        co_return false;
     found->second.volume = volume;
     writes.push_back({output, volume, std::nullopt});
-    return true;
+    co_return true;
 }
 
-bool FakeAudioOutputControl::setMuted(const QString &output, bool muted)
+QCoro::Task<bool> FakeAudioOutputControl::setMuted(QString output, bool muted)
 {
+    co_await passGate();
     const auto found = outputs.find(output);
     if (found == outputs.end() || !found->second.muteWritable)
-        return false;
+        co_return false;
     found->second.muted = muted;
     writes.push_back({output, std::nullopt, muted});
-    return true;
+    co_return true;
 }
 
 } // namespace Quillo

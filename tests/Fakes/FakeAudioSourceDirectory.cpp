@@ -10,6 +10,14 @@ std::optional<QList<AudioSource>> FakeAudioSourceDirectory::sources()
     return available;
 }
 
+QCoro::Task<std::optional<AudioSourceListing>> FakeAudioSourceDirectory::requestListing()
+{
+    const std::optional<QList<AudioSource>> listed = sources();
+    if (!listed)
+        co_return std::nullopt;
+    co_return AudioSourceListing {*listed, defaultID};
+}
+
 bool FakeAudioSourceDirectory::startWatching(std::function<void()> onChange)
 {
     ++startWatchingCount;

@@ -11,6 +11,8 @@ class FakeAudioSourceDirectory final : public AudioSourceDirectory
 public:
     std::optional<QList<AudioSource>> sources() override;
     std::optional<AudioDeviceID> defaultSourceID() override { return defaultID; }
+    // Answers at once.
+    QCoro::Task<std::optional<AudioSourceListing>> requestListing() override;
     bool startWatching(std::function<void()> onChange) override;
     void stopWatching() override;
 

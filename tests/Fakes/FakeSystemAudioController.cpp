@@ -2,7 +2,12 @@
 
 namespace Quillo {
 
-bool FakeSystemAudioController::applySystemAudioBehavior(SystemAudioBehavior behavior)
+QCoro::Task<bool> FakeSystemAudioController::applySystemAudioBehavior(SystemAudioBehavior behavior)
+{
+    co_return apply(behavior);
+}
+
+bool FakeSystemAudioController::apply(SystemAudioBehavior behavior)
 {
     calls.push_back(Call::apply);
     appliedBehaviors.push_back(behavior);

@@ -15,7 +15,8 @@ class FakeSystemAudioController final : public DictationSystemAudioControlling
 public:
     enum class Call { apply, restore };
 
-    bool applySystemAudioBehavior(SystemAudioBehavior behavior) override;
+    // Answers at once.
+    QCoro::Task<bool> applySystemAudioBehavior(SystemAudioBehavior behavior) override;
     void restore() override;
 
     bool hasRestoreAction() const { return restoreAction.has_value(); }
@@ -29,6 +30,8 @@ public:
     bool canMute = true;
 
 private:
+    bool apply(SystemAudioBehavior behavior);
+
     struct PreviousMute
     {
         bool value;

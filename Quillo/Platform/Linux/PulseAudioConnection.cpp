@@ -1,13 +1,25 @@
 #include "Platform/Linux/PulseAudioConnection.h"
 
+#include <QCoroFuture>
+
 #include <pulse/context.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
+
 namespace Quillo {
 namespace {
+
+struct timeval timeFromNow(std::chrono::milliseconds timeout)
+{
+    struct timeval when;
+    pa_gettimeofday(&when);
+    pa_timeval_add(&when, pa_usec_t(timeout.count()) * PA_USEC_PER_MSEC);
+    return when;
+}
 
 struct Deadline
 {
@@ -51,6 +63,8 @@ PulseAudioConnection::~PulseAudioConnection()
 {
     pa_threaded_mainloop_lock(mainloop);
     shuttingDown = true;
+    for (const std::shared_ptr<Answer> &answer : std::vector(unanswered))
+        answer->give(false);
     dropContext();
     pa_threaded_mainloop_unlock(mainloop);
     pa_threaded_mainloop_stop(mainloop);
@@ -126,9 +140,7 @@ bool PulseAudioConnection::waitFor(
         return true;
     pa_mainloop_api *api = pa_threaded_mainloop_get_api(mainloop);
     Deadline deadline {mainloop};
-    struct timeval when;
-    pa_gettimeofday(&when);
-    pa_timeval_add(&when, pa_usec_t(timeout.count()) * PA_USEC_PER_MSEC);
+    const struct timeval when = timeFromNow(timeout);
     pa_time_event *timer = api->time_new(api, &when, &deadlinePassed, &deadline);
     while (!done() && !deadline.passed)
         pa_threaded_mainloop_wait(mainloop);
@@ -160,6 +172,145 @@ bool PulseAudioConnection::awaitSuccess(
 void PulseAudioConnection::signal()
 {
     pa_threaded_mainloop_signal(mainloop, 0);
+}
+
+PulseAudioConnection::Answer::Answer(PulseAudioConnection &connection)
+    : connection(connection), result(promise.future())
+{
+    promise.start();
+}
+
+PulseAudioConnection::Answer::~Answer() = default;
+
+void PulseAudioConnection::Answer::give(bool yes)
+{
+    if (given)
+        return;
+    given = true;
+    // Held until the end: the connection's list may hold the last reference.
+    const std::shared_ptr<Answer> self = shared_from_this();
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(connection.mainloop);
+    if (pa_time_event *ending = std::exchange(deadline, nullptr))
+        api->time_free(ending);
+    releaseOperation();
+    // What the chain's next step held goes with it.
+    next = {};
+    promise.addResult(yes);
+    promise.finish();
+    connection.forget(*this);
+}
+
+void PulseAudioConnection::Answer::follow(pa_operation *started, Next then)
+{
+    if (!started) {
+        give(false);
+        return;
+    }
+    if (given) {
+        pa_operation_cancel(started);
+        pa_operation_unref(started);
+        return;
+    }
+    releaseOperation();
+    operation = started;
+    next = std::move(then);
+    pa_operation_set_state_callback(operation, &operationChanged, this);
+    // It may have ended before the callback was set.
+    operationChanged(operation, this);
+}
+
+void PulseAudioConnection::Answer::releaseOperation()
+{
+    if (pa_operation *ending = std::exchange(operation, nullptr)) {
+        pa_operation_set_state_callback(ending, nullptr, nullptr);
+        if (pa_operation_get_state(ending) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(ending);
+        pa_operation_unref(ending);
+    }
+}
+
+void PulseAudioConnection::Answer::deadlinePassed(
+    pa_mainloop_api *, pa_time_event *, const struct timeval *, void *self)
+{
+    static_cast<Answer *>(self)->give(false);
+}
+
+void PulseAudioConnection::Answer::operationChanged(pa_operation *operation, void *self)
+{
+    auto *answer = static_cast<Answer *>(self);
+    switch (pa_operation_get_state(operation)) {
+    case PA_OPERATION_DONE: {
+        answer->releaseOperation();
+        // Held while the next step runs: a given answer leaves the connection's list.
+        const std::shared_ptr<Answer> held = answer->shared_from_this();
+        if (const Next then = std::exchange(answer->next, {}))
+            then();
+        else
+            answer->give(true);
+        break;
+    }
+    case PA_OPERATION_CANCELLED:
+        answer->give(false);
+        break;
+    case PA_OPERATION_RUNNING:
+        break;
+    }
+}
+
+std::shared_ptr<PulseAudioConnection::Answer> PulseAudioConnection::expect(
+    std::chrono::milliseconds timeout)
+{
+    auto answer = std::make_shared<Answer>(*this);
+    const Lock lock(*this);
+    if (shuttingDown) {
+        answer->give(false);
+        return answer;
+    }
+    pa_mainloop_api *api = pa_threaded_mainloop_get_api(mainloop);
+    const struct timeval when = timeFromNow(timeout);
+    answer->deadline = api->time_new(api, &when, &Answer::deadlinePassed, answer.get());
+    unanswered.push_back(answer);
+    return answer;
+}
+
+void PulseAudioConnection::whenReady(const std::shared_ptr<Answer> &answer, ContextUse use)
+{
+    reconnect();
+    const Lock lock(*this);
+    if (answer->isGiven())
+        return;
+    switch (state()) {
+    case State::connecting:
+        waitingForConnection.emplace_back(answer, std::move(use));
+        break;
+    case State::ready:
+        if (pa_context *connected = readyContext())
+            use(connected);
+        else
+            answer->give(false);
+        break;
+    case State::failed:
+        answer->give(false);
+        break;
+    }
+}
+
+QCoro::Task<bool> PulseAudioConnection::ask(Question question, std::chrono::milliseconds timeout)
+{
+    const std::shared_ptr<Answer> answer = expect(timeout);
+    // The waiting list holds the answer as long as this use.
+    whenReady(answer, [answer = answer.get(), question = std::move(question)](pa_context *context) {
+        answer->follow(question(context));
+    });
+    const QFuture<bool> given = answer->future();
+    co_return co_await given;
+}
+
+void PulseAudioConnection::forget(const Answer &answer)
+{
+    std::erase_if(unanswered, [&](const auto &held) { return held.get() == &answer; });
+    std::erase_if(
+        waitingForConnection, [&](const auto &held) { return held.first.get() == &answer; });
 }
 
 void PulseAudioConnection::connectNow(pa_mainloop_api *api, void *self)
@@ -201,6 +352,14 @@ void PulseAudioConnection::settle(State state)
     currentState = state;
     for (const auto &[key, handler] : stateHandlers)
         handler(state);
+    for (auto &[answer, use] : std::exchange(waitingForConnection, {})) {
+        if (answer->isGiven())
+            continue;
+        if (pa_context *connected = readyContext())
+            use(connected);
+        else
+            answer->give(false);
+    }
     signal();
 }
 

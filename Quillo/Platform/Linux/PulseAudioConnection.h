@@ -1,17 +1,25 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
+#include <QFuture>
+#include <QPromise>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <utility>
+#include <vector>
 
 struct pa_context;
 struct pa_mainloop_api;
 struct pa_operation;
 struct pa_threaded_mainloop;
+struct pa_time_event;
+struct timeval;
 
 namespace Quillo {
 
@@ -20,7 +28,10 @@ namespace Quillo {
 // loop's lock (`Lock`), and wait for answers only with a time-out, so that a hung server can
 // never hold them up for long. The program makes one and shares it among every user of the sound
 // server (microphone, devices, outputs, cues): one client and one libpulse thread in all, each
-// user watching the connection's state through its own `StateWatch`.
+// user watching the connection's state through its own `StateWatch`. A task asks without waiting
+// at all (`ask`, `expect`): the question, and every question that follows from its answer
+// (`Answer::follow`), goes out on libpulse's thread, and only the chain's outcome comes back to
+// the task's thread, as a finished future.
 class PulseAudioConnection final
 {
 public:
@@ -103,6 +114,69 @@ public:
         std::uint64_t key;
     };
 
+    // A yes-or-no answer that a task on another thread awaits: given on libpulse's thread by the
+    // asker's own callbacks, or no by its deadline, whichever comes first; one deadline for the
+    // whole chain of questions behind it. Made by `expect`.
+    class Answer final : public std::enable_shared_from_this<Answer>
+    {
+    public:
+        // What follows a completed operation, run on libpulse's thread with the loop locked, after
+        // the operation's own callbacks: it gives the answer, follows the next operation, or
+        // leaves the answer to another callback of the asker's.
+        using Next = std::function<void()>;
+
+        explicit Answer(PulseAudioConnection &connection);
+        ~Answer();
+        Answer(const Answer &) = delete;
+        Answer &operator=(const Answer &) = delete;
+
+        // With the loop locked. The first answer counts; the deadline ends with it, and a followed
+        // operation still running is cancelled, so that its callbacks no longer run.
+        void give(bool yes);
+        // With the loop locked: once `operation` has completed, runs `next`, or gives yes without
+        // one; gives no when there is no operation (it could not be sent), it is cancelled or
+        // the connection goes.
+        void follow(pa_operation *operation, Next next = {});
+        // With the loop locked.
+        bool isGiven() const { return given; }
+        // Finished with the answer once it is given; awaited on any thread.
+        QFuture<bool> future() const { return result; }
+
+    private:
+        friend class PulseAudioConnection;
+        static void deadlinePassed(
+            pa_mainloop_api *api, pa_time_event *event, const struct timeval *when, void *self);
+        static void operationChanged(pa_operation *operation, void *self);
+        // Stops following the operation, cancelling it when it still runs.
+        void releaseOperation();
+
+        PulseAudioConnection &connection;
+        QPromise<bool> promise;
+        const QFuture<bool> result;
+        // Touched only with the loop locked.
+        pa_time_event *deadline = nullptr;
+        pa_operation *operation = nullptr;
+        Next next;
+        bool given = false;
+    };
+    // What a question does with the connected context: starts an operation whose callbacks
+    // fill the asker's answer, and returns it (null when it could not be sent).
+    using Question = std::function<pa_operation *(pa_context *context)>;
+    using ContextUse = std::function<void(pa_context *context)>;
+
+    // Not with the loop locked: an answer due within `timeout`, no once it has passed.
+    std::shared_ptr<Answer> expect(std::chrono::milliseconds timeout);
+    // Not with the loop locked. Runs `use` on the connected context with the loop locked as soon
+    // as the connection is ready (at once when it is, else on libpulse's thread once the attempt
+    // succeeds), unless `answer` has been given by then; gives no when the attempt fails.
+    // Reconnects when needed; never waits.
+    void whenReady(const std::shared_ptr<Answer> &answer, ContextUse use);
+    // Not with the loop locked. Sends `question` once the connection is ready and ends on the
+    // calling thread: true once its operation completed, false when it could not be asked or
+    // `timeout` passed first (the operation is then cancelled, so its callbacks no longer run).
+    // What the callbacks fill stays the asker's until the task ends. The thread never waits.
+    QCoro::Task<bool> ask(Question question, std::chrono::milliseconds timeout);
+
     // With the loop locked: the context when it is connected, else null.
     pa_context *readyContext() const;
     // With the loop locked: waits until `done()` holds, at most `timeout`; false on time-out.
@@ -124,6 +198,8 @@ private:
     static void contextStateChanged(pa_context *context, void *self);
     void settle(State state);
     void dropContext();
+    // With the loop locked.
+    void forget(const Answer &answer);
 
     const QByteArray server;
     pa_threaded_mainloop *const mainloop;
@@ -132,6 +208,9 @@ private:
     bool shuttingDown = false;
     std::map<std::uint64_t, StateHandler> stateHandlers;
     std::uint64_t nextHandlerKey = 0;
+    // Every answer not given yet, and those waiting for the connection with what they do on it.
+    std::vector<std::shared_ptr<Answer>> unanswered;
+    std::vector<std::pair<std::shared_ptr<Answer>, ContextUse>> waitingForConnection;
     std::atomic<State> currentState = State::connecting;
 };
 

@@ -1,5 +1,6 @@
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
 
+#include <QCoroFuture>
 #include <QString>
 
 #include <pulse/context.h>
@@ -20,23 +21,12 @@ constexpr auto openTimeout = 2s;
 // What the server delivers: the format the speech service and the recording archive take.
 constexpr pa_sample_spec deliveredSpec {PA_SAMPLE_S16LE, capturedSampleRate, 1};
 
-struct SourceAnswer
+pa_operation *askForSource(pa_context *context, std::optional<AudioDeviceID> deviceID,
+    pa_source_info_cb_t arrived, void *answer)
 {
-    PulseAudioConnection *connection = nullptr;
-    bool found = false;
-    QByteArray name;
-    pa_sample_spec spec {};
-};
-
-void sourceInfoArrived(pa_context *, const pa_source_info *info, int, void *userdata)
-{
-    auto *answer = static_cast<SourceAnswer *>(userdata);
-    if (info) {
-        answer->found = true;
-        answer->name = QByteArray(info->name);
-        answer->spec = info->sample_spec;
-    }
-    answer->connection->signal();
+    return deviceID
+        ? pa_context_get_source_info_by_index(context, *deviceID, arrived, answer)
+        : pa_context_get_source_info_by_name(context, "@DEFAULT_SOURCE@", arrived, answer);
 }
 
 AudioEngineError engineError(int code)
@@ -45,6 +35,26 @@ AudioEngineError engineError(int code)
 }
 
 } // namespace
+
+struct PulseAudioMicrophoneStream::SourceAnswer
+{
+    PulseAudioConnection *connection = nullptr;
+    bool found = false;
+    QByteArray name;
+    pa_sample_spec spec {};
+
+    static void arrived(pa_context *, const pa_source_info *info, int, void *userdata)
+    {
+        auto *answer = static_cast<SourceAnswer *>(userdata);
+        if (info) {
+            answer->found = true;
+            answer->name = QByteArray(info->name);
+            answer->spec = info->sample_spec;
+        }
+        if (answer->connection)
+            answer->connection->signal();
+    }
+};
 
 PulseAudioMicrophoneStream::PulseAudioMicrophoneStream(
     std::shared_ptr<PulseAudioConnection> connection)
@@ -61,27 +71,31 @@ PulseAudioMicrophoneStream::~PulseAudioMicrophoneStream()
 Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::selectDevice(
     std::optional<AudioDeviceID> deviceID)
 {
+    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
+    pa_context *context = lock.context();
+    SourceAnswer answer;
+    if (!context)
+        return adoptSource(deviceID, answer, PA_ERR_CONNECTIONREFUSED);
+    answer.connection = connection.get();
+    if (!connection->await(askForSource(context, deviceID, &SourceAnswer::arrived, &answer),
+            PulseAudioConnection::questionTimeout))
+        return adoptSource(deviceID, answer, PA_ERR_TIMEOUT);
+    return adoptSource(deviceID, answer, PA_OK);
+}
+
+Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::adoptSource(
+    std::optional<AudioDeviceID> deviceID, const SourceAnswer &answer, int failure)
+{
     const auto unselectable = [&](int code) -> Result<MicrophoneFormat, AudioCaptureError> {
         // Without a device of its own choosing the default is simply missing.
         if (!deviceID)
             return MicrophoneFormat {};
         return AudioCaptureError::deviceSelectionFailed(qint32(code));
     };
-    const PulseAudioConnection::ReadyLock lock(*connection, PulseAudioConnection::questionTimeout);
-    pa_context *context = lock.context();
-    if (!context)
-        return unselectable(PA_ERR_CONNECTIONREFUSED);
-    SourceAnswer answer;
-    answer.connection = connection.get();
-    pa_operation *operation = deviceID
-        ? pa_context_get_source_info_by_index(context, *deviceID, &sourceInfoArrived, &answer)
-        : pa_context_get_source_info_by_name(
-            context, "@DEFAULT_SOURCE@", &sourceInfoArrived, &answer);
-    if (!connection->await(operation, PulseAudioConnection::questionTimeout))
-        return unselectable(PA_ERR_TIMEOUT);
+    if (failure != PA_OK)
+        return unselectable(failure);
     if (!answer.found)
         return unselectable(PA_ERR_NOENTITY);
-
     sourceName = deviceID ? std::optional(answer.name) : std::nullopt;
     return MicrophoneFormat {double(answer.spec.rate), int(answer.spec.channels)};
 }
@@ -103,13 +117,110 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(
         return engineError(PA_ERR_CONNECTIONREFUSED);
 
     handler = std::move(next);
+    if (const int code = openStream(context, deliveryInterval); code != PA_OK) {
+        handler = {};
+        return engineError(code);
+    }
+    const bool settled = connection->waitFor(
+        [this] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, openTimeout);
+    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
+        const int code = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
+        dropStream();
+        handler = {};
+        return engineError(code == PA_OK ? PA_ERR_UNKNOWN : code);
+    }
+    return std::nullopt;
+}
+
+// What a requested start's steps on libpulse's thread found, read by the asking task once the
+// answer is given.
+struct PulseAudioMicrophoneStream::StartChain
+{
+    SourceAnswer source;
+    // Set once the source was looked up; with a stream started when it was the one expected.
+    std::optional<Result<MicrophoneFormat, AudioCaptureError>> selection;
+    bool streamOpened = false;
+};
+
+QCoro::Task<Result<PulseAudioMicrophoneStream::Opening, AudioCaptureFailure>>
+PulseAudioMicrophoneStream::requestStart(std::optional<AudioDeviceID> deviceID,
+    std::optional<MicrophoneFormat> expected, FramesHandler next,
+    std::chrono::microseconds deliveryInterval)
+{
+    stop();
+    const std::weak_ptr<int> alive = lifetime;
+    const std::shared_ptr<PulseAudioConnection> server = connection;
+    // One deadline for the whole chain: opening a device (a Bluetooth headset switching profiles)
+    // takes longer than a question.
+    const std::shared_ptr<PulseAudioConnection::Answer> opened = server->expect(openTimeout);
+    const auto chain = std::make_shared<StartChain>();
+    handler = std::move(next);
+    {
+        const PulseAudioConnection::Lock lock(*server);
+        opening = opened;
+        openingError = PA_OK;
+    }
+    // libpulse's thread, loop locked. `stop` gives the answer before this object goes, so no step
+    // outlives it.
+    server->whenReady(opened,
+        [this, answer = opened.get(), chain, deviceID, expected, deliveryInterval](
+            pa_context *context) {
+            answer->follow(askForSource(context, deviceID, &SourceAnswer::arrived, &chain->source),
+                [this, answer, chain, deviceID, expected, deliveryInterval, context] {
+                    chain->selection = adoptSource(deviceID, chain->source, PA_OK);
+                    if (!*chain->selection || chain->selection->value() != expected) {
+                        answer->give(true);
+                        return;
+                    }
+                    chain->streamOpened = true;
+                    // The stream's state callback gives the answer once it records or has failed.
+                    if (const int code = openStream(context, deliveryInterval); code != PA_OK) {
+                        openingError = code;
+                        answer->give(false);
+                    }
+                });
+        });
+    const QFuture<bool> given = opened->future();
+    const bool ended = co_await given;
+    // Stopped or started again meanwhile: the stream, if any, is someone else's.
+    if (alive.expired())
+        co_return engineError(PA_ERR_KILLED);
+    const PulseAudioConnection::Lock lock(*server);
+    if (opening != opened)
+        co_return engineError(PA_ERR_KILLED);
+    opening.reset();
+    const bool connected = server->state() == PulseAudioConnection::State::ready;
+    if (ended && chain->streamOpened)
+        co_return Opening {chain->selection->value(), true};
+    // No stream records: libpulse's thread can no longer reach the handler.
+    dropStream();
+    handler = {};
+    if (!chain->selection) {
+        const Result<MicrophoneFormat, AudioCaptureError> unanswered = adoptSource(
+            deviceID, chain->source, connected ? PA_ERR_TIMEOUT : PA_ERR_CONNECTIONREFUSED);
+        if (!unanswered)
+            co_return unanswered.error();
+        co_return Opening {unanswered.value(), false};
+    }
+    if (!chain->streamOpened) {
+        if (!*chain->selection)
+            co_return chain->selection->error();
+        co_return Opening {chain->selection->value(), false};
+    }
+    const int code = openingError != PA_OK ? openingError
+        : connected                        ? PA_ERR_TIMEOUT
+                                           : PA_ERR_CONNECTIONREFUSED;
+    co_return engineError(code);
+}
+
+int PulseAudioMicrophoneStream::openStream(
+    pa_context *context, std::chrono::microseconds deliveryInterval)
+{
     pa_channel_map mono;
     pa_channel_map_init_mono(&mono);
     stream = pa_stream_new(context, "Dictation", &deliveredSpec, &mono);
-    if (!stream) {
-        handler = {};
-        return engineError(pa_context_errno(context));
-    }
+    if (!stream)
+        return pa_context_errno(context);
     pa_stream_set_state_callback(stream, &streamStateChanged, this);
     pa_stream_set_read_callback(stream, &streamReadable, this);
     pa_buffer_attr attributes;
@@ -125,24 +236,17 @@ std::optional<AudioEngineError> PulseAudioMicrophoneStream::start(
     if (pa_stream_connect_record(stream, device, &attributes, PA_STREAM_ADJUST_LATENCY) < 0) {
         const int code = pa_context_errno(context);
         dropStream();
-        handler = {};
-        return engineError(code);
+        return code;
     }
-    const bool settled = connection->waitFor(
-        [this] { return pa_stream_get_state(stream) != PA_STREAM_CREATING; }, openTimeout);
-    if (!settled || pa_stream_get_state(stream) != PA_STREAM_READY) {
-        const int code = settled ? pa_context_errno(context) : PA_ERR_TIMEOUT;
-        dropStream();
-        handler = {};
-        return engineError(code == PA_OK ? PA_ERR_UNKNOWN : code);
-    }
-    return std::nullopt;
+    return PA_OK;
 }
 
 void PulseAudioMicrophoneStream::stop()
 {
     {
         const PulseAudioConnection::Lock lock(*connection);
+        if (const auto ending = std::exchange(opening, nullptr))
+            ending->give(false);
         dropStream();
     }
     // libpulse's thread can no longer reach it.
@@ -160,9 +264,26 @@ std::optional<AudioDeviceID> PulseAudioMicrophoneStream::currentDeviceID() const
     return AudioDeviceID(index);
 }
 
-void PulseAudioMicrophoneStream::streamStateChanged(pa_stream *, void *self)
+void PulseAudioMicrophoneStream::streamStateChanged(pa_stream *stream, void *self)
 {
-    static_cast<PulseAudioMicrophoneStream *>(self)->connection->signal();
+    auto *microphone = static_cast<PulseAudioMicrophoneStream *>(self);
+    microphone->connection->signal();
+    if (!microphone->opening)
+        return;
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        microphone->opening->give(true);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        microphone->openingError = pa_context_errno(pa_stream_get_context(stream));
+        if (microphone->openingError == PA_OK)
+            microphone->openingError = PA_ERR_UNKNOWN;
+        microphone->opening->give(false);
+        break;
+    default:
+        break;
+    }
 }
 
 void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t, void *self)

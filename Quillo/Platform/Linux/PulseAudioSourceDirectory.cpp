@@ -1,5 +1,6 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
+#include <QCoroFuture>
 #include <QTimer>
 
 #include <pulse/context.h>
@@ -7,6 +8,7 @@
 #include <pulse/subscribe.h>
 
 #include <chrono>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -19,9 +21,10 @@ constexpr auto reconnectDelay = 1s;
 constexpr auto watchedFacilities
     = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER);
 
+// The answers' callbacks wake a waiting caller, when there is one.
 struct SourceList
 {
-    PulseAudioConnection *connection;
+    PulseAudioConnection *connection = nullptr;
     QList<AudioSource> sources;
 };
 
@@ -37,12 +40,18 @@ void sourceListed(pa_context *, const pa_source_info *info, int, void *userdata)
             .isMonitor = info->monitor_of_sink != PA_INVALID_INDEX,
         });
     }
-    list->connection->signal();
+    if (list->connection)
+        list->connection->signal();
+}
+
+pa_operation *listSources(pa_context *context, SourceList &list)
+{
+    return pa_context_get_source_info_list(context, &sourceListed, &list);
 }
 
 struct DefaultSource
 {
-    PulseAudioConnection *connection;
+    PulseAudioConnection *connection = nullptr;
     std::optional<AudioDeviceID> id;
 };
 
@@ -51,8 +60,38 @@ void defaultSourceArrived(pa_context *, const pa_source_info *info, int, void *u
     auto *answer = static_cast<DefaultSource *>(userdata);
     if (info)
         answer->id = AudioDeviceID(info->index);
-    answer->connection->signal();
+    if (answer->connection)
+        answer->connection->signal();
 }
+
+pa_operation *askForDefaultSource(pa_context *context, DefaultSource &answer)
+{
+    return pa_context_get_source_info_by_name(
+        context, "@DEFAULT_SOURCE@", &defaultSourceArrived, &answer);
+}
+
+// An operation sent ahead of the one an answer follows: cancelled unless the answer takes it over,
+// so that its callback never fills what is gone. Released with the loop locked.
+class UnfollowedOperation
+{
+public:
+    explicit UnfollowedOperation(pa_operation *operation) : operation(operation) { }
+    ~UnfollowedOperation()
+    {
+        if (!operation)
+            return;
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation);
+        pa_operation_unref(operation);
+    }
+    UnfollowedOperation(const UnfollowedOperation &) = delete;
+    UnfollowedOperation &operator=(const UnfollowedOperation &) = delete;
+
+    pa_operation *release() { return std::exchange(operation, nullptr); }
+
+private:
+    pa_operation *operation;
+};
 
 // Volume and port changes of a source come in bursts and change nothing in the list.
 bool changesTheList(pa_subscription_event_type_t event)
@@ -86,10 +125,37 @@ std::optional<QList<AudioSource>> PulseAudioSourceDirectory::sources()
         return std::nullopt;
     SourceList list {connection.get(), {}};
     // A list cut short would drop devices that are there: no answer is better.
-    if (!connection->await(pa_context_get_source_info_list(context, &sourceListed, &list),
-            PulseAudioConnection::questionTimeout))
+    if (!connection->await(listSources(context, list), PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return list.sources;
+}
+
+QCoro::Task<std::optional<AudioSourceListing>> PulseAudioSourceDirectory::requestListing()
+{
+    struct Listing
+    {
+        SourceList list;
+        DefaultSource defaultSource;
+    };
+    const std::shared_ptr<PulseAudioConnection> server = connection;
+    // Filled on libpulse's thread; read here once the answer has come.
+    const auto listing = std::make_shared<Listing>();
+    const std::shared_ptr<PulseAudioConnection::Answer> answer
+        = server->expect(PulseAudioConnection::questionTimeout);
+    // The connection holds the answer while its chain runs. Both questions go out at once; once
+    // the default source has come, the answer follows the list (the server answers in order, so
+    // it has normally come by then).
+    server->whenReady(answer, [answer = answer.get(), listing](pa_context *context) {
+        const auto listed
+            = std::make_shared<UnfollowedOperation>(listSources(context, listing->list));
+        answer->follow(askForDefaultSource(context, listing->defaultSource),
+            [answer, listing, listed] { answer->follow(listed->release()); });
+    });
+    const QFuture<bool> given = answer->future();
+    const bool answered = co_await given;
+    if (!answered)
+        co_return std::nullopt;
+    co_return AudioSourceListing {listing->list.sources, listing->defaultSource.id};
 }
 
 std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
@@ -99,9 +165,8 @@ std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
     if (!context)
         return std::nullopt;
     DefaultSource answer {connection.get(), std::nullopt};
-    if (!connection->await(pa_context_get_source_info_by_name(
-                               context, "@DEFAULT_SOURCE@", &defaultSourceArrived, &answer),
-            PulseAudioConnection::questionTimeout))
+    if (!connection->await(
+            askForDefaultSource(context, answer), PulseAudioConnection::questionTimeout))
         return std::nullopt;
     return answer.id;
 }

@@ -12,7 +12,9 @@
 namespace Quillo {
 
 // The sources of a PulseAudio server, and its notices about them through the subscription
-// interface: sources appearing or disappearing, and server changes (the default source).
+// interface: sources appearing or disappearing, and server changes (the default source). A
+// requested listing runs whole on libpulse's thread (the list and the default source, asked
+// together); only its outcome comes back to the asking thread.
 class PulseAudioSourceDirectory final
     : public QObject
     , public AudioSourceDirectory
@@ -25,6 +27,7 @@ public:
 
     std::optional<QList<AudioSource>> sources() override;
     std::optional<AudioDeviceID> defaultSourceID() override;
+    QCoro::Task<std::optional<AudioSourceListing>> requestListing() override;
     // Also after the server comes back (it is looked for every second while away): the
     // subscription is renewed and a change announced.
     bool startWatching(std::function<void()> onChange) override;
