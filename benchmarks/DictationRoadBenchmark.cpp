@@ -21,6 +21,7 @@
 //   of the main thread's work: stopping the recording, the text processing around the rewrite,
 //   the delivery and the history entry.
 
+#include "Audio/DictationSystemAudioControlling.h"
 #include "Composition/LocalDictationRoad.h"
 
 #include "Fakes/EventLoop.h"
@@ -338,7 +339,7 @@ int main(int argc, char **argv)
     roadServices.textProcessing
         = std::make_shared<TimedTextProcessing>(roadServices.textProcessing);
     roadServices.textInsertion = std::make_shared<TimedInserter>(roadServices.textInsertion);
-    const auto dictation = LocalDictationRoad::addDictation(services, std::move(roadServices));
+    const auto dictation = addDictationRoad(services, std::move(roadServices), false);
     AppModel model(std::move(services));
     model.start();
     if (!road.waitUntilReady(model)) {

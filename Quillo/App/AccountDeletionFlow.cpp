@@ -33,6 +33,28 @@ bool AccountDeletionFlow::mayStartStep() const
     return account.status() == QuilloAccountStatus::signedIn && !account.isRunningOperation();
 }
 
+template<typename Step>
+void AccountDeletionFlow::beginStep(
+    const QuilloAccountDeletionState &state, InputField inputField, Step step)
+{
+    if (!mayStartStep()) {
+        expireSession();
+        return;
+    }
+
+    const QUuid id = QUuid::createUuid();
+    setError(std::nullopt);
+    if (inputField == InputField::reset)
+        resetInput();
+    setState(state);
+    task = TaskHandle::start(
+        this,
+        [id, step = std::move(step)](TaskTarget<AccountDeletionFlow> self) -> QCoro::Task<> {
+            co_await step(std::move(self), id);
+        },
+        id);
+}
+
 bool AccountDeletionFlow::canBegin() const
 {
     return mayStartStep() && m_state.kind() == QuilloAccountDeletionState::Kind::idle
@@ -62,23 +84,10 @@ void AccountDeletionFlow::requestCode(const QDateTime &now)
     default:
         return;
     }
-    if (!mayStartStep()) {
-        expireSession();
-        return;
-    }
-
-    const QUuid id = QUuid::createUuid();
-    setError(std::nullopt);
-    if (previous)
-        resetInput();
-    setState(QuilloAccountDeletionState::requestingCode(previous));
-    task = TaskHandle::start(
-        this,
-        [id, previous, languageCode = L10n::currentLanguageCode()](
-            TaskTarget<AccountDeletionFlow> self) -> QCoro::Task<> {
-            co_await runCodeRequest(self, id, previous, languageCode);
-        },
-        id);
+    beginStep(QuilloAccountDeletionState::requestingCode(previous),
+        previous ? InputField::reset : InputField::keep,
+        [previous, languageCode = L10n::currentLanguageCode()](TaskTarget<AccountDeletionFlow> self,
+            QUuid id) { return runCodeRequest(std::move(self), id, previous, languageCode); });
 }
 
 QCoro::Task<> AccountDeletionFlow::runCodeRequest(TaskTarget<AccountDeletionFlow> self, QUuid id,
@@ -125,20 +134,10 @@ void AccountDeletionFlow::confirm(const QString &code, const QDateTime &now)
         resetInput();
         return;
     }
-    if (!mayStartStep()) {
-        expireSession();
-        return;
-    }
-
-    const QUuid id = QUuid::createUuid();
-    setError(std::nullopt);
-    setState(QuilloAccountDeletionState::deleting(challenge));
-    task = TaskHandle::start(
-        this,
-        [id, challenge, code](TaskTarget<AccountDeletionFlow> self) -> QCoro::Task<> {
-            co_await runDeletion(self, id, challenge, code);
-        },
-        id);
+    beginStep(QuilloAccountDeletionState::deleting(challenge), InputField::keep,
+        [challenge, code](TaskTarget<AccountDeletionFlow> self, QUuid id) {
+            return runDeletion(std::move(self), id, challenge, code);
+        });
 }
 
 QCoro::Task<> AccountDeletionFlow::runDeletion(TaskTarget<AccountDeletionFlow> self, QUuid id,

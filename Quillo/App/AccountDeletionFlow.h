@@ -89,6 +89,13 @@ private:
     // Whether the stored token may go when the flow ends for want of a valid session: not when
     // the keyring could not be read, since a locked keyring is no reason to lose it.
     enum class StoredToken { remove, keep };
+    // Whether a step empties the sheet's code field as it begins.
+    enum class InputField { keep, reset };
+
+    // Starts a network step as `task`, showing `state` while `step(self, id)` runs it; ends the
+    // flow instead when the session can no longer start one.
+    template<typename Step>
+    void beginStep(const QuilloAccountDeletionState &state, InputField inputField, Step step);
 
     static QCoro::Task<> runCodeRequest(TaskTarget<AccountDeletionFlow> self, QUuid id,
         std::optional<ActiveAccountDeletionChallenge> previous, QString languageCode);

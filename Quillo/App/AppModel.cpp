@@ -173,9 +173,9 @@ void AppModel::installServiceCallbacks()
             account.handleUnauthorized();
         });
 
-    services.vocabularyStore->setOnUnauthorized([self] {
-        if (self && !self->isTerminating)
-            self->account.handleUnauthorized();
+    connect(services.vocabularyStore.get(), &VocabularySessionUpdating::unauthorized, this, [this] {
+        if (!isTerminating)
+            account.handleUnauthorized();
     });
 
     // The device manager is stopped at termination, and `self` guards what runs after the model
@@ -193,7 +193,8 @@ void AppModel::prepareForTermination()
     disconnect(services.speechLeaseManager.get(), &SpeechSessionLeaseManaging::unauthorized, this,
         nullptr);
     services.speechLeaseManager->invalidate();
-    services.vocabularyStore->setOnUnauthorized({});
+    disconnect(
+        services.vocabularyStore.get(), &VocabularySessionUpdating::unauthorized, this, nullptr);
     services.vocabularyStore->updateSession(std::nullopt);
 
     hasStarted = false;

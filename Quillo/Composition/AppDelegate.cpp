@@ -7,13 +7,11 @@
 #include "Ask/AskPanel/AskResultWindowController.h"
 #include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioCaptureService.h"
-#include "Audio/AudioCuePlayer.h"
 #include "Audio/AudioInputDeviceManager.h"
 #include "Audio/RecordingArchive.h"
 #include "Audio/Speech/QuilloBackendSpeechAuthorizer.h"
 #include "Audio/Speech/SonioxRealtimeClient.h"
 #include "Audio/Speech/SpeechSessionLeaseManager.h"
-#include "Audio/SystemAudioMuteController.h"
 #include "Backend/AsyncTokenStore.h"
 #include "Backend/BrowserAuthenticationPresenter.h"
 #include "Backend/KeychainStore.h"
@@ -23,7 +21,7 @@
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Backend/QuilloBackendTextProcessingClient.h"
 #include "Composition/ApplicationShell.h"
-#include "Dictation/DictationSessionCoordinator.h"
+#include "Composition/DictationRoadWiring.h"
 #include "Dictation/HotKeys/HotKeyMonitor.h"
 #include "History/CloudHistoryOutbox.h"
 #include "History/HistoryInstallationIdentityStore.h"
@@ -49,8 +47,6 @@
 #include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
-#include "Platform/Linux/PulseAudioSinkControl.h"
-#include "Platform/Linux/PulseAudioSoundClipLoader.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 #include "Platform/Linux/QClipboardPasteboard.h"
 #include "Platform/Linux/QtNetworkReachability.h"
@@ -149,45 +145,6 @@ AppDelegate::AppDelegate(
     services.audioCapture = std::make_shared<AudioCaptureService>(
         std::make_unique<PulseAudioMicrophoneStream>(soundServer));
 
-    m_dictation = std::make_shared<DictationController>(
-        DictationController::Services {
-            .recording
-            = {SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session),
-                makeRecordingArchiveFactory(), services.audioCapture,
-                std::make_shared<AudioCuePlayer>(
-                    std::make_shared<PulseAudioSoundClipLoader>(soundServer)),
-                std::make_shared<SystemAudioMuteController>(
-                    std::make_shared<PulseAudioSinkControl>(soundServer)),
-                services.clock},
-            .sessions = std::make_shared<DictationSessionCoordinator>(),
-            .inputDevices = services.inputDevices,
-            .permissionAccess = services.permissionAccess,
-            .keychain = services.asyncKeychain,
-            .speechLeaseManager = services.speechLeaseManager,
-            .textInsertion = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
-                .accessibility = accessibility,
-                .workspace = frontApplication,
-                .focus = focus,
-                .pasteboard = std::make_shared<QClipboardPasteboard>(),
-                .keyEvents = std::make_shared<XTestKeyEventPoster>(),
-                .ownProcessId = QCoreApplication::applicationPid(),
-            }),
-            .history = m_historyStore,
-            .vocabulary = m_vocabularyStore,
-            .textProcessing
-            = std::make_shared<QuilloBackendTextProcessingClient>(configuration().baseURL, session),
-            .askSession = services.askSession,
-            .askSelection = std::make_shared<AtspiAskSelectionService>(
-                AtspiAskInsertionTarget::Desktop {
-                    .accessibility = accessibility,
-                    .workspace = frontApplication,
-                    .focus = focus,
-                },
-                QCoreApplication::applicationPid()),
-        },
-        services.preferencesStore->loadPressAndHoldEnabled(), askAnythingEnabled);
-    services.dictation = m_dictation;
-
     // The permission check runs for every key event on the monitor's thread: it answers from
     // state the accessibility bus keeps current. The environment is read once: the permission
     // poll asks both checks every half second.
@@ -200,20 +157,37 @@ AppDelegate::AppDelegate(
     hotKeyMonitor->updateShortcuts(
         services.preferencesStore->loadActionShortcuts(askAnythingEnabled));
     services.hotKeyMonitor = hotKeyMonitor;
-    m_model = std::make_unique<AppModel>(std::move(services));
 
-    // The shortcuts drive the dictation road; the model turns the monitor on and off.
-    DictationController *dictation = m_dictation.get();
-    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::provisionalShortcutBegan, dictation,
-        &DictationController::beginProvisionalRecording);
-    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::provisionalShortcutCancelled,
-        dictation, &DictationController::cancelProvisionalRecording);
-    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::shortcutPressed, dictation,
-        &DictationController::handleShortcutPressed);
-    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::shortcutReleased, dictation,
-        &DictationController::handleShortcutReleased);
-    QObject::connect(hotKeyMonitor.get(), &HotKeyMonitoring::cancelPressed, dictation,
-        &DictationController::cancel);
+    m_dictation = addDictationRoad(services,
+        dictationRoadServices(services,
+            {
+                .makeRealtimeClient
+                = SonioxRealtimeClient::factory(SonioxRealtimeClient::currentEndpoint(), session),
+                .makeRecordingArchive = makeRecordingArchiveFactory(),
+                .soundServer = soundServer,
+                .textInsertion
+                = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
+                    .accessibility = accessibility,
+                    .workspace = frontApplication,
+                    .focus = focus,
+                    .pasteboard = std::make_shared<QClipboardPasteboard>(),
+                    .keyEvents = std::make_shared<XTestKeyEventPoster>(),
+                    .ownProcessId = QCoreApplication::applicationPid(),
+                }),
+                .history = m_historyStore,
+                .vocabulary = m_vocabularyStore,
+                .textProcessing = std::make_shared<QuilloBackendTextProcessingClient>(
+                    configuration().baseURL, session),
+                .askSelection = std::make_shared<AtspiAskSelectionService>(
+                    AtspiAskInsertionTarget::Desktop {
+                        .accessibility = accessibility,
+                        .workspace = frontApplication,
+                        .focus = focus,
+                    },
+                    QCoreApplication::applicationPid()),
+            }),
+        askAnythingEnabled);
+    m_model = std::make_unique<AppModel>(std::move(services));
 }
 
 AppDelegate::~AppDelegate() = default;
@@ -298,9 +272,9 @@ void AppDelegate::hidePanels()
 void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> statusItem)
 {
     installPanels();
-    m_shell = std::make_unique<ApplicationShell>(*m_model, *m_dictation, *inputDevices,
-        feedbackDraft(),
-        [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
+    m_shell
+        = std::make_unique<ApplicationShell>(*m_model, *m_dictation, *inputDevices, feedbackDraft(),
+            [this](const QString &url) { return m_model->handleAuthenticationCallback(url); });
     ApplicationShell *shell = m_shell.get();
     QObject::connect(shell, &ApplicationShell::closeRequested, shell, [this] {
         settingsSupport().close();

@@ -10,7 +10,7 @@ namespace Quillo {
 
 PersonalVocabularyStore::PersonalVocabularyStore(std::shared_ptr<PersonalVocabularyServing> client,
     PersonalVocabularyCache cache, QString environment, QObject *parent)
-    : QObject(parent)
+    : VocabularySessionUpdating(parent)
     , client(std::move(client))
     , cache(std::move(cache))
     , environment(std::move(environment))
@@ -40,11 +40,6 @@ void PersonalVocabularyStore::updateSession(const std::optional<QuilloAccountSes
     if (const auto cached = cache.load(environment, session->userID))
         apply(*cached, true);
     refresh();
-}
-
-void PersonalVocabularyStore::setOnUnauthorized(std::function<void()> handler)
-{
-    onUnauthorized = std::move(handler);
 }
 
 void PersonalVocabularyStore::removeCachedSnapshot()
@@ -154,11 +149,9 @@ void PersonalVocabularyStore::finishTask(const QUuid &id)
 void PersonalVocabularyStore::reportFailure(PersonalVocabularyError failure)
 {
     setError(failure);
-    if (failure == PersonalVocabularyError::unauthorized && onUnauthorized) {
-        // The handler signs out, which empties this store.
-        const std::function<void()> handler = onUnauthorized;
-        handler();
-    }
+    // A receiver may sign out, which empties this store.
+    if (failure == PersonalVocabularyError::unauthorized)
+        Q_EMIT unauthorized();
 }
 
 void PersonalVocabularyStore::refresh(std::optional<PersonalVocabularyError> keep)

@@ -24,8 +24,7 @@ namespace Quillo {
 // the account changed is dropped. Operations return at once and report through the published
 // values, each with its change signal. Main thread only.
 class PersonalVocabularyStore final
-    : public QObject
-    , public VocabularySessionUpdating
+    : public VocabularySessionUpdating
     , public DictationVocabulary
 {
     Q_OBJECT
@@ -38,7 +37,6 @@ public:
     // Cancels the running request, forgets the old account's state, shows the new account's
     // cached snapshot and fetches the current one; the same session again also resets.
     void updateSession(const std::optional<QuilloAccountSession> &session) override;
-    void setOnUnauthorized(std::function<void()> handler) override;
     void removeCachedSnapshot() override;
     // The items as context terms, or none when they break any rule.
     QStringList contextTerms() const override;
@@ -123,7 +121,7 @@ private:
     void performMutation(ChangeCall call, bool isImport = false);
     // Ends `task` from inside the task `id` without cancelling it.
     void finishTask(const QUuid &id);
-    // Shows the failure; `unauthorized` also signs out through onUnauthorized.
+    // Shows the failure; `unauthorized` is also signalled.
     void reportFailure(PersonalVocabularyError failure);
     void setError(std::optional<PersonalVocabularyError> error);
 
@@ -133,7 +131,6 @@ private:
     std::optional<QuilloAccountSession> session;
     QUuid generation = QUuid::createUuid();
     TaskHandle task;
-    std::function<void()> onUnauthorized;
 
     QList<PersonalVocabularyTerm> m_items;
     std::int64_t m_revision = 0;

@@ -370,6 +370,16 @@ TEST_F(AppModelAccountTest, UnauthorizedSignsOutLocallyInAnyState)
     }
 }
 
+TEST_F(AppModelAccountTest, AVocabularyRequestRefusedSignsOutLocally)
+{
+    const auto model = startSignedIn();
+    Q_EMIT vocabularyStore->unauthorized();
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
+    expectDependentsWithoutSession();
+    EXPECT_EQ(model->settingsMessage().text, L10n::string(u"account.error.unauthorized"));
+    ASSERT_TRUE(processEventsUntil([this] { return keychain->deletes > 0; }));
+}
+
 TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBackOff)
 {
     using namespace std::chrono_literals;

@@ -198,6 +198,7 @@ TEST_F(AppModelTest, StartRunsOnceAndPollsOnce)
 
     EXPECT_EQ(hotKeys->pressReceivers(), 1);
     EXPECT_EQ(leaseManager->unauthorizedReceivers(), 1);
+    EXPECT_EQ(vocabularyStore->unauthorizedReceivers(), 1);
     EXPECT_EQ(std::count(inputDevices->calls.begin(), inputDevices->calls.end(),
                   FakeAudioInputDeviceManager::Call::startMonitoring),
         1);
@@ -329,6 +330,7 @@ TEST_F(AppModelTest, NothingRunsAfterTermination)
     settle();
     EXPECT_EQ(model->audioNotices().audioDeviceNotice(), std::nullopt);
     EXPECT_EQ(leaseManager->unauthorizedReceivers(), 0);
+    EXPECT_EQ(vocabularyStore->unauthorizedReceivers(), 0);
     EXPECT_EQ(leaseManager->invalidations, invalidationsBefore + 1);
     EXPECT_FALSE(inputDevices->isMonitoring());
     EXPECT_FALSE(capture->isPrepared());

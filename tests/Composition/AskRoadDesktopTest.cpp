@@ -44,7 +44,7 @@ protected:
                 .focus = focus,
             },
             QCoreApplication::applicationPid());
-        LocalDictationRoad::addDictation(services, std::move(dictation), true);
+        addDictationRoad(services, std::move(dictation), true);
         model = std::make_unique<AppModel>(std::move(services));
         model->start();
         ASSERT_TRUE(road.waitUntilReady(*model));

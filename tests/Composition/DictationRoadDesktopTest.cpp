@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(road.preferences.set(PreferenceKey::removeTrailingPeriod, true));
 
         AppModel::Services services = road.services();
-        dictation = LocalDictationRoad::addDictation(services, road.dictationServices(services));
+        dictation = addDictationRoad(services, road.dictationServices(services), false);
         inputDevices = services.inputDevices;
         model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(&model->dictationState(), &DictationState::phaseChanged, model.get(),

@@ -3,24 +3,21 @@
 #include "App/AppModel.h"
 #include "App/DictationPreferencesStore.h"
 #include "Audio/AudioCaptureService.h"
-#include "Audio/AudioCuePlayer.h"
 #include "Audio/AudioInputDeviceManager.h"
 #include "Audio/Speech/QuilloBackendSpeechAuthorizer.h"
 #include "Audio/Speech/SonioxRealtimeClient.h"
 #include "Audio/Speech/SpeechSessionLeaseManager.h"
-#include "Audio/SystemAudioMuteController.h"
 #include "Backend/AsyncTokenStore.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/PocketBaseAccountClient.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Backend/QuilloBackendTextProcessingClient.h"
-#include "Dictation/DictationSessionCoordinator.h"
+#include "Composition/DictationRoadWiring.h"
 #include "Dictation/HotKeys/HotKeyMonitor.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
+#include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
-#include "Platform/Linux/PulseAudioSinkControl.h"
-#include "Platform/Linux/PulseAudioSoundClipLoader.h"
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 #include "Platform/Linux/QtNetworkReachability.h"
 #include "Platform/Linux/XInputKeyboardTap.h"
@@ -134,54 +131,23 @@ public:
     }
 
     // The dictation road's services as the object graph makes them, sharing with the model's
-    // `services` what both work through; a caller may wrap some before making the model.
+    // `services` what both work through; a caller may wrap some before making the road with
+    // `addDictationRoad`.
     DictationController::Services dictationServices(const AppModel::Services &services)
     {
-        return {
-            .recording
-            = {SonioxRealtimeClient::factory(m_speechService->url(),
-                   CloudSessionConfiguration {SpeechServiceEmulator::clientConfiguration()}),
-                archives.factory(), services.audioCapture,
-                std::make_shared<AudioCuePlayer>(
-                    std::make_shared<PulseAudioSoundClipLoader>(soundServer)),
-                std::make_shared<SystemAudioMuteController>(
-                    std::make_shared<PulseAudioSinkControl>(soundServer)),
-                services.clock},
-            .sessions = std::make_shared<DictationSessionCoordinator>(),
-            .inputDevices = services.inputDevices,
-            .permissionAccess = services.permissionAccess,
-            .keychain = services.asyncKeychain,
-            .speechLeaseManager = services.speechLeaseManager,
-            .textInsertion = inserter,
-            .history = history,
-            .vocabulary = vocabulary,
-            .textProcessing = std::make_shared<QuilloBackendTextProcessingClient>(
-                m_backend->baseURL(), m_backend->sessionConfiguration()),
-            .askSession = services.askSession,
-            .askSelection = nullptr,
-        };
-    }
-
-    // The road over `road`, handed to the model's `services`, the shortcuts driving it as the
-    // object graph wires them.
-    static std::shared_ptr<DictationController> addDictation(AppModel::Services &services,
-        DictationController::Services road, bool askAnythingEnabled = false)
-    {
-        const auto dictation = std::make_shared<DictationController>(std::move(road),
-            services.preferencesStore->loadPressAndHoldEnabled(), askAnythingEnabled);
-        services.dictation = dictation;
-        HotKeyMonitoring *hotKeys = services.hotKeyMonitor.get();
-        QObject::connect(hotKeys, &HotKeyMonitoring::provisionalShortcutBegan, dictation.get(),
-            &DictationController::beginProvisionalRecording);
-        QObject::connect(hotKeys, &HotKeyMonitoring::provisionalShortcutCancelled, dictation.get(),
-            &DictationController::cancelProvisionalRecording);
-        QObject::connect(hotKeys, &HotKeyMonitoring::shortcutPressed, dictation.get(),
-            &DictationController::handleShortcutPressed);
-        QObject::connect(hotKeys, &HotKeyMonitoring::shortcutReleased, dictation.get(),
-            &DictationController::handleShortcutReleased);
-        QObject::connect(hotKeys, &HotKeyMonitoring::cancelPressed, dictation.get(),
-            &DictationController::cancel);
-        return dictation;
+        return dictationRoadServices(services,
+            {
+                .makeRealtimeClient = SonioxRealtimeClient::factory(m_speechService->url(),
+                    CloudSessionConfiguration {SpeechServiceEmulator::clientConfiguration()}),
+                .makeRecordingArchive = archives.factory(),
+                .soundServer = soundServer,
+                .textInsertion = inserter,
+                .history = history,
+                .vocabulary = vocabulary,
+                .textProcessing = std::make_shared<QuilloBackendTextProcessingClient>(
+                    m_backend->baseURL(), m_backend->sessionConfiguration()),
+                .askSelection = nullptr,
+            });
     }
 
     // Runs the model's permission poll on the manual clock until the sound server has answered

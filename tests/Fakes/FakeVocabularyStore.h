@@ -3,12 +3,15 @@
 #include "Vocabulary/DictationVocabulary.h"
 #include "Vocabulary/VocabularySessionUpdating.h"
 
+#include <QMetaMethod>
+
 #include <vector>
 
 namespace Quillo {
 
 // A vocabulary store that follows the account, keeping every session it was handed and counting
-// the cache removals asked of it, and hands dictations the terms a test gives it.
+// the cache removals asked of it, and hands dictations the terms a test gives it. The test plays
+// a 401 by emitting `unauthorized`.
 class FakeVocabularyStore final
     : public VocabularySessionUpdating
     , public DictationVocabulary
@@ -17,11 +20,6 @@ public:
     void updateSession(const std::optional<QuilloAccountSession> &session) override
     {
         sessions.push_back(session);
-    }
-
-    void setOnUnauthorized(std::function<void()> handler) override
-    {
-        onUnauthorized = std::move(handler);
     }
 
     void removeCachedSnapshot() override { ++cacheRemovals; }
@@ -34,8 +32,15 @@ public:
 
     QStringList contextTerms() const override { return terms; }
 
+    // How many receivers a 401 reaches.
+    int unauthorizedReceivers() const
+    {
+        const QByteArray signal = '2'
+            + QMetaMethod::fromSignal(&VocabularySessionUpdating::unauthorized).methodSignature();
+        return receivers(signal.constData());
+    }
+
     std::vector<std::optional<QuilloAccountSession>> sessions;
-    std::function<void()> onUnauthorized;
     QStringList terms;
     int cacheRemovals = 0;
 };

@@ -255,16 +255,21 @@ TEST_F(MainViewDesktopTest, MainWindowLooksRightRightToLeft)
     resources.writeTable(u"ar"_s,
         {{u"navigation.home"_s, u"الرئيسية"_s}, {u"writing_style.title"_s, u"أنماط الكتابة"_s},
             {u"translation.page.title"_s, u"الترجمة"_s}, {u"navigation.history"_s, u"السجل"_s},
-            {u"brand.slogan"_s, u"تحدّث في أي مكان، واكتب في كل مكان"_s},
-            {u"account.menu.preferences"_s, u"الإعدادات"_s},
-            {u"account.menu.feedback"_s, u"إرسال ملاحظات"_s},
-            {u"account.sign_out"_s, u"تسجيل الخروج"_s}});
+            {u"brand.slogan"_s, u"تحدّث في أي مكان، واكتب في كل مكان"_s}});
     L10n::setResourceDirectory(resources.path());
     model->setInterfaceLanguage(InterfaceLanguage::arabic);
     navigation.setSelection(MainSection::vocabulary);
     const auto view = makeView();
     EXPECT_EQ(view->layoutDirection(), Qt::RightToLeft);
     expectLooksLike(*view, u"main-window-arabic"_s);
+}
+
+TEST_F(MainViewDesktopTest, AccountMenuLooksRightInArabic)
+{
+    signIn();
+    model->setInterfaceLanguage(InterfaceLanguage::arabic);
+    navigation.setSelection(MainSection::vocabulary);
+    const auto view = makeView();
     view->findChild<QAbstractButton *>(u"sidebar.account"_s)->click();
     clock.advance(AccountMenuTransition::toggleDuration);
     expectLooksLike(*view, u"account-menu-arabic"_s);

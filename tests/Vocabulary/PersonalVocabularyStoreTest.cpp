@@ -36,7 +36,7 @@ class PersonalVocabularyStoreTest : public testing::Test
 protected:
     void SetUp() override
     {
-        store.setOnUnauthorized([this] {
+        QObject::connect(&store, &VocabularySessionUpdating::unauthorized, &store, [this] {
             ++unauthorizedCalls;
             // As the model's local sign-out does.
             store.updateSession(std::nullopt);

@@ -678,18 +678,51 @@ void drawCloudSlash(const UnitCanvas &canvas)
     canvas.stroke(cloud);
 }
 
+// A bin with a lid and a handle, symmetric about the middle: the plain symbol and the one cut
+// out of a disc draw it in their own proportions.
+struct BinOutline
+{
+    // The heights of the handle's top, the lid and the floor.
+    qreal handleTop;
+    qreal lid;
+    qreal floor;
+    // The left ends of the lid, the handle's foot, the handle's top, the rim and the floor; the
+    // right ends mirror them.
+    qreal lidLeft;
+    qreal handleFootLeft;
+    qreal handleTopLeft;
+    qreal rimLeft;
+    qreal floorLeft;
+
+    QPainterPath path() const
+    {
+        const auto right = [](qreal left) { return 1 - left; };
+        QPainterPath bin = segment({lidLeft, lid}, {right(lidLeft), lid});
+        bin.moveTo(handleFootLeft, lid);
+        bin.lineTo(handleTopLeft, handleTop);
+        bin.lineTo(right(handleTopLeft), handleTop);
+        bin.lineTo(right(handleFootLeft), lid);
+        bin.moveTo(rimLeft, lid);
+        bin.lineTo(floorLeft, floor);
+        bin.lineTo(right(floorLeft), floor);
+        bin.lineTo(right(rimLeft), lid);
+        return bin;
+    }
+};
+
 // A bin with a lid: deleting.
 void drawTrash(const UnitCanvas &canvas)
 {
-    QPainterPath bin = segment({0.14, 0.24}, {0.86, 0.24});
-    bin.moveTo(0.38, 0.24);
-    bin.lineTo(0.4, 0.12);
-    bin.lineTo(0.6, 0.12);
-    bin.lineTo(0.62, 0.24);
-    bin.moveTo(0.24, 0.24);
-    bin.lineTo(0.3, 0.9);
-    bin.lineTo(0.7, 0.9);
-    bin.lineTo(0.76, 0.24);
+    QPainterPath bin = BinOutline {
+        .handleTop = 0.12,
+        .lid = 0.24,
+        .floor = 0.9,
+        .lidLeft = 0.14,
+        .handleFootLeft = 0.38,
+        .handleTopLeft = 0.4,
+        .rimLeft = 0.24,
+        .floorLeft = 0.3,
+    }.path();
     bin.addPath(segment({0.43, 0.4}, {0.43, 0.74}));
     bin.addPath(segment({0.57, 0.4}, {0.57, 0.74}));
     canvas.stroke(bin);
@@ -698,15 +731,16 @@ void drawTrash(const UnitCanvas &canvas)
 // The bin cut out of a filled disc: deleting the account.
 void drawTrashCircleFill(const UnitCanvas &canvas)
 {
-    QPainterPath bin = segment({0.3, 0.34}, {0.7, 0.34});
-    bin.moveTo(0.44, 0.34);
-    bin.lineTo(0.45, 0.27);
-    bin.lineTo(0.55, 0.27);
-    bin.lineTo(0.56, 0.34);
-    bin.moveTo(0.36, 0.34);
-    bin.lineTo(0.39, 0.73);
-    bin.lineTo(0.61, 0.73);
-    bin.lineTo(0.64, 0.34);
+    const QPainterPath bin = BinOutline {
+        .handleTop = 0.27,
+        .lid = 0.34,
+        .floor = 0.73,
+        .lidLeft = 0.3,
+        .handleFootLeft = 0.44,
+        .handleTopLeft = 0.45,
+        .rimLeft = 0.36,
+        .floorLeft = 0.39,
+    }.path();
     const QPainterPath cut = QPainterPathStroker(
         QPen(Qt::black, canvas.line, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin))
                                  .createStroke(bin);

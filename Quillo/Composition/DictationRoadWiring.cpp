@@ -1,0 +1,58 @@
+#include "Composition/DictationRoadWiring.h"
+
+#include "App/DictationPreferencesStore.h"
+#include "Audio/AudioCuePlayer.h"
+#include "Audio/SystemAudioMuteController.h"
+#include "Dictation/DictationSessionCoordinator.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
+#include "Platform/Linux/PulseAudioSinkControl.h"
+#include "Platform/Linux/PulseAudioSoundClipLoader.h"
+
+namespace Quillo {
+
+DictationController::Services dictationRoadServices(
+    const AppModel::Services &services, DictationRoadParts parts)
+{
+    return {
+        .recording = {std::move(parts.makeRealtimeClient), std::move(parts.makeRecordingArchive),
+            services.audioCapture,
+            std::make_shared<AudioCuePlayer>(
+                std::make_shared<PulseAudioSoundClipLoader>(parts.soundServer)),
+            std::make_shared<SystemAudioMuteController>(
+                std::make_shared<PulseAudioSinkControl>(parts.soundServer)),
+            services.clock},
+        .sessions = std::make_shared<DictationSessionCoordinator>(),
+        .inputDevices = services.inputDevices,
+        .permissionAccess = services.permissionAccess,
+        .keychain = services.asyncKeychain,
+        .speechLeaseManager = services.speechLeaseManager,
+        .textInsertion = std::move(parts.textInsertion),
+        .history = std::move(parts.history),
+        .vocabulary = std::move(parts.vocabulary),
+        .textProcessing = std::move(parts.textProcessing),
+        .askSession = services.askSession,
+        .askSelection = std::move(parts.askSelection),
+    };
+}
+
+std::shared_ptr<DictationController> addDictationRoad(
+    AppModel::Services &services, DictationController::Services road, bool askAnythingEnabled)
+{
+    const auto dictation = std::make_shared<DictationController>(
+        std::move(road), services.preferencesStore->loadPressAndHoldEnabled(), askAnythingEnabled);
+    services.dictation = dictation;
+    HotKeyMonitoring *hotKeys = services.hotKeyMonitor.get();
+    QObject::connect(hotKeys, &HotKeyMonitoring::provisionalShortcutBegan, dictation.get(),
+        &DictationController::beginProvisionalRecording);
+    QObject::connect(hotKeys, &HotKeyMonitoring::provisionalShortcutCancelled, dictation.get(),
+        &DictationController::cancelProvisionalRecording);
+    QObject::connect(hotKeys, &HotKeyMonitoring::shortcutPressed, dictation.get(),
+        &DictationController::handleShortcutPressed);
+    QObject::connect(hotKeys, &HotKeyMonitoring::shortcutReleased, dictation.get(),
+        &DictationController::handleShortcutReleased);
+    QObject::connect(
+        hotKeys, &HotKeyMonitoring::cancelPressed, dictation.get(), &DictationController::cancel);
+    return dictation;
+}
+
+} // namespace Quillo
