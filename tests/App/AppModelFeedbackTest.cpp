@@ -122,6 +122,11 @@ TEST_F(AppModelFeedbackTest, OnlyARefusedTokenSignsTheUserOut)
         const auto model = startSignedIn();
         EXPECT_EQ(errorOf(submit(*model, testCase.error)), testCase.error);
         EXPECT_EQ(model->accountSession().status(), testCase.status);
+        // The sign-out removes the token on the keyring's worker thread; the next case stores
+        // one before its model starts.
+        if (testCase.status == QuilloAccountStatus::expired) {
+            ASSERT_TRUE(processEventsUntil([this] { return keychain->deletes > 0; }));
+        }
     }
 }
 
