@@ -145,6 +145,7 @@ TEST_F(AppModelRecordingTest, AnEndBeforeTheStreamRunsLeavesNoStreamAndTheOutput
     for (const Case &item : cases) {
         SCOPED_TRACE(item.label);
         capture->holdsStarts = true;
+        leaseManager->scriptedLeases.push_back(lease());
         // The start returns while the sound server is still starting the stream.
         model->startDictation(ShortcutAction::dictation);
         ASSERT_TRUE(processEventsUntil([&] { return capture->isStarting(); }));
