@@ -9,8 +9,11 @@ the StatusNotifier watcher on the session bus, so the programs' tray icons regis
 Each round starts, in turn, Quillo, CopyQ with its main window shown and the minimal Qt program
 (a 1080 x 700 window and a tray icon, built with the project under benchmarks/), each with a
 fresh home and without GL (Quillo loads none), and measures each alone: the time from its start
-to its tray icon's registration, the resident memory after 5 s, and the CPU ticks and wake-ups
-over the next 10 s of idle, the threads and the shared libraries it maps. It prints the medians
+to its tray icon's registration, the resident memory after 5 s, and the CPU ticks, the time on a
+CPU (from the scheduler's statistics, to the microsecond) and the wake-ups over the next 10 s of
+idle, the threads and the shared libraries it maps. A fourth program is the minimal one with an
+empty timer every 0.5 s (`--poll`), the period of Quillo's permission poll: what the wake-ups
+alone cost on this machine. It prints the medians
 over the rounds and Quillo's ratios to the others. CopyQ comes from the distribution
 (apt-get install copyq); without it the script says so and compares with the minimal program
 only.
@@ -130,15 +133,17 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def wakeups(pid):
-    """Times any thread of the process was put on a CPU."""
-    total = 0
+def scheduled(pid):
+    """Nanoseconds on a CPU and times put on a CPU, summed over the process's threads."""
+    on_cpu = woken = 0
     for task in os.listdir(f"/proc/{pid}/task"):
         try:
-            total += int(read(f"/proc/{pid}/task/{task}/schedstat").split()[2])
+            fields = read(f"/proc/{pid}/task/{task}/schedstat").split()
+            on_cpu += int(fields[0])
+            woken += int(fields[2])
         except (FileNotFoundError, IndexError):
             pass
-    return total
+    return on_cpu, woken
 
 
 def memory_kib(pid):
@@ -175,14 +180,16 @@ def measure(program, watcher):
     try:
         time.sleep(5)
         rss, pss = memory_kib(process.pid)
-        ticks, woken = cpu_ticks(process.pid), wakeups(process.pid)
+        ticks, (on_cpu, woken) = cpu_ticks(process.pid), scheduled(process.pid)
         time.sleep(10)
+        on_cpu_after, woken_after = scheduled(process.pid)
         figures = {
             "icon_ms": to_icon,
             "rss": rss / 1024,
             "pss": pss / 1024,
             "ticks": cpu_ticks(process.pid) - ticks,
-            "wakeups": wakeups(process.pid) - woken,
+            "cpu_ms": (on_cpu_after - on_cpu) / 1e6,
+            "wakeups": woken_after - woken,
             "threads": len(os.listdir(f"/proc/{process.pid}/task")),
         }
         libraries = shared_libraries(process.pid)
@@ -231,7 +238,8 @@ def main():
         print("idle-resident: CopyQ is NOT installed (apt-get install copyq): no comparison with "
               "it in this run, only with the minimal Qt program", file=sys.stderr)
     yardstick = Program("minimal Qt 6", [minimal])
-    programs.append(yardstick)
+    polling = Program("minimal Qt 6, 0.5 s timer", [minimal, "--poll"])
+    programs += [yardstick, polling]
 
     watcher = Watcher()
     for round_number in range(arguments.rounds):
@@ -241,22 +249,24 @@ def main():
             program.rounds.append(measure(program, watcher))
 
     print(f"medians of {arguments.rounds} rounds, each program started alone:")
-    print(f"{'':24}{'to tray icon':>14}{'RSS after 5 s':>15}{'PSS':>9}{'ticks in 10 s':>15}"
-          f"{'wake-ups':>10}{'threads':>9}{'libraries':>11}")
+    print(f"{'':28}{'to tray icon':>14}{'RSS after 5 s':>15}{'PSS':>9}{'ticks in 10 s':>15}"
+          f"{'on CPU':>11}{'wake-ups':>10}{'threads':>9}{'libraries':>11}")
     for program in programs:
-        print(f"{program.name:24}{median(program, 'icon_ms'):>11.0f} ms"
+        print(f"{program.name:28}{median(program, 'icon_ms'):>11.0f} ms"
               f"{median(program, 'rss'):>11.1f} MiB{median(program, 'pss'):>5.1f} MiB"
-              f"{median(program, 'ticks'):>15.1f}{median(program, 'wakeups'):>10.0f}"
+              f"{median(program, 'ticks'):>15.1f}{median(program, 'cpu_ms'):>8.1f} ms"
+              f"{median(program, 'wakeups'):>10.0f}"
               f"{median(program, 'threads'):>9.0f}{median(program, 'libraries'):>11.0f}")
     last = quillo.rounds[-1]
     print(f"Quillo, last round: sockets {last['sockets']}, sound-server clients {last['pulse']}, "
           f"FFmpeg codec/format libraries mapped {last['ffmpeg']}")
-    for other in (copyq, yardstick):
+    for other in (copyq, yardstick, polling):
         if other is None:
             continue
         print(f"Quillo / {other.name}: RSS {median(quillo, 'rss') / median(other, 'rss'):.2f}x, "
               f"libraries {median(quillo, 'libraries') / median(other, 'libraries'):.2f}x, "
-              f"ticks {median(quillo, 'ticks'):.1f} against {median(other, 'ticks'):.1f}")
+              f"ticks {median(quillo, 'ticks'):.1f} against {median(other, 'ticks'):.1f}, "
+              f"on CPU {median(quillo, 'cpu_ms'):.1f} ms against {median(other, 'cpu_ms'):.1f} ms")
 
 
 if __name__ == "__main__":
