@@ -3,6 +3,7 @@
 #include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Dictation/DictationSessionCoordinator.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 
 #include <algorithm>
@@ -85,6 +86,19 @@ void DictationController::handleShortcutReleased(ShortcutAction action, double t
     case ShortcutGestureDecision::none:
         break;
     }
+}
+
+void DictationController::followHotKeys(HotKeyMonitoring &monitor)
+{
+    connect(&monitor, &HotKeyMonitoring::provisionalShortcutBegan, this,
+        &DictationController::beginProvisionalRecording);
+    connect(&monitor, &HotKeyMonitoring::provisionalShortcutCancelled, this,
+        &DictationController::cancelProvisionalRecording);
+    connect(&monitor, &HotKeyMonitoring::shortcutPressed, this,
+        &DictationController::handleShortcutPressed);
+    connect(&monitor, &HotKeyMonitoring::shortcutReleased, this,
+        &DictationController::handleShortcutReleased);
+    connect(&monitor, &HotKeyMonitoring::cancelPressed, this, &DictationController::cancel);
 }
 
 void DictationController::beginProvisionalRecording()
