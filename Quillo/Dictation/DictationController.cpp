@@ -253,8 +253,10 @@ void DictationController::cancel()
 
 void DictationController::fail(const QString &message, std::optional<QString> localizationKey)
 {
-    // The failure is usually reported from inside one of these tasks: they end on their own.
-    startTask.detach();
+    // A start still under way stops at its next wait, whatever it waits for: its session is over.
+    // A failure reported from inside the start or the stop task returns right after, and the stop
+    // task ends on its own.
+    startTask = {};
     stopTask.detach();
 
     Q_EMIT audioDeviceNoticeDismissed();
@@ -275,9 +277,6 @@ bool DictationController::failRunningSession(const QString &message)
 {
     switch (m_state.phase().kind()) {
     case DictationPhase::Kind::connecting:
-        startTask.cancel();
-        fail(message);
-        return true;
     case DictationPhase::Kind::listening:
         fail(message);
         return true;

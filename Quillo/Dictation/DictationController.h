@@ -129,7 +129,8 @@ public:
     // until the panel takes over; does nothing while a session exists.
     void retryAsk(QString sessionToken);
     // Ends the running session with a shown failure, back to idle after 2.8 s. `localizationKey`
-    // (none for a composed message) lets a language change re-localize the shown failure.
+    // (none for a composed message) lets a language change re-localize the shown failure. A start
+    // under way is cancelled.
     void fail(const QString &message, std::optional<QString> localizationKey = std::nullopt);
     // Ends a connecting or listening session with `message`; false when none runs.
     bool failRunningSession(const QString &message);
