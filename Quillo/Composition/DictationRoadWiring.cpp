@@ -4,7 +4,6 @@
 #include "Audio/AudioCuePlayer.h"
 #include "Audio/SystemAudioMuteController.h"
 #include "Dictation/DictationSessionCoordinator.h"
-#include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Platform/Linux/PulseAudioSinkControl.h"
 #include "Platform/Linux/PulseAudioSoundClipLoader.h"
 
@@ -41,17 +40,7 @@ std::shared_ptr<DictationController> addDictationRoad(
     const auto dictation = std::make_shared<DictationController>(
         std::move(road), services.preferencesStore->loadPressAndHoldEnabled(), askAnythingEnabled);
     services.dictation = dictation;
-    HotKeyMonitoring *hotKeys = services.hotKeyMonitor.get();
-    QObject::connect(hotKeys, &HotKeyMonitoring::provisionalShortcutBegan, dictation.get(),
-        &DictationController::beginProvisionalRecording);
-    QObject::connect(hotKeys, &HotKeyMonitoring::provisionalShortcutCancelled, dictation.get(),
-        &DictationController::cancelProvisionalRecording);
-    QObject::connect(hotKeys, &HotKeyMonitoring::shortcutPressed, dictation.get(),
-        &DictationController::handleShortcutPressed);
-    QObject::connect(hotKeys, &HotKeyMonitoring::shortcutReleased, dictation.get(),
-        &DictationController::handleShortcutReleased);
-    QObject::connect(
-        hotKeys, &HotKeyMonitoring::cancelPressed, dictation.get(), &DictationController::cancel);
+    dictation->followHotKeys(*services.hotKeyMonitor);
     return dictation;
 }
 

@@ -3,6 +3,7 @@
 #include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Dictation/DictationSessionCoordinator.h"
+#include "Dictation/HotKeys/HotKeyMonitoring.h"
 #include "Localization/L10n.h"
 
 #include <algorithm>
@@ -85,6 +86,19 @@ void DictationController::handleShortcutReleased(ShortcutAction action, double t
     case ShortcutGestureDecision::none:
         break;
     }
+}
+
+void DictationController::followHotKeys(HotKeyMonitoring &monitor)
+{
+    connect(&monitor, &HotKeyMonitoring::provisionalShortcutBegan, this,
+        &DictationController::beginProvisionalRecording);
+    connect(&monitor, &HotKeyMonitoring::provisionalShortcutCancelled, this,
+        &DictationController::cancelProvisionalRecording);
+    connect(&monitor, &HotKeyMonitoring::shortcutPressed, this,
+        &DictationController::handleShortcutPressed);
+    connect(&monitor, &HotKeyMonitoring::shortcutReleased, this,
+        &DictationController::handleShortcutReleased);
+    connect(&monitor, &HotKeyMonitoring::cancelPressed, this, &DictationController::cancel);
 }
 
 void DictationController::beginProvisionalRecording()
@@ -239,8 +253,10 @@ void DictationController::cancel()
 
 void DictationController::fail(const QString &message, std::optional<QString> localizationKey)
 {
-    // The failure is usually reported from inside one of these tasks: they end on their own.
-    startTask.detach();
+    // A start still under way stops at its next wait, whatever it waits for: its session is over.
+    // A failure reported from inside the start or the stop task returns right after, and the stop
+    // task ends on its own.
+    startTask = {};
     stopTask.detach();
 
     Q_EMIT audioDeviceNoticeDismissed();
@@ -261,9 +277,6 @@ bool DictationController::failRunningSession(const QString &message)
 {
     switch (m_state.phase().kind()) {
     case DictationPhase::Kind::connecting:
-        startTask.cancel();
-        fail(message);
-        return true;
     case DictationPhase::Kind::listening:
         fail(message);
         return true;

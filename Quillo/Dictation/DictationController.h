@@ -31,6 +31,7 @@ class AsyncTokenStore;
 class AudioInputDeviceManaging;
 class DictationSessionCoordinator;
 class DictationVocabulary;
+class HotKeyMonitoring;
 class SpeechSessionLeaseManaging;
 
 // The road of one dictation, from a shortcut press or a status-menu click to the delivered text:
@@ -104,6 +105,9 @@ public:
     // it (press-and-hold).
     void handleShortcutPressed(ShortcutAction action, double timestamp);
     void handleShortcutReleased(ShortcutAction action, double timestamp);
+    // Lets the shortcuts of `monitor` drive the road while both exist: its provisional presses,
+    // its routed presses and releases, and its cancel key.
+    void followHotKeys(HotKeyMonitoring &monitor);
     // Starts the recording as soon as a shortcut may be going down, before it is known which,
     // when a dictation could start right now. Returns at once: the recording starts once the
     // sound server's device list shows a usable input, for the session that has claimed it by
@@ -125,7 +129,8 @@ public:
     // until the panel takes over; does nothing while a session exists.
     void retryAsk(QString sessionToken);
     // Ends the running session with a shown failure, back to idle after 2.8 s. `localizationKey`
-    // (none for a composed message) lets a language change re-localize the shown failure.
+    // (none for a composed message) lets a language change re-localize the shown failure. A start
+    // under way is cancelled.
     void fail(const QString &message, std::optional<QString> localizationKey = std::nullopt);
     // Ends a connecting or listening session with `message`; false when none runs.
     bool failRunningSession(const QString &message);

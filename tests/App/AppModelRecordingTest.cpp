@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -165,6 +166,70 @@ TEST_F(AppModelRecordingTest, AnEndBeforeTheStreamRunsLeavesNoStreamAndTheOutput
         clock.advance(3s);
         processPendingEvents();
         ASSERT_EQ(model->dictationState().phase(), DictationPhase::idle());
+    }
+}
+
+TEST_F(AppModelRecordingTest, AnEndOfTheSessionEndsTheStartsWaitForItsSpeechKey)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void()> end;
+        DictationPhase::Kind phaseAfter;
+        // The end also signs the user out: the next press needs the account back.
+        bool signsOut;
+    };
+    const Case cases[] = {
+        {"cancel", [this] { model->cancelDictation(); }, DictationPhase::Kind::idle, false},
+        {"Escape", [this] { Q_EMIT hotKeys->cancelPressed(); }, DictationPhase::Kind::idle, false},
+        {"second press", [this] { Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 11); },
+            DictationPhase::Kind::idle, false},
+        {"status menu",
+            [this] {
+                model->performStatusMenuAction(StatusMenuAction::cancel(sessions->snapshot()->id));
+            },
+            DictationPhase::Kind::idle, false},
+        {"speech client failure",
+            [this] { clients.made.back()->fail(SonioxClientError::audioBufferExceeded()); },
+            DictationPhase::Kind::failed, false},
+        {"refused account token elsewhere", [this] { Q_EMIT vocabularyStore->unauthorized(); },
+            DictationPhase::Kind::idle, true},
+        {"refused speech key", [this] { Q_EMIT leaseManager->unauthorized(); },
+            DictationPhase::Kind::idle, true},
+    };
+    startSignedIn(*model);
+    double pressedAt = 20;
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.label);
+        runSession(DictationPhase::Kind::connecting);
+        ASSERT_TRUE(leaseManager->lease.isWaiting());
+        // Held by the start's frame as long as it runs.
+        const std::weak_ptr<RecordingStartupContext> startupOfTheStart = startup();
+        const int deletes = keychain->deletes;
+
+        item.end();
+        processPendingEvents();
+        EXPECT_EQ(model->dictationState().phase().kind(), item.phaseAfter);
+        EXPECT_FALSE(leaseManager->lease.isWaiting());
+        EXPECT_TRUE(startupOfTheStart.expired());
+        EXPECT_FALSE(dictation->hasRunningTasks());
+        EXPECT_TRUE(clients.made.back()->isClosed());
+
+        if (item.signsOut) {
+            EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
+            // The keyring forgets the token on its worker thread before it gets one again.
+            ASSERT_TRUE(processEventsUntil([&] { return keychain->deletes > deletes; }));
+            keychain->token = u"stored-token"_s;
+            model->applyAccountSession(
+                accountSession(u"fresh-token"_s, u"Ada"_s), QuilloAccountStatus::signedIn, false);
+        }
+        leaseManager->scriptedLeases.push_back(lease());
+        Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, ++pressedAt);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return model->dictationState().phase().kind() == DictationPhase::Kind::listening;
+        }));
+        model->cancelDictation();
+        processPendingEvents();
     }
 }
 

@@ -113,17 +113,7 @@ protected:
             },
             services.preferencesStore->loadPressAndHoldEnabled(), askAnythingEnabled);
         services.dictation = dictation;
-        FakeHotKeyMonitor *shortcuts = hotKeys.get();
-        QObject::connect(shortcuts, &HotKeyMonitoring::provisionalShortcutBegan, dictation.get(),
-            &DictationController::beginProvisionalRecording);
-        QObject::connect(shortcuts, &HotKeyMonitoring::provisionalShortcutCancelled,
-            dictation.get(), &DictationController::cancelProvisionalRecording);
-        QObject::connect(shortcuts, &HotKeyMonitoring::shortcutPressed, dictation.get(),
-            &DictationController::handleShortcutPressed);
-        QObject::connect(shortcuts, &HotKeyMonitoring::shortcutReleased, dictation.get(),
-            &DictationController::handleShortcutReleased);
-        QObject::connect(shortcuts, &HotKeyMonitoring::cancelPressed, dictation.get(),
-            &DictationController::cancel);
+        dictation->followHotKeys(*services.hotKeyMonitor);
         auto model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(model.get(), &AppModel::voiceBarVisibilityRequested, model.get(),
             [this](bool visible) { voiceBar.push_back(visible); });

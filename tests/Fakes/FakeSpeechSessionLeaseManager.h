@@ -7,13 +7,15 @@
 
 #include <deque>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace Quillo {
 
 // A lease manager without a backend: it records what the model does to it, and the test plays a
 // 401 by emitting `unauthorized`. Each consumeLease() takes the next of `scriptedLeases` at once;
-// with none left it waits for the test to answer through `lease`.
+// with none left it waits for the test to answer through `lease`, until its token stops or an
+// invalidation cancels it, as the manager's own fetch is cancelled.
 class FakeSpeechSessionLeaseManager final : public SpeechSessionLeaseManaging
 {
 public:
@@ -21,6 +23,7 @@ public:
     {
         ++invalidations;
         authToken.reset();
+        std::exchange(invalidation, {}).request_stop();
     }
     void updateAuthToken(const QString &token) override
     {
@@ -37,7 +40,11 @@ public:
             answer.emplace(std::move(scriptedLeases.front()));
             scriptedLeases.pop_front();
         } else {
-            answer = co_await lease.wait(token);
+            std::stop_source stop;
+            const auto stopWait = [&stop] { stop.request_stop(); };
+            const std::stop_callback onCallerStop(token, stopWait);
+            const std::stop_callback onInvalidation(invalidation.get_token(), stopWait);
+            answer = co_await lease.wait(stop.get_token());
         }
         if (!answer || token.stop_requested())
             co_return Cancellation {};
@@ -60,6 +67,10 @@ public:
     std::optional<QString> authToken;
     std::deque<Result<SpeechSessionLease, QuilloCloudError>> scriptedLeases;
     PendingReply<Result<SpeechSessionLease, QuilloCloudError>> lease;
+
+private:
+    // Stopped by each invalidation, and then replaced.
+    std::stop_source invalidation;
 };
 
 } // namespace Quillo
