@@ -12,8 +12,10 @@
 // - press to capture: from the first press (which begins the recording ahead of the session)
 //   until the capture service's start has ended with the stream running. The start cue is off:
 //   with it on, capture waits for the cue to end. Of it: how long the press's own calls kept the
-//   main thread, and how long the output's muting and the capture's start took from being asked
-//   for until the sound server had answered (the main thread handles other events meanwhile).
+//   main thread; the time until the output's muting is asked for (the device listing and the
+//   checks before it); how long the muting and the capture's start took from being asked for
+//   until the sound server had answered (the main thread handles other events meanwhile); and
+//   the time between the muting's answer and the capture's start being asked for.
 // - finish to insertion: from the second press until the text is handed to the insertion
 //   service, less the time spent awaiting the speech service's final transcript and the
 //   backend's rewrite. What is subtracted holds the services' own work, the loopback and TLS,
@@ -48,7 +50,9 @@ using Stopwatch = std::chrono::steady_clock;
 // What the wrappers below saw of the current round.
 struct Marks
 {
+    Stopwatch::time_point systemAudioAsked;
     Stopwatch::duration systemAudioCall {};
+    Stopwatch::time_point captureStartAsked;
     Stopwatch::duration captureStartCall {};
     Stopwatch::time_point captureStarted;
     Stopwatch::time_point textHandedOver;
@@ -89,6 +93,7 @@ public:
     {
         const std::shared_ptr<DictationAudioCapturing> capture = inner;
         const Stopwatch::time_point called = Stopwatch::now();
+        marks.captureStartAsked = called;
         auto failure = co_await capture->start(handler);
         marks.captureStarted = Stopwatch::now();
         marks.captureStartCall = marks.captureStarted - called;
@@ -121,6 +126,7 @@ public:
     {
         const std::shared_ptr<DictationSystemAudioControlling> controller = inner;
         const Stopwatch::time_point called = Stopwatch::now();
+        marks.systemAudioAsked = called;
         const bool applied = co_await controller->applySystemAudioBehavior(behavior);
         marks.systemAudioCall = Stopwatch::now() - called;
         co_return applied;
@@ -248,7 +254,9 @@ struct Figures
 {
     std::vector<double> pressToCapture;
     std::vector<double> pressCalls;
+    std::vector<double> beforeSystemAudio;
     std::vector<double> systemAudioCall;
+    std::vector<double> betweenSystemAudioAndCapture;
     std::vector<double> captureStartCall;
     std::vector<double> finishToInsertion;
     std::vector<double> awaited;
@@ -297,7 +305,10 @@ bool dictate(AppModel &model, DictationController &dictation, LocalDictationRoad
     if (figures) {
         figures->pressToCapture.push_back(milliseconds(started.captureStarted - pressed));
         figures->pressCalls.push_back(milliseconds(pressCalls));
+        figures->beforeSystemAudio.push_back(milliseconds(started.systemAudioAsked - pressed));
         figures->systemAudioCall.push_back(milliseconds(started.systemAudioCall));
+        figures->betweenSystemAudioAndCapture.push_back(milliseconds(
+            started.captureStartAsked - started.systemAudioAsked - started.systemAudioCall));
         figures->captureStartCall.push_back(milliseconds(started.captureStartCall));
         figures->finishToInsertion.push_back(
             milliseconds(marks.textHandedOver - finished - marks.awaited));
@@ -372,7 +383,10 @@ int main(int argc, char **argv)
         std::printf("%s:\n", style);
         print("press to capture running", figures.pressToCapture);
         print("  of which: the press's own calls", figures.pressCalls);
+        print("  of which: until the muting is asked", figures.beforeSystemAudio);
         print("  of which: muting the output", figures.systemAudioCall);
+        print("  of which: from the muting to the capture's start",
+            figures.betweenSystemAudioAndCapture);
         print("  of which: the capture service's start", figures.captureStartCall);
         print("finish to insertion, application's share", figures.finishToInsertion);
         print("  subtracted: awaiting speech service, backend", figures.awaited);

@@ -112,13 +112,17 @@ bool AudioInputDeviceManager::startMonitoring()
         }))
         return false;
     monitoring = true;
-    refresh();
-    if (shouldReportPendingRemoval) {
-        shouldReportPendingRemoval = false;
-        reportRouteChange(AudioInputRouteChange::selectedDeviceRemoved(
-            std::exchange(pendingRemovedDeviceName, std::nullopt), lastDefaultDeviceID));
-    }
+    QCoro::connect(requestRefresh(), this, &AudioInputDeviceManager::reportRemovalAtLaunch);
     return true;
+}
+
+void AudioInputDeviceManager::reportRemovalAtLaunch()
+{
+    if (!shouldReportPendingRemoval)
+        return;
+    shouldReportPendingRemoval = false;
+    reportRouteChange(AudioInputRouteChange::selectedDeviceRemoved(
+        std::exchange(pendingRemovedDeviceName, std::nullopt), lastDefaultDeviceID));
 }
 
 void AudioInputDeviceManager::stopMonitoring()
@@ -130,15 +134,13 @@ void AudioInputDeviceManager::stopMonitoring()
     monitoring = false;
 }
 
+// The task runs on by itself and goes once it has ended.
 void AudioInputDeviceManager::refresh()
 {
-    // Without an answer nothing is known to have changed; the next change notice asks again.
-    const auto sources = directory->sources();
-    if (!sources)
-        return;
-    applyRefresh(*sources, defaultInputDeviceID());
+    QCoro::connect(requestRefresh(), this, [] {});
 }
 
+// Without an answer nothing is known to have changed; the next change notice asks again.
 QCoro::Task<> AudioInputDeviceManager::requestRefresh()
 {
     const QPointer<AudioInputDeviceManager> self(this);

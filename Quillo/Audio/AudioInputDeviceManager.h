@@ -60,6 +60,7 @@ private:
     void applyRefresh(
         const QList<AudioSource> &sources, std::optional<AudioDeviceID> defaultDeviceID);
     void scheduleRefresh();
+    void reportRemovalAtLaunch();
     void publishDevices(QList<AudioInputDevice> devices);
     void setSelectedUID(std::optional<QString> uid);
     void forgetStoredChoice();

@@ -36,15 +36,16 @@ public:
     void setOnRouteChange(RouteChangeHandler handler) { onRouteChange = std::move(handler); }
 
     // Watches the sound server for device changes; true when watching (also when it already
-    // was). Reports a choice that was missing at launch once, after the first refresh.
+    // was). Reports a choice that was missing at launch once, after the first refresh has
+    // answered.
     virtual bool startMonitoring() = 0;
     // Stops watching and cancels a pending refresh.
     virtual void stopMonitoring() = 0;
-    // Reloads the list; drops a choice whose device is gone (and its stored keys) and reports at
-    // most one route change.
+    // Reloads the list without waiting for the sound server: once it answers, drops a choice
+    // whose device is gone (and its stored keys) and reports at most one route change.
     virtual void refresh() = 0;
-    // As `refresh`, without waiting for the sound server: the task ends once the list is
-    // current (or the server gave no answer, which changes nothing).
+    // As `refresh`: the task ends once the list is current (or the server gave no answer, which
+    // changes nothing).
     virtual QCoro::Task<> requestRefresh() = 0;
     // Stores the choice of a listed device, or of the system default with none; a UID that is
     // not listed changes nothing. Reports no route change: the caller moves capture itself.

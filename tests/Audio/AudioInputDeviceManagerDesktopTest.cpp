@@ -5,11 +5,13 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/ManualClock.h"
+#include "Fakes/PrivateSoundServer.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RunTask.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 using namespace Quillo;
@@ -92,6 +94,37 @@ TEST_F(AudioInputDeviceManagerDesktopTest,
     ASSERT_TRUE(processEventsUntil([&] { return listed(manager, usbMicrophone).has_value(); }, 5s));
     EXPECT_EQ(manager.selectedUID(), std::nullopt);
     EXPECT_EQ(changes.size(), 1u);
+    manager.stopMonitoring();
+}
+
+// The check a shortcut press makes: a listing and the usable input. The only microphone unplugged
+// just before it leaves none, although the directory keeps a copy of the listing and libpulse's
+// thread has not even read the server's notice when the press asks.
+TEST_F(AudioInputDeviceManagerDesktopTest, AMicrophoneUnpluggedJustBeforeAPressLeavesNoUsableInput)
+{
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.start());
+    const QString module
+        = server
+              .pactl({u"load-module"_s, u"module-null-source"_s, u"source_name="_s + usbMicrophone})
+              .trimmed();
+    ASSERT_FALSE(module.isEmpty());
+    const auto connection = std::make_shared<PulseAudioConnection>(server.address());
+    AudioInputDeviceManager manager(
+        userDefaults, std::make_shared<PulseAudioSourceDirectory>(connection), clock);
+    ASSERT_TRUE(manager.startMonitoring());
+    runTask(manager.requestRefresh());
+    ASSERT_TRUE(manager.hasUsableInput());
+
+    std::optional<RunningTask<void>> press;
+    {
+        const PulseAudioConnection::Lock held(*connection);
+        server.pactl({u"unload-module"_s, module});
+        press.emplace(manager.requestRefresh());
+    }
+    press->wait();
+    EXPECT_FALSE(manager.hasUsableInput());
+    EXPECT_FALSE(listed(manager, usbMicrophone));
     manager.stopMonitoring();
 }
 

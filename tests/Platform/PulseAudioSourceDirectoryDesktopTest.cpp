@@ -3,70 +3,19 @@
 
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
+#include "Fakes/PrivateSoundServer.h"
 #include "Fakes/RunTask.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
-
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A sound server of the test's own, on a socket of its own, that the test stops and starts
-// without disturbing the session's.
-class PrivateSoundServer
-{
-public:
-    PrivateSoundServer()
-    {
-        QDir(folder.path()).mkdir(u"run"_s);
-        QFile::setPermissions(
-            folder.filePath(u"run"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        auto environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_RUNTIME_DIR"_s, folder.filePath(u"run"_s));
-        environment.insert(u"PULSE_RUNTIME_PATH"_s, folder.filePath(u"run/pulse"_s));
-        // Off the session bus, where the session's own server holds the sound server's name.
-        environment.remove(u"DBUS_SESSION_BUS_ADDRESS"_s);
-        process.setProcessEnvironment(environment);
-        process.setProgram(u"pulseaudio"_s);
-        process.setArguments({u"-n"_s, u"--daemonize=no"_s, u"--exit-idle-time=-1"_s,
-            u"--disallow-exit"_s, u"--log-target=stderr"_s, u"-L"_s,
-            u"module-native-protocol-unix socket="_s + socketPath(), u"-L"_s,
-            u"module-null-sink sink_name=private_sink"_s});
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    }
-    ~PrivateSoundServer() { stop(); }
-
-    bool start()
-    {
-        process.start();
-        return process.waitForStarted(5000)
-            && processEventsUntil([this] { return QFile::exists(socketPath()); }, 10s)
-            && process.state() == QProcess::Running;
-    }
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        process.waitForFinished(5000);
-        QFile::remove(socketPath());
-    }
-
-    QByteArray address() const { return "unix:" + socketPath().toUtf8(); }
-
-private:
-    QString socketPath() const { return folder.filePath(u"native"_s); }
-
-    QTemporaryDir folder;
-    QProcess process;
-};
 
 // The program's users share one connection: each still follows the server going and coming back.
 TEST(PulseAudioSourceDirectoryDesktopTest, AWatcherNoticesTheServerComingBackForEveryUser)
@@ -94,6 +43,85 @@ TEST(PulseAudioSourceDirectoryDesktopTest, AWatcherNoticesTheServerComingBackFor
     EXPECT_TRUE(processEventsUntil(
         [&] { return microphone.authorization() == MicrophoneAuthorization::authorized; }, 10s));
     directory.stopWatching();
+}
+
+const QString freshMicrophone = u"quillo_fresh_mic"_s;
+
+std::optional<AudioSource> listedSource(const AudioSourceListing &listing, const QString &uid)
+{
+    for (const AudioSource &source : listing.sources) {
+        if (source.uid == uid)
+            return source;
+    }
+    return std::nullopt;
+}
+
+// While watching, a listing asked for right after the server changed already shows the change,
+// whether or not the directory's copy of the listing has caught up with it.
+TEST(PulseAudioSourceDirectoryDesktopTest, AListingRightAfterAChangeShowsIt)
+{
+    struct Case
+    {
+        const char *change;
+        // The microphone is there before the change.
+        bool plugged;
+        QStringList command;
+        std::function<bool(const AudioSourceListing &listing)> shows;
+    };
+    const Case cases[] = {
+        {"a source added", false,
+            {u"load-module"_s, u"module-null-source"_s, u"source_name="_s + freshMicrophone},
+            [](const AudioSourceListing &listing) {
+                return listedSource(listing, freshMicrophone).has_value();
+            }},
+        {"a source removed", true, {u"unload-module"_s, u"module-null-source"_s},
+            [](const AudioSourceListing &listing) {
+                return !listedSource(listing, freshMicrophone);
+            }},
+        {"the default changed", true, {u"set-default-source"_s, freshMicrophone},
+            [](const AudioSourceListing &listing) {
+                const auto microphone = listedSource(listing, freshMicrophone);
+                return microphone && listing.defaultSourceID == microphone->id;
+            }},
+    };
+    for (const Case &testCase : cases) {
+        // Held: libpulse's thread has not read the server's notice yet when the listing is asked.
+        for (const bool noticeUnread : {false, true}) {
+            SCOPED_TRACE(testCase.change);
+            SCOPED_TRACE(noticeUnread ? "notice unread" : "notice read");
+            PrivateSoundServer server;
+            ASSERT_TRUE(server.start());
+            if (testCase.plugged) {
+                ASSERT_FALSE(server
+                                 .pactl({u"load-module"_s, u"module-null-source"_s,
+                                     u"source_name="_s + freshMicrophone})
+                                 .isEmpty());
+                // A microphone outranks the output's monitor, which the test makes the default.
+                server.pactl({u"set-default-source"_s, u"private_sink.monitor"_s});
+            }
+            const auto connection = std::make_shared<PulseAudioConnection>(server.address());
+            PulseAudioSourceDirectory directory(connection);
+            ASSERT_TRUE(directory.startWatching([] {}));
+            const auto before = runTask(directory.requestListing());
+            ASSERT_TRUE(before);
+            ASSERT_FALSE(testCase.shows(*before));
+            // A second listing with nothing changed answers as the first did.
+            EXPECT_EQ(runTask(directory.requestListing())->sources, before->sources);
+
+            std::optional<RunningTask<std::optional<AudioSourceListing>>> asked;
+            {
+                std::optional<PulseAudioConnection::Lock> held;
+                if (noticeUnread)
+                    held.emplace(*connection);
+                server.pactl(testCase.command);
+                asked.emplace(directory.requestListing());
+            }
+            const auto &after = asked->wait();
+            ASSERT_TRUE(after);
+            EXPECT_TRUE(testCase.shows(*after));
+            directory.stopWatching();
+        }
+    }
 }
 
 TEST(PulseAudioSourceDirectoryDesktopTest, NoAnswerIsNotAnEmptyList)

@@ -70,6 +70,22 @@ pa_operation *askForDefaultSource(pa_context *context, DefaultSource &answer)
         context, "@DEFAULT_SOURCE@", &defaultSourceArrived, &answer);
 }
 
+// The shortest question the server answers: only its place among the answers counts.
+void serverInfoArrived(pa_context *, const pa_server_info *, void *) { }
+
+pa_operation *askForServerInfo(pa_context *context)
+{
+    return pa_context_get_server_info(context, &serverInfoArrived, nullptr);
+}
+
+struct Listing
+{
+    SourceList list;
+    DefaultSource defaultSource;
+
+    AudioSourceListing outcome() const { return {list.sources, defaultSource.id}; }
+};
+
 // An operation sent ahead of the one an answer follows: cancelled unless the answer takes it over,
 // so that its callback never fills what is gone. Released with the loop locked.
 class UnfollowedOperation
@@ -102,6 +118,19 @@ bool changesTheList(pa_subscription_event_type_t event)
         || (facility == PA_SUBSCRIPTION_EVENT_SOURCE && kind != PA_SUBSCRIPTION_EVENT_CHANGE);
 }
 
+// With the loop locked. Both questions go out at once; once the default source has come, the
+// answer follows the list (the server answers in order, so it has normally come by then), and
+// `then` runs once both have come.
+void followListing(PulseAudioConnection::Answer &answer, pa_context *context,
+    const std::shared_ptr<Listing> &listing, PulseAudioConnection::Answer::Next then = {})
+{
+    const auto listed = std::make_shared<UnfollowedOperation>(listSources(context, listing->list));
+    answer.follow(askForDefaultSource(context, listing->defaultSource),
+        [answer = &answer, listed, then = std::move(then)] {
+            answer->follow(listed->release(), then);
+        });
+}
+
 } // namespace
 
 PulseAudioSourceDirectory::PulseAudioSourceDirectory(
@@ -132,30 +161,117 @@ std::optional<QList<AudioSource>> PulseAudioSourceDirectory::sources()
 
 QCoro::Task<std::optional<AudioSourceListing>> PulseAudioSourceDirectory::requestListing()
 {
-    struct Listing
-    {
-        SourceList list;
-        DefaultSource defaultSource;
-    };
     const std::shared_ptr<PulseAudioConnection> server = connection;
-    // Filled on libpulse's thread; read here once the answer has come.
-    const auto listing = std::make_shared<Listing>();
     const std::shared_ptr<PulseAudioConnection::Answer> answer
         = server->expect(PulseAudioConnection::questionTimeout);
-    // The connection holds the answer while its chain runs. Both questions go out at once; once
-    // the default source has come, the answer follows the list (the server answers in order, so
-    // it has normally come by then).
-    server->whenReady(answer, [answer = answer.get(), listing](pa_context *context) {
-        const auto listed
-            = std::make_shared<UnfollowedOperation>(listSources(context, listing->list));
-        answer->follow(askForDefaultSource(context, listing->defaultSource),
-            [answer, listing, listed] { answer->follow(listed->release()); });
-    });
+    // Filled on libpulse's thread; read here once the answer has come.
+    const auto copied = std::make_shared<AudioSourceListing>();
+    const auto listing = std::make_shared<Listing>();
+    const bool fromCopy = answerFromCopy(answer, copied);
+    // The connection holds the answer while its chain runs.
+    if (!fromCopy) {
+        server->whenReady(answer, [answer = answer.get(), listing](pa_context *context) {
+            followListing(*answer, context, listing);
+        });
+    }
     const QFuture<bool> given = answer->future();
     const bool answered = co_await given;
     if (!answered)
         co_return std::nullopt;
-    co_return AudioSourceListing {listing->list.sources, listing->defaultSource.id};
+    AudioSourceListing outcome = fromCopy ? *copied : listing->outcome();
+    co_return outcome;
+}
+
+bool PulseAudioSourceDirectory::answerFromCopy(
+    const std::shared_ptr<PulseAudioConnection::Answer> &answer,
+    const std::shared_ptr<AudioSourceListing> &listing)
+{
+    const PulseAudioConnection::Lock lock(*connection);
+    pa_context *context = watching ? connection->readyContext() : nullptr;
+    if (!context)
+        return false;
+    waiting.push_back({answer, listing});
+    answer->follow(askForServerInfo(context), [this, answer = answer.get()] { confirmed(answer); });
+    return true;
+}
+
+// libpulse's thread, loop locked: every notice sent before the server's answer has been handled.
+void PulseAudioSourceDirectory::confirmed(PulseAudioConnection::Answer *answer)
+{
+    for (WaitingListing &request : waiting) {
+        if (request.answer.get() == answer)
+            request.confirmed = true;
+    }
+    if (copyIsCurrent)
+        answerConfirmedListings();
+    else if (!rereading())
+        startReread();
+}
+
+// Loop locked.
+void PulseAudioSourceDirectory::copyOutdated()
+{
+    copyIsCurrent = false;
+    if (rereading())
+        rereadAgain = true;
+    else
+        startReread();
+}
+
+// Loop locked. A re-read whose questions were cancelled with the connection has ended too.
+bool PulseAudioSourceDirectory::rereading() const
+{
+    return reread && !reread->isGiven();
+}
+
+// Loop locked. A re-read that cannot be sent leaves the copy outdated: the next requested
+// listing tries again.
+void PulseAudioSourceDirectory::startReread()
+{
+    pa_context *context = connection->readyContext();
+    if (!context)
+        return;
+    auto listing = std::make_shared<Listing>();
+    reread = std::make_shared<PulseAudioConnection::Answer>(*connection);
+    followListing(*reread, context, listing, [this, listing] { rereadEnded(listing->outcome()); });
+}
+
+// libpulse's thread, loop locked.
+void PulseAudioSourceDirectory::rereadEnded(AudioSourceListing listing)
+{
+    std::exchange(reread, nullptr)->give(true);
+    if (std::exchange(rereadAgain, false)) {
+        startReread();
+        return;
+    }
+    copy = std::move(listing);
+    copyIsCurrent = true;
+    answerConfirmedListings();
+}
+
+// Loop locked.
+void PulseAudioSourceDirectory::answerConfirmedListings()
+{
+    std::erase_if(waiting, [this](const WaitingListing &request) {
+        if (request.answer->isGiven())
+            return true;
+        if (!request.confirmed)
+            return false;
+        *request.listing = copy;
+        request.answer->give(true);
+        return true;
+    });
+}
+
+// Loop locked. What waits for the copy gets no answer.
+void PulseAudioSourceDirectory::abandonCopy()
+{
+    copyIsCurrent = false;
+    rereadAgain = false;
+    if (const auto ending = std::exchange(reread, nullptr))
+        ending->give(false);
+    for (const WaitingListing &request : std::exchange(waiting, {}))
+        request.answer->give(false);
 }
 
 std::optional<AudioDeviceID> PulseAudioSourceDirectory::defaultSourceID()
@@ -191,6 +307,7 @@ bool PulseAudioSourceDirectory::startWatching(std::function<void()> handler)
     }
     watching = true;
     ++watchGeneration;
+    copyOutdated();
     return true;
 }
 
@@ -202,6 +319,7 @@ void PulseAudioSourceDirectory::stopWatching()
     watching = false;
     ++watchGeneration;
     onChange = {};
+    abandonCopy();
     if (pa_context *context = connection->readyContext()) {
         pa_context_set_subscribe_callback(context, nullptr, nullptr);
         if (pa_operation *operation
@@ -218,6 +336,7 @@ void PulseAudioSourceDirectory::connectionChanged(PulseAudioConnection::State st
     if (!watching)
         return;
     if (state == PulseAudioConnection::State::failed) {
+        abandonCopy();
         QMetaObject::invokeMethod(
             this,
             [this, generation = watchGeneration] {
@@ -238,14 +357,19 @@ void PulseAudioSourceDirectory::connectionChanged(PulseAudioConnection::State st
     if (pa_operation *operation
         = pa_context_subscribe(context, watchedFacilities, nullptr, nullptr))
         pa_operation_unref(operation);
+    copyOutdated();
     announceChange();
 }
 
+// Any change of a source may change what the listing says of it: the copy is read again for
+// each, and the watcher hears only of those that change the list.
 void PulseAudioSourceDirectory::subscriptionEvent(
     pa_context *, pa_subscription_event_type_t event, uint32_t, void *self)
 {
+    auto *directory = static_cast<PulseAudioSourceDirectory *>(self);
+    directory->copyOutdated();
     if (changesTheList(event))
-        static_cast<PulseAudioSourceDirectory *>(self)->announceChange();
+        directory->announceChange();
 }
 
 // libpulse's thread, loop locked.
