@@ -106,7 +106,7 @@ QCoro::Task<std::optional<AudioCaptureFailure>> AudioCaptureService::start(Audio
     for (int ask = 0; ask < 2; ++ask) {
         // Named, not temporaries of the awaited call: the compiler mishandles those.
         const MicrophoneStream::FramesHandler collect = blockCollector();
-        const std::chrono::microseconds interval = fragmentInterval();
+        const std::chrono::microseconds interval = blockDuration();
         const auto opened = co_await stream->requestStart(preferred, expected, collect, interval);
         if (halted())
             co_return AudioCaptureError::unavailableInput();
@@ -148,7 +148,7 @@ std::optional<AudioCaptureFailure> AudioCaptureService::restart(AudioChunkHandle
         prepared = true;
     }
     assembler.reset(assembler.length());
-    if (auto error = stream->start(blockCollector(), fragmentInterval())) {
+    if (auto error = stream->start(blockCollector(), blockDuration())) {
         handler = {};
         return *error;
     }
@@ -164,11 +164,9 @@ MicrophoneStream::FramesHandler AudioCaptureService::blockCollector()
     };
 }
 
-std::chrono::microseconds AudioCaptureService::fragmentInterval() const
+std::chrono::microseconds AudioCaptureService::blockDuration() const
 {
-    const auto blockDuration
-        = std::chrono::microseconds(qint64(double(assembler.length()) * 1e6 / capturedSampleRate));
-    return std::min<std::chrono::microseconds>(deliveryInterval, blockDuration);
+    return std::chrono::microseconds(qint64(double(assembler.length()) * 1e6 / capturedSampleRate));
 }
 
 void AudioCaptureService::stop()

@@ -13,8 +13,9 @@ namespace Quillo {
 // The program's only microphone path: records the chosen input through the sound server, which
 // converts it to 16 kHz mono signed 16-bit PCM, regroups the samples into blocks as long as 2048
 // frames of the device's own rate and hands each block, with its level, to the chunk handler.
-// The server is asked to hand the samples over in 40 ms fragments (about 25 wake-ups of the
-// capture thread a second), or once per block where blocks are shorter.
+// The server is asked to hand the samples over a block at a time, so that the capture thread
+// wakes about once per block (23 times a second from a 48 kHz device, 8 from a 16 kHz one) and a
+// block reaches the handler within one block's length.
 //
 // The capture thread (the stream's) never waits for the main thread: the handler, the block and
 // the buffers belong to the main thread only while the stream is stopped and to the capture
@@ -28,8 +29,6 @@ class AudioCaptureService final : public DictationAudioCapturing
 public:
     // Device frames per block.
     static constexpr qsizetype blockFrameCount = 2048;
-    // The fragment the server is asked for, unless blocks are shorter.
-    static constexpr std::chrono::milliseconds deliveryInterval {40};
 
     // Samples per chunk from a device of `format`: 2048 frames at its rate, in 16 kHz samples.
     // None for a format without channels or with a rate under 1 Hz.
@@ -67,9 +66,8 @@ private:
     std::optional<AudioCaptureFailure> restart(AudioChunkHandler handler);
     // The stream's deliveries, regrouped into blocks (capture thread).
     MicrophoneStream::FramesHandler blockCollector();
-    // How often the stream hands over: no more often than the interval allows, and at least
-    // once per block.
-    std::chrono::microseconds fragmentInterval() const;
+    // How often the stream hands over: once per block.
+    std::chrono::microseconds blockDuration() const;
     // Capture thread.
     void handOver(const qint16 *block);
 

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -124,7 +125,9 @@ void RecordingArchive::append(const QByteArray &pcm)
         return;
     case State::enabled:
         queue.push_back(pcm);
-        queueChanged.notify_one();
+        queuedBytes += pcm.size();
+        if (queuedBytes >= encodingBatch)
+            queueChanged.notify_one();
         return;
     case State::disabled:
     case State::failed:
@@ -140,6 +143,7 @@ void RecordingArchive::setEnabled(bool enabled)
         return;
     if (enabled) {
         current = State::enabled;
+        queuedBytes = bufferedPCM.size();
         queue.push_back(std::exchange(bufferedPCM, {}));
         worker = std::thread([this] { encodeQueued(); });
         return;
@@ -164,7 +168,7 @@ std::optional<RecordingArchiveResult> RecordingArchive::finish(qint64 durationMS
             return std::nullopt;
         }
         // Chunks appended after the worker ended are past the end of the recording.
-        queue.clear();
+        dropQueue();
         writer = std::move(file);
         descriptor = std::exchange(fileDescriptor, -1);
         path = *filePath;
@@ -251,15 +255,21 @@ bool RecordingArchive::writePiece(QByteArrayView pcm)
 void RecordingArchive::encodeQueued()
 {
     pthread_setname_np(pthread_self(), "quillo-archive");
+    const bool opened = openFile();
     std::unique_lock guard(lock);
+    if (!opened) {
+        fail();
+        return;
+    }
     for (;;) {
-        queueChanged.wait(guard, [this] { return !queue.empty() || workerEnding; });
+        queueChanged.wait(guard, [this] { return queuedBytes >= encodingBatch || workerEnding; });
         if (queue.empty() || current != State::enabled)
             return;
-        const QByteArray pcm = std::move(queue.front());
-        queue.pop_front();
+        const std::deque<QByteArray> batch = std::exchange(queue, {});
+        queuedBytes = 0;
         guard.unlock();
-        const bool written = (file || openFile()) && writePiece(pcm);
+        const bool written = std::all_of(batch.cbegin(), batch.cend(),
+            [this](const QByteArray &pcm) { return writePiece(pcm); });
         guard.lock();
         if (!written) {
             fail();
@@ -276,10 +286,16 @@ void RecordingArchive::endWorker(bool dropQueued)
             return;
         workerEnding = true;
         if (dropQueued)
-            queue.clear();
+            dropQueue();
     }
     queueChanged.notify_one();
     worker.join();
+}
+
+void RecordingArchive::dropQueue()
+{
+    queue.clear();
+    queuedBytes = 0;
 }
 
 void RecordingArchive::fail()
@@ -296,7 +312,7 @@ std::optional<QString> RecordingArchive::releaseFile()
         fileDescriptor = -1;
     }
     bufferedPCM.clear();
-    queue.clear();
+    dropQueue();
     return std::exchange(filePath, std::nullopt);
 }
 

@@ -19,9 +19,10 @@ class RecordingArchiveEncoding;
 
 // The recording of one dictation as an AAC file in "Quillo-RecordingArchive", a private folder in
 // the per-user temporary folder. Held in memory until the session decides; once enabled, a worker
-// thread of the archive's own creates the file and encodes the held audio and every chunk that
-// follows as it is queued, so that appending only queues and `finish` only waits for the last
-// chunks, completes and hashes the file.
+// thread of the archive's own creates the file and encodes the held audio and the chunks that
+// follow. Nothing reads the file before it is finished, so the worker wakes only once
+// `encodingBatch` bytes have gathered, not for every chunk: appending only queues, and `finish`
+// only encodes what is left, completes and hashes the file.
 //
 // Threads: `lock` guards the state, the held audio and the queue. The worker owns the file while
 // it runs (from `setEnabled(true)` until `finish`, `disable` or the destructor has ended it);
@@ -39,6 +40,8 @@ public:
 
     // 20 s of 16 kHz mono 16-bit audio.
     static constexpr qsizetype pendingLimit = 640000;
+    // What the worker waits to gather before it encodes: 0.4 s of 16 kHz mono 16-bit audio.
+    static constexpr qsizetype encodingBatch = 12800;
 
     // `temporaryFolder` holds the archive folder; empty for the user's own temporary folder
     // (`userTemporaryFolder`). It must exist. `encoders` makes the file's encoder; without it,
@@ -62,7 +65,8 @@ public:
     static std::optional<QString> userTemporaryFolder();
 
 private:
-    // The worker's loop: encodes the queue until it is told to end.
+    // The worker's loop: creates the file, then encodes the queue a batch at a time until it is
+    // told to end.
     void encodeQueued();
     // Ends the worker, which first encodes what is queued unless `dropQueued`. Not on the worker.
     void endWorker(bool dropQueued);
@@ -73,10 +77,13 @@ private:
     void fail();
     // Drops the writer, the held audio and the queue; gives the file's path, if one was named.
     std::optional<QString> releaseFile();
+    // With `lock` held.
+    void dropQueue();
 
     mutable std::mutex lock;
     std::condition_variable queueChanged;
     std::deque<QByteArray> queue;
+    qsizetype queuedBytes = 0;
     bool workerEnding = false;
     std::thread worker;
     const QString temporaryFolder;

@@ -158,6 +158,7 @@ TEST_F(AudioCaptureServiceFixture, EachChunkCarriesTheLevelOfItsOwnBlock)
     EXPECT_NEAR(chunks[2].level, 0.2308, 0.0005);
 }
 
+// The stream hands over once per block: no more often, and no block waits longer.
 TEST_F(AudioCaptureServiceFixture, ChunksLastAsLongAs2048FramesOfTheDeviceAndWakeUpsAreFew)
 {
     const struct
@@ -166,10 +167,9 @@ TEST_F(AudioCaptureServiceFixture, ChunksLastAsLongAs2048FramesOfTheDeviceAndWak
         qsizetype samples;
         std::chrono::microseconds interval;
     } cases[] = {
-        {1, 2048, 40ms},
-        {2, 683, 40ms},
-        {3, 743, 40ms},
-        // Its blocks are shorter than the usual interval: one wake-up per block at least.
+        {1, 2048, 128ms},
+        {2, 683, 42687us},
+        {3, 743, 46437us},
         {4, 341, 21312us},
     };
     stream->devices[4] = {96000, 2};

@@ -282,6 +282,44 @@ TEST_F(RecordingArchiveTest, KeepsHeldAudioWhenNoChunkFollowsTheDecision)
     }
 }
 
+// The worker encodes a batch at a time; the finish encodes what has gathered short of one. In
+// 40 ms chunks, whose durations the container keeps exactly.
+TEST_F(RecordingArchiveTest, FinishKeepsEveryChunkGatheredShortOfABatch)
+{
+    if (!hasFfprobe())
+        GTEST_SKIP() << "ffprobe is not installed";
+    constexpr qsizetype chunk = bytesPerSecond / 25;
+    constexpr qsizetype batch = RecordingArchive::encodingBatch / chunk;
+    struct Case
+    {
+        const char *label;
+        qsizetype heldChunks;
+        qsizetype followingChunks;
+    };
+    const Case cases[] = {
+        {"one chunk held, none followed", 1, 0},
+        {"none held, one chunk followed", 0, 1},
+        {"held and followed, short of a batch", 2, batch - 3},
+        {"exactly a batch followed", 0, batch},
+        {"a batch and one chunk followed", 0, batch + 1},
+        {"several batches and a rest followed", batch, 3 * batch + 2},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.label);
+        RecordingArchive archive(base.path());
+        for (qsizetype index = 0; index < item.heldChunks; ++index)
+            archive.append(tone(chunk));
+        archive.setEnabled(true);
+        for (qsizetype index = 0; index < item.followingChunks; ++index)
+            archive.append(tone(chunk));
+        const auto result = archive.finish(1000);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s),
+            QString::number((item.heldChunks + item.followingChunks) * chunk / 2));
+        QFile::remove(result->url.toLocalFile());
+    }
+}
+
 TEST_F(RecordingArchiveTest, DiscardedRecordingsLeaveNoFile)
 {
     {
@@ -305,6 +343,16 @@ TEST_F(RecordingArchiveTest, DiscardedRecordingsLeaveNoFile)
         EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
         EXPECT_TRUE(archivedFiles().isEmpty());
         EXPECT_FALSE(archive.finish(1000));
+    }
+    {
+        SCOPED_TRACE("disabled with less than a batch gathered");
+        RecordingArchive archive(base.path());
+        archive.setEnabled(true);
+        appendInChunks(archive, tone(RecordingArchive::encodingBatch - chunkBytes));
+        EXPECT_TRUE(processEventsUntil([&] { return archivedFiles().size() == 1; }));
+        archive.disable();
+        EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
+        EXPECT_TRUE(archivedFiles().isEmpty());
     }
     {
         SCOPED_TRACE("never decided");
