@@ -14,6 +14,7 @@
 #include "Support/WorkerTask.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -655,13 +656,22 @@ QCoro::Task<> HistoryStore::syncRecords(
 void HistoryStore::mergeRemoteRecords(
     const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session)
 {
+    // A record the server still holds unchanged keeps its object, so a re-sync allocates only
+    // what changed and the listing's decoded pages are freed whole afterwards.
+    QHash<QUuid, Record> shown;
+    shown.reserve(m_records.size());
+    for (const Record &record : std::as_const(m_records))
+        shown.insert(record->id, record);
     QList<Record> merged;
     merged.reserve(items.size());
     QSet<QUuid> ids;
     ids.reserve(items.size());
     for (const CloudHistoryRecord &item : items) {
-        merged.append(
-            std::make_shared<TranscriptionRecord>(TranscriptionRecord::fromCloudItem(item)));
+        TranscriptionRecord record = TranscriptionRecord::fromCloudItem(item);
+        const Record same = shown.value(item.clientRecordID);
+        merged.append(same && *same == record
+                ? same
+                : std::make_shared<TranscriptionRecord>(std::move(record)));
         ids.insert(item.clientRecordID);
     }
     for (Record &pending : pendingRecords(session)) {
