@@ -14,6 +14,7 @@
 #include "Support/WorkerTask.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -640,35 +641,52 @@ QCoro::Task<> HistoryStore::syncRecords(
             everyUploadRemoved = false;
     }
 
+    QList<Record> merged;
     {
         const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
         if (!continuesAfter(self, fetched, session, revision, FailureView::localRecords))
             co_return;
-        self->mergeRemoteRecords(fetched.value(), session);
+        merged = self->mergedRecords(fetched.value(), session);
     }
-    // The listing's replies and decoded pages are gone; the records shown replaced the old ones.
+    // The decoded listing is freed before the views rebuild for the new records, so what they
+    // allocate does not stay scattered between the listing's freed pages.
+    self->showMergedRecords(std::move(merged));
     returnFreedMemory();
     if (!everyUploadRemoved)
         self->presentSyncError(CloudHistoryClientError::invalidResponse);
 }
 
-void HistoryStore::mergeRemoteRecords(
-    const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session)
+QList<HistoryStore::Record> HistoryStore::mergedRecords(
+    const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session) const
 {
+    // A record the server still holds unchanged keeps its object, so a re-sync allocates only
+    // what changed and the listing's decoded pages are freed whole afterwards.
+    QHash<QUuid, Record> shown;
+    shown.reserve(m_records.size());
+    for (const Record &record : std::as_const(m_records))
+        shown.insert(record->id, record);
     QList<Record> merged;
     merged.reserve(items.size());
     QSet<QUuid> ids;
     ids.reserve(items.size());
     for (const CloudHistoryRecord &item : items) {
-        merged.append(
-            std::make_shared<TranscriptionRecord>(TranscriptionRecord::fromCloudItem(item)));
+        TranscriptionRecord record = TranscriptionRecord::fromCloudItem(item);
+        const Record same = shown.value(item.clientRecordID);
+        merged.append(same && *same == record
+                ? same
+                : std::make_shared<TranscriptionRecord>(std::move(record)));
         ids.insert(item.clientRecordID);
     }
     for (Record &pending : pendingRecords(session)) {
         if (!ids.contains(pending->id))
             merged.append(std::move(pending));
     }
-    publishSorted(std::move(merged));
+    return merged;
+}
+
+void HistoryStore::showMergedRecords(QList<Record> records)
+{
+    publishSorted(std::move(records));
     showError(std::nullopt);
 }
 
@@ -784,7 +802,7 @@ void HistoryStore::retryRecord(const Record &record)
                 const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
                 if (!continuesAfter(self, fetched, session, revision))
                     co_return;
-                self->mergeRemoteRecords(fetched.value(), session);
+                self->showMergedRecords(self->mergedRecords(fetched.value(), session));
                 const auto found = std::find_if(fetched.value().begin(), fetched.value().end(),
                     [&](const CloudHistoryRecord &item) { return item.id == remoteID; });
                 if (found == fetched.value().end()

@@ -165,8 +165,12 @@ private:
         QuilloAccountSession session, QUuid revision, QString remoteID, QUuid id);
     static QCoro::Task<> syncRecords(
         TaskTarget<HistoryStore> self, QuilloAccountSession session, QUuid revision);
-    void mergeRemoteRecords(
-        const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session);
+    // The listing's records with the uploads it does not hold yet; a record the server left
+    // unchanged keeps the object it is shown with.
+    QList<Record> mergedRecords(
+        const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session) const;
+    // Shows `records` newest first, the sync's error cleared.
+    void showMergedRecords(QList<Record> records);
     void showLocalRecords(const QuilloAccountSession &session);
     QList<Record> pendingRecords(const QuilloAccountSession &session) const;
     void publishSorted(QList<Record> records);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 
@@ -429,6 +431,44 @@ TEST_F(HistoryStoreTest, OfTwoQuickRefreshesTheFirstEndsSilently)
     processEventsUntil([&] { return !store->isRefreshing(); });
     EXPECT_FALSE(store->isRefreshing());
     EXPECT_EQ(store->errorMessage(), std::nullopt);
+}
+
+TEST_F(HistoryStoreTest, AResyncKeepsTheObjectOfEachRecordTheServerLeftUnchanged)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(CloudHistoryRecord &)> change;
+        bool keepsObject;
+    } cases[] = {
+        {"unchanged", [](CloudHistoryRecord &) {}, true},
+        {"new text", [](CloudHistoryRecord &record) { record.text = u"Edited"_s; }, false},
+        {"new status",
+            [](CloudHistoryRecord &record) { record.status = CloudHistoryStatus::failed; }, false},
+        {"audio added", [](CloudHistoryRecord &record) { record.audioFilename = u"r1.m4a"_s; },
+            false},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        client->server.clear();
+        const auto store = signedInStore();
+        CloudHistoryRecord record;
+        record.id = u"r1"_s;
+        record.clientRecordID = QUuid::createUuid();
+        record.text = u"Original"_s;
+        client->server.append(record);
+        store->refresh();
+        settle();
+        ASSERT_EQ(store->records().size(), 1);
+        const HistoryStore::Record before = store->records()[0];
+
+        testCase.change(client->server[0]);
+        store->refresh();
+        settle();
+        ASSERT_EQ(store->records().size(), 1);
+        EXPECT_EQ(store->records()[0] == before, testCase.keepsObject);
+        EXPECT_EQ(*store->records()[0], TranscriptionRecord::fromCloudItem(client->server[0]));
+    }
 }
 
 TEST_F(HistoryStoreTest, ASyncOfAnEarlierAccountPublishesNothing)
