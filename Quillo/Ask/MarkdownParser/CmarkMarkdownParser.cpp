@@ -147,7 +147,7 @@ MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
     result.endLine = cmark_node_get_end_line(node);
     result.endColumn = cmark_node_get_end_column(node);
     // The parser gives no range to some nodes (autolinks), and an inverted one to a few HTML
-    // blocks.
+    // blocks; both are printed back instead, so nothing they hold goes missing.
     if (result.startLine < 1 || std::size_t(result.endLine) > lineCount
         || result.endLine < result.startLine)
         result.printed = printed(node);
