@@ -53,17 +53,25 @@ struct MarkdownSyntaxNode
     int startColumn = 0;
     int endLine = 0;
     int endColumn = 0;
-    // The node printed back as Markdown by the parser, when the parser gives it no range within the
-    // source (autolinks, a few HTML blocks), without the line feed that ends a printed block.
-    std::optional<std::string> printed;
+    // False when the parser gives the node no range within the source (autolinks, a few HTML
+    // blocks): its source is then what MarkdownSyntaxTree::printed makes of it.
+    bool hasSourceRange = false;
     // Indices in MarkdownSyntaxTree::nodes, in order.
     std::vector<std::size_t> children;
 };
 
 // A Markdown text read as CommonMark with the table, strikethrough, autolink, tag-filter and
-// task-list extensions and no smart punctuation.
-struct MarkdownSyntaxTree
+// task-list extensions and no smart punctuation. Made by the parser module, which keeps the
+// parser's own tree alive with it for `printed`.
+class MarkdownSyntaxTree
 {
+public:
+    virtual ~MarkdownSyntaxTree() = default;
+
+    // One of `nodes` printed back as Markdown by the parser, without the line feed that ends a
+    // printed block.
+    virtual std::string printed(const MarkdownSyntaxNode &node) const = 0;
+
     // The document, then its nodes in document order: a flat list, so that no depth of nesting
     // makes building, walking or freeing the tree recurse.
     std::vector<MarkdownSyntaxNode> nodes;

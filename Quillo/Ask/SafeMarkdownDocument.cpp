@@ -102,8 +102,8 @@ public:
 private:
     QString sourceText(const Node &node) const
     {
-        if (node.printed)
-            return fromUtf8(*node.printed);
+        if (!node.hasSourceRange)
+            return fromUtf8(tree.printed(node));
         QStringList slices;
         for (int line = node.startLine; line <= node.endLine; ++line) {
             const auto [lineStart, lineLength] = tree.lines[std::size_t(line - 1)];

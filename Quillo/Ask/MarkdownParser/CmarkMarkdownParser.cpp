@@ -116,17 +116,29 @@ std::vector<std::pair<std::size_t, std::size_t>> splitLines(const char *utf8, st
     return lines;
 }
 
-// The node printed back as Markdown by the parser's own formatter, without the line feed that
-// ends a printed block.
-std::string printed(cmark_node *node)
+// The parser's tree, kept for printing its nodes back, with the same nodes in plain values.
+class CmarkSyntaxTree final : public MarkdownSyntaxTree
 {
-    const std::unique_ptr<char, decltype(&std::free)> text {
-        cmark_render_commonmark(node, CMARK_OPT_DEFAULT, 0), &std::free};
-    std::string markdown = text ? text.get() : "";
-    if (!markdown.empty() && markdown.back() == '\n')
-        markdown.pop_back();
-    return markdown;
-}
+public:
+    CmarkSyntaxTree(const char *utf8, std::size_t size);
+
+    std::string printed(const MarkdownSyntaxNode &node) const override
+    {
+        const std::unique_ptr<char, decltype(&std::free)> text {
+            cmark_render_commonmark(
+                parserNodes[std::size_t(&node - nodes.data())], CMARK_OPT_DEFAULT, 0),
+            &std::free};
+        std::string markdown = text ? text.get() : "";
+        if (!markdown.empty() && markdown.back() == '\n')
+            markdown.pop_back();
+        return markdown;
+    }
+
+private:
+    const std::unique_ptr<cmark_node, NodeDeleter> root;
+    // The parser's node of each of `nodes`, at the same index.
+    std::vector<cmark_node *> parserNodes;
+};
 
 MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
 {
@@ -148,17 +160,14 @@ MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
     result.endColumn = cmark_node_get_end_column(node);
     // The parser gives no range to some nodes (autolinks), and an inverted one to a few HTML
     // blocks; both are printed back instead, so nothing they hold goes missing.
-    if (result.startLine < 1 || std::size_t(result.endLine) > lineCount
-        || result.endLine < result.startLine)
-        result.printed = printed(node);
+    result.hasSourceRange = result.startLine >= 1 && std::size_t(result.endLine) <= lineCount
+        && result.endLine >= result.startLine;
     return result;
 }
 
-MarkdownSyntaxTree *parseSyntax(const char *utf8, std::size_t size)
+CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size) : root(parse(utf8, size))
 {
-    const auto root = parse(utf8, size);
-    auto tree = std::make_unique<MarkdownSyntaxTree>();
-    tree->lines = splitLines(utf8, size);
+    lines = splitLines(utf8, size);
     // The path from the document to the node last entered: each node with its index.
     std::vector<std::pair<cmark_node *, std::size_t>> path;
     const std::unique_ptr<cmark_iter, IteratorDeleter> iterator {cmark_iter_new(root.get())};
@@ -167,16 +176,16 @@ MarkdownSyntaxTree *parseSyntax(const char *utf8, std::size_t size)
         if (event != CMARK_EVENT_ENTER)
             continue;
         cmark_node *node = cmark_iter_get_node(iterator.get());
-        const std::size_t index = tree->nodes.size();
-        tree->nodes.push_back(makeNode(node, tree->lines.size()));
+        const std::size_t index = nodes.size();
+        nodes.push_back(makeNode(node, lines.size()));
+        parserNodes.push_back(node);
         cmark_node *parent = cmark_node_parent(node);
         while (!path.empty() && path.back().first != parent)
             path.pop_back();
         if (!path.empty())
-            tree->nodes[path.back().second].children.push_back(index);
+            nodes[path.back().second].children.push_back(index);
         path.emplace_back(node, index);
     }
-    return tree.release();
 }
 
 } // namespace
@@ -187,6 +196,6 @@ MarkdownSyntaxTree *parseSyntax(const char *utf8, std::size_t size)
 extern "C" __attribute__((visibility("default"))) Quillo::MarkdownSyntaxTree *
 quillo_parse_markdown_syntax(const char *utf8, std::size_t size)
 {
-    return Quillo::parseSyntax(utf8, size);
+    return new Quillo::CmarkSyntaxTree(utf8, size);
 }
 static_assert(std::is_same_v<decltype(&quillo_parse_markdown_syntax), Quillo::ParseMarkdownSyntax>);
