@@ -1,16 +1,11 @@
 #include "Ask/SafeMarkdownDocument.h"
 
+#include "Ask/MarkdownParserModule.h"
 #include "Support/Unicode.h"
 
 #include <QByteArray>
 #include <QStringList>
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -21,42 +16,11 @@ namespace {
 
 using Block = SafeMarkdownDocument::Block;
 using Kind = Block::Kind;
+using Node = MarkdownSyntaxNode;
 
-struct NodeDeleter
+QString fromUtf8(const std::string &text)
 {
-    void operator()(cmark_node *node) const { cmark_node_free(node); }
-};
-struct ParserDeleter
-{
-    void operator()(cmark_parser *parser) const { cmark_parser_free(parser); }
-};
-
-std::unique_ptr<cmark_node, NodeDeleter> parse(const QByteArray &utf8)
-{
-    static const bool registered = [] {
-        cmark_gfm_core_extensions_ensure_registered();
-        return true;
-    }();
-    Q_UNUSED(registered);
-    std::unique_ptr<cmark_parser, ParserDeleter> parser {cmark_parser_new(CMARK_OPT_DEFAULT)};
-    for (const char *name : {"table", "strikethrough", "autolink", "tagfilter", "tasklist"}) {
-        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
-            cmark_parser_attach_syntax_extension(parser.get(), extension);
-    }
-    cmark_parser_feed(parser.get(), utf8.constData(), size_t(utf8.size()));
-    return std::unique_ptr<cmark_node, NodeDeleter> {cmark_parser_finish(parser.get())};
-}
-
-// The extensions' node kinds have no public constants; their names tell them apart.
-bool hasTypeName(cmark_node *node, const char *name)
-{
-    const char *typeName = cmark_node_get_type_string(node);
-    return typeName && std::strcmp(typeName, name) == 0;
-}
-
-QString fromCString(const char *text)
-{
-    return text ? QString::fromUtf8(text) : QString();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 struct Inline
@@ -86,69 +50,75 @@ Block literal(const QString &source)
 class Conversion
 {
 public:
-    explicit Conversion(const QByteArray &utf8) : input(utf8) { splitLines(); }
+    Conversion(const QByteArray &utf8, const MarkdownSyntaxTree &tree) : input(utf8), tree(tree) { }
 
-    Block makeBlock(cmark_node *node, int depth) const
+    const Node &document() const { return tree.nodes.front(); }
+
+    Block makeBlock(const Node &node, int depth) const
     {
         if (depth >= SafeMarkdownDocument::maximumDepth)
             return literal(sourceText(node));
-        switch (cmark_node_get_type(node)) {
-        case CMARK_NODE_CODE_BLOCK:
-            return block(Kind::code, fromCString(cmark_node_get_literal(node)));
-        case CMARK_NODE_HTML_BLOCK:
+        switch (node.kind) {
+        case Node::Kind::codeBlock:
+            return block(Kind::code, fromUtf8(node.literal));
+        case Node::Kind::htmlBlock:
             return literal(sourceText(node));
-        case CMARK_NODE_THEMATIC_BREAK:
+        case Node::Kind::thematicBreak:
             return block(Kind::rule, u"---"_s);
-        case CMARK_NODE_PARAGRAPH:
-        case CMARK_NODE_HEADING: {
-            const bool heading = cmark_node_get_type(node) == CMARK_NODE_HEADING;
+        case Node::Kind::paragraph:
+        case Node::Kind::heading: {
+            const bool heading = node.kind == Node::Kind::heading;
             Inline content = makeInline(node, depth);
             Block result = block(heading ? Kind::heading : Kind::paragraph, content.plain);
             result.text = std::move(content.text);
             if (heading)
-                result.headingLevel = cmark_node_get_heading_level(node);
+                result.headingLevel = node.headingLevel;
             return result;
         }
-        case CMARK_NODE_LIST:
+        case Node::Kind::list:
             return makeList(node, depth);
-        case CMARK_NODE_BLOCK_QUOTE: {
+        case Node::Kind::blockQuote: {
             Block quote = block(Kind::quote, {});
             quote.children = childBlocks(node, depth + 1);
             quote.plain = joinedPlain(quote.children, u"\n\n"_s);
             return quote;
         }
+        case Node::Kind::table:
+            return makeTable(node, depth);
         default:
-            if (hasTypeName(node, "table"))
-                return makeTable(node, depth);
             return literal(sourceText(node));
         }
     }
 
-    QString sourceText(cmark_node *node) const
+    std::vector<Block> childBlocks(const Node &node, int depth) const
     {
-        const int startLine = cmark_node_get_start_line(node);
-        const int endLine = cmark_node_get_end_line(node);
-        // The parser gives no range to some nodes (autolinks), and an inverted one to a few
-        // HTML blocks; both are printed back instead, so nothing they hold goes missing.
-        if (startLine < 1 || endLine > int(lines.size()) || endLine < startLine)
-            return formatted(node);
+        std::vector<Block> children;
+        children.reserve(node.children.size());
+        for (const std::size_t child : node.children)
+            children.push_back(makeBlock(tree.nodes[child], depth));
+        return children;
+    }
+
+private:
+    QString sourceText(const Node &node) const
+    {
+        if (!node.hasSourceRange)
+            return fromUtf8(tree.printed(node));
         QStringList slices;
-        for (int line = startLine; line <= endLine; ++line) {
-            const auto [lineStart, lineLength] = lines[size_t(line - 1)];
-            const qsizetype from
-                = line == startLine ? std::max(cmark_node_get_start_column(node) - 1, 0) : 0;
+        for (int line = node.startLine; line <= node.endLine; ++line) {
+            const auto [lineStart, lineLength] = tree.lines[std::size_t(line - 1)];
+            const qsizetype from = line == node.startLine ? std::max(node.startColumn - 1, 0) : 0;
             // The parser's end column is the last byte's, counted from 1.
-            const qsizetype to = line == endLine
-                ? std::min<qsizetype>(cmark_node_get_end_column(node), lineLength)
-                : lineLength;
+            const qsizetype to = line == node.endLine
+                ? std::min<qsizetype>(node.endColumn, qsizetype(lineLength))
+                : qsizetype(lineLength);
             if (to < from)
                 continue;
-            slices.append(QString::fromUtf8(input.mid(lineStart + from, to - from)));
+            slices.append(QString::fromUtf8(input.mid(qsizetype(lineStart) + from, to - from)));
         }
         return slices.join(u'\n');
     }
 
-private:
     static QString joinedPlain(const std::vector<Block> &blocks, const QString &separator)
     {
         QStringList plains;
@@ -158,31 +128,20 @@ private:
         return plains.join(separator);
     }
 
-    std::vector<Block> childBlocks(cmark_node *node, int depth) const
+    Block makeList(const Node &node, int depth) const
     {
-        std::vector<Block> children;
-        for (cmark_node *child = cmark_node_first_child(node); child;
-             child = cmark_node_next(child))
-            children.push_back(makeBlock(child, depth));
-        return children;
-    }
-
-    Block makeList(cmark_node *node, int depth) const
-    {
-        std::optional<qint64> start;
-        if (cmark_node_get_list_type(node) == CMARK_ORDERED_LIST)
-            start = cmark_node_get_list_start(node);
         Block list = block(Kind::list, {});
         qint64 index = 0;
-        for (cmark_node *item = cmark_node_first_child(node); item; item = cmark_node_next(item))
-            list.children.push_back(makeListItem(index++, item, start, depth));
+        for (const std::size_t item : node.children)
+            list.children.push_back(
+                makeListItem(index++, tree.nodes[item], node.orderedListStart, depth));
         list.plain = joinedPlain(list.children, u"\n"_s);
         return list;
     }
 
-    Block makeListItem(qint64 index, cmark_node *node, std::optional<qint64> start, int depth) const
+    Block makeListItem(qint64 index, const Node &node, std::optional<int> start, int depth) const
     {
-        if (hasTypeName(node, "tasklist"))
+        if (node.kind == Node::Kind::taskItem)
             return literal(sourceText(node));
         Block item = block(Kind::item, {});
         item.marker = start ? QString::number(*start + index) + u'.' : u"•"_s;
@@ -192,16 +151,15 @@ private:
         return item;
     }
 
-    Block makeTable(cmark_node *node, int depth) const
+    Block makeTable(const Node &node, int depth) const
     {
         Block table = block(Kind::table, {});
         QStringList rowPlains;
-        for (cmark_node *row = cmark_node_first_child(node); row; row = cmark_node_next(row)) {
+        for (const std::size_t row : node.children) {
             QList<SafeMarkdownText> cells;
             QStringList cellPlains;
-            for (cmark_node *cell = cmark_node_first_child(row); cell;
-                 cell = cmark_node_next(cell)) {
-                Inline content = makeInline(cell, depth + 1);
+            for (const std::size_t cell : tree.nodes[row].children) {
+                Inline content = makeInline(tree.nodes[cell], depth + 1);
                 cells.append(std::move(content.text));
                 cellPlains.append(content.plain);
             }
@@ -212,70 +170,66 @@ private:
         return table;
     }
 
-    Inline verbatim(cmark_node *node) const
+    Inline verbatim(const Node &node) const
     {
         const QString source = sourceText(node);
         return {SafeMarkdownText(source), source};
     }
 
-    Inline makeInline(cmark_node *node, int depth) const
+    Inline makeInline(const Node &node, int depth) const
     {
         if (depth >= SafeMarkdownDocument::maximumDepth)
             return verbatim(node);
-        switch (cmark_node_get_type(node)) {
-        case CMARK_NODE_TEXT: {
-            const QString text = fromCString(cmark_node_get_literal(node));
+        switch (node.kind) {
+        case Node::Kind::text: {
+            const QString text = fromUtf8(node.literal);
             return {SafeMarkdownText(text), text};
         }
-        case CMARK_NODE_SOFTBREAK:
+        case Node::Kind::softBreak:
             return {SafeMarkdownText(u" "_s), u" "_s};
-        case CMARK_NODE_LINEBREAK:
+        case Node::Kind::lineBreak:
             return {SafeMarkdownText(u"\n"_s), u"\n"_s};
-        case CMARK_NODE_CODE: {
-            const QString code = fromCString(cmark_node_get_literal(node));
+        case Node::Kind::code: {
+            const QString code = fromUtf8(node.literal);
             SafeMarkdownText text;
             text.appendCode(code);
             return {text, code};
         }
-        case CMARK_NODE_HTML_INLINE:
-        case CMARK_NODE_CUSTOM_INLINE:
+        case Node::Kind::htmlInline:
+        case Node::Kind::customInline:
+        case Node::Kind::strikethrough:
             return verbatim(node);
         default:
-            if (hasTypeName(node, "strikethrough"))
-                return verbatim(node);
             return makeContainer(node, depth);
         }
     }
 
-    Inline makeContainer(cmark_node *node, int depth) const
+    Inline makeContainer(const Node &node, int depth) const
     {
         Inline result;
-        for (cmark_node *child = cmark_node_first_child(node); child;
-             child = cmark_node_next(child)) {
-            Inline part = makeInline(child, depth + 1);
+        for (const std::size_t child : node.children) {
+            Inline part = makeInline(tree.nodes[child], depth + 1);
             result.text.append(part.text);
             result.plain += part.plain;
         }
-        switch (cmark_node_get_type(node)) {
-        case CMARK_NODE_IMAGE:
+        switch (node.kind) {
+        case Node::Kind::image:
             result.text = SafeMarkdownText(result.plain);
             break;
-        case CMARK_NODE_STRONG:
+        case Node::Kind::strong:
             result.text.emphasizeStrongly();
             break;
-        case CMARK_NODE_EMPH:
+        case Node::Kind::emphasis:
             result.text.emphasize();
             break;
-        case CMARK_NODE_LINK: {
-            const char *destination = cmark_node_get_url(node);
-            const std::optional<QUrl> url = destination
-                ? SafeMarkdownDocument::safeLinkURL(fromCString(destination))
-                : std::nullopt;
+        case Node::Kind::link: {
+            const QString destination = fromUtf8(node.url);
+            const std::optional<QUrl> url = SafeMarkdownDocument::safeLinkURL(destination);
             if (!url)
                 return verbatim(node);
             result.text.appendPlain(u" ("_s + url->host() + u')');
             result.text.link(*url);
-            result.plain += u" ("_s + fromCString(destination) + u')';
+            result.plain += u" ("_s + destination + u')';
             break;
         }
         default:
@@ -284,48 +238,23 @@ private:
         return result;
     }
 
-    // The node printed back as Markdown by the parser's own formatter, without the line feed
-    // that ends a printed block.
-    static QString formatted(cmark_node *node)
-    {
-        std::unique_ptr<char, decltype(&std::free)> text {
-            cmark_render_commonmark(node, CMARK_OPT_DEFAULT, 0), &std::free};
-        QString markdown = fromCString(text.get());
-        if (markdown.endsWith(u'\n'))
-            markdown.chop(1);
-        return markdown;
-    }
-
-    // The lines as the parser counts them: ended by LF, CR LF or CR; an empty last line counts.
-    void splitLines()
-    {
-        qsizetype start = 0;
-        for (qsizetype at = 0; at < input.size(); ++at) {
-            const char byte = input.at(at);
-            if (byte != '\n' && byte != '\r')
-                continue;
-            lines.emplace_back(start, at - start);
-            if (byte == '\r' && at + 1 < input.size() && input.at(at + 1) == '\n')
-                ++at;
-            start = at + 1;
-        }
-        lines.emplace_back(start, input.size() - start);
-    }
-
-    const QByteArray input;
-    // Each line's first byte and length, line endings left out.
-    std::vector<std::pair<qsizetype, qsizetype>> lines;
+    const QByteArray &input;
+    const MarkdownSyntaxTree &tree;
 };
 
 } // namespace
 
 SafeMarkdownDocument::SafeMarkdownDocument(const QString &markdown)
+    : SafeMarkdownDocument(markdown, MarkdownParserModule::installed())
+{ }
+
+SafeMarkdownDocument::SafeMarkdownDocument(const QString &markdown, MarkdownParserModule &parser)
 {
     const QByteArray utf8 = markdown.toUtf8();
-    const auto root = parse(utf8);
-    const Conversion conversion(utf8);
-    for (cmark_node *node = cmark_node_first_child(root.get()); node; node = cmark_node_next(node))
-        topBlocks.push_back(conversion.makeBlock(node, 0));
+    if (const auto tree = parser.parse(utf8)) {
+        const Conversion conversion(utf8, *tree);
+        topBlocks = conversion.childBlocks(conversion.document(), 0);
+    }
     if (topBlocks.empty() && !markdown.isEmpty())
         topBlocks.push_back(literal(markdown));
 }

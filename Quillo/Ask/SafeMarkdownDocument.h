@@ -12,6 +12,8 @@
 
 namespace Quillo {
 
+class MarkdownParserModule;
+
 // An Ask answer's Markdown turned into display blocks that can be drawn without interpreting
 // HTML, loading an image or following an unchecked link. What is not a known, harmless kind of
 // node (raw HTML, strikethrough, task items, links that fail the safe-link rule, anything nested
@@ -43,8 +45,10 @@ public:
     };
 
     // Parses CommonMark with the table, strikethrough, autolink, tag-filter and task-list
-    // extensions and no smart punctuation. Never fails.
+    // extensions and no smart punctuation, with the installed parser module. Never fails: without
+    // the module, the whole text is one literal block.
     explicit SafeMarkdownDocument(const QString &markdown);
+    SafeMarkdownDocument(const QString &markdown, MarkdownParserModule &parser);
 
     const std::vector<Block> &blocks() const { return topBlocks; }
     // The blocks' plain texts joined by a blank line.

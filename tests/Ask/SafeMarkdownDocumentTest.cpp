@@ -1,8 +1,13 @@
 #include "Ask/SafeMarkdownDocument.h"
 
+#include "Ask/MarkdownParserModule.h"
+#include "Fakes/CapturingLogSink.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QStringList>
+#include <QTemporaryDir>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -237,6 +242,10 @@ TEST(SafeMarkdownDocumentTest, NodesBeyondThirtyTwoLevelsStayAsSource)
     const SafeMarkdownDocument deepInline(u"*"_s.repeated(80) + u"x"_s + u"*"_s.repeated(80));
     const QString plain = deepInline.plainText();
     EXPECT_TRUE(plain.startsWith(u"*"_s) && plain.contains(u'x')) << plain.toStdString();
+
+    // Nesting far deeper than the stack could hold in recursion is read all the same.
+    const SafeMarkdownDocument deepest(u">"_s.repeated(100000) + u" x"_s);
+    EXPECT_EQ(deepest.blocks().size(), 1u);
 }
 
 TEST(SafeMarkdownDocumentTest, EveryBlockHasAFreshId)
@@ -247,6 +256,29 @@ TEST(SafeMarkdownDocumentTest, EveryBlockHasAFreshId)
     EXPECT_NE(first.blocks()[0].id, first.blocks()[1].id);
     EXPECT_NE(first.blocks()[0].id, second.blocks()[0].id);
     EXPECT_FALSE(first.blocks()[0].id.isNull());
+}
+
+TEST(SafeMarkdownDocumentTest, WithoutTheParserModuleTheTextIsShownAsItIs)
+{
+    const auto sink = std::make_shared<CapturingLogSink>();
+    const ScopedLogSink scopedSink(sink);
+    const QTemporaryDir folder;
+    const QString missing = QDir(folder.path()).filePath(u"libquillo-markdown-parser.so"_s);
+    MarkdownParserModule parser({missing});
+
+    const QString markdown = u"# Title\n\n- **a** [b](https://example.com)"_s;
+    const SafeMarkdownDocument document(markdown, parser);
+    EXPECT_EQ(shape(document.blocks()), u"literal"_s);
+    EXPECT_EQ(runs(document.blocks().front().text), markdown);
+    EXPECT_EQ(document.plainText(), markdown);
+    EXPECT_TRUE(SafeMarkdownDocument(QString(), parser).blocks().empty());
+
+    // Said once, with where the module was looked for.
+    const auto entries = sink->entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front().level, LogLevel::error);
+    EXPECT_TRUE(entries.front().line.startsWith(
+        u"markdown_parser_module_missing looked_in="_s + missing + u' '));
 }
 
 } // namespace

@@ -1,0 +1,201 @@
+#include "Ask/MarkdownSyntaxTree.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+
+namespace Quillo {
+
+namespace {
+
+using Kind = MarkdownSyntaxNode::Kind;
+
+struct NodeDeleter
+{
+    void operator()(cmark_node *node) const { cmark_node_free(node); }
+};
+struct ParserDeleter
+{
+    void operator()(cmark_parser *parser) const { cmark_parser_free(parser); }
+};
+struct IteratorDeleter
+{
+    void operator()(cmark_iter *iterator) const { cmark_iter_free(iterator); }
+};
+
+std::unique_ptr<cmark_node, NodeDeleter> parse(const char *utf8, std::size_t size)
+{
+    static const bool registered = [] {
+        cmark_gfm_core_extensions_ensure_registered();
+        return true;
+    }();
+    (void)registered;
+    std::unique_ptr<cmark_parser, ParserDeleter> parser {cmark_parser_new(CMARK_OPT_DEFAULT)};
+    for (const char *name : {"table", "strikethrough", "autolink", "tagfilter", "tasklist"}) {
+        if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
+            cmark_parser_attach_syntax_extension(parser.get(), extension);
+    }
+    cmark_parser_feed(parser.get(), utf8, size);
+    return std::unique_ptr<cmark_node, NodeDeleter> {cmark_parser_finish(parser.get())};
+}
+
+// The extensions' node kinds have no public constants; their names tell them apart.
+bool hasTypeName(cmark_node *node, const char *name)
+{
+    const char *typeName = cmark_node_get_type_string(node);
+    return typeName && std::strcmp(typeName, name) == 0;
+}
+
+Kind kindOf(cmark_node *node)
+{
+    switch (cmark_node_get_type(node)) {
+    case CMARK_NODE_PARAGRAPH:
+        return Kind::paragraph;
+    case CMARK_NODE_HEADING:
+        return Kind::heading;
+    case CMARK_NODE_CODE_BLOCK:
+        return Kind::codeBlock;
+    case CMARK_NODE_HTML_BLOCK:
+        return Kind::htmlBlock;
+    case CMARK_NODE_THEMATIC_BREAK:
+        return Kind::thematicBreak;
+    case CMARK_NODE_LIST:
+        return Kind::list;
+    case CMARK_NODE_ITEM:
+        return hasTypeName(node, "tasklist") ? Kind::taskItem : Kind::item;
+    case CMARK_NODE_BLOCK_QUOTE:
+        return Kind::blockQuote;
+    case CMARK_NODE_TEXT:
+        return Kind::text;
+    case CMARK_NODE_SOFTBREAK:
+        return Kind::softBreak;
+    case CMARK_NODE_LINEBREAK:
+        return Kind::lineBreak;
+    case CMARK_NODE_CODE:
+        return Kind::code;
+    case CMARK_NODE_HTML_INLINE:
+        return Kind::htmlInline;
+    case CMARK_NODE_CUSTOM_INLINE:
+        return Kind::customInline;
+    case CMARK_NODE_EMPH:
+        return Kind::emphasis;
+    case CMARK_NODE_STRONG:
+        return Kind::strong;
+    case CMARK_NODE_LINK:
+        return Kind::link;
+    case CMARK_NODE_IMAGE:
+        return Kind::image;
+    default:
+        if (hasTypeName(node, "table"))
+            return Kind::table;
+        if (hasTypeName(node, "strikethrough"))
+            return Kind::strikethrough;
+        return Kind::other;
+    }
+}
+
+// The lines as the parser counts them: ended by LF, CR LF or CR; an empty last line counts.
+std::vector<std::pair<std::size_t, std::size_t>> splitLines(const char *utf8, std::size_t size)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> lines;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < size; ++at) {
+        const char byte = utf8[at];
+        if (byte != '\n' && byte != '\r')
+            continue;
+        lines.emplace_back(start, at - start);
+        if (byte == '\r' && at + 1 < size && utf8[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    lines.emplace_back(start, size - start);
+    return lines;
+}
+
+// The parser's tree, kept for printing its nodes back, with the same nodes in plain values.
+class CmarkSyntaxTree final : public MarkdownSyntaxTree
+{
+public:
+    CmarkSyntaxTree(const char *utf8, std::size_t size);
+
+    std::string printed(const MarkdownSyntaxNode &node) const override
+    {
+        const std::unique_ptr<char, decltype(&std::free)> text {
+            cmark_render_commonmark(
+                parserNodes[std::size_t(&node - nodes.data())], CMARK_OPT_DEFAULT, 0),
+            &std::free};
+        std::string markdown = text ? text.get() : "";
+        if (!markdown.empty() && markdown.back() == '\n')
+            markdown.pop_back();
+        return markdown;
+    }
+
+private:
+    const std::unique_ptr<cmark_node, NodeDeleter> root;
+    // The parser's node of each of `nodes`, at the same index.
+    std::vector<cmark_node *> parserNodes;
+};
+
+MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
+{
+    MarkdownSyntaxNode result;
+    result.kind = kindOf(node);
+    if (const char *literal = cmark_node_get_literal(node))
+        result.literal = literal;
+    if (result.kind == Kind::link || result.kind == Kind::image) {
+        if (const char *url = cmark_node_get_url(node))
+            result.url = url;
+    }
+    if (result.kind == Kind::heading)
+        result.headingLevel = cmark_node_get_heading_level(node);
+    if (result.kind == Kind::list && cmark_node_get_list_type(node) == CMARK_ORDERED_LIST)
+        result.orderedListStart = cmark_node_get_list_start(node);
+    result.startLine = cmark_node_get_start_line(node);
+    result.startColumn = cmark_node_get_start_column(node);
+    result.endLine = cmark_node_get_end_line(node);
+    result.endColumn = cmark_node_get_end_column(node);
+    // The parser gives no range to some nodes (autolinks), and an inverted one to a few HTML
+    // blocks; both are printed back instead, so nothing they hold goes missing.
+    result.hasSourceRange = result.startLine >= 1 && std::size_t(result.endLine) <= lineCount
+        && result.endLine >= result.startLine;
+    return result;
+}
+
+CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size) : root(parse(utf8, size))
+{
+    lines = splitLines(utf8, size);
+    // The path from the document to the node last entered: each node with its index.
+    std::vector<std::pair<cmark_node *, std::size_t>> path;
+    const std::unique_ptr<cmark_iter, IteratorDeleter> iterator {cmark_iter_new(root.get())};
+    for (cmark_event_type event = cmark_iter_next(iterator.get()); event != CMARK_EVENT_DONE;
+         event = cmark_iter_next(iterator.get())) {
+        if (event != CMARK_EVENT_ENTER)
+            continue;
+        cmark_node *node = cmark_iter_get_node(iterator.get());
+        const std::size_t index = nodes.size();
+        nodes.push_back(makeNode(node, lines.size()));
+        parserNodes.push_back(node);
+        cmark_node *parent = cmark_node_parent(node);
+        while (!path.empty() && path.back().first != parent)
+            path.pop_back();
+        if (!path.empty())
+            nodes[path.back().second].children.push_back(index);
+        path.emplace_back(node, index);
+    }
+}
+
+} // namespace
+
+} // namespace Quillo
+
+// The module's entry point (MarkdownSyntaxTree.h names it).
+extern "C" __attribute__((visibility("default"))) Quillo::MarkdownSyntaxTree *
+quillo_parse_markdown_syntax(const char *utf8, std::size_t size)
+{
+    return new Quillo::CmarkSyntaxTree(utf8, size);
+}
+static_assert(std::is_same_v<decltype(&quillo_parse_markdown_syntax), Quillo::ParseMarkdownSyntax>);
