@@ -19,7 +19,7 @@ namespace {
 
 constexpr qreal widthWithoutTarget = 116;
 constexpr qreal widthWithTarget = 178;
-constexpr qreal outlineOpacity = 0.42;
+constexpr qreal listeningOutlineOpacity = 0.42;
 
 } // namespace
 
@@ -87,7 +87,7 @@ void ListeningPill::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     VoiceBarSurface::paintCapsule(
-        painter, VoiceBarSurface::centred(QRectF(rect()), shapeSize()), outlineOpacity);
+        painter, VoiceBarSurface::centred(QRectF(rect()), shapeSize()), listeningOutlineOpacity);
 }
 
 void ListeningPill::resizeEvent(QResizeEvent *)

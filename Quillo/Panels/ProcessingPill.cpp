@@ -16,7 +16,7 @@ namespace Quillo {
 namespace {
 
 constexpr qreal bandWidthFraction = 0.72;
-constexpr qreal outlineOpacity = 0.40;
+constexpr qreal processingOutlineOpacity = 0.40;
 constexpr qreal textMargin = 4;
 
 const QFont &pillFont()
@@ -76,7 +76,7 @@ void ProcessingPill::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape
         = VoiceBarSurface::centred(QRectF(rect()), {shapeWidth, VoiceBarSurface::pillHeight});
-    VoiceBarSurface::paintCapsule(painter, shape, outlineOpacity);
+    VoiceBarSurface::paintCapsule(painter, shape, processingOutlineOpacity);
 
     // The band runs from the leading edge, so it sweeps right to left in a right-to-left layout.
     QRectF sweep = band(shape, sweepPosition(ticker.time()));

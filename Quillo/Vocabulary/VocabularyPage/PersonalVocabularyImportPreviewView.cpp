@@ -31,7 +31,7 @@ namespace {
 
 using Status = PersonalVocabularyImportCandidateStatus;
 
-constexpr int rowGap = 7;
+constexpr int previewRowGap = 7;
 
 QString statusText(Status status)
 {
@@ -134,14 +134,14 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
-        return {0, 9 + QFontMetrics(MainPageTypography::regular14()).height() + 9 + rowGap};
+        return {0, 9 + QFontMetrics(MainPageTypography::regular14()).height() + 9 + previewRowGap};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
         const QModelIndex &index) const override
     {
         const int row = index.row();
-        const QRect card = option.rect.adjusted(0, 0, 0, -rowGap);
+        const QRect card = option.rect.adjusted(0, 0, 0, -previewRowGap);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;

@@ -23,7 +23,7 @@ namespace Quillo {
 
 namespace {
 
-constexpr int rowGap = 8;
+constexpr int termRowGap = 8;
 constexpr int horizontalInset = 14;
 constexpr int verticalInset = 12;
 constexpr int spacing = 12;
@@ -41,7 +41,7 @@ void paintRowBackground(QPainter &painter, const QRect &rowRect)
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rowRect.adjusted(0, 0, 0, -rowGap)), 12, 12);
+    shape.addRoundedRect(QRectF(rowRect.adjusted(0, 0, 0, -termRowGap)), 12, 12);
     painter.fillPath(shape, mainPageSubtleFill());
     painter.restore();
 }
@@ -59,7 +59,7 @@ struct RowLayout
         const QRect &rowRect, Qt::LayoutDirection direction, const QString &countText)
     {
         const QRect inner = rowRect.adjusted(
-            horizontalInset, verticalInset, -horizontalInset, -verticalInset - rowGap);
+            horizontalInset, verticalInset, -horizontalInset, -verticalInset - termRowGap);
         const QFontMetrics countMetrics(MainPageTypography::regular11());
         const QFontMetrics editMetrics(MainPageTypography::medium13());
         const int editWidth
@@ -129,7 +129,7 @@ public:
     {
         const int line = std::max(QFontMetrics(MainPageTypography::regular14()).height(),
             QFontMetrics(MainPageTypography::medium13()).height() + 8);
-        return {0, 2 * verticalInset + std::max(line, 30) + rowGap};
+        return {0, 2 * verticalInset + std::max(line, 30) + termRowGap};
     }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -276,7 +276,7 @@ VocabularyTermEditor::VocabularyTermEditor(const QString &text, QWidget *parent)
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(
-        horizontalInset, verticalInset - 4, horizontalInset, verticalInset - 4 + rowGap);
+        horizontalInset, verticalInset - 4, horizontalInset, verticalInset - 4 + termRowGap);
     row->setSpacing(spacing);
     auto *symbol = new SymbolView(u"textformat.abc"_s, MainPageTypography::systemFont(14), this);
     symbol->setFixedWidth(symbolWidth);
