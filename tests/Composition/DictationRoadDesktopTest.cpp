@@ -415,8 +415,8 @@ TEST_F(DictationRoadDesktopTest, UnpluggingTheOnlyMicrophoneWhileListeningEndsTh
     microphone.module.unload();
     ASSERT_TRUE(reach(Kind::failed));
     EXPECT_EQ(model->dictationState().phase().message(),
-        L10n::format(u"error.audio.device_change_resume_failed",
-            {L10n::string(u"error.audio.no_input")}));
+        L10n::format(
+            u"error.audio.device_change_resume_failed", {L10n::string(u"error.audio.no_input")}));
     EXPECT_TRUE(processEventsUntil([] { return recordedSources().isEmpty(); }));
     EXPECT_FALSE(inputDevices->hasUsableInput());
 }
@@ -453,12 +453,14 @@ TEST_F(DictationRoadDesktopTest, UnpluggingTheMicrophoneInUseMovesTheRecordingTo
         EXPECT_TRUE(processEventsUntil([&] { return recordedSources() == otherOnly; }));
         const AudioNotices &notices = model->audioNotices();
         if (chosen) {
-            ASSERT_TRUE(processEventsUntil([&] { return notices.audioDeviceNotice().has_value(); }));
+            ASSERT_TRUE(
+                processEventsUntil([&] { return notices.audioDeviceNotice().has_value(); }));
             EXPECT_EQ(notices.audioDeviceNotice(),
                 L10n::format(u"audio.notice.selected_device_removed", {name}));
         } else {
             const QString expected = L10n::format(u"audio.source.automatic", {u"TestMic"_s});
-            EXPECT_TRUE(processEventsUntil([&] { return notices.microphoneSourceNotice() == expected; }));
+            EXPECT_TRUE(
+                processEventsUntil([&] { return notices.microphoneSourceNotice() == expected; }));
             EXPECT_FALSE(notices.audioDeviceNotice());
         }
         EXPECT_EQ(model->dictationState().phase().kind(), Kind::listening);

@@ -114,7 +114,8 @@ QByteArray serverFrame(int opcode, const QByteArray &payload)
 const QByteArray normalClosure = QByteArray::fromHex("03e8");
 
 // What answerCloseLate sends before its close.
-const QByteArray lateLastResult = R"({"tokens":[{"text":"<fin>","is_final":true}],"finished":true})";
+const QByteArray lateLastResult
+    = R"({"tokens":[{"text":"<fin>","is_final":true}],"finished":true})";
 
 // How long after the client's close the late answer leaves.
 constexpr auto lateAnswerDelay = 50ms;

@@ -57,8 +57,7 @@ private:
 // then closes the connection.
 void writeNormalClosure(QWebSocket &webSocket)
 {
-    auto *transport
-        = webSocket.findChild<QAbstractSocket *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *transport = webSocket.findChild<QAbstractSocket *>(QString(), Qt::FindDirectChildrenOnly);
     if (!transport) {
         webSocket.close(QWebSocketProtocol::CloseCodeNormal);
         return;
