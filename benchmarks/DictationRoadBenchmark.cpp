@@ -10,8 +10,10 @@
 // median and 95th percentile over the rounds of each writing style:
 //
 // - press to capture: from the first press (which begins the recording ahead of the session)
-//   until the capture service's start has ended with the stream running. The start cue is off:
-//   with it on, capture waits for the cue to end. Of it: how long the press's own calls kept the
+//   until the capture service's start has ended with the stream running; with the start cue off,
+//   and for the "direct" style also with it on (the default), when capture waits for the cue's
+//   end (its 200 ms and the output's latency) before it starts. Of it: how long the press's own
+//   calls kept the
 //   main thread; the time until the output's muting is asked for (the device listing and the
 //   checks before it); how long the muting and the capture's start took from being asked for
 //   until the sound server had answered (the main thread handles other events meanwhile); and
@@ -360,14 +362,20 @@ int main(int argc, char **argv)
     const QByteArray speech
         = spokenEnglish(u"Hello from the road."_s, 16000).first(16000 * 2 * 3 / 10);
 
-    std::printf("Dictation road, %d rounds per style; presses made by direct calls, not X11 keys; "
-                "start cue off\n",
+    std::printf("Dictation road, %d rounds per style; presses made by direct calls, not X11 keys\n",
         rounds);
-    std::printf("(targets: press to capture < 20 ms; finish to insertion < 50 ms median, "
-                "< 100 ms p95)\n");
+    std::printf("(targets: press to capture < 20 ms with the start cue off, < 230 ms with it on; "
+                "finish to insertion < 50 ms median, < 100 ms p95)\n");
+    struct Pass
+    {
+        const char *style;
+        bool startCue;
+    };
     int status = 0;
-    for (const char *style : {"direct", "correction"}) {
+    for (const auto [style, startCue] :
+        {Pass {"direct", false}, Pass {"correction", false}, Pass {"direct", true}}) {
         (void)model.selectWritingStyle(QString::fromLatin1(style));
+        model.setAudioCuesEnabled(startCue);
         Figures figures;
         bool ok = true;
         for (int round = 0; ok && round < warmUpRounds + rounds; ++round)
@@ -380,7 +388,7 @@ int main(int argc, char **argv)
             status = 1;
             break;
         }
-        std::printf("%s:\n", style);
+        std::printf("%s, start cue %s:\n", style, startCue ? "on" : "off");
         print("press to capture running", figures.pressToCapture);
         print("  of which: the press's own calls", figures.pressCalls);
         print("  of which: until the muting is asked", figures.beforeSystemAudio);

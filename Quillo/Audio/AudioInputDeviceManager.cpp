@@ -275,9 +275,12 @@ void AudioInputDeviceManager::updateLastDeviceIDs()
     rememberDeviceIDs(defaultInputDeviceID());
 }
 
+// A default source that is no microphone (the server falls back to an output's monitor once
+// the last microphone is gone) means there is no default input.
 void AudioInputDeviceManager::rememberDeviceIDs(std::optional<AudioDeviceID> defaultDeviceID)
 {
-    lastDefaultDeviceID = defaultDeviceID;
+    lastDefaultDeviceID
+        = defaultDeviceID && findByID(listed, *defaultDeviceID) ? defaultDeviceID : std::nullopt;
     lastEffectiveDeviceID = effectiveDeviceID();
 }
 

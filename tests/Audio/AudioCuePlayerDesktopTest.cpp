@@ -26,6 +26,19 @@ int playingStreams()
                    .size());
 }
 
+// The latency the default output is configured for now, as its streams asked for it.
+std::optional<int> configuredOutputLatencyMicroseconds()
+{
+    const QString sinks = PulseAudioTestModule::pactl({u"list"_s, u"sinks"_s});
+    for (const QString &line : sinks.split(u'\n')) {
+        const QString field = line.trimmed();
+        // "Latency: 1415529 usec, configured 20000 usec"
+        if (field.startsWith(u"Latency:"_s) && field.contains(u"configured"_s))
+            return field.section(u"configured "_s, 1).section(u' ', 0, 0).toInt();
+    }
+    return std::nullopt;
+}
+
 TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForItsEnd)
 {
     const QString chime = ResourceBundle::directory() + u"/begin_record.wav"_s;
@@ -34,9 +47,9 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
         = std::make_shared<PulseAudioSoundClipLoader>(std::make_shared<PulseAudioConnection>());
     const std::unique_ptr<SoundClip> clip = loader->loadSoundClip(chime);
     ASSERT_TRUE(clip);
-    // A 200 ms chime, plus the output's latency.
+    // A 200 ms chime, plus the output's short latency.
     EXPECT_GE(clip->duration(), 200ms);
-    EXPECT_LE(clip->duration(), 400ms);
+    EXPECT_LE(clip->duration(), 225ms);
 
     AudioCuePlayer player(loader);
     const auto sound = player.startSound();
@@ -45,6 +58,12 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
     EXPECT_TRUE(
         processEventsUntil([&] { return playingStreams() > 0 || playing.isFinished(); }, 5s));
     EXPECT_GT(playingStreams(), 0) << "the chime reached the sound server";
+    // The chime's stream asks the output for the short latency its end is reported by.
+    if (playingStreams() > 0) {
+        const std::optional<int> latency = configuredOutputLatencyMicroseconds();
+        ASSERT_TRUE(latency);
+        EXPECT_LE(*latency, 25000);
+    }
     playing.wait(5s);
     EXPECT_TRUE(processEventsUntil([] { return playingStreams() == 0; }, 5s))
         << "the stream goes once the chime has played out";

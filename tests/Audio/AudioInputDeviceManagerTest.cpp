@@ -153,10 +153,25 @@ TEST_F(AudioInputDeviceManagerTest, DefaultChangesAreReportedOnlyWithoutAChoice)
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes[1], AudioInputRouteChange::systemDefaultChanged(std::nullopt));
 
+    // The last microphone unplugged: the server falls back to an output's monitor, which is no
+    // default input.
+    directory->defaultID = 2;
+    manager->refresh();
+    directory->available.removeAt(1);
+    directory->available.removeAt(0);
+    directory->defaultID = 3;
+    manager->refresh();
+    ASSERT_EQ(changes.size(), 4u);
+    EXPECT_EQ(changes[3], AudioInputRouteChange::systemDefaultChanged(std::nullopt));
+    EXPECT_EQ(manager->microphoneMenuTitle(), L10n::string(u"common.system_default"));
+    directory->available.prepend(microphone(1, u"builtin"_s, u"Built-in Microphone"_s));
+    directory->defaultID = 1;
+    manager->refresh();
+
     manager->select(u"builtin"_s);
     directory->defaultID = 2;
     manager->refresh();
-    EXPECT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes.size(), 5u);
 }
 
 TEST_F(AudioInputDeviceManagerTest, TheChosenDeviceBackUnderANewIdIsReportedWithIt)

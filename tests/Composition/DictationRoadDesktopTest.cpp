@@ -5,6 +5,7 @@
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RealTimeFeeder.h"
+#include "Localization/L10n.h"
 
 #include "Settings/SettingsPresentation.h"
 #include "Settings/SettingsWindow/AudioPane.h"
@@ -323,6 +324,150 @@ TEST_F(DictationRoadDesktopTest, ATermAddedOnTheVocabularyPageIsContextAtTheNext
     ASSERT_TRUE(request);
     EXPECT_EQ(
         request->value("context", nlohmann::json()), (nlohmann::json {{"terms", {"Kiruna"}}}));
+}
+
+// The session's microphone, unplugged for one test and plugged in again (as the session's
+// default) when the object goes.
+class SessionMicrophoneUnplugged final
+{
+public:
+    SessionMicrophoneUnplugged()
+    {
+        const QStringList lines
+            = PulseAudioTestModule::pactl({u"list"_s, u"short"_s, u"modules"_s}).split(u'\n');
+        for (const QString &line : lines) {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() > 2 && fields[2].contains(u"source_name="_s + sessionMicrophone)) {
+                arguments = fields[2].split(u' ', Qt::SkipEmptyParts);
+                PulseAudioTestModule::pactl({u"unload-module"_s, fields[0]});
+                break;
+            }
+        }
+    }
+
+    ~SessionMicrophoneUnplugged()
+    {
+        if (arguments.isEmpty())
+            return;
+        PulseAudioTestModule::pactl(
+            QStringList {u"load-module"_s, u"module-pipe-source"_s} + arguments);
+        PulseAudioTestModule::pactl({u"set-default-source"_s, sessionMicrophone});
+    }
+
+    SessionMicrophoneUnplugged(const SessionMicrophoneUnplugged &) = delete;
+    SessionMicrophoneUnplugged &operator=(const SessionMicrophoneUnplugged &) = delete;
+
+    bool isUnplugged() const
+    {
+        return !arguments.isEmpty() && sourceIndex(sessionMicrophone).isEmpty();
+    }
+
+    static inline const QString sessionMicrophone = u"test_mic"_s;
+
+private:
+    QStringList arguments;
+};
+
+// A microphone of the test's own, fed from a FIFO nobody writes to.
+class PluggedMicrophone
+{
+public:
+    explicit PluggedMicrophone(const QString &name)
+        : folder(qEnvironmentVariable("XDG_RUNTIME_DIR") + u"/quillo-plugged-mic-XXXXXX"_s)
+        , module(u"module-pipe-source"_s,
+              {u"source_name="_s + name, u"file="_s + folder.filePath(u"mic.fifo"_s),
+                  u"format=s16le"_s, u"rate=16000"_s, u"channels=1"_s,
+                  u"source_properties=device.description="_s + name})
+    { }
+
+    QTemporaryDir folder;
+    PulseAudioTestModule module;
+};
+
+bool lists(const AudioInputDeviceManaging &devices, const QString &uid)
+{
+    for (const AudioInputDevice &device : devices.devices()) {
+        if (device.uid == uid)
+            return true;
+    }
+    return false;
+}
+
+// With the last microphone gone the server records its output's monitor instead: the session
+// ends, and nothing records the monitor.
+TEST_F(DictationRoadDesktopTest, UnpluggingTheOnlyMicrophoneWhileListeningEndsTheSession)
+{
+    const SessionMicrophoneUnplugged unplugged;
+    ASSERT_TRUE(unplugged.isUnplugged());
+    const QString name = u"quillo_test_only_mic"_s;
+    PluggedMicrophone microphone(name);
+    ASSERT_TRUE(microphone.module.isLoaded());
+    ASSERT_TRUE(processEventsUntil([&] {
+        return lists(*inputDevices, name)
+            && !lists(*inputDevices, SessionMicrophoneUnplugged::sessionMicrophone)
+            && inputDevices->hasUsableInput();
+    }));
+
+    tapRightControl();
+    ASSERT_TRUE(reach(Kind::listening));
+    EXPECT_EQ(recordedSources().join(u' ').toStdString(), sourceIndex(name).toStdString());
+
+    microphone.module.unload();
+    ASSERT_TRUE(reach(Kind::failed));
+    EXPECT_EQ(model->dictationState().phase().message(),
+        L10n::format(
+            u"error.audio.device_change_resume_failed", {L10n::string(u"error.audio.no_input")}));
+    EXPECT_TRUE(processEventsUntil([] { return recordedSources().isEmpty(); }));
+    EXPECT_FALSE(inputDevices->hasUsableInput());
+}
+
+// The microphone in use unplugged while another one is there, chosen or the system default: the
+// recording goes on with the other one, and the notice names the removed one or the new one.
+TEST_F(DictationRoadDesktopTest, UnpluggingTheMicrophoneInUseMovesTheRecordingToTheOtherOne)
+{
+    const QString name = u"quillo_test_unplugged_mic"_s;
+    const QString other = SessionMicrophoneUnplugged::sessionMicrophone;
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "chosen microphone" : "system default microphone");
+        PluggedMicrophone microphone(name);
+        ASSERT_TRUE(microphone.module.isLoaded());
+        ASSERT_TRUE(processEventsUntil([&] { return lists(*inputDevices, name); }));
+        if (chosen) {
+            model->selectMicrophone(name);
+            ASSERT_EQ(inputDevices->selectedUID(), name);
+        } else {
+            model->selectMicrophone(std::nullopt);
+            PulseAudioTestModule::pactl({u"set-default-source"_s, name});
+            ASSERT_TRUE(processEventsUntil([&] {
+                return inputDevices->microphoneMenuTitle()
+                    == L10n::format(u"menu.microphone.system_default_with_device", {name});
+            }));
+        }
+
+        tapRightControl();
+        ASSERT_TRUE(reach(Kind::listening));
+        EXPECT_EQ(recordedSources().join(u' ').toStdString(), sourceIndex(name).toStdString());
+
+        microphone.module.unload();
+        const QStringList otherOnly {sourceIndex(other)};
+        EXPECT_TRUE(processEventsUntil([&] { return recordedSources() == otherOnly; }));
+        const AudioNotices &notices = model->audioNotices();
+        if (chosen) {
+            ASSERT_TRUE(
+                processEventsUntil([&] { return notices.audioDeviceNotice().has_value(); }));
+            EXPECT_EQ(notices.audioDeviceNotice(),
+                L10n::format(u"audio.notice.selected_device_removed", {name}));
+        } else {
+            const QString expected = L10n::format(u"audio.source.automatic", {u"TestMic"_s});
+            EXPECT_TRUE(
+                processEventsUntil([&] { return notices.microphoneSourceNotice() == expected; }));
+            EXPECT_FALSE(notices.audioDeviceNotice());
+        }
+        EXPECT_EQ(model->dictationState().phase().kind(), Kind::listening);
+        model->cancelDictation();
+        EXPECT_TRUE(reach(Kind::idle));
+        PulseAudioTestModule::pactl({u"set-default-source"_s, other});
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QSslSocket>
+#include <QTimer>
 #include <QtEndian>
 
 #include <netinet/in.h>
@@ -15,6 +16,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace Quillo {
 namespace {
@@ -109,6 +111,23 @@ QByteArray serverFrame(int opcode, const QByteArray &payload)
     return frame + payload;
 }
 
+const QByteArray normalClosure = QByteArray::fromHex("03e8");
+
+// What answerCloseLate sends before its close.
+const QByteArray lateLastResult
+    = R"({"tokens":[{"text":"<fin>","is_final":true}],"finished":true})";
+
+// How long after the client's close the late answer leaves.
+constexpr auto lateAnswerDelay = 50ms;
+
+// 1005 (no status received) for a close frame without a code.
+int closeFrameCode(const QByteArray &payload)
+{
+    if (payload.size() < 2)
+        return 1005;
+    return qFromBigEndian<quint16>(payload.constData());
+}
+
 } // namespace
 
 struct MisbehavingSpeechService::Connection
@@ -118,6 +137,11 @@ struct MisbehavingSpeechService::Connection
     bool upgraded = false;
     bool reading = true;
     bool open = true;
+    // The service sent its close frame or ended the connection itself.
+    bool serviceEnded = false;
+    // The connection ended before the service did either.
+    bool clientEndedFirst = false;
+    std::optional<int> clientCloseCode;
     QByteArray unframed;
     std::vector<ClientFrame> frames;
 };
@@ -171,14 +195,25 @@ void MisbehavingSpeechService::closeFirst(const QByteArray &lastResult)
 {
     if (connections.empty() || !connections.back()->socket)
         return;
-    QTcpSocket &socket = *connections.back()->socket;
-    socket.write(serverFrame(0x1, lastResult));
-    socket.write(serverFrame(0x8, QByteArray::fromHex("03e8")));
+    Connection &connection = *connections.back();
+    connection.socket->write(serverFrame(0x1, lastResult));
+    connection.socket->write(serverFrame(0x8, normalClosure));
+    connection.serviceEnded = true;
 }
 
 std::vector<ClientFrame> MisbehavingSpeechService::frames() const
 {
     return connections.empty() ? std::vector<ClientFrame> {} : connections.back()->frames;
+}
+
+std::optional<int> MisbehavingSpeechService::closeCode() const
+{
+    if (connections.empty() || connections.back()->open)
+        return std::nullopt;
+    const Connection &connection = *connections.back();
+    if (connection.clientEndedFirst || !connection.clientCloseCode)
+        return 1006;
+    return connection.clientCloseCode;
 }
 
 void MisbehavingSpeechService::incomingConnection(qintptr descriptor)
@@ -197,8 +232,10 @@ void MisbehavingSpeechService::incomingConnection(qintptr descriptor)
     connection.socket = socket;
     QObject::connect(
         socket, &QSslSocket::readyRead, this, [this, &connection] { read(connection); });
-    QObject::connect(
-        socket, &QSslSocket::disconnected, this, [&connection] { connection.open = false; });
+    QObject::connect(socket, &QSslSocket::disconnected, this, [&connection] {
+        connection.open = false;
+        connection.clientEndedFirst = !connection.serviceEnded;
+    });
     socket->setSslConfiguration(DevelopmentCertificates::shared().serverConfiguration());
     if (!socket->setSocketDescriptor(descriptor)) {
         connection.open = false;
@@ -237,14 +274,33 @@ void MisbehavingSpeechService::read(Connection &connection)
             connection.reading = false;
             socket->setReadBufferSize(1);
             return;
+        case Conduct::answerCloseLate:
+            socket->write(upgradeAnswer(connection.request));
+            connection.upgraded = true;
+            return;
         }
         return;
     }
     connection.unframed += socket->readAll();
     while (auto frame = takeFrame(connection.unframed)) {
         connection.frames.push_back(std::move(*frame));
-        if (connection.frames.back().opcode == 0x8)
+        const ClientFrame &received = connection.frames.back();
+        if (received.opcode != 0x8 || connection.clientCloseCode)
+            continue;
+        connection.clientCloseCode = closeFrameCode(received.payload);
+        if (conduct != Conduct::answerCloseLate || connection.serviceEnded) {
+            connection.serviceEnded = true;
             socket->disconnectFromHost();
+            continue;
+        }
+        QTimer::singleShot(lateAnswerDelay, socket, [socket, &connection] {
+            if (socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            socket->write(serverFrame(0x1, lateLastResult));
+            socket->write(serverFrame(0x8, normalClosure));
+            connection.serviceEnded = true;
+            socket->disconnectFromHost();
+        });
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Quillo {
@@ -39,6 +40,10 @@ public:
         refuseUpgrade,
         // Completes the upgrade, then reads nothing until resumeReading().
         stopReadingAfterUpgrade,
+        // Completes the upgrade and reads every frame. The client's close is answered as the
+        // real service ends a stream that the client closes first: its last result and its own
+        // close frame arrive just after the client's close, then it ends the connection.
+        answerCloseLate,
     };
 
     explicit MisbehavingSpeechService(Conduct conduct, QObject *parent = nullptr);
@@ -56,8 +61,13 @@ public:
     // close frame of code 1000 before the client sent one; the client's close is still read.
     void closeFirst(const QByteArray &lastResult);
     // The whole frames the newest connection received after the upgrade, in order. A close frame
-    // is answered by closing the connection.
+    // is answered by closing the connection (late, by answerCloseLate).
     std::vector<ClientFrame> frames() const;
+    // The close code the service records for the newest connection once it ended: the client's
+    // code when the client's close frame arrived and the client ended the stream only after the
+    // service had sent its close or ended the connection itself; 1006 (abnormal closure)
+    // otherwise. Nothing while the connection is open.
+    std::optional<int> closeCode() const;
 
 protected:
     void incomingConnection(qintptr descriptor) override;

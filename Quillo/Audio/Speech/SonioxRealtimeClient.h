@@ -98,7 +98,8 @@ private:
     RealtimeTranscriptionError openingFailure(
         std::optional<QAbstractSocket::SocketError> reported) const;
     RealtimeConnectionError connectionError() const;
-    // Lets a socket finish its closing handshake on its own, then frees it.
+    // Closes a connected socket with code 1000 and lets it read on until the service has closed
+    // too, or lets a closing one finish its handshake, on its own; then frees it.
     void retire(QWebSocket *socket);
 
     const QUrl endpoint;

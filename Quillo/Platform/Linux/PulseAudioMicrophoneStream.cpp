@@ -6,6 +6,7 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
+#include <pulse/operation.h>
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 
@@ -42,6 +43,8 @@ struct PulseAudioMicrophoneStream::SourceAnswer
     bool found = false;
     QByteArray name;
     pa_sample_spec spec {};
+    // The source replays an output.
+    bool isMonitor = false;
 
     static void arrived(pa_context *, const pa_source_info *info, int, void *userdata)
     {
@@ -50,6 +53,7 @@ struct PulseAudioMicrophoneStream::SourceAnswer
             answer->found = true;
             answer->name = QByteArray(info->name);
             answer->spec = info->sample_spec;
+            answer->isMonitor = info->monitor_of_sink != PA_INVALID_INDEX;
         }
         if (answer->connection)
             answer->connection->signal();
@@ -96,6 +100,10 @@ Result<MicrophoneFormat, AudioCaptureError> PulseAudioMicrophoneStream::adoptSou
         return unselectable(failure);
     if (!answer.found)
         return unselectable(PA_ERR_NOENTITY);
+    // The server's fallback once the last microphone is gone: an output's monitor, which is no
+    // input.
+    if (!deviceID && answer.isMonitor)
+        return MicrophoneFormat {};
     sourceName = deviceID ? std::optional(answer.name) : std::nullopt;
     return MicrophoneFormat {double(answer.spec.rate), int(answer.spec.channels)};
 }
@@ -223,6 +231,8 @@ int PulseAudioMicrophoneStream::openStream(
         return pa_context_errno(context);
     pa_stream_set_state_callback(stream, &streamStateChanged, this);
     pa_stream_set_read_callback(stream, &streamReadable, this);
+    pa_stream_set_moved_callback(stream, &streamMoved, this);
+    heldBack = false;
     pa_buffer_attr attributes;
     attributes.maxlength = uint32_t(-1);
     attributes.tlength = uint32_t(-1);
@@ -294,20 +304,55 @@ void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t, void 
         size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
-        // A hole (no data for that span) is left out.
-        if (data && microphone->handler)
+        // A hole (no data for that span) is left out, as is what a monitor replays.
+        if (data && microphone->handler && !microphone->heldBack)
             microphone->handler(
                 static_cast<const qint16 *>(data), qsizetype(bytes / sizeof(qint16)));
         pa_stream_drop(stream);
     }
 }
 
+// The server moves a stream whose source went away to its fallback, which is an output's monitor
+// once the last microphone is gone: the frames are held back until the new source is known to be
+// no monitor. The device manager reports the change, and the capture follows it or ends.
+void PulseAudioMicrophoneStream::streamMoved(pa_stream *stream, void *self)
+{
+    auto *microphone = static_cast<PulseAudioMicrophoneStream *>(self);
+    microphone->heldBack = true;
+    microphone->cancelMoveLookup();
+    microphone->moveLookup = pa_context_get_source_info_by_index(pa_stream_get_context(stream),
+        pa_stream_get_device_index(stream), &movedSourceArrived, microphone);
+}
+
+void PulseAudioMicrophoneStream::movedSourceArrived(
+    pa_context *, const pa_source_info *info, int last, void *self)
+{
+    auto *microphone = static_cast<PulseAudioMicrophoneStream *>(self);
+    if (info)
+        microphone->heldBack = info->monitor_of_sink != PA_INVALID_INDEX;
+    if (last != 0 && microphone->moveLookup) {
+        pa_operation_unref(microphone->moveLookup);
+        microphone->moveLookup = nullptr;
+    }
+}
+
+void PulseAudioMicrophoneStream::cancelMoveLookup()
+{
+    if (!moveLookup)
+        return;
+    pa_operation_cancel(moveLookup);
+    pa_operation_unref(moveLookup);
+    moveLookup = nullptr;
+}
+
 void PulseAudioMicrophoneStream::dropStream()
 {
+    cancelMoveLookup();
     if (!stream)
         return;
     pa_stream_set_state_callback(stream, nullptr, nullptr);
     pa_stream_set_read_callback(stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(stream, nullptr, nullptr);
     pa_stream_disconnect(stream);
     pa_stream_unref(stream);
     stream = nullptr;

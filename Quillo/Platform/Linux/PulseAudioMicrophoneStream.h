@@ -5,6 +5,9 @@
 
 #include <memory>
 
+struct pa_context;
+struct pa_operation;
+struct pa_source_info;
 struct pa_stream;
 
 namespace Quillo {
@@ -44,6 +47,10 @@ private:
     int openStream(pa_context *context, std::chrono::microseconds deliveryInterval);
     static void streamStateChanged(pa_stream *stream, void *self);
     static void streamReadable(pa_stream *stream, size_t bytes, void *self);
+    static void streamMoved(pa_stream *stream, void *self);
+    static void movedSourceArrived(
+        pa_context *context, const pa_source_info *info, int last, void *self);
+    void cancelMoveLookup();
     void dropStream();
 
     // The selected source's name, or none for the default. Touched only with the loop locked.
@@ -52,6 +59,11 @@ private:
     FramesHandler handler;
     // Touched only with the loop locked.
     pa_stream *stream = nullptr;
+    // The server moved the stream to a source not yet known to be a microphone, or to a monitor:
+    // its frames are dropped. With the look-up of that source while it runs. Both touched only
+    // with the loop locked.
+    bool heldBack = false;
+    pa_operation *moveLookup = nullptr;
     // While a requested start waits for the stream: its answer, and the error that failed it.
     std::shared_ptr<PulseAudioConnection::Answer> opening;
     int openingError = 0;

@@ -16,9 +16,10 @@ namespace {
 
 // Cues are short; anything larger is not one of ours.
 constexpr qint64 largestFile = 4 * 1024 * 1024;
-// From the start until the last sample has left the speaker: the stream's set-up and the sound
-// server's buffer.
-constexpr std::chrono::milliseconds outputLatency = 100ms;
+// The latency the playback stream asks for, and gets: the server lowers its output's buffer to
+// it. The last sample is heard about this long after the clip's own length, so the end of a
+// cue, which the recording waits for, is reported that soon.
+constexpr std::chrono::milliseconds outputLatency = 20ms;
 // A local server accepts a connection within milliseconds; a cue that cannot start soon is
 // better left out than waited for.
 constexpr std::chrono::milliseconds connectionTimeout = 250ms;
@@ -100,8 +101,15 @@ public:
         if (!stream)
             return false;
         pa_stream_set_state_callback(stream, &streamStateChanged, this);
+        pa_buffer_attr attributes;
+        attributes.maxlength = uint32_t(-1);
+        attributes.tlength = uint32_t(pa_usec_to_bytes(
+            pa_usec_t(std::chrono::microseconds(outputLatency).count()), &wave.format));
+        attributes.prebuf = uint32_t(-1);
+        attributes.minreq = uint32_t(-1);
+        attributes.fragsize = uint32_t(-1);
         if (pa_stream_connect_playback(
-                stream, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr)
+                stream, nullptr, &attributes, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr)
             < 0) {
             dropStream();
             return false;

@@ -248,6 +248,26 @@ TEST_F(SonioxRealtimeClientTest, AnswersTheServiceClosingFirstWithANormalClosure
     EXPECT_EQ(frames.back().payload, QByteArray::fromHex("03e8"));
 }
 
+// The client closes first, and the service's last result and its close arrive just after: the
+// client reads them before it ends the connection, so the service records a normal closure.
+TEST_F(SonioxRealtimeClientTest, ReadsTheServicesLastWordsAfterClosingFirst)
+{
+    MisbehavingSpeechService service(MisbehavingSpeechService::Conduct::answerCloseLate);
+    client = makeClient(service.url());
+    ASSERT_FALSE(client->connect(key));
+    ASSERT_FALSE(runTask(client->waitUntilReady({})));
+    client->append(chunk(1));
+    ASSERT_TRUE(processEventsUntil([&] { return service.frames().size() >= 2; }));
+
+    client->close();
+    ASSERT_TRUE(processEventsUntil([&] { return service.closeCode().has_value(); }));
+    EXPECT_EQ(service.closeCode(), 1000);
+    const std::vector<ClientFrame> frames = service.frames();
+    EXPECT_EQ(binaryPayloads(frames), chunk(1));
+    ASSERT_GE(frames.size(), 3u);
+    EXPECT_EQ(frames[2].opcode, 0x8);
+}
+
 TEST_F(SonioxRealtimeClientTest, FinishSendsSilenceOnlyWhenTheAudioLeftWithinTheFlushWait)
 {
     // More than the kernels take and less than the limit: most of it waits in the client.
