@@ -210,8 +210,8 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch();
-    nameText = new AccountMenuHeaderText(
-        MainPageTypography::semibold14(), QPalette::WindowText, header);
+    nameText
+        = new AccountMenuHeaderText(MainPageTypography::semibold14(), QPalette::WindowText, header);
     texts->addWidget(nameText);
     emailText = new AccountMenuHeaderText(
         MainPageTypography::regular12(), QPalette::PlaceholderText, header);

@@ -35,16 +35,16 @@ TEST(MicrophoneSourcePillDesktopTest, ALongNoticeShortensTheDevicesNameAndKeepsI
     const FittingCase cases[] = {
         {"a notice that fits stays whole", u"Recording with USB Mic"_s, u"USB Mic"_s, 1.0,
             u"Recording with USB Mic"_s, u"Recording with USB Mic"_s, false},
-        {"the name shortened between the words", automatic, longName, 0.7,
-            u"Recording with USB"_s, u"… (system default)"_s, true},
+        {"the name shortened between the words", automatic, longName, 0.7, u"Recording with USB"_s,
+            u"… (system default)"_s, true},
         {"the name at the end", u"Recording with "_s + longName, longName, 0.6,
             u"Recording with USB"_s, u"…"_s, true},
         {"in a right-to-left language", arabic, longName, 0.7, u"التسجيل باستخدام USB"_s,
             u"… (افتراضي النظام)"_s, true},
         {"a name not in the notice: cut at the end", automatic, u"Elsewhere"_s, 0.7,
             u"Recording with USB"_s, u"…"_s, true},
-        {"words too long for the room: cut at the end", automatic, longName, 0.25,
-            u"Recording"_s, u"…"_s, true},
+        {"words too long for the room: cut at the end", automatic, longName, 0.25, u"Recording"_s,
+            u"…"_s, true},
     };
     const QFontMetrics metrics(MainPageTypography::medium13());
     for (const FittingCase &c : cases) {

@@ -179,8 +179,8 @@ TEST_F(JsonPreferenceFileTest, AFullDiskKeepsThePreferencesAsTheyWere)
     }
     EXPECT_EQ(file.string(u"dictationTranslationTargetLanguage"), u"zh-Hans"_s);
     EXPECT_EQ(fileContents(path()), before);
-    EXPECT_EQ(QDir(folder()).entryList(QDir::Files | QDir::Hidden),
-        QStringList {u"preferences.json"_s});
+    EXPECT_EQ(
+        QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {u"preferences.json"_s});
     EXPECT_EQ(JsonPreferenceFile(path()).string(u"interfaceLanguage"), u"de"_s);
 }
 

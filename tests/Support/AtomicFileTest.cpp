@@ -55,7 +55,8 @@ TEST_F(AtomicFileTest, AWriteThatDoesNotReachTheDiskKeepsTheOldFile)
         bool replaced = true;
         {
             const FullDisk full(room);
-            replaced = AtomicFile::replace(path(), "{\"interfaceLanguage\": {\"string\": \"fr\"}}\n");
+            replaced
+                = AtomicFile::replace(path(), "{\"interfaceLanguage\": {\"string\": \"fr\"}}\n");
         }
         EXPECT_FALSE(replaced);
         EXPECT_EQ(contents(), old);

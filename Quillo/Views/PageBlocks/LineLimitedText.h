@@ -13,8 +13,8 @@ class LineLimitedText final : public QLabel
     Q_OBJECT
 
 public:
-    LineLimitedText(const QString &text, const QFont &font, int maximumLines,
-        QWidget *parent = nullptr);
+    LineLimitedText(
+        const QString &text, const QFont &font, int maximumLines, QWidget *parent = nullptr);
 
     // The lines `text` shows in `width` pixels of `font`, the last one shortened when cut.
     static QStringList lines(const QString &text, const QFont &font, int width, int maximumLines);

@@ -11,8 +11,8 @@
 #include "Views/PageBlocks/SymbolImage.h"
 
 #include <QApplication>
-#include <QImage>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
@@ -256,8 +256,9 @@ TEST_F(PageBlocksDesktopTest, ALineLimitedTextEndsItsLastLineWithAnEllipsis)
         {"wrapped within the limit", sentence, wide * 2 / 3, 2, false},
         {"cut after three lines", sentence + u' ' + sentence, wide / 3, 3, true},
         {"a line break read as a space", u"first\nsecond"_s, wide, 1, false},
-        {"Arabic", u"يتيح لـ Quillo سماع اختصاره في أي تطبيق والكتابة في الحقل الذي تعمل فيه. "_s
-             .repeated(4),
+        {"Arabic",
+            u"يتيح لـ Quillo سماع اختصاره في أي تطبيق والكتابة في الحقل الذي تعمل فيه. "_s.repeated(
+                4),
             wide / 3, 3, true},
     };
     for (const Case &c : cases) {
