@@ -87,6 +87,7 @@ void AudioNotices::showMicrophoneSourceNotice()
         displayName = L10n::string(u"audio.source.unknown");
 
     const auto key = selectedUID ? u"audio.source.fixed" : u"audio.source.automatic";
+    m_microphoneSourceDeviceName = displayName;
     publish(*this, m_microphoneSourceNotice, std::optional(L10n::format(key, {displayName})),
         &AudioNotices::microphoneSourceNoticeChanged);
     microphoneSourceExpiry.schedule(noticeDuration, [this] { clearMicrophoneSourceNotice(); });

@@ -41,6 +41,8 @@ public:
     {
         return m_microphoneSourceNotice;
     }
+    // The device's name as the microphone-source notice shows it.
+    const QString &microphoneSourceDeviceName() const { return m_microphoneSourceDeviceName; }
 
     // Shows `text` in the voice bar (bringing it up); replaces an earlier notice.
     void showAudioDeviceNotice(const QString &text);
@@ -66,6 +68,7 @@ private:
     Hooks hooks;
     std::optional<QString> m_audioDeviceNotice;
     std::optional<QString> m_microphoneSourceNotice;
+    QString m_microphoneSourceDeviceName;
     DelayedAction audioDeviceExpiry;
     DelayedAction microphoneSourceExpiry;
     bool hasConfirmedMicrophone = false;

@@ -123,17 +123,27 @@ constexpr int shadowDrop = 8;
 constexpr QMargins shadowRoom {
     shadowRadius, shadowRadius - shadowDrop, shadowRadius, shadowRadius + shadowDrop};
 
+} // namespace
+
 // A text on one line that ends in an ellipsis when it does not fit.
-class ElidedText final : public QWidget
+class AccountMenuHeaderText final : public QWidget
 {
 public:
-    ElidedText(const QString &text, const QFont &font, QPalette::ColorRole role, QWidget *parent)
-        : QWidget(parent), text(text)
+    AccountMenuHeaderText(const QFont &font, QPalette::ColorRole role, QWidget *parent)
+        : QWidget(parent)
     {
         setFont(font);
         setForegroundRole(role);
         setFixedHeight(QFontMetrics(font).height());
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    void setText(const QString &newText)
+    {
+        if (text == newText)
+            return;
+        text = newText;
+        update();
     }
 
 protected:
@@ -149,6 +159,8 @@ protected:
 private:
     QString text;
 };
+
+namespace {
 
 QWidget *divider(QWidget *parent)
 {
@@ -187,25 +199,23 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     layout->setContentsMargins(0, 8, 0, 8);
     layout->setSpacing(0);
 
-    auto *header = new QWidget(panel);
+    header = new QWidget(panel);
     header->setObjectName(u"sidebar.account.menu.user"_s);
     header->setFixedHeight(60);
-    const AccountSessionFlow &account = model.accountSession();
-    header->setAccessibleName(
-        L10n::format(u"account.menu.accessibility", {account.name(), account.email()}));
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(12, 0, 12, 0);
     headerLayout->setSpacing(10);
-    auto *avatar = new AccountInitialsAvatar(38, 14, header);
-    avatar->setInitials(account.initials());
+    avatar = new AccountInitialsAvatar(38, 14, header);
     headerLayout->addWidget(avatar);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch();
-    texts->addWidget(new ElidedText(
-        account.name(), MainPageTypography::semibold14(), QPalette::WindowText, header));
-    texts->addWidget(new ElidedText(
-        account.email(), MainPageTypography::regular12(), QPalette::PlaceholderText, header));
+    nameText
+        = new AccountMenuHeaderText(MainPageTypography::semibold14(), QPalette::WindowText, header);
+    texts->addWidget(nameText);
+    emailText = new AccountMenuHeaderText(
+        MainPageTypography::regular12(), QPalette::PlaceholderText, header);
+    texts->addWidget(emailText);
     texts->addStretch();
     headerLayout->addLayout(texts, 1);
     layout->addWidget(header);
@@ -230,12 +240,23 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
         }
         layout->addLayout(group);
     }
+    // The header follows the account while the menu is open.
+    const AccountSessionFlow &account = model.accountSession();
+    for (const auto changed : {&AccountSessionFlow::nameChanged, &AccountSessionFlow::emailChanged,
+             &AccountSessionFlow::initialsChanged})
+        connect(&account, changed, this, &AccountMenu::refresh);
     refresh();
 }
 
 void AccountMenu::refresh()
 {
-    signOutRow->setEnabled(model.accountSession().canChange());
+    const AccountSessionFlow &account = model.accountSession();
+    signOutRow->setEnabled(account.canChange());
+    header->setAccessibleName(
+        L10n::format(u"account.menu.accessibility", {account.name(), account.email()}));
+    avatar->setInitials(account.initials());
+    nameText->setText(account.name());
+    emailText->setText(account.email());
 }
 
 void AccountMenu::enter()

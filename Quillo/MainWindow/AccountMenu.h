@@ -9,6 +9,8 @@
 
 namespace Quillo {
 
+class AccountInitialsAvatar;
+class AccountMenuHeaderText;
 class AppModel;
 class Clock;
 class SidebarAccountMenuAction;
@@ -25,7 +27,8 @@ class AccountMenu final : public QWidget
 public:
     AccountMenu(AppModel &model, Clock &clock, QWidget *parent);
 
-    // Re-enables sign-out as the account session allows changes.
+    // Shows the account's name, e-mail and initials, and enables sign-out as the account session
+    // allows changes.
     void refresh();
 
     AccountMenuTransition::Look look() const { return transition.look(); }
@@ -55,6 +58,10 @@ private:
     QWidget *panel;
     TransitionEffect *effect;
     AccountMenuTransition transition;
+    QWidget *header = nullptr;
+    AccountInitialsAvatar *avatar = nullptr;
+    AccountMenuHeaderText *nameText = nullptr;
+    AccountMenuHeaderText *emailText = nullptr;
     SidebarAccountMenuAction *signOutRow = nullptr;
 };
 

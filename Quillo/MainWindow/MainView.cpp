@@ -14,7 +14,6 @@
 #include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 #include "Views/Brand/QuilloMark.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
-#include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloWordmark.h"
 #include "Views/PageBlocks/RoundedPanel.h"
@@ -53,20 +52,6 @@ constexpr std::array sectionLooks {
     SectionLook {MainSection::vocabulary, u"text.book.closed"},
     SectionLook {MainSection::history, u"clock.arrow.circlepath"},
 };
-
-// A page whose content a later part of the program provides: its title alone.
-QWidget *placeholderPage(MainSection section, QWidget *parent)
-{
-    auto *page = new QWidget(parent);
-    page->setObjectName(u"page."_s + rawValue(section));
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 32, 32, 32);
-    auto *header = new MainPageHeader(title(section), QString(), page);
-    header->setMaximumWidth(1100);
-    column->addWidget(header);
-    column->addStretch();
-    return page;
-}
 
 } // namespace
 
@@ -301,25 +286,28 @@ void MainView::showSelectedPage()
 
 QWidget *MainView::makePage(MainSection section, QWidget *parent)
 {
-    if (section == MainSection::home)
+    switch (section) {
+    case MainSection::home:
         return new HomeView(model, historyStore, navigation, parent);
-    if (section == MainSection::history) {
+    case MainSection::history: {
         auto *history = new HistoryView(historyStore, parent);
         connect(history, &HistoryView::settingsRequested, this,
             [this] { navigation.openSettings(SettingsDestination::account); });
         return history;
     }
-    if (section == MainSection::vocabulary)
+    case MainSection::vocabulary:
         return new PersonalVocabularyView(vocabulary, parent);
-    if (section == MainSection::translation) {
+    case MainSection::translation: {
         auto *translation = new TranslationView(model, parent);
         connect(translation, &TranslationView::shortcutSettingsRequested, this,
             [this] { navigation.openSettings(SettingsDestination::shortcuts); });
         return translation;
     }
-    if (section == MainSection::writingStyle)
+    case MainSection::writingStyle:
         return new WritingStyleView(model, parent);
-    return placeholderPage(section, parent);
+    }
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 void MainView::localize()

@@ -36,19 +36,37 @@ MicrophoneSourcePill::MicrophoneSourcePill(QWidget *parent) : QWidget(parent)
     setFixedSize(size);
 }
 
-void MicrophoneSourcePill::setMessage(const QString &message)
+void MicrophoneSourcePill::setMessage(const QString &message, const QString &deviceName)
 {
-    if (text == message)
+    if (text == message && this->deviceName == deviceName)
         return;
     text = message;
+    this->deviceName = deviceName;
     setToolTip(message);
     setAccessibleName(message);
     update();
 }
 
-QString MicrophoneSourcePill::elided(const QString &message, int width)
+QString MicrophoneSourcePill::fitted(
+    const QString &message, const QString &deviceName, const QFontMetrics &metrics, int width)
 {
-    return QFontMetrics(MainPageTypography::medium13()).elidedText(message, Qt::ElideMiddle, width);
+    if (metrics.horizontalAdvance(message) <= width)
+        return message;
+    const qsizetype at = deviceName.isEmpty() ? -1 : message.indexOf(deviceName);
+    if (at >= 0) {
+        const QString before = message.left(at);
+        const QString after = message.mid(at + deviceName.size());
+        // The pieces measured apart may join a little wider: narrow the name until it fits.
+        for (int room = width - metrics.horizontalAdvance(before + after); room > 0; --room) {
+            const QString name = metrics.elidedText(deviceName, Qt::ElideRight, room);
+            if (name.isEmpty() || name == u"…"_s)
+                break;
+            const QString shown = before + name + after;
+            if (metrics.horizontalAdvance(shown) <= width)
+                return shown;
+        }
+    }
+    return metrics.elidedText(message, Qt::ElideRight, width);
 }
 
 void MicrophoneSourcePill::paintEvent(QPaintEvent *)
@@ -60,8 +78,8 @@ void MicrophoneSourcePill::paintEvent(QPaintEvent *)
 
     const QColor colour = VoiceBarSurface::white(0.90);
     const int textRoom = size.width() - 2 * pillHorizontalPadding - symbolWidth() - spacing;
-    const QString shown = elided(text, textRoom);
     const QFontMetrics metrics(MainPageTypography::medium13());
+    const QString shown = fitted(text, deviceName, metrics, textRoom);
     const int rowWidth = symbolWidth() + spacing + metrics.horizontalAdvance(shown);
     const bool mirrored = layoutDirection() == Qt::RightToLeft;
     const qreal rowLeft = (size.width() - rowWidth) / 2.0;

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QFontMetrics>
 #include <QWidget>
 
 namespace Quillo {
 
 // Names the microphone in use above the listening pill: a microphone symbol and the notice, one
-// line that loses its middle when too long, on a 360 × 36 dark rounded rectangle without a
-// shadow. The whole notice is its tooltip and its accessible name.
+// line on a 360 × 36 dark rounded rectangle without a shadow. A notice too long for it shortens
+// the device's name, the words around it staying whole. The whole notice is its tooltip and its
+// accessible name.
 class MicrophoneSourcePill : public QWidget
 {
     Q_OBJECT
@@ -16,16 +18,21 @@ public:
 
     explicit MicrophoneSourcePill(QWidget *parent = nullptr);
 
-    void setMessage(const QString &message);
+    // `deviceName`: the device's name as it stands in `message`.
+    void setMessage(const QString &message, const QString &deviceName);
     QString message() const { return text; }
-    // The notice as the pill shows it in `width` pixels of text.
-    static QString elided(const QString &message, int width);
+    // The notice as it fits in `width` pixels of `metrics`' font: whole when it fits, else with the
+    // device's name shortened at its end; cut at the end when the name is not in it, or when even
+    // the words around it do not fit.
+    static QString fitted(
+        const QString &message, const QString &deviceName, const QFontMetrics &metrics, int width);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QString text;
+    QString deviceName;
 };
 
 } // namespace Quillo

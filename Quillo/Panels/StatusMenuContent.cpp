@@ -31,16 +31,19 @@ StatusMenuRow commandRow(const QString &identifier, const QString &title, Kind k
     StatusMenuRow row;
     row.identifier = identifier;
     row.title = title;
+    row.accessibleLabel = title;
     row.command = StatusMenuCommand {kind, {}, {}};
     return row;
 }
 
+// `title` is shown with its whitespace collapsed and read as it is.
 StatusMenuRow choiceRow(const QString &identifier, const QString &title, Kind kind,
     std::optional<QString> value, bool checked, bool enabled)
 {
     StatusMenuRow row;
     row.identifier = identifier;
     row.title = collapsedMenuText(title);
+    row.accessibleLabel = title;
     row.checked = checked;
     row.enabled = enabled;
     row.command = StatusMenuCommand {kind, {}, std::move(value)};
@@ -55,6 +58,7 @@ StatusMenuRow summaryRow(const QString &identifier, const QString &title, const 
     row.identifier = identifier;
     row.title = title;
     row.hint = truncatedMenuValue(value, metrics);
+    row.accessibleLabel = title + u": "_s + value;
     row.submenu = std::move(submenu);
     return row;
 }
@@ -83,12 +87,15 @@ QList<StatusMenuRow> languageRows(const StatusMenuContent &content)
         StatusMenuRow groupRow;
         groupRow.identifier = u"languageGroup."_s + languageGroupLabels[group];
         groupRow.title = languageGroupLabels[group];
+        groupRow.accessibleLabel = languageGroupLabels[group];
         const QList<TranslationTargetLanguage> languages = languagesInGroup(group);
         groupRow.checked = languages.contains(content.language);
         for (const TranslationTargetLanguage language : languages) {
-            groupRow.submenu.append(
-                choiceRow(rawValue(language), isolatedDisplayName(language), Kind::selectLanguage,
-                    rawValue(language), language == content.language, content.editable));
+            StatusMenuRow row
+                = choiceRow(rawValue(language), isolatedDisplayName(language), Kind::selectLanguage,
+                    rawValue(language), language == content.language, content.editable);
+            row.accessibleLabel = displayName(language);
+            groupRow.submenu.append(row);
         }
         groups.append(groupRow);
     }
@@ -161,8 +168,12 @@ QList<StatusMenuRow> statusMenuRows(const StatusMenuContent &content, const QFon
         row.identifier = rawValue(recordingRowActions[index]);
         if (index < content.state.items.size()) {
             const StatusMenuRecordingItem &item = content.state.items[index];
+            const QList<GlobalShortcut> shortcuts
+                = content.shortcuts.shortcuts(item.shortcutAction);
             row.title = L10n::string(item.titleKey);
-            row.hint = menuHint(content.shortcuts.shortcuts(item.shortcutAction));
+            row.hint = menuHint(shortcuts);
+            row.accessibleLabel = row.title + u": "_s
+                + (shortcuts.isEmpty() ? row.hint : shortcuts.first().displayText());
             row.enabled = item.action.has_value();
             if (item.action)
                 row.command = StatusMenuCommand {Kind::recording, item.action, {}};
@@ -185,9 +196,11 @@ QList<StatusMenuRow> statusMenuRows(const StatusMenuContent &content, const QFon
     StatusMenuRow settings
         = commandRow(u"settings"_s, L10n::string(u"menu.settings"), Kind::openSettings);
     settings.hint = ctrlShortcutText(Qt::Key_Comma);
+    settings.accessibleLabel = settings.title + u": "_s + settings.hint;
     rows.append(settings);
     StatusMenuRow quit = commandRow(u"quit"_s, L10n::string(u"menu.quit"), Kind::quit);
     quit.hint = ctrlShortcutText(Qt::Key_Q);
+    quit.accessibleLabel = quit.title + u": "_s + quit.hint;
     rows.append(quit);
     return rows;
 }

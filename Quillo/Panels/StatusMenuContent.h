@@ -81,6 +81,9 @@ struct StatusMenuRow
     QString title;
     // Shown right-aligned after the title: a shortcut or the current value of a summary row.
     QString hint;
+    // What the accessibility bus reads: the title and its spoken shortcut or full value, a
+    // style's or device's name as written, a language's display name.
+    QString accessibleLabel;
     bool enabled = true;
     // None: the row carries no check mark.
     std::optional<bool> checked;

@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Audio/AudioInputDeviceManaging.h"
 #include "Localization/L10n.h"
+#include "Panels/StatusMenuAccessibility.h"
 #include "Panels/StatusMenuStyle.h"
 #include "Support/RawValue.h"
 
@@ -181,6 +182,7 @@ void StatusMenuController::write(QAction &action, const StatusMenuRow &row)
     action.setCheckable(row.checked.has_value());
     action.setChecked(row.checked.value_or(false));
     action.setData(QVariant::fromValue(row.command));
+    StatusMenuAccessibility::setLabel(action, row.accessibleLabel);
 }
 
 void StatusMenuController::perform(const StatusMenuCommand &command)

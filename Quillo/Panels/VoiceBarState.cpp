@@ -69,6 +69,7 @@ VoiceBarState VoiceBarState::of(const AppModel &model)
         .activeTranslationTarget = dictation.activeTranslationTarget(),
         .processingStep = dictation.processingStep(),
         .microphoneSourceNotice = model.audioNotices().microphoneSourceNotice(),
+        .microphoneSourceDeviceName = model.audioNotices().microphoneSourceDeviceName(),
         .sessionKind = dictation.sessionKind(),
         .askGenerating = model.askSession().isGenerating(),
         .askSelection = model.askSession().context(),

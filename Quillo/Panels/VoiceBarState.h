@@ -42,6 +42,8 @@ struct VoiceBarState
     std::optional<TranslationTargetLanguage> activeTranslationTarget;
     std::optional<DictationProcessingStep> processingStep;
     std::optional<QString> microphoneSourceNotice;
+    // The device's name within the notice: what the pill shortens when the notice is too long.
+    QString microphoneSourceDeviceName;
     DictationSessionKind sessionKind = DictationSessionKind::dictation;
     // Of the Ask session: whether its answer is being generated, and the selection it captured.
     bool askGenerating = false;

@@ -61,7 +61,8 @@ void VoiceBarView::setState(const VoiceBarState &state)
     current = state;
     const VoiceBarContent content = current.content();
     microphoneSource->setVisible(current.showsMicrophoneSourcePill());
-    microphoneSource->setMessage(current.microphoneSourceNotice.value_or(QString()));
+    microphoneSource->setMessage(
+        current.microphoneSourceNotice.value_or(QString()), current.microphoneSourceDeviceName);
     listening->setVisible(content == VoiceBarContent::listening);
     listening->setTarget(current.activeTranslationTarget);
     processing->setVisible(content == VoiceBarContent::connecting

@@ -1,5 +1,6 @@
 #include "Vocabulary/PersonalVocabularyCache.h"
 
+#include "Support/AtomicFile.h"
 #include "Support/Iso8601.h"
 #include "Support/Json.h"
 #include "Support/PrivateFolder.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -89,12 +89,7 @@ bool PersonalVocabularyCache::save(const PersonalVocabularySnapshot &snapshot,
     const QByteArray data = Json::serialize(envelope);
 
     // Private before anything is written, so that no other user ever reads the terms.
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFile))
-        return false;
-    if (file.write(data) != data.size())
-        return false;
-    return file.commit();
+    return AtomicFile::replace(*path, data, privateFile);
 }
 
 void PersonalVocabularyCache::remove(const QString &environment, const QString &userID) const

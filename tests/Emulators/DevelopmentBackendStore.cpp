@@ -4,11 +4,11 @@
 #include "Emulators/DevelopmentBackend.h"
 #include "Emulators/DevelopmentHistory.h"
 #include "Emulators/DevelopmentVocabularies.h"
+#include "Support/AtomicFile.h"
 #include "Support/Json.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <nlohmann/json.hpp>
@@ -91,10 +91,8 @@ std::optional<QString> DevelopmentBackendStore::save()
     const QByteArray state = currentState();
     if (state == written)
         return std::nullopt;
-    QSaveFile file(statePath());
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(ownerOnly)
-        || file.write(state) != state.size() || !file.commit())
-        return u"cannot write %1"_s.arg(file.fileName());
+    if (!AtomicFile::replace(statePath(), state, ownerOnly))
+        return u"cannot write %1"_s.arg(statePath());
     written = state;
     return std::nullopt;
 }

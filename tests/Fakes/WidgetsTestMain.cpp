@@ -1,4 +1,5 @@
 #include "Fakes/CancelledTaskDrain.h"
+#include "Views/PageBlocks/ApplicationStyle.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -6,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-// For suites that show windows: a widget application on the display. Listing the tests (at
-// build time, without a display) gets a plain application, with which such tests skip.
+// For suites that show windows: a widget application on the display, in the application's style
+// as the program sets it. Listing the tests (at build time, without a display) gets a plain
+// application, with which such tests skip.
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -17,5 +19,6 @@ int main(int argc, char **argv)
         return RUN_ALL_TESTS();
     }
     QApplication app(argc, argv);
+    QApplication::setStyle(new Quillo::ApplicationStyle);
     return RUN_ALL_TESTS();
 }

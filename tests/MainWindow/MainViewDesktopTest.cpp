@@ -242,6 +242,33 @@ TEST_F(MainViewDesktopTest, MainWindowLooksRight)
     expectLooksLike(*view, u"account-menu"_s);
 }
 
+TEST_F(MainViewDesktopTest, TheOpenAccountMenuFollowsAChangeOfNameOrEmail)
+{
+    signIn();
+    const auto view = makeView();
+    view->findChild<QAbstractButton *>(u"sidebar.account"_s)->click();
+    clock.advance(AccountMenuTransition::toggleDuration);
+    processPendingEvents();
+    const auto *menu = view->findChild<AccountMenu *>(u"sidebar.account.menu.layer"_s);
+    ASSERT_NE(menu, nullptr);
+    auto *header = menu->findChild<QWidget *>(u"sidebar.account.menu.user"_s);
+    const QImage before = header->grab().toImage();
+
+    model->applyAccountSession(QuilloAccountSession {.token = u"token"_s,
+                                   .userID = u"user12345678901"_s,
+                                   .email = u"grace@example.com"_s,
+                                   .verified = true,
+                                   .name = u"Grace Hopper"_s,
+                                   .initials = u"GH"_s},
+        QuilloAccountStatus::signedIn, false);
+    processPendingEvents();
+    EXPECT_EQ(view->findChild<AccountMenu *>(u"sidebar.account.menu.layer"_s), menu)
+        << "the menu stays open";
+    EXPECT_EQ(header->accessibleName(),
+        L10n::format(u"account.menu.accessibility", {u"Grace Hopper"_s, u"grace@example.com"_s}));
+    EXPECT_NE(header->grab().toImage(), before) << "the texts are drawn anew";
+}
+
 TEST_F(MainViewDesktopTest, MainWindowLooksRightRightToLeft)
 {
     signIn();

@@ -84,8 +84,10 @@ TEST_F(PanelScreenshotsDesktopTest, VoiceBarInEachPhase)
     VoiceBarState translating = bar(DictationPhase::listening());
     translating.activeTranslationTarget = TranslationTargetLanguage::german;
     VoiceBarState withMicrophone = bar(DictationPhase::listening());
+    withMicrophone.microphoneSourceDeviceName
+        = u"USB Audio Device with a rather long name, Analog Stereo"_s;
     withMicrophone.microphoneSourceNotice
-        = u"Using the microphone “USB Audio Device with a rather long name, Analog Stereo”"_s;
+        = u"Recording with "_s + withMicrophone.microphoneSourceDeviceName + u" (system default)"_s;
     VoiceBarState translatingStep = bar(DictationPhase::finishing());
     translatingStep.processingStep = Step::translating;
     VoiceBarState notice = bar(DictationPhase::listening());

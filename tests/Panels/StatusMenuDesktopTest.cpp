@@ -3,22 +3,102 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/EnglishTexts.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/RunTask.h"
 #include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
 #include "Panels/StatusMenuTexts.h"
+#include "Platform/Linux/AtspiBusElement.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
 using namespace Quillo;
+using namespace std::chrono_literals;
 
 namespace {
 
 // The menu's pictures are held closer to their references than the panels' default allows.
 constexpr int channelTolerance = 24;
+
+// AtspiRole of a menu's rows.
+constexpr quint32 atspiMenuItemRole = 35;
+
+// A window of this process as a screen reader reads it over the AT-SPI bus, from the element a
+// focus event names (a popup menu is no child of the application's root): every element's name
+// under its parents' names joined by " > ", with its role. Asked with asynchronous calls while
+// this thread goes on answering them.
+class AccessibilityBusReader
+{
+public:
+    struct Element
+    {
+        QString path;
+        quint32 role = 0;
+    };
+
+    // The elements under `window`, `depth` levels deep; empty when the bus or this application
+    // cannot be reached.
+    QList<Element> read(QObject &window, int depth)
+    {
+        const auto deadline = [] { return std::chrono::steady_clock::now() + 5s; };
+        QList<Element> found;
+        const auto applications
+            = RunningTask(AtspiBusElement::desktop().children(deadline())).wait();
+        for (const AtspiBusElement &application :
+            applications.value_or(QList<AtspiBusElement> {})) {
+            const auto process
+                = RunningTask(AtspiBusElement::processIdOf(application.service(), deadline()))
+                      .wait();
+            if (process != QCoreApplication::applicationPid())
+                continue;
+            const QAccessible::Id id
+                = QAccessible::uniqueId(QAccessible::queryAccessibleInterface(&window));
+            collect(AtspiBusElement(application.service(),
+                        u"/org/a11y/atspi/accessible/"_s + QString::number(id)),
+                {}, depth, found);
+        }
+        return found;
+    }
+
+private:
+    void collect(
+        const AtspiBusElement &element, const QString &parentPath, int depth, QList<Element> &found)
+    {
+        if (depth == 0)
+            return;
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto children = RunningTask(element.children(deadline)).wait();
+        for (const AtspiBusElement &child : children.value_or(QList<AtspiBusElement> {})) {
+            const QString path
+                = parentPath.isEmpty() ? name(child) : parentPath + u" > "_s + name(child);
+            found.append({path, RunningTask(child.role(deadline)).wait().value_or(0)});
+            collect(child, path, depth - 1, found);
+        }
+    }
+
+    static QString name(const AtspiBusElement &element)
+    {
+        const auto bus = AtspiBusElement::connectedBus();
+        if (!bus)
+            return {};
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            element.service(), element.path(), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+        get << u"org.a11y.atspi.Accessible"_s << u"Name"_s;
+        const QDBusPendingCall call = bus->asyncCall(get, 5000);
+        processEventsUntil([&] { return call.isFinished(); });
+        const QDBusPendingReply<QDBusVariant> reply = call;
+        return reply.isValid() ? reply.value().variant().toString() : QString();
+    }
+};
 
 // The status menu over a model of fakes, signed in, with a microphone listed.
 class StatusMenuDesktopTest : public AppModelFixture
@@ -78,6 +158,65 @@ TEST_F(StatusMenuDesktopTest, ShowsTheRowsInOrderWithTheirHints)
              L10n::string(u"menu.quit") + u"\tCtrl+Q"_s})
             .join(u'|')
             .toStdString());
+}
+
+// A screen reader reads each row as its label: the title and its spoken shortcut or full value,
+// never the tab-separated text the row is drawn from; picker entries by the style's or device's
+// name as written and the language's display name.
+TEST_F(StatusMenuDesktopTest, AScreenReaderReadsEachRowAndPickerEntryByItsLabel)
+{
+    const QString device = u"USB  Audio   Device"_s;
+    inputDevices->systemDevices = {{3, u"usb"_s, device}};
+    model->setTranslationTargetLanguage(TranslationTargetLanguage::german);
+    QMenu *menu = controller->menu();
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
+
+    QHash<QString, quint32> roles;
+    for (const AccessibilityBusReader::Element &element : AccessibilityBusReader().read(*menu, 5))
+        roles.insert(element.path, element.role);
+    menu->hide();
+    ASSERT_FALSE(roles.isEmpty()) << "the menu is on the accessibility bus";
+
+    const QString style = L10n::string(u"writing_style.title") + u": "_s
+        + L10n::string(u"writing_style.correction.title");
+    const QString language = L10n::string(u"menu.status.translate_to") + u": "_s
+        + localizedName(TranslationTargetLanguage::german);
+    const QString microphone
+        = L10n::string(u"menu.microphone.title") + u": "_s + L10n::string(u"common.system_default");
+    const QStringList rows {
+        L10n::string(u"menu.status.open_home"),
+        L10n::string(u"menu.status.start_dictation") + u": "_s
+            + model->preferences().shortcuts.dictation.first().displayText(),
+        style,
+        language,
+        L10n::string(u"menu.status.show_history"),
+        L10n::string(u"menu.system_audio.title") + u": "_s
+            + L10n::string(u"menu.system_audio.summary.mute"),
+        microphone,
+        L10n::string(u"menu.settings") + u": "_s + row(u"settings"_s)->text().section(u'\t', 1),
+        L10n::string(u"menu.quit") + u": "_s + row(u"quit"_s)->text().section(u'\t', 1),
+    };
+    QStringList menuPaths;
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+        menuPaths.append(it.key());
+    for (const QString &label : rows) {
+        SCOPED_TRACE(label.toStdString());
+        const auto path = std::ranges::find(menuPaths, label);
+        ASSERT_NE(path, menuPaths.end()) << menuPaths.join(u'\n').toStdString();
+        EXPECT_EQ(roles.value(*path), atspiMenuItemRole);
+    }
+    const auto entry = [&](const QString &within, const QString &label) {
+        return std::ranges::any_of(menuPaths, [&](const QString &path) {
+            return path.startsWith(within) && path.endsWith(u" > "_s + label);
+        });
+    };
+    EXPECT_TRUE(entry(microphone + u" > "_s, device)) << "the device's name as written";
+    EXPECT_TRUE(entry(language + u" > "_s, displayName(TranslationTargetLanguage::german)))
+        << "the language's display name, without its isolating marks";
+    EXPECT_FALSE(std::ranges::any_of(menuPaths, [](const QString &path) {
+        return path.contains(u'\t');
+    })) << "no row reads its drawn text";
 }
 
 TEST_F(StatusMenuDesktopTest, AModelChangeOutsideTheSnapshotLeavesTheMenuAlone)

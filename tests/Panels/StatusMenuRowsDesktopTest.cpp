@@ -60,6 +60,8 @@ TEST_F(StatusMenuRowsDesktopTest, TheStylePickerListsBuiltInThenCustomStyles)
         (QStringList {u"direct"_s, u"correction"_s, u"light"_s, u"deep"_s, u"-"_s, id, u"-"_s,
             u"manageStyles"_s}));
     EXPECT_EQ(rows[5].title, u"My style for mail"_s);
+    EXPECT_EQ(rows[5].accessibleLabel, u"  My   style\nfor mail "_s);
+    EXPECT_EQ(rows[1].accessibleLabel, L10n::string(u"writing_style.correction.title"));
     EXPECT_EQ(rows[5].checked, true);
     EXPECT_EQ(rows[1].checked, false);
 }
@@ -74,6 +76,7 @@ TEST_F(StatusMenuRowsDesktopTest, TheMicrophonePickerHasTheSystemDefaultFirst)
     const QList<StatusMenuRow> rows = submenuOf(u"microphone"_s);
     EXPECT_EQ(identifiers(rows), (QStringList {u"systemDefault"_s, u"-"_s, u"usb"_s, u"hdmi"_s}));
     EXPECT_EQ(rows[2].title, u"USB Mic"_s);
+    EXPECT_EQ(rows[2].accessibleLabel, u"USB  Mic"_s);
     EXPECT_EQ(rows[0].checked, false);
     EXPECT_EQ(rows[3].checked, true);
     EXPECT_EQ(rows[3].command->value, u"hdmi"_s);

@@ -1,6 +1,7 @@
 #include "Platform/Linux/JsonPreferenceFile.h"
 
 #include "Fakes/CapturingLogSink.h"
+#include "Fakes/FullDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,6 +159,29 @@ TEST_F(JsonPreferenceFileTest, ReportsAWriteThatCannotReachTheDisk)
 
     EXPECT_FALSE(file.set(u"k", true));
     EXPECT_EQ(file.object(u"k"), std::nullopt) << "a failed write changes nothing";
+}
+
+// On a full disk the rewrite's bytes never land: the file keeps the old preferences, read again
+// at the next launch, and the change is reported as not stored.
+TEST_F(JsonPreferenceFileTest, AFullDiskKeepsThePreferencesAsTheyWere)
+{
+    {
+        JsonPreferenceFile file(path());
+        ASSERT_TRUE(file.set(u"interfaceLanguage", u"de"_s));
+        ASSERT_TRUE(file.set(u"dictationTranslationTargetLanguage", u"zh-Hans"_s));
+    }
+    const QByteArray before = fileContents(path());
+    JsonPreferenceFile file(path());
+    {
+        const FullDisk full;
+        EXPECT_FALSE(file.set(u"dictationTranslationTargetLanguage", u"zh"_s));
+        EXPECT_FALSE(file.remove(u"interfaceLanguage"));
+    }
+    EXPECT_EQ(file.string(u"dictationTranslationTargetLanguage"), u"zh-Hans"_s);
+    EXPECT_EQ(fileContents(path()), before);
+    EXPECT_EQ(
+        QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {u"preferences.json"_s});
+    EXPECT_EQ(JsonPreferenceFile(path()).string(u"interfaceLanguage"), u"de"_s);
 }
 
 TEST_F(JsonPreferenceFileTest, ReportsAFailedRemovalAndKeepsTheValue)

@@ -1,5 +1,6 @@
 #include "Vocabulary/PersonalVocabularyCache.h"
 
+#include "Fakes/FullDisk.h"
 #include "Fakes/VocabularyTerms.h"
 
 #include <QDir>
@@ -123,6 +124,28 @@ TEST_F(PersonalVocabularyCacheTest, AFailedCommitFailsTheSave)
     // A folder where the file should go: the write cannot replace it.
     ASSERT_TRUE(QDir().mkpath(file(u"production"_s, u"user1"_s)));
     EXPECT_FALSE(cache.save(snapshot, u"production"_s, u"user1"_s));
+}
+
+TEST_F(PersonalVocabularyCacheTest, ASaveThatDoesNotReachTheDiskFailsAndKeepsTheOldFile)
+{
+    ASSERT_TRUE(cache.save(snapshot, u"production"_s, u"user1"_s));
+    QFile saved(file(u"production"_s, u"user1"_s));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray before = saved.readAll();
+    saved.close();
+
+    const PersonalVocabularySnapshot larger = vocabularySnapshot({u"Orbit"_s, u"Apogee"_s}, 8);
+    bool written = true;
+    {
+        const FullDisk full(64);
+        written = cache.save(larger, u"production"_s, u"user1"_s);
+    }
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), before);
+    EXPECT_EQ(cache.load(u"production"_s, u"user1"_s), snapshot);
+    EXPECT_EQ(QDir(root() + u"/production"_s).entryList(QDir::Files | QDir::Hidden),
+        QStringList {u"user1.json"_s});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "History/HistoryPage/HistoryRow.h"
 #include "History/TranscriptionRecord.h"
 #include "Views/PageBlocks/MainPageCard.h"
+#include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QEvent>
@@ -35,6 +36,7 @@ HistoryListView::HistoryListView(QWidget *parent)
     setObjectName(u"history.list"_s);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MainPageScrollViewConfiguration::apply(*this);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(20);
 }

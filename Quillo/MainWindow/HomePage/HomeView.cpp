@@ -9,10 +9,12 @@
 #include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LineLimitedText.h"
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
@@ -54,8 +56,8 @@ QVBoxLayout *titledSection(QWidget &section, const QString &title, QPushButton *
     return stack;
 }
 
-// A readiness tile: the permission's symbol, title and detail (at least three lines high, more
-// where the script's lines are taller), and whether it is granted.
+// A readiness tile: the permission's symbol, title and detail (three lines high, an ellipsis
+// ending a longer one), and whether it is granted.
 class ReadinessItem final : public SubtleFillPanel
 {
 public:
@@ -77,8 +79,8 @@ public:
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
         texts->addWidget(makePageText(tile.title, MainPageTypography::sectionTitle(), false, this));
-        auto *detail = makePageText(tile.detail, MainPageTypography::regular13(), true, this);
-        detail->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+        auto *detail = new LineLimitedText(tile.detail, MainPageTypography::regular13(), 3, this);
+        detail->setForegroundRole(QPalette::PlaceholderText);
         detail->setMinimumHeight(48);
         texts->addWidget(detail);
         texts->addStretch();
@@ -131,6 +133,7 @@ HomeView::HomeView(
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MainPageScrollViewConfiguration::apply(*this);
     viewport()->setBackgroundRole(QPalette::Window);
     connect(&model, &AppModel::permissionsChanged, this, &HomeView::refresh);
     connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this, &HomeView::refresh);

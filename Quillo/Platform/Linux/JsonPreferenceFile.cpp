@@ -1,5 +1,6 @@
 #include "Platform/Linux/JsonPreferenceFile.h"
 
+#include "Support/AtomicFile.h"
 #include "Support/Json.h"
 #include "Support/Log.h"
 #include "Support/PrivateFolder.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -265,13 +265,8 @@ bool JsonPreferenceFile::write(const nlohmann::json &changed)
     if (unreadableFileInPlace && !setAsideUnreadableFile())
         return false;
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(privateFile))
-        return false;
     const std::string contents = text(changed);
-    if (file.write(contents.data(), qint64(contents.size())) != qint64(contents.size()))
-        return false;
-    return file.commit();
+    return AtomicFile::replace(path, QByteArrayView(contents), privateFile);
 }
 
 bool JsonPreferenceFile::setAsideUnreadableFile()

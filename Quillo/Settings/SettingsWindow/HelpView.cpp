@@ -5,6 +5,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 
@@ -92,6 +93,7 @@ void HelpView::build()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MainPageScrollViewConfiguration::apply(*scroll);
     auto *page = new QWidget;
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(24, 24, 24, 24);

@@ -10,6 +10,7 @@
 #include "Settings/SettingsWindow/SettingsSection.h"
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/RoundedPanel.h"
 #include "Views/PageBlocks/SidebarToolButton.h"
@@ -146,6 +147,7 @@ void SettingsView::showCategory()
     scrollArea->setFrameShape(QFrame::NoFrame);
     scrollArea->setWidgetResizable(true);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MainPageScrollViewConfiguration::apply(*scrollArea);
     scrollArea->setWidget(content);
     new RememberedScrollPosition(*scrollArea, presentation, category);
     detailColumn->addWidget(scrollArea);

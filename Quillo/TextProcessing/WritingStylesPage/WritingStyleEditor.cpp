@@ -84,6 +84,13 @@ WritingStyleEditor::WritingStyleEditor(
     instructions->setAccessibleName(L10n::string(u"writing_style.instructions"));
     instructions->setFont(MainPageTypography::regular14());
     instructions->setFixedHeight(180);
+    // 6 of padding on the text background, in a rounded outline of the text colour at 15 %.
+    const QColor text = palette().color(QPalette::WindowText);
+    instructions->setStyleSheet(
+        u"QPlainTextEdit { padding: 6px; border: 1px solid rgba(%1, %2, %3, 15%);"
+        " border-radius: 8px; background: palette(base); }"_s.arg(text.red())
+            .arg(text.green())
+            .arg(text.blue()));
     instructions->setTabChangesFocus(true);
     instructionsGroup->addWidget(instructions);
     instructionsGroup->addWidget(makePageText(L10n::string(u"writing_style.instructions.limit"),

@@ -12,6 +12,7 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/OutlinedPanel.h"
 #include "Views/PageBlocks/PageText.h"
@@ -89,6 +90,7 @@ WritingStyleView::WritingStyleView(AppModel &model, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MainPageScrollViewConfiguration::apply(*this);
     viewport()->setBackgroundRole(QPalette::Window);
     connectPreferenceChange(
         model, &DictationPreferences::writingStyles, this, &WritingStyleView::refresh);

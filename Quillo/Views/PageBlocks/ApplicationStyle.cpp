@@ -1,5 +1,6 @@
 #include "Views/PageBlocks/ApplicationStyle.h"
 
+#include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/SymbolImage.h"
 
 #include <QApplication>
@@ -21,6 +22,24 @@ QIcon ApplicationStyle::standardIcon(
     const QLocale locale = widget ? widget->locale() : QLocale();
     return SymbolImage::icon(horizontal ? u"chevron.right"_s : u"chevron.down"_s,
         palette.color(QPalette::ButtonText), font, locale);
+}
+
+int ApplicationStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+    QStyleHintReturn *returnData) const
+{
+    if (hint == SH_ScrollBar_Transient && MainPageScrollViewConfiguration::isApplied(widget))
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+int ApplicationStyle::pixelMetric(
+    PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    // A transient bar covers the content's edge instead of narrowing it, in every desktop style.
+    if (metric == PM_ScrollView_ScrollBarOverlap
+        && MainPageScrollViewConfiguration::isApplied(widget))
+        return pixelMetric(PM_ScrollBarExtent, option, widget);
+    return QProxyStyle::pixelMetric(metric, option, widget);
 }
 
 } // namespace Quillo

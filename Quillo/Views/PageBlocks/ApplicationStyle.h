@@ -4,14 +4,20 @@
 
 namespace Quillo {
 
-// The application's style: the desktop's own, except that the overflow button of a menu bar or
-// tool bar shows a chevron drawn from the symbols. The toolkit's picture of that button is an
-// image file, and reading one loads every image-format plugin, which then stay mapped in a
-// program that only waits.
+// The application's style: the desktop's own, except that
+// - the overflow button of a menu bar or tool bar shows a chevron drawn from the symbols. The
+//   toolkit's picture of that button is an image file, and reading one loads every image-format
+//   plugin, which then stay mapped in a program that only waits;
+// - the scroll areas given overlay scroll bars (MainPageScrollViewConfiguration) have transient
+//   ones, laid over their content.
 class ApplicationStyle final : public QProxyStyle
 {
 public:
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
+        const QWidget *widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
+        const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
         const QWidget *widget = nullptr) const override;
 };
 

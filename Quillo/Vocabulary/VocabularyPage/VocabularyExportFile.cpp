@@ -1,19 +1,12 @@
 #include "Vocabulary/VocabularyPage/VocabularyExportFile.h"
 
-#include <QSaveFile>
+#include "Support/AtomicFile.h"
 
 namespace Quillo {
 
 bool writeVocabularyExportFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return AtomicFile::replace(path, bytes);
 }
 
 } // namespace Quillo

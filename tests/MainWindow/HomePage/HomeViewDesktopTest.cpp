@@ -163,7 +163,9 @@ TEST_F(HomeViewDesktopTest, ReadyInArabic)
             {u"home.shortcuts.change_settings"_s, u"تغيير الاختصارات"_s},
             {u"home.recent_history"_s, u"الإملاءات الأخيرة"_s}, {u"home.view_all"_s, u"عرض الكل"_s},
             {u"shortcuts.dictation.title"_s, u"الإملاء"_s},
-            {u"shortcuts.translation.title"_s, u"الترجمة"_s}});
+            {u"shortcuts.translation.title"_s, u"الترجمة"_s},
+            {u"shortcuts.key.right_ctrl"_s, u"Ctrl الأيمن"_s},
+            {u"shortcuts.key.left_shift"_s, u"Shift الأيسر"_s}});
     L10n::setResourceDirectory(resources.path());
     save(u"مرحبا بالعالم"_s, 8, 5);
     showView();

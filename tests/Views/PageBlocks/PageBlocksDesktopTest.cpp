@@ -4,14 +4,20 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/BalancedTextWidth.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/LineLimitedText.h"
 #include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SymbolImage.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -190,6 +196,83 @@ TEST_F(PageBlocksDesktopTest, KnownSymbolsDrawInsideTheirBoxAndUnknownNamesDrawN
         EXPECT_EQ(outside, 0);
         EXPECT_EQ(inside > 20, SymbolImage::isKnown(name));
     }
+}
+
+// A page's scroll bar lies over the content's trailing edge instead of narrowing it, whether the
+// area was configured before it was shown or after.
+TEST_F(PageBlocksDesktopTest, PageScrollAreasHaveOverlayScrollBars)
+{
+    const auto tallArea = [](QWidget &window) {
+        auto *area = new QScrollArea(&window);
+        area->setFrameShape(QFrame::NoFrame);
+        area->setWidgetResizable(true);
+        auto *content = new QWidget;
+        content->setMinimumHeight(2000);
+        area->setWidget(content);
+        return area;
+    };
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    QScrollArea *before = tallArea(window);
+    MainPageScrollViewConfiguration::apply(*before);
+    QScrollArea *after = tallArea(window);
+    QScrollArea *plain = tallArea(window);
+    for (QScrollArea *area : {before, after, plain})
+        layout->addWidget(area);
+    window.resize(600, 300);
+    window.show();
+    MainPageScrollViewConfiguration::apply(*after);
+    processPendingEvents();
+
+    for (QScrollArea *area : {before, after}) {
+        EXPECT_EQ(area->viewport()->width(), area->width());
+        QStyleOptionSlider option;
+        option.initFrom(area->verticalScrollBar());
+        EXPECT_TRUE(area->style()->styleHint(
+            QStyle::SH_ScrollBar_Transient, &option, area->verticalScrollBar()));
+        EXPECT_TRUE(MainPageScrollViewConfiguration::isApplied(area->verticalScrollBar()));
+    }
+    EXPECT_LT(plain->viewport()->width(), plain->width()) << "other areas keep their bars";
+    EXPECT_FALSE(MainPageScrollViewConfiguration::isApplied(plain->verticalScrollBar()));
+}
+
+// A detail too long for its lines ends its last line with an ellipsis instead of being cut off.
+TEST_F(PageBlocksDesktopTest, ALineLimitedTextEndsItsLastLineWithAnEllipsis)
+{
+    const QFont font = MainPageTypography::regular13();
+    const QString sentence = u"Lets Quillo hear its shortcut in any application and type "
+                             u"into the field you are working in."_s;
+    struct Case
+    {
+        const char *name;
+        QString text;
+        int width;
+        qsizetype lines;
+        bool ellipsis;
+    };
+    const int wide = QFontMetrics(font).horizontalAdvance(sentence) + 10;
+    const Case cases[] = {
+        {"one line", sentence, wide, 1, false},
+        {"wrapped within the limit", sentence, wide * 2 / 3, 2, false},
+        {"cut after three lines", sentence + u' ' + sentence, wide / 3, 3, true},
+        {"a line break read as a space", u"first\nsecond"_s, wide, 1, false},
+        {"Arabic",
+            u"يتيح لـ Quillo سماع اختصاره في أي تطبيق والكتابة في الحقل الذي تعمل فيه. "_s.repeated(
+                4),
+            wide / 3, 3, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = LineLimitedText::lines(c.text, font, c.width, 3);
+        ASSERT_EQ(lines.size(), c.lines);
+        EXPECT_EQ(lines.last().endsWith(u'…'), c.ellipsis) << lines.last().toStdString();
+        for (const QString &line : lines)
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), c.width) << line.toStdString();
+    }
+    LineLimitedText label(sentence + u' ' + sentence, font, 3);
+    const int lineSpacing = QFontMetrics(font).lineSpacing();
+    EXPECT_EQ(label.heightForWidth(wide / 3), 3 * lineSpacing);
+    EXPECT_EQ(label.accessibleName(), sentence + u' ' + sentence);
 }
 
 } // namespace
