@@ -133,6 +133,23 @@ TEST_F(ShortcutRecorderButtonDesktopTest, RecordsSuperKAndRightCtrlSpaceAsTheyAr
     EXPECT_EQ(offered[1], (GlobalShortcut {quint16(49), ShortcutModifiers::function, u"Space"_s}));
 }
 
+TEST_F(ShortcutRecorderButtonDesktopTest, RecordsTheKeypadAndTheMenuKey)
+{
+    chord({XK_Control_L, XK_KP_1});
+    ASSERT_EQ(offered.size(), 1) << rejections.join(u' ').toStdString();
+    EXPECT_EQ(offered[0], (GlobalShortcut {quint16(83), ShortcutModifiers::control, u"Num 1"_s}));
+    EXPECT_EQ(recorder->title(), u"Ctrl + Num 1"_s);
+
+    recorder->click();
+    chord({XK_Alt_L, XK_KP_Add});
+    recorder->click();
+    chord({XK_Control_R, XK_Menu});
+    ASSERT_EQ(offered.size(), 3) << rejections.join(u' ').toStdString();
+    EXPECT_EQ(offered[1], (GlobalShortcut {quint16(69), ShortcutModifiers::option, u"Num +"_s}));
+    EXPECT_EQ(offered[2], (GlobalShortcut {quint16(110), ShortcutModifiers::function, u"Menu"_s}));
+    EXPECT_TRUE(rejections.isEmpty());
+}
+
 TEST_F(ShortcutRecorderButtonDesktopTest, RefusalsBeepAndRecordingGoesOn)
 {
     chord({XK_a});
