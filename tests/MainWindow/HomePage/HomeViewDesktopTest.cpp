@@ -155,7 +155,7 @@ TEST_F(HomeViewDesktopTest, ReadyInArabic)
             {u"shortcuts.dictation.detail"_s, u"اضغط مطولًا أو انقر على الاختصار وتحدث."_s},
             {u"shortcuts.translation.detail"_s, u"تحدث بأي لغة وأدرج الترجمة بلغتك المستهدفة."_s},
             {u"shortcuts.fn_timing"_s,
-                u"يؤدي مفتاح Ctrl الأيمن دور مفتاح Fn: اضغط مطولًا للتحدث أو انقر للبدء والإيقاف."_s},
+                u"يعمل Ctrl الأيمن وحده كاختصار: اضغط مطولًا للتحدث أو انقر للبدء والإيقاف."_s},
             {u"home.status.title"_s, u"جاهز للإملاء"_s},
             {u"permission.accessibility.title"_s, u"إمكانية الوصول"_s},
             {u"permission.microphone.title"_s, u"الميكروفون"_s},
@@ -163,7 +163,9 @@ TEST_F(HomeViewDesktopTest, ReadyInArabic)
             {u"home.shortcuts.change_settings"_s, u"تغيير الاختصارات"_s},
             {u"home.recent_history"_s, u"الإملاءات الأخيرة"_s}, {u"home.view_all"_s, u"عرض الكل"_s},
             {u"shortcuts.dictation.title"_s, u"الإملاء"_s},
-            {u"shortcuts.translation.title"_s, u"الترجمة"_s}});
+            {u"shortcuts.translation.title"_s, u"الترجمة"_s},
+            {u"shortcuts.key.right_ctrl"_s, u"Ctrl الأيمن"_s},
+            {u"shortcuts.key.left_shift"_s, u"Shift الأيسر"_s}});
     L10n::setResourceDirectory(resources.path());
     save(u"مرحبا بالعالم"_s, 8, 5);
     showView();
