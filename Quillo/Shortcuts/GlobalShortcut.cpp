@@ -69,8 +69,7 @@ QStringList GlobalShortcut::displayComponents() const
     // A key whose printed word differs between keyboards goes by the interface language's word,
     // whatever language its label was recorded in.
     if (keyCode) {
-        const bool useLabel
-            = keyLabel && !keyLabel->isEmpty() && !hasLocalizedKeyName(*keyCode);
+        const bool useLabel = keyLabel && !keyLabel->isEmpty() && !hasLocalizedKeyName(*keyCode);
         names.append(useLabel ? *keyLabel : keyName(*keyCode));
     }
     return names;

@@ -129,17 +129,17 @@ TEST_F(GlobalShortcutNamesTest, NamesTheKeysAKeyboardPrintsAsTheInterfaceLanguag
         key(116, M::control, u"Page Up"_s), key(121, M::control), key(83, M::control, u"Num 1"_s)};
     const std::pair<InterfaceLanguage, QStringList> cases[] = {
         {InterfaceLanguage::english,
-            {u"Ctrl+Backspace"_s, u"Ctrl+Insert"_s, u"Ctrl+Delete"_s, u"Ctrl+Home"_s,
-                u"Ctrl+End"_s, u"Ctrl+Page Up"_s, u"Ctrl+Page Down"_s, u"Ctrl+Num 1"_s}},
+            {u"Ctrl+Backspace"_s, u"Ctrl+Insert"_s, u"Ctrl+Delete"_s, u"Ctrl+Home"_s, u"Ctrl+End"_s,
+                u"Ctrl+Page Up"_s, u"Ctrl+Page Down"_s, u"Ctrl+Num 1"_s}},
         {InterfaceLanguage::german,
             {u"Strg+Rücktaste"_s, u"Strg+Einfg"_s, u"Strg+Entf"_s, u"Strg+Pos1"_s, u"Strg+Ende"_s,
                 u"Strg+Bild↑"_s, u"Strg+Bild↓"_s, u"Strg+Num 1"_s}},
         {InterfaceLanguage::spanish,
-            {u"Ctrl+Retroceso"_s, u"Ctrl+Insert"_s, u"Ctrl+Supr"_s, u"Ctrl+Inicio"_s,
-                u"Ctrl+Fin"_s, u"Ctrl+Re Pág"_s, u"Ctrl+Av Pág"_s, u"Ctrl+Num 1"_s}},
+            {u"Ctrl+Retroceso"_s, u"Ctrl+Insert"_s, u"Ctrl+Supr"_s, u"Ctrl+Inicio"_s, u"Ctrl+Fin"_s,
+                u"Ctrl+Re Pág"_s, u"Ctrl+Av Pág"_s, u"Ctrl+Num 1"_s}},
         {InterfaceLanguage::arabic,
-            {u"Ctrl+Backspace"_s, u"Ctrl+Insert"_s, u"Ctrl+Delete"_s, u"Ctrl+Home"_s,
-                u"Ctrl+End"_s, u"Ctrl+Page Up"_s, u"Ctrl+Page Down"_s, u"Ctrl+Num 1"_s}},
+            {u"Ctrl+Backspace"_s, u"Ctrl+Insert"_s, u"Ctrl+Delete"_s, u"Ctrl+Home"_s, u"Ctrl+End"_s,
+                u"Ctrl+Page Up"_s, u"Ctrl+Page Down"_s, u"Ctrl+Num 1"_s}},
     };
     for (const auto &[language, texts] : cases) {
         L10n::setInterfaceLanguage(language);

@@ -78,10 +78,9 @@ void InterfaceLanguageRow::togglePicker()
             model.setInterfaceLanguage(language);
         });
     const QRect anchor(button->mapToGlobal(QPoint()), button->size());
-    const QRect available
-        = button->screen() ? button->screen()->availableGeometry() : QRect(anchor.topLeft(), QSize());
-    popover->move(
-        popoverFrame(anchor, popover->size(), available, button->layoutDirection()).topLeft());
+    const QRect frame = popoverFrame(
+        anchor, popover->size(), button->screen()->availableGeometry(), button->layoutDirection());
+    popover->move(frame.topLeft());
     popover->show();
 }
 

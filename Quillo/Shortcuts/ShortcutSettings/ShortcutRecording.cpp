@@ -24,9 +24,9 @@ constexpr ShortcutModifiers keyModifiers
 
 // Keys that type nothing readable, and the keypad's keys, which type what keys of the main block
 // type, by their stored key codes: named as the keyboard names them.
-constexpr quint16 namedKeys[] = {36, 48, 49, 51, 53, 64, 65, 67, 69, 71, 75, 76, 78, 79, 80, 81,
-    82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 96, 97, 98, 99, 100, 101, 103, 105, 106, 107, 109,
-    110, 111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
+constexpr quint16 namedKeys[] = {36, 48, 49, 51, 53, 64, 65, 67, 69, 71, 75, 76, 78, 79, 80, 81, 82,
+    83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 96, 97, 98, 99, 100, 101, 103, 105, 106, 107, 109, 110,
+    111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
 
 Step reject(ShortcutValidationResult result)
 {

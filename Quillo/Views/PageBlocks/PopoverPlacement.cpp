@@ -26,8 +26,8 @@ QRect popoverFrame(
     const bool fitsBelow = below + size.height() <= available.y() + available.height();
     const int top = fitsBelow || above < available.y() ? below : above;
 
-    const int left = direction == Qt::RightToLeft ? anchor.x()
-                                                  : anchor.x() + anchor.width() - size.width();
+    const int left
+        = direction == Qt::RightToLeft ? anchor.x() : anchor.x() + anchor.width() - size.width();
     return {keptWithin(left, size.width(), available.x(), available.x() + available.width()),
         keptWithin(top, size.height(), available.y(), available.y() + available.height()),
         size.width(), size.height()};

@@ -32,8 +32,8 @@ void ApplicationLocalization::apply()
 
     // "qtbase_de.qm", "qtbase_zh_CN.qm", … for the language's locale and its fallbacks.
     auto next = std::make_unique<QTranslator>();
-    const bool loaded = next->load(snapshot.locale, u"qtbase"_s, u"_"_s,
-        QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    const bool loaded = next->load(
+        snapshot.locale, u"qtbase"_s, u"_"_s, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     if (translator)
         QCoreApplication::removeTranslator(translator.get());
     translator.reset();

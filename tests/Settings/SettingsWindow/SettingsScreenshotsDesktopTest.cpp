@@ -102,8 +102,7 @@ TEST_P(SettingsScreenshotsDesktopTest, LanguagePopoverOverTheWindow)
     ASSERT_NE(popover, nullptr);
     processPendingEvents();
 
-    const QRect button(
-        row->pickerButton()->mapToGlobal(QPoint()), row->pickerButton()->size());
+    const QRect button(row->pickerButton()->mapToGlobal(QPoint()), row->pickerButton()->size());
     const QRect frame = popover->frameGeometry();
     EXPECT_TRUE(window.screen()->availableGeometry().contains(frame));
     EXPECT_EQ(frame.top(), button.bottom() + 1 + 4);

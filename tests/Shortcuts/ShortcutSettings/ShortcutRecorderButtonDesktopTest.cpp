@@ -34,8 +34,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease
-            && static_cast<QKeyEvent *>(event)->key() == key)
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == key)
             ++count;
         return QObject::eventFilter(watched, event);
     }

@@ -73,8 +73,8 @@ TEST_F(ApplicationLocalizationDesktopTest, QtsOwnTextsAndDirectionFollowTheInter
         choose(c.language);
         EXPECT_TRUE(localization->hasQtTranslation());
 
-        QMessageBox box(QMessageBox::Warning, u"Quillo"_s, u"Text"_s,
-            QMessageBox::Ok | QMessageBox::Cancel);
+        QMessageBox box(
+            QMessageBox::Warning, u"Quillo"_s, u"Text"_s, QMessageBox::Ok | QMessageBox::Cancel);
         box.show();
         EXPECT_EQ(box.button(QMessageBox::Ok)->text(), c.ok);
         EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), c.cancel);
