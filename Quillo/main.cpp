@@ -13,6 +13,7 @@
 #include "Support/Log.h"
 #include "Support/PostedEvents.h"
 #include "Views/PageBlocks/ApplicationStyle.h"
+#include "Views/WindowScope/ApplicationLocalization.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -49,6 +50,8 @@ int runInstance(QApplication &app)
     auto userDefaults = std::make_unique<Quillo::JsonPreferenceFile>();
     Quillo::L10n::setInterfaceLanguage(
         Quillo::DictationPreferencesStore(*userDefaults).loadInterfaceLanguage());
+    // Qt's own texts and the direction of the windows Qt makes, in the same language.
+    const Quillo::ApplicationLocalization applicationLocalization;
 
     // The icon first, so the desktop shows the program running while the object graph is built
     // (keyring, accessibility bus, sound server, TLS); nothing can be clicked before the loop runs.

@@ -28,7 +28,11 @@
 #include <QPainter>
 #include <QStackedLayout>
 #include <QStyle>
+#include <QTextLayout>
 #include <QTimer>
+
+#include <cmath>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -233,8 +237,6 @@ QWidget *MainView::makeSidebar()
     slogan->setTextFormat(Qt::PlainText);
     slogan->setWordWrap(true);
     keepTextOnLeadingSide(*slogan, Qt::AlignVCenter);
-    // At most two lines.
-    slogan->setMaximumHeight(2 * QFontMetrics(slogan->font()).lineSpacing());
     brandTexts->addWidget(slogan);
     brand->addLayout(brandTexts, 1);
     stack->addLayout(brand);
@@ -313,6 +315,13 @@ QWidget *MainView::makePage(MainSection section, QWidget *parent)
 void MainView::localize()
 {
     slogan->setText(L10n::string(u"brand.slogan"));
+    // At most two lines, as high as the fonts that draw the slogan's script make them.
+    QTextLayout layout(slogan->text(), slogan->font());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(std::numeric_limits<int>::max());
+    layout.endLayout();
+    slogan->setMaximumHeight(2 * int(std::ceil(line.height())));
     for (const auto &[section, button] : sectionButtons)
         button->setTitle(title(section));
     refreshAccountRow();

@@ -66,8 +66,12 @@ QStringList GlobalShortcut::displayComponents() const
     }
     if (modifiers.contains(ShortcutModifiers::command))
         names.append(u"Super"_s);
-    if (keyCode)
-        names.append(keyLabel && !keyLabel->isEmpty() ? *keyLabel : keyName(*keyCode));
+    // A key whose printed word differs between keyboards goes by the interface language's word,
+    // whatever language its label was recorded in.
+    if (keyCode) {
+        const bool useLabel = keyLabel && !keyLabel->isEmpty() && !hasLocalizedKeyName(*keyCode);
+        names.append(useLabel ? *keyLabel : keyName(*keyCode));
+    }
     return names;
 }
 

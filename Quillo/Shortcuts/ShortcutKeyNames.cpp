@@ -1,5 +1,7 @@
 #include "Shortcuts/ShortcutKeyNames.h"
 
+#include "Localization/L10n.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -12,7 +14,10 @@ namespace {
 struct KeyName
 {
     quint16 keyCode;
+    // The name itself, or the key of its text in the string tables for a key whose printed word
+    // differs between the keyboards of the interface languages.
     const char16_t *name;
+    bool localized = false;
 };
 
 // By macOS virtual key code (ANSI layout positions), as the key events are translated to them.
@@ -67,12 +72,30 @@ constexpr KeyName keyNames[] = {
     {48, u"Tab"},
     {49, u"Space"},
     {50, u"`"},
-    {51, u"BackSpace"},
+    {51, u"shortcuts.key.backspace", true},
     {53, u"Escape"},
     {64, u"F17"},
+    {65, u"Num ."},
+    {67, u"Num *"},
+    {69, u"Num +"},
+    {71, u"Clear"},
+    {75, u"Num /"},
+    {76, u"Num Enter"},
+    {78, u"Num -"},
     {79, u"F18"},
     {80, u"F19"},
+    {81, u"Num ="},
+    {82, u"Num 0"},
+    {83, u"Num 1"},
+    {84, u"Num 2"},
+    {85, u"Num 3"},
+    {86, u"Num 4"},
+    {87, u"Num 5"},
+    {88, u"Num 6"},
+    {89, u"Num 7"},
     {90, u"F20"},
+    {91, u"Num 8"},
+    {92, u"Num 9"},
     {96, u"F5"},
     {97, u"F6"},
     {98, u"F7"},
@@ -84,16 +107,17 @@ constexpr KeyName keyNames[] = {
     {106, u"F16"},
     {107, u"F14"},
     {109, u"F10"},
+    {110, u"Menu"},
     {111, u"F12"},
     {113, u"F15"},
-    {114, u"Insert"},
-    {115, u"Home"},
-    {116, u"Page Up"},
-    {117, u"Delete"},
+    {114, u"shortcuts.key.insert", true},
+    {115, u"shortcuts.key.home", true},
+    {116, u"shortcuts.key.page_up", true},
+    {117, u"shortcuts.key.delete", true},
     {118, u"F4"},
-    {119, u"End"},
+    {119, u"shortcuts.key.end", true},
     {120, u"F2"},
-    {121, u"Page Down"},
+    {121, u"shortcuts.key.page_down", true},
     {122, u"F1"},
     {123, u"Left"},
     {124, u"Right"},
@@ -101,15 +125,28 @@ constexpr KeyName keyNames[] = {
     {126, u"Up"},
 };
 
+const KeyName *findKeyName(quint16 keyCode)
+{
+    const auto found = std::find_if(std::begin(keyNames), std::end(keyNames),
+        [keyCode](const KeyName &entry) { return entry.keyCode == keyCode; });
+    return found == std::end(keyNames) ? nullptr : found;
+}
+
 } // namespace
 
 QString keyName(quint16 keyCode)
 {
-    const auto found = std::find_if(std::begin(keyNames), std::end(keyNames),
-        [keyCode](const KeyName &entry) { return entry.keyCode == keyCode; });
-    if (found == std::end(keyNames))
+    const KeyName *found = findKeyName(keyCode);
+    if (!found)
         return u"Key "_s + QString::number(keyCode);
-    return QString::fromUtf16(found->name);
+    const QString name = QString::fromUtf16(found->name);
+    return found->localized ? L10n::string(name) : name;
+}
+
+bool hasLocalizedKeyName(quint16 keyCode)
+{
+    const KeyName *found = findKeyName(keyCode);
+    return found && found->localized;
 }
 
 } // namespace Quillo

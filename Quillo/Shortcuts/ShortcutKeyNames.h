@@ -5,8 +5,13 @@
 
 namespace Quillo {
 
-// The key of a macOS key code as the X keyboard map names it ("A", "Return", "Page Up", "F5",
-// "-"); "Key " and the decimal code for a key X has no name for.
+// The key of a macOS key code as a PC keyboard prints it ("A", "Return", "F5", "-", "Num 1",
+// "Menu"), the words that differ between keyboards (Backspace, Insert, Delete, Home, End, Page Up,
+// Page Down) as the interface language's keyboards print them ("Entf", "Bild↑" in German);
+// "Key " and the decimal code for a key without a name.
 QString keyName(quint16 keyCode);
+
+// Whether the key's name comes from the interface language's string table.
+bool hasLocalizedKeyName(quint16 keyCode);
 
 } // namespace Quillo

@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,22 @@ TEST(TranslatedStringTablesTest, EveryTranslationHasTheEnglishKeysAndPlaceholder
         }
         for (const QString &problem : problemsOf(*english, *translated))
             ADD_FAILURE() << language.toStdString() << ": " << problem.toStdString();
+    }
+}
+
+TEST(TranslatedStringTablesTest, NoTextSpeaksOfAMacKeyboardOrDesktop)
+{
+    // The keys and places of a Mac: its Fn, Command and Option keys and their symbols, in every
+    // table; in the English one also the Mac's own words.
+    const QRegularExpression macKeys(u"\\bFn\\b|[⌘⌥⌃]|\\bCmd\\b"_s);
+    const QRegularExpression macWords(u"\\b(Mac|macOS|Command|Option|Globe|Finder|Dock|menu bar|"
+                                      u"System (Settings|Preferences))\\b"_s);
+    for (const QString &language : sourceStringTableIdentifiers()) {
+        for (const auto &[key, text] : sourceStringTable(language).value_or(Entries())) {
+            if (text.contains(macKeys) || (language == u"en"_s && text.contains(macWords)))
+                ADD_FAILURE() << language.toStdString() << ": " << key.toStdString() << " = "
+                              << text.toStdString();
+        }
     }
 }
 

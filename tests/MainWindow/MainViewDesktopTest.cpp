@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QStackedLayout>
 
@@ -324,6 +325,29 @@ TEST_F(MainViewDesktopTest, EveryPageReadsInTheTranslatedLanguages)
         EXPECT_TRUE(showsNoEnglishText(*view, english)) << "account menu";
         view->findChild<QAbstractButton *>(u"sidebar.account"_s)->click();
         clock.advance(AccountMenuTransition::toggleDuration);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The slogan keeps to two lines, and two lines of a script drawn in taller fonts than the Latin
+// ones are shown whole.
+TEST_F(MainViewDesktopTest, TheSloganIsShownWholeInEveryScript)
+{
+    signIn();
+    const auto view = makeView();
+    for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::kannada,
+             InterfaceLanguage::malayalam, InterfaceLanguage::tamil, InterfaceLanguage::telugu,
+             InterfaceLanguage::thai, InterfaceLanguage::japanese, InterfaceLanguage::arabic}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        model->setInterfaceLanguage(language);
+        processPendingEvents();
+        const auto *slogan = view->findChild<QLabel *>(u"sidebar.slogan"_s);
+        const int needed = slogan->heightForWidth(slogan->width());
+        EXPECT_LE(needed, slogan->height()) << slogan->text().toStdString();
+        EXPECT_LE(needed, slogan->maximumHeight());
     }
 }
 

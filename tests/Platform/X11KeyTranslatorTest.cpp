@@ -38,7 +38,7 @@ X11KeyTranslator usKeyboard()
         {leftAltKey, XK_Alt_L},
         {leftSuperKey, XK_Super_L},
         {escapeKey, XK_Escape},
-        {unknownKey, XK_KP_Enter},
+        {unknownKey, XK_Print},
     };
     X11KeyTranslator translator;
     translator.setKeymap(8, 255, [&](quint8 keycode) {
@@ -80,6 +80,25 @@ TEST(X11KeyTranslatorTest, LooksUpMacKeyCodesByKeysym)
         {XK_Up, 126},
         {XK_Super_L, 55},
         {XK_Control_R, 63},
+        {XK_Menu, 110},
+        // The keypad, by its keysyms with and without Num Lock.
+        {XK_KP_1, 83},
+        {XK_KP_End, 83},
+        {XK_KP_0, 82},
+        {XK_KP_Insert, 82},
+        {XK_KP_5, 87},
+        {XK_KP_Begin, 87},
+        {XK_KP_9, 92},
+        {XK_KP_Prior, 92},
+        {XK_KP_Decimal, 65},
+        {XK_KP_Delete, 65},
+        {XK_KP_Add, 69},
+        {XK_KP_Subtract, 78},
+        {XK_KP_Multiply, 67},
+        {XK_KP_Divide, 75},
+        {XK_KP_Equal, 81},
+        {XK_KP_Enter, 76},
+        {XK_Clear, 71},
     };
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.keysym);
@@ -87,7 +106,7 @@ TEST(X11KeyTranslatorTest, LooksUpMacKeyCodesByKeysym)
         ASSERT_TRUE(mapping);
         EXPECT_EQ(mapping->first, testCase.keyCode);
     }
-    EXPECT_FALSE(X11KeyTranslator::lookUp(XK_KP_Enter));
+    EXPECT_FALSE(X11KeyTranslator::lookUp(XK_Print));
     EXPECT_FALSE(X11KeyTranslator::lookUp(XK_ISO_Level3_Shift));
 }
 

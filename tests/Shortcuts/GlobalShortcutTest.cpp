@@ -79,7 +79,18 @@ TEST(GlobalShortcutTest, NamesTheKeysAsAPcKeyboardLabelsThem)
         {key(116, M::option), u"Alt+Page Up"_s, {u"Alt"_s, u"Page Up"_s}},
         {key(27, M::command, QString()), u"Super+-"_s, {u"Super"_s, u"-"_s}},
         {key(10, M::command), u"Super+Key 10"_s, {u"Super"_s, u"Key 10"_s}},
-        // A label wins over the key's name.
+        // Keys as a PC keyboard prints them, the keypad's with "Num".
+        {key(51, M::control), u"Ctrl+Backspace"_s, {u"Ctrl"_s, u"Backspace"_s}},
+        {key(117, M::control | M::option), u"Ctrl+Alt+Delete"_s,
+            {u"Ctrl"_s, u"Alt"_s, u"Delete"_s}},
+        {key(83, M::control, u"Num 1"_s), u"Ctrl+Num 1"_s, {u"Ctrl"_s, u"Num 1"_s}},
+        {key(69, fn), u"Right Ctrl+Num +"_s, {u"Right Ctrl"_s, u"Num +"_s}},
+        {key(76, M::command), u"Super+Num Enter"_s, {u"Super"_s, u"Num Enter"_s}},
+        {key(110, M::option), u"Alt+Menu"_s, {u"Alt"_s, u"Menu"_s}},
+        // A key named in the interface language goes by that name, not by its recorded label.
+        {key(51, M::control, u"BackSpace"_s), u"Ctrl+Backspace"_s, {u"Ctrl"_s, u"Backspace"_s}},
+        {key(121, M::control, u"Bild↓"_s), u"Ctrl+Page Down"_s, {u"Ctrl"_s, u"Page Down"_s}},
+        // Any other label wins over the key's name.
         {key(0, M::control | M::option | M::shift | M::command | fn, u"Q"_s),
             u"Right Ctrl+Ctrl+Alt+Shift+Super+Q"_s,
             {u"Right Ctrl"_s, u"Ctrl"_s, u"Alt"_s, u"Shift"_s, u"Super"_s, u"Q"_s}},
@@ -107,6 +118,35 @@ TEST_F(GlobalShortcutNamesTest, NamesCtrlAndShiftAsTheInterfaceLanguagesKeyboard
         L10n::setInterfaceLanguage(language);
         EXPECT_EQ((QStringList {shortcuts[0].displayText(), shortcuts[1].displayText()}), texts)
             << rawValue(language).toStdString();
+    }
+}
+
+TEST_F(GlobalShortcutNamesTest, NamesTheKeysAKeyboardPrintsAsTheInterfaceLanguagesKeyboardsDo)
+{
+    // Backspace, Insert, Delete, Home, End, Page Up, Page Down; Page Up recorded in English.
+    const GlobalShortcut shortcuts[] = {key(51, M::control), key(114, M::control),
+        key(117, M::control), key(115, M::control), key(119, M::control),
+        key(116, M::control, u"Page Up"_s), key(121, M::control), key(83, M::control, u"Num 1"_s)};
+    const std::pair<InterfaceLanguage, QStringList> cases[] = {
+        {InterfaceLanguage::english,
+            {u"Ctrl+Backspace"_s, u"Ctrl+Insert"_s, u"Ctrl+Delete"_s, u"Ctrl+Home"_s, u"Ctrl+End"_s,
+                u"Ctrl+Page Up"_s, u"Ctrl+Page Down"_s, u"Ctrl+Num 1"_s}},
+        {InterfaceLanguage::german,
+            {u"Strg+Rücktaste"_s, u"Strg+Einfg"_s, u"Strg+Entf"_s, u"Strg+Pos1"_s, u"Strg+Ende"_s,
+                u"Strg+Bild↑"_s, u"Strg+Bild↓"_s, u"Strg+Num 1"_s}},
+        {InterfaceLanguage::spanish,
+            {u"Ctrl+Retroceso"_s, u"Ctrl+Insert"_s, u"Ctrl+Supr"_s, u"Ctrl+Inicio"_s, u"Ctrl+Fin"_s,
+                u"Ctrl+Re Pág"_s, u"Ctrl+Av Pág"_s, u"Ctrl+Num 1"_s}},
+        {InterfaceLanguage::arabic,
+            {u"Ctrl+Backspace"_s, u"Ctrl+Insert"_s, u"Ctrl+Delete"_s, u"Ctrl+Home"_s, u"Ctrl+End"_s,
+                u"Ctrl+Page Up"_s, u"Ctrl+Page Down"_s, u"Ctrl+Num 1"_s}},
+    };
+    for (const auto &[language, texts] : cases) {
+        L10n::setInterfaceLanguage(language);
+        QStringList shown;
+        for (const GlobalShortcut &shortcut : shortcuts)
+            shown.append(shortcut.displayText());
+        EXPECT_EQ(shown, texts) << rawValue(language).toStdString();
     }
 }
 

@@ -13,6 +13,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -24,6 +26,15 @@ namespace {
 
 // The platform's standard green, of the checkmark.
 const QColor standardGreen(52, 199, 89);
+
+constexpr qreal cornerRadius = 8;
+
+QPainterPath popoverOutline(const QRect &rect)
+{
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    return outline;
+}
 
 } // namespace
 
@@ -123,13 +134,15 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     list->setWidget(rowsWidget);
     list->setWidgetResizable(true);
     list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setBackgroundRole(QPalette::Base);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto *searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(12, 12, 12, 12);
     searchBox->addWidget(search);
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Inside the outline; the list ends above the rounded corners.
+    layout->setContentsMargins(1, 1, 1, int(cornerRadius));
     layout->setSpacing(0);
     layout->addLayout(searchBox);
     layout->addWidget(makeDivider(Qt::Horizontal, this));
@@ -139,6 +152,24 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     connect(search, &QLineEdit::textChanged, this, &InterfaceLanguagePicker::filter);
     filter();
     search->setFocus();
+}
+
+void InterfaceLanguagePicker::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor outline = palette().color(QPalette::WindowText);
+    outline.setAlphaF(0.3f);
+    painter.setPen(QPen(outline, 1));
+    painter.setBrush(palette().color(QPalette::Base));
+    painter.drawPath(popoverOutline(rect()));
+}
+
+void InterfaceLanguagePicker::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The window itself is rounded too: nothing of the window under it shows in the corners.
+    setMask(QRegion(popoverOutline(rect().adjusted(0, 0, 1, 1)).toFillPolygon().toPolygon()));
 }
 
 QList<InterfaceLanguage> InterfaceLanguagePicker::listedLanguages() const

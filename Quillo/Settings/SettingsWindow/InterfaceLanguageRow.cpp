@@ -7,11 +7,13 @@
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
+#include "Views/PageBlocks/PopoverPlacement.h"
 #include "Views/PageBlocks/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -76,9 +78,8 @@ void InterfaceLanguageRow::togglePicker()
             model.setInterfaceLanguage(language);
         });
     const QRect anchor(button->mapToGlobal(QPoint()), button->size());
-    QRect frame(QPoint(), popover->size());
-    frame.moveTop(anchor.bottom() + 4);
-    frame.moveLeft(anchor.center().x() - frame.width() / 2);
+    const QRect frame = popoverFrame(
+        anchor, popover->size(), button->screen()->availableGeometry(), button->layoutDirection());
     popover->move(frame.topLeft());
     popover->show();
 }

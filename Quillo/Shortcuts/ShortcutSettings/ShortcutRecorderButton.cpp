@@ -87,12 +87,21 @@ void ShortcutRecorderButton::startRecording()
 
 void ShortcutRecorderButton::stopRecording()
 {
+    endRecording(true);
+}
+
+void ShortcutRecorderButton::endRecording(bool resignFocus)
+{
     if (!recording)
         return;
     qApp->removeEventFilter(this);
     releaseKeyboard();
     recording.reset();
     refreshTitle();
+    // The window keeps no focused control (also while it is inactive), so Space does not click
+    // the recorder again.
+    if (resignFocus && window()->focusWidget() == this)
+        clearFocus();
     Q_EMIT recordingChanged(false);
 }
 
@@ -185,7 +194,7 @@ void ShortcutRecorderButton::focusOutEvent(QFocusEvent *event)
     // The focus moving to another control ends a recording; the window merely losing its
     // activation is watched on its own.
     if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        stopRecording();
+        endRecording(false);
 }
 
 void ShortcutRecorderButton::refreshTitle()

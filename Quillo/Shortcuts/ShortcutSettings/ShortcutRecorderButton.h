@@ -17,8 +17,9 @@ class KeyEventTranslating;
 // refusal beeps and shows its reason in the control, and recording goes on; a usable shortcut is
 // offered to the owner, which takes it by acceptOffer() while handling shortcutOffered, or leaves
 // it refused as a duplicate. Escape, a second click, the window losing activation, the focus
-// leaving and disabling the control end a recording. An adding recorder starts by itself once,
-// right after it is shown.
+// leaving and disabling the control end a recording; every end but the focus leaving also takes
+// the keyboard focus from the control, so the next key press starts nothing. An adding recorder
+// starts by itself once, right after it is shown.
 class ShortcutRecorderButton final : public QAbstractButton
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ public:
     QString title() const { return m_title; }
 
     void startRecording();
+    // Ends a recording and gives up the keyboard focus.
     void stopRecording();
     // Takes the shortcut being offered; only while handling shortcutOffered.
     void acceptOffer();
@@ -57,6 +59,7 @@ protected:
 
 private:
     void toggleRecording();
+    void endRecording(bool resignFocus);
     void handleKey(const class QKeyEvent &event, bool press);
     void reject(const QString &messageKey);
     void offer(const GlobalShortcut &shortcut);

@@ -22,10 +22,11 @@ constexpr ShortcutModifiers heldModifiers = ShortcutModifiers::command | Shortcu
 constexpr ShortcutModifiers keyModifiers
     = ShortcutModifiers::command | ShortcutModifiers::option | ShortcutModifiers::control;
 
-// Keys that type nothing readable, by their stored key codes: named as the keyboard names them.
-constexpr quint16 namedKeys[]
-    = {36, 48, 49, 51, 53, 64, 71, 76, 79, 80, 90, 96, 97, 98, 99, 100, 101, 103, 105, 106, 107,
-        109, 111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
+// Keys that type nothing readable, and the keypad's keys, which type what keys of the main block
+// type, by their stored key codes: named as the keyboard names them.
+constexpr quint16 namedKeys[] = {36, 48, 49, 51, 53, 64, 65, 67, 69, 71, 75, 76, 78, 79, 80, 81, 82,
+    83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 96, 97, 98, 99, 100, 101, 103, 105, 106, 107, 109, 110,
+    111, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 124, 125, 126};
 
 Step reject(ShortcutValidationResult result)
 {

@@ -55,8 +55,8 @@ private:
 };
 
 // The label a recorded key keeps: the keyboard's name for a key that types nothing readable
-// (Return, Tab, Space, the function and arrow keys, …), else the key's characters in capitals,
-// else "Key " and its code.
+// (Return, Tab, Space, the function and arrow keys, …) and for the keypad's keys ("Num 1"), else
+// the key's characters in capitals, else "Key " and its code.
 QString shortcutKeyLabel(quint16 keyCode, const QString &characters);
 
 } // namespace Quillo

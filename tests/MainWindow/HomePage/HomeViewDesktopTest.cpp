@@ -155,7 +155,7 @@ TEST_F(HomeViewDesktopTest, ReadyInArabic)
             {u"shortcuts.dictation.detail"_s, u"اضغط مطولًا أو انقر على الاختصار وتحدث."_s},
             {u"shortcuts.translation.detail"_s, u"تحدث بأي لغة وأدرج الترجمة بلغتك المستهدفة."_s},
             {u"shortcuts.fn_timing"_s,
-                u"يؤدي مفتاح Ctrl الأيمن دور مفتاح Fn: اضغط مطولًا للتحدث أو انقر للبدء والإيقاف."_s},
+                u"يعمل Ctrl الأيمن وحده كاختصار: اضغط مطولًا للتحدث أو انقر للبدء والإيقاف."_s},
             {u"home.status.title"_s, u"جاهز للإملاء"_s},
             {u"permission.accessibility.title"_s, u"إمكانية الوصول"_s},
             {u"permission.microphone.title"_s, u"الميكروفون"_s},

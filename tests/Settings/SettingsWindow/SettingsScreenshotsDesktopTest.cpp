@@ -1,4 +1,5 @@
 #include "Fakes/EnglishTexts.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
@@ -7,7 +8,9 @@
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
 
 #include <QAbstractButton>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -83,6 +86,40 @@ TEST_P(SettingsScreenshotsDesktopTest, LanguagePopover)
     row->pickerButton()->click();
     ASSERT_NE(row->picker(), nullptr);
     expectLooksLike(*row->picker(), u"language-popover"_s);
+    row->picker()->close();
+}
+
+// The popover over the window it opened from, as the screen shows the two: it reads as a surface
+// of its own, lies next to its button, and stays on the screen in either direction.
+TEST_P(SettingsScreenshotsDesktopTest, LanguagePopoverOverTheWindow)
+{
+    QWidget &window = settingsAt(SettingsDestination::general);
+    window.move(window.screen()->availableGeometry().topLeft());
+    ASSERT_TRUE(processEventsUntil([&window] { return window.isVisible(); }));
+    auto *row = find<InterfaceLanguageRow>(u"settings.interface-language"_s);
+    row->pickerButton()->click();
+    QWidget *popover = row->picker();
+    ASSERT_NE(popover, nullptr);
+    processPendingEvents();
+
+    const QRect button(row->pickerButton()->mapToGlobal(QPoint()), row->pickerButton()->size());
+    const QRect frame = popover->frameGeometry();
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(frame));
+    EXPECT_EQ(frame.top(), button.bottom() + 1 + 4);
+    if (GetParam() == InterfaceLanguage::arabic)
+        EXPECT_EQ(frame.left(), button.left());
+    else
+        EXPECT_EQ(frame.right(), button.right());
+
+    const QPoint origin = window.mapToGlobal(QPoint());
+    QImage picture = window.grab().toImage();
+    {
+        QPainter painter(&picture);
+        painter.setClipRegion(popover->mask().translated(popover->mapToGlobal(QPoint()) - origin));
+        painter.drawImage(popover->mapToGlobal(QPoint()) - origin, popover->grab().toImage());
+    }
+    EXPECT_TRUE(matchesReferenceScreenshot(
+        picture, u"Settings/SettingsWindow/Screenshots"_s, name(u"language-popover-window"_s)));
     row->picker()->close();
 }
 

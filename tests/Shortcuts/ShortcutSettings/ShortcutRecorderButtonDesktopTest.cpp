@@ -5,6 +5,7 @@
 #include "Platform/Linux/X11KeyEventTranslator.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -19,6 +20,29 @@ using namespace Quillo;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Counts the releases of one key anywhere in the application, whichever object receives them.
+#pragma push_macro("KeyRelease")
+#undef KeyRelease
+class KeyReleaseCounter final : public QObject
+{
+public:
+    explicit KeyReleaseCounter(Qt::Key key) : key(key) { qApp->installEventFilter(this); }
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == key)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const Qt::Key key;
+};
+#pragma pop_macro("KeyRelease")
 
 // A recorder in a window of its own, typed at through XTest as a user types.
 class ShortcutRecorderButtonDesktopTest : public testing::Test
@@ -108,6 +132,23 @@ TEST_F(ShortcutRecorderButtonDesktopTest, RecordsSuperKAndRightCtrlSpaceAsTheyAr
     EXPECT_EQ(offered[1], (GlobalShortcut {quint16(49), ShortcutModifiers::function, u"Space"_s}));
 }
 
+TEST_F(ShortcutRecorderButtonDesktopTest, RecordsTheKeypadAndTheMenuKey)
+{
+    chord({XK_Control_L, XK_KP_1});
+    ASSERT_EQ(offered.size(), 1) << rejections.join(u' ').toStdString();
+    EXPECT_EQ(offered[0], (GlobalShortcut {quint16(83), ShortcutModifiers::control, u"Num 1"_s}));
+    EXPECT_EQ(recorder->title(), u"Ctrl + Num 1"_s);
+
+    recorder->click();
+    chord({XK_Alt_L, XK_KP_Add});
+    recorder->click();
+    chord({XK_Control_R, XK_Menu});
+    ASSERT_EQ(offered.size(), 3) << rejections.join(u' ').toStdString();
+    EXPECT_EQ(offered[1], (GlobalShortcut {quint16(69), ShortcutModifiers::option, u"Num +"_s}));
+    EXPECT_EQ(offered[2], (GlobalShortcut {quint16(110), ShortcutModifiers::function, u"Menu"_s}));
+    EXPECT_TRUE(rejections.isEmpty());
+}
+
 TEST_F(ShortcutRecorderButtonDesktopTest, RefusalsBeepAndRecordingGoesOn)
 {
     chord({XK_a});
@@ -138,6 +179,31 @@ TEST_F(ShortcutRecorderButtonDesktopTest, EscapeAndDisablingEndARecordingWithNot
     recorder->setEnabled(false);
     EXPECT_FALSE(recorder->isRecording());
     EXPECT_TRUE(offered.isEmpty());
+    EXPECT_EQ(changes, (QList {true, false, true, false}));
+}
+
+TEST_F(ShortcutRecorderButtonDesktopTest, AnEndedRecordingGivesUpTheFocusSoSpaceStartsNothing)
+{
+    const auto pressSpace = [this] {
+        KeyReleaseCounter released(Qt::Key_Space);
+        key(XK_space, true);
+        key(XK_space, false);
+        ASSERT_TRUE(processEventsUntil([&released] { return released.count > 0; }));
+    };
+
+    chord({XK_Escape});
+    ASSERT_FALSE(recorder->isRecording());
+    EXPECT_FALSE(recorder->hasFocus());
+    pressSpace();
+    EXPECT_FALSE(recorder->isRecording()) << "Space after Escape started a new recording";
+    EXPECT_NE(recorder->title(), L10n::string(u"settings.shortcut.recording"));
+
+    recorder->click();
+    chord({XK_Super_L, XK_k});
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_FALSE(recorder->hasFocus());
+    pressSpace();
+    EXPECT_FALSE(recorder->isRecording()) << "Space after a recorded shortcut started another";
     EXPECT_EQ(changes, (QList {true, false, true, false}));
 }
 

@@ -143,6 +143,12 @@ TEST(ShortcutRecordingTest, LabelsNameTheKeysThatTypeNothingReadable)
     EXPECT_EQ(shortcutKeyLabel(123, {}), u"Left"_s);
     EXPECT_EQ(shortcutKeyLabel(40, u"k"_s), u"K"_s);
     EXPECT_EQ(shortcutKeyLabel(10, u" \t"_s), u"Key 10"_s);
+    EXPECT_EQ(shortcutKeyLabel(51, u"\b"_s), u"Backspace"_s);
+    // The keypad's keys type what keys of the main block type; they keep their own names.
+    EXPECT_EQ(shortcutKeyLabel(83, u"1"_s), u"Num 1"_s);
+    EXPECT_EQ(shortcutKeyLabel(69, u"+"_s), u"Num +"_s);
+    EXPECT_EQ(shortcutKeyLabel(76, u"\r"_s), u"Num Enter"_s);
+    EXPECT_EQ(shortcutKeyLabel(110, {}), u"Menu"_s);
 }
 
 } // namespace

@@ -185,7 +185,9 @@ TEST_F(ShortcutSettingsViewDesktopTest, InArabic)
             {u"settings.shortcut.conflict.application"_s,
                 u"تستخدم تطبيقات كثيرة Super مع مفتاح لأوامرها."_s},
             {u"shortcuts.fn_timing"_s,
-                u"يؤدي مفتاح Ctrl الأيمن دور مفتاح Fn: اضغط مطولًا للتحدث أو انقر للبدء والإيقاف."_s}});
+                u"يعمل Ctrl الأيمن وحده كاختصار: اضغط مطولًا للتحدث أو انقر للبدء والإيقاف."_s},
+            {u"shortcuts.key.right_ctrl"_s, u"Ctrl الأيمن"_s},
+            {u"shortcuts.key.left_shift"_s, u"Shift الأيسر"_s}});
     L10n::setResourceDirectory(resources.path());
     model->setInterfaceLanguage(InterfaceLanguage::arabic);
     ASSERT_TRUE(model->updateShortcut(
