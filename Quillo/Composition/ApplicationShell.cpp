@@ -127,9 +127,11 @@ void ApplicationShell::accountStatusDidChange()
     }
     case QuilloAccountStatus::signedOut:
     case QuilloAccountStatus::expired:
-        // A deleted account's settings stay up to show the result until it is acknowledged.
-        if (model.accountDeletion().state().kind() != QuilloAccountDeletionState::Kind::deleted)
-            Q_EMIT settingsResetRequested();
+        // A deleted account's result stays in front until it is acknowledged; the end of the
+        // deletion brings the main window forward then.
+        if (model.accountDeletion().state().kind() == QuilloAccountDeletionState::Kind::deleted)
+            return;
+        Q_EMIT settingsResetRequested();
         showMainWindow();
         return;
     }
