@@ -45,6 +45,14 @@ AccountSessionFlow::~AccountSessionFlow() = default;
 void AccountSessionFlow::applySession(const std::optional<QuilloAccountSession> &session,
     QuilloAccountStatus status, bool keepAccountTexts)
 {
+    changeSession(session, status, keepAccountTexts, false);
+}
+
+void AccountSessionFlow::changeSession(const std::optional<QuilloAccountSession> &session,
+    QuilloAccountStatus status, bool keepAccountTexts, bool inBackground)
+{
+    // Set first: the status's observers read it.
+    m_changedInBackground = inBackground;
     publish(*this, m_status, status, &AccountSessionFlow::statusChanged);
     if (session) {
         publish(*this, m_name, session->name, &AccountSessionFlow::nameChanged);
@@ -163,14 +171,15 @@ void AccountSessionFlow::refreshStoredToken(StoredTokenRefresh kind)
             if (kind == StoredTokenRefresh::launch)
                 publish(*self, self->m_status, QuilloAccountStatus::restoring,
                     &AccountSessionFlow::statusChanged);
-            co_await refresh(self, *read.value());
+            co_await refresh(self, *read.value(), kind);
             if (self)
                 self->finishTask(id);
         },
         id);
 }
 
-QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, QString storedToken)
+QCoro::Task<> AccountSessionFlow::refresh(
+    TaskTarget<AccountSessionFlow> self, QString storedToken, StoredTokenRefresh kind)
 {
     if (!self)
         co_return;
@@ -188,7 +197,8 @@ QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, Q
             co_return;
         if (!saveFailure) {
             self->restoreRetry.stop();
-            self->applySession(refreshed.value(), QuilloAccountStatus::signedIn, false);
+            self->changeSession(refreshed.value(), QuilloAccountStatus::signedIn, false,
+                kind == StoredTokenRefresh::retry);
             co_return;
         }
     } else if (isCancellation(refreshed.error())) {

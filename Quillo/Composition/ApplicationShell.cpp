@@ -119,6 +119,10 @@ void ApplicationShell::accountStatusDidChange()
     case QuilloAccountStatus::submitting:
         return;
     case QuilloAccountStatus::signedIn: {
+        // A restore tried again later signs in quietly: the windows open follow the account, and
+        // none comes forward while the user works elsewhere.
+        if (model.accountSession().changedInBackground())
+            return;
         showMainWindow();
         const auto missing = model.firstMissingRequirement();
         if (missing && missing != SettingsDestination::account)
