@@ -144,9 +144,17 @@ private:
         TaskTarget<AccountSessionFlow> self, QString storedToken, StoredTokenRefresh kind);
     // Refreshes the stored token again after a restore that could not reach the backend.
     void retryRestore();
-    // applySession(), noting whether the change came in the background.
+    // How a change came about, beyond its session and status.
+    struct ChangeOrigin
+    {
+        // A retry nobody asked for.
+        bool inBackground = false;
+        // The stored token the new session renews: the same account.
+        std::optional<QString> renewedToken;
+    };
+    // applySession(), for a change that came about as `origin` says.
     void changeSession(const std::optional<QuilloAccountSession> &session,
-        QuilloAccountStatus status, bool keepAccountTexts, bool inBackground);
+        QuilloAccountStatus status, bool keepAccountTexts, const ChangeOrigin &origin);
     // Ends `task` from inside the task `id` without cancelling it; a newer task is left.
     void finishTask(const QUuid &id);
 
