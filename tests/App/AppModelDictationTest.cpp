@@ -427,8 +427,9 @@ TEST_F(AppModelDictationTest, ARestoreThatConfirmsTheAccountLetsAStartWaitingFor
 {
     model->start();
     model->startDictation(ShortcutAction::dictation);
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return leaseManager->lease.isWaiting() && accountClient->refreshReply.isWaiting(); }));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return leaseManager->lease.isWaiting() && accountClient->refreshReply.isWaiting();
+    }));
     EXPECT_TRUE(leaseManager->authToken == u"stored-token"_s);
 
     accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));

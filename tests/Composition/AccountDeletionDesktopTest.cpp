@@ -204,9 +204,8 @@ TEST_F(AccountDeletionDesktopTest, TheSettingsSheetDeletesTheAccountWithTheMaile
     EXPECT_FALSE(window->isVisible());
     // Then the main window comes forward with its sign-in screen.
     EXPECT_EQ(mainWindowRequests, 1);
-    EXPECT_TRUE(processEventsUntil([] {
-        return qobject_cast<MainWindow *>(QApplication::activeWindow()) != nullptr;
-    }));
+    EXPECT_TRUE(processEventsUntil(
+        [] { return qobject_cast<MainWindow *>(QApplication::activeWindow()) != nullptr; }));
     model.prepareForTermination();
 }
 
