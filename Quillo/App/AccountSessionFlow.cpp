@@ -45,6 +45,14 @@ AccountSessionFlow::~AccountSessionFlow() = default;
 void AccountSessionFlow::applySession(const std::optional<QuilloAccountSession> &session,
     QuilloAccountStatus status, bool keepAccountTexts)
 {
+    changeSession(session, status, keepAccountTexts, {});
+}
+
+void AccountSessionFlow::changeSession(const std::optional<QuilloAccountSession> &session,
+    QuilloAccountStatus status, bool keepAccountTexts, const ChangeOrigin &origin)
+{
+    // Set first: the status's observers read it.
+    m_changedInBackground = origin.inBackground;
     publish(*this, m_status, status, &AccountSessionFlow::statusChanged);
     if (session) {
         publish(*this, m_name, session->name, &AccountSessionFlow::nameChanged);
@@ -61,6 +69,11 @@ void AccountSessionFlow::applySession(const std::optional<QuilloAccountSession> 
     const std::optional<QuilloAccountSession> dependentSession = signedIn ? session : std::nullopt;
     services.historyStore->updateSession(dependentSession);
     services.vocabularyStore->updateSession(dependentSession);
+    if (signedIn && origin.renewedToken) {
+        // The same account: a dictation waiting for its speech key goes on.
+        services.speechLeaseManager->renewAuthToken(*origin.renewedToken, session->token);
+        return;
+    }
     services.speechLeaseManager->invalidate();
     if (signedIn)
         services.speechLeaseManager->updateAuthToken(session->token);
@@ -163,20 +176,21 @@ void AccountSessionFlow::refreshStoredToken(StoredTokenRefresh kind)
             if (kind == StoredTokenRefresh::launch)
                 publish(*self, self->m_status, QuilloAccountStatus::restoring,
                     &AccountSessionFlow::statusChanged);
-            co_await refresh(self, *read.value());
+            co_await refresh(self, *read.value(), kind);
             if (self)
                 self->finishTask(id);
         },
         id);
 }
 
-QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, QString storedToken)
+QCoro::Task<> AccountSessionFlow::refresh(
+    TaskTarget<AccountSessionFlow> self, QString storedToken, StoredTokenRefresh kind)
 {
     if (!self)
         co_return;
     // Held here, so the client outlives the call even if the flow goes.
     const std::shared_ptr<QuilloAccountAuthenticating> client = self->services.accountClient;
-    auto refreshed = co_await client->refreshSession(std::move(storedToken), self.stopToken());
+    auto refreshed = co_await client->refreshSession(storedToken, self.stopToken());
     if (!self)
         co_return;
 
@@ -188,7 +202,8 @@ QCoro::Task<> AccountSessionFlow::refresh(TaskTarget<AccountSessionFlow> self, Q
             co_return;
         if (!saveFailure) {
             self->restoreRetry.stop();
-            self->applySession(refreshed.value(), QuilloAccountStatus::signedIn, false);
+            self->changeSession(refreshed.value(), QuilloAccountStatus::signedIn, false,
+                {.inBackground = kind == StoredTokenRefresh::retry, .renewedToken = storedToken});
             co_return;
         }
     } else if (isCancellation(refreshed.error())) {

@@ -105,6 +105,9 @@ public:
     void clearPendingAuthentication();
     // A sign-in, restore or sign-out is in flight.
     bool isRunningOperation() const { return !task.id().isNull(); }
+    // The account's latest change came from a refresh tried again after the launch's could not
+    // reach the backend: nobody asked for it, so nothing comes forward for it.
+    bool changedInBackground() const { return m_changedInBackground; }
     // Cancels the running operation; final.
     void terminate();
 
@@ -131,14 +134,27 @@ private:
         const QuilloAuthenticationTransaction &transaction, QuilloAuthenticationMethod method);
     // Drops the pending sign-in, signs out and shows `message` as a failure.
     void failSignIn(const QString &message);
-    // The restore's network step, run as `task`.
-    static QCoro::Task<> refresh(TaskTarget<AccountSessionFlow> self, QString storedToken);
-    // Refreshes the stored token again after a restore that could not reach the backend.
-    void retryRestore();
     // Reads the stored token and refreshes it, as `task`. A launch restore shows `restoring`
-    // meanwhile and signs out when no token is stored; a retry leaves everything as it is then.
+    // meanwhile and signs out when no token is stored; a retry leaves everything as it is then,
+    // and its success changes the account in the background.
     enum class StoredTokenRefresh { launch, retry };
     void refreshStoredToken(StoredTokenRefresh kind);
+    // The restore's network step, run as `task`.
+    static QCoro::Task<> refresh(
+        TaskTarget<AccountSessionFlow> self, QString storedToken, StoredTokenRefresh kind);
+    // Refreshes the stored token again after a restore that could not reach the backend.
+    void retryRestore();
+    // How a change came about, beyond its session and status.
+    struct ChangeOrigin
+    {
+        // A retry nobody asked for.
+        bool inBackground = false;
+        // The stored token the new session renews: the same account.
+        std::optional<QString> renewedToken;
+    };
+    // applySession(), for a change that came about as `origin` says.
+    void changeSession(const std::optional<QuilloAccountSession> &session,
+        QuilloAccountStatus status, bool keepAccountTexts, const ChangeOrigin &origin);
     // Ends `task` from inside the task `id` without cancelling it; a newer task is left.
     void finishTask(const QUuid &id);
 
@@ -149,6 +165,7 @@ private:
     QString m_email;
     QString m_initials;
     bool m_authenticationPending = false;
+    bool m_changedInBackground = false;
     std::optional<QuilloAuthenticationMethod> m_authenticationMethod;
     TaskHandle task;
     std::optional<PendingAccountAuthentication> pendingAuthentication;

@@ -88,6 +88,7 @@ AppDelegate::AppDelegate(
     , keyTranslator(std::make_unique<X11KeyEventTranslator>())
     , privacySettings(std::make_shared<DesktopSettingsLauncher>())
     , addressBook(std::make_shared<AddressBookModule>())
+    , desktopApplications(std::make_shared<EwmhWorkspace>())
     , m_navigation(std::make_unique<MainNavigationModel>())
 {
     m_navigation->openSettings
@@ -137,7 +138,6 @@ AppDelegate::AppDelegate(
         accessibility, std::make_shared<PulseAudioMicrophoneAccess>(soundServer));
     services.privacySettings = privacySettings;
     // The dictation's insertion and Ask's selection share the front application and the focus.
-    const auto frontApplication = std::make_shared<EwmhWorkspace>();
     const auto focus = std::make_shared<AtspiFocusTracker>();
     inputDevices = std::make_shared<AudioInputDeviceManager>(
         *userDefaults, std::make_shared<PulseAudioSourceDirectory>(soundServer));
@@ -168,7 +168,7 @@ AppDelegate::AppDelegate(
                 .textInsertion
                 = std::make_shared<TextInsertionService>(TextInsertionService::Desktop {
                     .accessibility = accessibility,
-                    .workspace = frontApplication,
+                    .workspace = desktopApplications,
                     .focus = focus,
                     .pasteboard = std::make_shared<QClipboardPasteboard>(),
                     .keyEvents = std::make_shared<XTestKeyEventPoster>(),
@@ -181,7 +181,7 @@ AppDelegate::AppDelegate(
                 .askSelection = std::make_shared<AtspiAskSelectionService>(
                     AtspiAskInsertionTarget::Desktop {
                         .accessibility = accessibility,
-                        .workspace = frontApplication,
+                        .workspace = desktopApplications,
                         .focus = focus,
                     },
                     QCoreApplication::applicationPid()),
@@ -283,10 +283,14 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
     QObject::connect(shell, &ApplicationShell::settingsResetRequested, shell,
         [this] { settingsSupport().resetForSignOut(); });
     // Before a dictation started from the status menu: every window and panel of ours steps
-    // aside, so that the application the user worked in has the focus again.
+    // aside, and the application the user worked in gets the focus back.
     QObject::connect(m_dictation.get(), &DictationController::stepAsideRequested, shell, [this] {
         settingsSupport().hideAll();
+        if (mainWindow)
+            mainWindow->hide();
+        m_transcriptResult->hideResultPanel();
         m_askResult->hide();
+        desktopApplications->activateOtherApplication(QCoreApplication::applicationPid());
     });
     // Each time the main window comes forward its history is brought up to date: the account's
     // from the server, or a local store's from its database.

@@ -35,6 +35,7 @@ class FeedbackPresentation;
 class SettingsSupportCoordinator;
 class TranscriptResultWindowController;
 class VoiceBarWindowController;
+class Workspace;
 
 // Builds every long-lived object of the application once, in a fixed order, and hands them to
 // the model. Building opens no connection and shows nothing; the launch starts the model.
@@ -98,6 +99,8 @@ private:
     std::unique_ptr<KeyEventTranslating> keyTranslator;
     std::shared_ptr<PrivacySettingsOpening> privacySettings;
     std::shared_ptr<ContactsProviding> addressBook;
+    // The applications of the desktop: the one in front, and the one the focus goes back to.
+    std::shared_ptr<Workspace> desktopApplications;
 
     std::unique_ptr<MainNavigationModel> m_navigation;
     std::shared_ptr<HistoryStore> m_historyStore;

@@ -119,6 +119,10 @@ void ApplicationShell::accountStatusDidChange()
     case QuilloAccountStatus::submitting:
         return;
     case QuilloAccountStatus::signedIn: {
+        // A restore tried again later signs in quietly: the windows open follow the account, and
+        // none comes forward while the user works elsewhere.
+        if (model.accountSession().changedInBackground())
+            return;
         showMainWindow();
         const auto missing = model.firstMissingRequirement();
         if (missing && missing != SettingsDestination::account)
@@ -127,9 +131,11 @@ void ApplicationShell::accountStatusDidChange()
     }
     case QuilloAccountStatus::signedOut:
     case QuilloAccountStatus::expired:
-        // A deleted account's settings stay up to show the result until it is acknowledged.
-        if (model.accountDeletion().state().kind() != QuilloAccountDeletionState::Kind::deleted)
-            Q_EMIT settingsResetRequested();
+        // A deleted account's result stays in front until it is acknowledged; the end of the
+        // deletion brings the main window forward then.
+        if (model.accountDeletion().state().kind() == QuilloAccountDeletionState::Kind::deleted)
+            return;
+        Q_EMIT settingsResetRequested();
         showMainWindow();
         return;
     }

@@ -20,8 +20,10 @@ namespace Quillo {
 
 namespace {
 
-// Beside the title in the window's title bar: its margins and the close button.
-constexpr int titleBarRoom = 96;
+// Beside the title in the window's title bar: the window's icon and the buttons that common
+// window managers draw there whatever the window asks for (openbox: minimise, maximise, close),
+// with their margins.
+constexpr int titleBarRoom = 150;
 
 } // namespace
 

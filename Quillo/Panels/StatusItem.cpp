@@ -5,7 +5,9 @@
 #include "Panels/StatusGlyph.h"
 #include "Panels/VoiceBarState.h"
 
+#include <QCursor>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPalette>
 #include <QSystemTrayIcon>
 
@@ -26,6 +28,12 @@ StatusItem::StatusItem(QObject *parent)
     : QObject(parent), icon(new QSystemTrayIcon(paletteGlyph(), this))
 {
     icon->setToolTip(u"Quillo"_s);
+    // A left click opens the menu too; the desktop shows it itself on a right click.
+    connect(
+        icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger && icon->contextMenu())
+                icon->contextMenu()->popup(QCursor::pos());
+        });
     icon->show();
 }
 

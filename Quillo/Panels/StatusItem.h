@@ -12,7 +12,8 @@ class AppModel;
 
 // The application's entry in the desktop's status area (a StatusNotifier item, or the X tray
 // where that is what the desktop has): the product glyph drawn in the palette's text colour,
-// with the dictation's state as its tooltip, and the status menu.
+// with the dictation's state as its tooltip, and the status menu, which a left click opens as
+// well as a right one.
 class StatusItem : public QObject
 {
     Q_OBJECT

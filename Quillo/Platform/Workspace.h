@@ -32,6 +32,10 @@ public:
     // Asks for a window of the application with that process id to come to the front, without
     // waiting for it; false when the application has no window or the request could not be made.
     virtual bool activateApplication(qint64 processId) = 0;
+    // Gives the focus away from process `processId`, as an application that deactivates itself
+    // does: asks for the window another application showed last to come to the front, without
+    // waiting for it; false when there is none or the request could not be made.
+    virtual bool activateOtherApplication(qint64 processId) = 0;
 };
 
 } // namespace Quillo

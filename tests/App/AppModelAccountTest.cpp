@@ -111,6 +111,8 @@ TEST_F(AppModelAccountTest, SuccessfulRestoreStoresTheNewTokenAndHandsTheSession
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
     EXPECT_FALSE(model->settingsMessage().text);
     EXPECT_TRUE(model->accountSession().canChange());
+    // The launch's own restore: its windows come forward.
+    EXPECT_FALSE(model->accountSession().changedInBackground());
 }
 
 TEST_F(AppModelAccountTest, FailedRestoreExpiresAndDeletesTheTokenOnlyWhenTheServerRefusedIt)
@@ -410,7 +412,15 @@ TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBac
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
     EXPECT_FALSE(model->settingsMessage().text);
+    // Nobody asked for it: nothing comes forward for it.
+    EXPECT_TRUE(model->accountSession().changedInBackground());
     EXPECT_FALSE(refreshesAfter(1h, false));
+
+    // The next change is the user's own again.
+    model->signOut();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedOut; }));
+    EXPECT_FALSE(model->accountSession().changedInBackground());
 }
 
 TEST_F(AppModelAccountTest, OnlyARestoreThatCouldNotReachTheBackendTriesAgain)

@@ -421,6 +421,30 @@ TEST_F(AppModelDictationTest, AnEscapeWhileTheKeyIsLeasedEndsTheStartQuietly)
     EXPECT_TRUE(lines(u"dictation_initialization_failed").isEmpty());
 }
 
+// A press right at launch, before the restore has its answer: the restore confirms the account
+// with a renewed token while the start waits for its speech key, and the start goes on.
+TEST_F(AppModelDictationTest, ARestoreThatConfirmsTheAccountLetsAStartWaitingForItsKeyGoOn)
+{
+    model->start();
+    model->startDictation(ShortcutAction::dictation);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return leaseManager->lease.isWaiting() && accountClient->refreshReply.isWaiting();
+    }));
+    EXPECT_TRUE(leaseManager->authToken == u"stored-token"_s);
+
+    accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
+    EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+
+    leaseManager->lease.resolve(lease());
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return model->dictationState().phase() == DictationPhase::listening(); }));
+    EXPECT_TRUE(lines(u"dictation_initialization_cancelled").isEmpty());
+    EXPECT_EQ(lines(u"dictation_initialization").size(), 1);
+}
+
 TEST_F(AppModelDictationTest, ASpeechErrorWhileListeningFailsTheSessionAndKeepsItsRecording)
 {
     historyStore->cloudBacked = true;

@@ -8,6 +8,7 @@
 #include "Fakes/EventLoop.h"
 #include "History/CloudHistoryOutbox.h"
 #include "History/HistoryStore.h"
+#include "MainWindow/MainWindow.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Settings/AccountDeletion/AccountDeletionPages.h"
 #include "Settings/AccountDeletion/AccountDeletionSheet.h"
@@ -17,6 +18,7 @@
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 #include "Vocabulary/PersonalVocabularyCache.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -157,9 +159,13 @@ TEST_F(AccountDeletionDesktopTest, TheSettingsSheetDeletesTheAccountWithTheMaile
     settings.showSettings(SettingsDestination::account);
     QWidget *window = settings.settingsWindow().window();
     ASSERT_TRUE(processEventsUntil([&] { return window->isVisible(); }));
+    int mainWindowRequests = 0;
+    QObject::connect(&delegate.shell(), &ApplicationShell::mainWindowRequested, &delegate.shell(),
+        [&] { ++mainWindowRequests; });
     window->findChild<AccountPane *>()->deleteButton()->click();
     AccountDeletionSheet *sheet = window->findChild<SettingsView *>()->deletionSheet();
     ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return sheet->isActiveWindow(); }));
     const auto page = [&] { return sheet->content().page; };
     using Page = AccountDeletionSheetContent::Page;
 
@@ -183,17 +189,23 @@ TEST_F(AccountDeletionDesktopTest, TheSettingsSheetDeletesTheAccountWithTheMaile
     }));
     EXPECT_TRUE(sheet->content().showsAppleNotice);
     expectAccountDeleted(model, history);
-    // The window stays up with its result until the user is done with it.
+    // The window stays up and in front with its result until the user is done with it.
     int settingsResets = 0;
     QObject::connect(&delegate.shell(), &ApplicationShell::settingsResetRequested,
         &delegate.shell(), [&] { ++settingsResets; });
-    QCoreApplication::processEvents();
+    processPendingEvents();
     EXPECT_EQ(settingsResets, 0);
+    EXPECT_EQ(mainWindowRequests, 0);
+    EXPECT_TRUE(sheet->isActiveWindow());
 
     sheet->pages().findChild<QPushButton *>(u"account.deletion.done"_s)->click();
     EXPECT_EQ(model.accountDeletion().state(), QuilloAccountDeletionState::idle());
     EXPECT_TRUE(processEventsUntil([&] { return settingsResets == 1; }));
     EXPECT_FALSE(window->isVisible());
+    // Then the main window comes forward with its sign-in screen.
+    EXPECT_EQ(mainWindowRequests, 1);
+    EXPECT_TRUE(processEventsUntil(
+        [] { return qobject_cast<MainWindow *>(QApplication::activeWindow()) != nullptr; }));
     model.prepareForTermination();
 }
 

@@ -296,7 +296,8 @@ TEST_F(AppDelegateHistoryDesktopTest, ADictationFromTheStatusMenuPutsTheAskPanel
     delegate.model().prepareForTermination();
 }
 
-// A laptop that starts before its network is up: the launch's refresh never gets an answer.
+// A laptop that starts before its network is up: the launch's refresh never gets an answer. The
+// retry signs in quietly: the main window the user closed meanwhile stays closed.
 TEST_F(AppDelegateHistoryDesktopTest, ARestoreWhoseRefreshWasDroppedSignsInWhenTriedAgain)
 {
     accounts.refreshesToDrop = 1;
@@ -309,11 +310,23 @@ TEST_F(AppDelegateHistoryDesktopTest, ARestoreWhoseRefreshWasDroppedSignsInWhenT
         [&] { return model.accountSession().status() == QuilloAccountStatus::expired; }));
     EXPECT_EQ(accounts.refreshesToDrop, 0);
     EXPECT_TRUE(keychain().readAuthToken().value().has_value());
+    processPendingEvents();
+    MainWindow *mainWindow = shownWindow<MainWindow>();
+    ASSERT_NE(mainWindow, nullptr);
+    mainWindow->close();
+    QStringList requested;
+    QObject::connect(&delegate.shell(), &ApplicationShell::mainWindowRequested, &delegate.shell(),
+        [&] { requested.append(u"mainWindow"_s); });
+    QObject::connect(&delegate.shell(), &ApplicationShell::settingsRequested, &delegate.shell(),
+        [&] { requested.append(u"settings"_s); });
 
     ASSERT_TRUE(processEventsUntil([&] {
         return model.accountSession().status() == QuilloAccountStatus::signedIn
             && store.records().size() == 1 && !store.isRefreshing();
     }));
+    processPendingEvents();
+    EXPECT_EQ(requested, QStringList());
+    EXPECT_FALSE(mainWindow->isVisible());
     EXPECT_EQ(model.accountSession().name(), u"Ada Lovelace"_s);
     qsizetype refreshes = 0;
     for (const BackendRequest &request : backend.requests())

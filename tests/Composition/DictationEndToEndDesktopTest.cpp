@@ -15,8 +15,11 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/JournalLineReader.h"
 #include "Fakes/RealTimeFeeder.h"
+#include "Fakes/StatusNotifierWatcher.h"
 #include "Fakes/TextFieldProcess.h"
 
+#include <QDBusInterface>
+#include <QDBusObjectPath>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
@@ -100,6 +103,7 @@ public:
             && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
+    qint64 processId() const { return process.processId(); }
     // Every log line so far.
     const QStringList &lines() const { return received; }
 
@@ -151,6 +155,58 @@ QRegularExpression logLine(const QString &category, const QString &pattern)
 {
     return QRegularExpression(u"^quillo\\[%1\\] %2$"_s.arg(category, pattern));
 }
+
+// What `dbus-send` prints for a method call on the session bus.
+QString sessionBusReply(const QString &service, const QString &path, const QString &method,
+    const QStringList &arguments)
+{
+    QProcess send;
+    send.start(u"dbus-send"_s,
+        QStringList {u"--session"_s, u"--print-reply"_s, u"--dest="_s + service, path, method}
+            + arguments);
+    send.waitForFinished(10'000);
+    return QString::fromUtf8(send.readAllStandardOutput());
+}
+
+// The program's status menu as a panel shows it, over the StatusNotifier item that the program
+// registered with `watcher`.
+class ExportedStatusMenu
+{
+public:
+    explicit ExportedStatusMenu(const StatusNotifierWatcher &watcher)
+    {
+        const QString item = watcher.registeredItems().first();
+        service = item.section(u'/', 0, 0);
+        QDBusInterface statusItem(
+            service, item.mid(service.size()), u"org.kde.StatusNotifierItem"_s);
+        path = statusItem.property("Menu").value<QDBusObjectPath>().path();
+    }
+
+    // Clicks the row whose title begins with `label` (a tab and the row's hint may follow), as a
+    // panel does; false when the menu has no such row.
+    bool click(const QString &label) const
+    {
+        const QString layout = sessionBusReply(service, path, u"com.canonical.dbusmenu.GetLayout"_s,
+            {u"int32:0"_s, u"int32:-1"_s, u"array:string:"_s});
+        // Each row opens with its id, its properties (the label among them) follow.
+        static const QRegularExpression row(u"struct \\{\\s*int32 (\\d+)"_s);
+        const qsizetype labelAt = layout.indexOf(u"string \"%1"_s.arg(label));
+        if (labelAt < 0)
+            return false;
+        QString id;
+        for (auto match = row.globalMatch(layout.left(labelAt)); match.hasNext();)
+            id = match.next().captured(1);
+        if (id.isEmpty())
+            return false;
+        sessionBusReply(service, path, u"com.canonical.dbusmenu.Event"_s,
+            {u"int32:"_s + id, u"string:clicked"_s, u"variant:int32:0"_s, u"uint32:0"_s});
+        return true;
+    }
+
+private:
+    QString service;
+    QString path;
+};
 
 const QRegularExpression anyInsertionLine = logLine(u"TextInsertion"_s, u"text insertion .*"_s);
 
@@ -424,6 +480,53 @@ TEST_F(DictationEndToEndDesktopTest, APasswordFieldGetsNothingAndTheResultGoesTo
         EXPECT_EQ(quillo->linesMatching(anyInsertionLine, from), QStringList());
         EXPECT_EQ(json(clipboardTypes()), json(clipboardBefore));
     }
+}
+
+// A dictation started from the status menu while the program's main window is active: the
+// program's windows step aside and the application the user worked in gets the focus back, so the
+// text lands in its field.
+TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTypesIntoTheField)
+{
+    StatusNotifierWatcher watcher;
+    if (!watcher.isServing())
+        GTEST_SKIP() << "another StatusNotifier watcher runs on this bus";
+    const auto field = launch({.toolkit = Toolkit::gtk, .field = u"entry"_s});
+    ASSERT_TRUE(field);
+    ASSERT_NO_FATAL_FAILURE(startQuillo(u"direct"_s));
+    // The launch brings the main window forward.
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const auto front = workspace.frontmostApplication();
+            return front && front->processId == quillo->processId();
+        },
+        startLimit));
+    ASSERT_TRUE(processEventsUntil([&] { return !watcher.registeredItems().isEmpty(); }));
+    const ExportedStatusMenu menu(watcher);
+    const qsizetype from = quillo->lines().size();
+
+    ASSERT_TRUE(menu.click(u"Start Dictation"_s));
+    ASSERT_TRUE(quillo->waitForLine(
+        logLine(u"Performance"_s, u"dictation_initialization mode=provisional .*"_s), from));
+    {
+        RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }, stepLimit));
+    }
+    ASSERT_TRUE(processEventsUntil(
+        [&] {
+            const auto connections = speechService.connections();
+            return !connections.empty() && connections.back().audio().size() >= 16000;
+        },
+        stepLimit));
+    tapRightControl();
+
+    EXPECT_TRUE(field->waitFor(
+        u"text"_s,
+        [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; },
+        stepLimit))
+        << "the field holds "
+        << field->state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
+    EXPECT_TRUE(quillo->waitForLine(
+        logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
 }
 
 // A user who starts the program and dictates at once: the press comes as soon as the restored

@@ -31,6 +31,13 @@ public:
             return invalidate();
         authToken = token;
     }
+    void renewAuthToken(const QString &previous, const QString &renewed) override
+    {
+        if (renewed.isEmpty() || authToken != previous)
+            return updateAuthToken(renewed);
+        ++renewals;
+        authToken = renewed;
+    }
     QCoro::Task<Result<SpeechSessionLease, Failure<QuilloCloudError>>> consumeLease(
         std::stop_token token) override
     {
@@ -62,6 +69,8 @@ public:
     }
 
     int invalidations = 0;
+    // Tokens of the held account exchanged for renewed ones.
+    int renewals = 0;
     int consumes = 0;
     // The token it holds; a secret in real use, so tests compare it without printing it.
     std::optional<QString> authToken;

@@ -27,9 +27,17 @@ public:
         return activatable;
     }
 
+    bool activateOtherApplication(qint64 processId) override
+    {
+        deactivations.append(processId);
+        return activatable;
+    }
+
     std::optional<RunningApplication> frontmost;
     bool activatable = true;
     QList<qint64> activations;
+    // The process ids that gave the focus away.
+    QList<qint64> deactivations;
     // Runs before each read is answered, with the number of reads so far.
     std::function<void(int)> onRead;
     int reads = 0;

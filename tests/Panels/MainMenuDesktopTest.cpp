@@ -15,12 +15,19 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+
 #include <QVBoxLayout>
+#include <xcb/xcb.h>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 using namespace Quillo;
@@ -223,6 +230,79 @@ TEST_F(MainMenuDesktopTest, TheApplicationsEntriesReachTheShellAndTheAboutPanelS
     processPendingEvents();
     EXPECT_TRUE(matchesReferenceScreenshot(
         about->grab().toImage(), u"Panels/Screenshots"_s, u"about-panel"_s, channelTolerance));
+}
+
+// Where the window manager's frame around `window` stands on the screen, asked of the X server
+// afresh (the window's place and its _NET_FRAME_EXTENTS); none before the frame is there.
+std::optional<QRect> decoratedFrame(const QWidget &window)
+{
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11->connection();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    const auto client = xcb_window_t(window.winId());
+    const QByteArray name = "_NET_FRAME_EXTENTS";
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(connection,
+            xcb_intern_atom(connection, true, quint16(name.size()), name.constData()), nullptr),
+        &std::free);
+    const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> extents(atom
+            ? xcb_get_property_reply(connection,
+                xcb_get_property(connection, false, client, atom->atom, XCB_ATOM_CARDINAL, 0, 4),
+                nullptr)
+            : nullptr,
+        &std::free);
+    const std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> origin(
+        xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, client, root, 0, 0), nullptr),
+        &std::free);
+    if (!extents || !origin || xcb_get_property_value_length(extents.get()) != 16)
+        return std::nullopt;
+    // Left, right, top, bottom.
+    const auto *sides = static_cast<const quint32 *>(xcb_get_property_value(extents.get()));
+    if (sides[2] == 0)
+        return std::nullopt;
+    return QRect(QPoint(origin->dst_x, origin->dst_y), window.size())
+        .adjusted(-int(sides[0]), -int(sides[2]), int(sides[1]), int(sides[3]));
+}
+
+// The window manager's title bar shows the whole title, in English and in Arabic.
+TEST_F(MainMenuDesktopTest, TheAboutPanelsTitleBarShowsItsWholeTitle)
+{
+    struct Case
+    {
+        InterfaceLanguage language;
+        const char *reference;
+    };
+    const Case cases[] = {
+        {InterfaceLanguage::english, "about-panel-decorated"},
+        {InterfaceLanguage::arabic, "about-panel-decorated-arabic"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reference);
+        L10n::setInterfaceLanguage(c.language);
+        processPendingEvents();
+        AboutPanel about;
+        about.present();
+        ASSERT_TRUE(processEventsUntil([&] { return about.isActiveWindow(); }));
+        // The window manager frames and draws the window it activated in its own time: the
+        // picture is compared until the frame shows it active.
+        testing::AssertionResult shown = testing::AssertionFailure();
+        processEventsUntil(
+            [&] {
+                const auto frame = decoratedFrame(about);
+                if (!frame)
+                    return false;
+                const QImage picture
+                    = QGuiApplication::primaryScreen()
+                          ->grabWindow(0, frame->x(), frame->y(), frame->width(), frame->height())
+                          .toImage();
+                shown = matchesReferenceScreenshot(picture, u"Panels/Screenshots"_s,
+                    QString::fromLatin1(c.reference), channelTolerance);
+                return bool(shown);
+            },
+            5s);
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST_F(MainMenuDesktopTest, WindowEntriesMinimiseOrCloseTheActiveWindowAndHideLeavesThePanels)

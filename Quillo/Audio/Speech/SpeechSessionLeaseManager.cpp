@@ -84,6 +84,15 @@ void SpeechSessionLeaseManager::updateAuthToken(const QString &token)
     scheduleFetch(generation, 0);
 }
 
+void SpeechSessionLeaseManager::renewAuthToken(const QString &previous, const QString &renewed)
+{
+    if (renewed.isEmpty() || authToken != previous) {
+        updateAuthToken(renewed);
+        return;
+    }
+    authToken = renewed;
+}
+
 QCoro::Task<SpeechSessionLeaseManager::LeaseResult> SpeechSessionLeaseManager::consumeLease(
     std::stop_token token)
 {
@@ -98,14 +107,13 @@ QCoro::Task<SpeechSessionLeaseManager::LeaseResult> SpeechSessionLeaseManager::c
 
     const QPointer<SpeechSessionLeaseManager> self(this);
     const quint64 fetchGeneration = generation;
-    const QString sessionToken = *authToken;
-    LeaseResult fetched = co_await sharedFetch(fetchGeneration, sessionToken, token);
+    LeaseResult fetched = co_await sharedFetch(fetchGeneration, *authToken, token);
     if (!self || token.stop_requested())
         co_return Cancellation {};
     if (!fetched)
         co_return fetched;
     const SpeechSessionLease lease = std::move(fetched).value();
-    if (generation != fetchGeneration || authToken != sessionToken || !isUsable(lease))
+    if (generation != fetchGeneration || !isUsable(lease))
         co_return QuilloCloudError::invalidResponse;
     handOut(lease);
     co_return lease;
@@ -137,9 +145,8 @@ QCoro::Task<> SpeechSessionLeaseManager::maintain(
     if (!self || self->generation != fetchGeneration || !self->authToken)
         co_return;
 
-    const QString sessionToken = *self->authToken;
     const LeaseResult fetched
-        = co_await self->sharedFetch(fetchGeneration, sessionToken, self.stopToken());
+        = co_await self->sharedFetch(fetchGeneration, *self->authToken, self.stopToken());
     if (!self)
         co_return;
     SpeechSessionLeaseManager &manager = *self;
@@ -160,7 +167,7 @@ QCoro::Task<> SpeechSessionLeaseManager::maintain(
         co_return;
     }
 
-    if (manager.generation != fetchGeneration || manager.authToken != sessionToken)
+    if (manager.generation != fetchGeneration)
         co_return;
     const SpeechSessionLease &lease = fetched.value();
     if (lease.apiKey == manager.lastConsumedKey) {

@@ -21,8 +21,9 @@ namespace Quillo {
 // as soon as it holds a token, refreshes the lease shortly before it stops being usable, fetches
 // the next one right after a lease is handed out, retries failed background fetches with growing
 // delays, and hands every key out at most once. Lives on the main thread; no locks: every task
-// and every awaited result belongs to the generation (token and invalidation) in force when it
-// began, and results of an older generation are dropped.
+// and every awaited result belongs to the generation (account and invalidation) in force when it
+// began, and results of an older generation are dropped. A renewed token of the same account
+// keeps the generation.
 class SpeechSessionLeaseManager final : public SpeechSessionLeaseManaging
 {
     Q_OBJECT
@@ -41,6 +42,7 @@ public:
 
     void invalidate() override;
     void updateAuthToken(const QString &token) override;
+    void renewAuthToken(const QString &previous, const QString &renewed) override;
     QCoro::Task<LeaseResult> consumeLease(std::stop_token token) override;
 
     // The wait before background attempt `attempt`: none for the first, then 5, 15, 30 and from

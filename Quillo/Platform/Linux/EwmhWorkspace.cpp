@@ -125,6 +125,11 @@ bool EwmhWorkspace::connect()
     activeWindowAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
     processIdAtom = internAtom(connection, "_NET_WM_PID");
     clientListAtom = internAtom(connection, "_NET_CLIENT_LIST_STACKING");
+    windowTypeAtom = internAtom(connection, "_NET_WM_WINDOW_TYPE");
+    normalTypeAtom = internAtom(connection, "_NET_WM_WINDOW_TYPE_NORMAL");
+    dialogTypeAtom = internAtom(connection, "_NET_WM_WINDOW_TYPE_DIALOG");
+    stateAtom = internAtom(connection, "_NET_WM_STATE");
+    hiddenStateAtom = internAtom(connection, "_NET_WM_STATE_HIDDEN");
     return true;
 }
 
@@ -152,28 +157,77 @@ std::optional<RunningApplication> EwmhWorkspace::frontmostApplication()
     };
 }
 
+QList<quint32> EwmhWorkspace::stackedWindows()
+{
+    constexpr quint32 maximumWindows = 4096;
+    const QByteArray list
+        = readProperty(connection, root, clientListAtom, XCB_ATOM_WINDOW, 32, maximumWindows * 4);
+    QList<quint32> windows;
+    for (qsizetype offset = 0; offset + 4 <= list.size(); offset += 4) {
+        quint32 window = 0;
+        std::memcpy(&window, list.constData() + offset, sizeof window);
+        windows.append(window);
+    }
+    return windows;
+}
+
+bool EwmhWorkspace::isOrdinaryWindow(quint32 window)
+{
+    constexpr quint32 maximumAtoms = 64;
+    const auto atoms = [&](xcb_atom_t property) {
+        const QByteArray value
+            = readProperty(connection, window, property, XCB_ATOM_ATOM, 32, maximumAtoms * 4);
+        QList<quint32> found;
+        for (qsizetype offset = 0; offset + 4 <= value.size(); offset += 4) {
+            quint32 atom = 0;
+            std::memcpy(&atom, value.constData() + offset, sizeof atom);
+            found.append(atom);
+        }
+        return found;
+    };
+    if (atoms(stateAtom).contains(hiddenStateAtom))
+        return false;
+    // Without a type a window counts as normal; of several, the first is the one meant.
+    const QList<quint32> types = atoms(windowTypeAtom);
+    return types.isEmpty() || types.front() == normalTypeAtom || types.front() == dialogTypeAtom;
+}
+
 bool EwmhWorkspace::activateApplication(qint64 processId)
 {
     if (!connect())
         return false;
     // Bottom to top: the last window of the application is the one the user saw last.
-    constexpr quint32 maximumWindows = 4096;
-    const QByteArray list
-        = readProperty(connection, root, clientListAtom, XCB_ATOM_WINDOW, 32, maximumWindows * 4);
     std::optional<xcb_window_t> window;
-    for (qsizetype offset = 0; offset + 4 <= list.size(); offset += 4) {
-        xcb_window_t candidate = 0;
-        std::memcpy(&candidate, list.constData() + offset, sizeof candidate);
+    for (const quint32 candidate : stackedWindows()) {
         if (readCardinal(connection, candidate, processIdAtom, XCB_ATOM_CARDINAL)
             == quint32(processId))
             window = candidate;
     }
-    if (!window || activeWindowAtom == XCB_ATOM_NONE)
+    return window && requestActivation(*window);
+}
+
+bool EwmhWorkspace::activateOtherApplication(qint64 processId)
+{
+    if (!connect())
+        return false;
+    const QList<quint32> windows = stackedWindows();
+    for (auto candidate = windows.crbegin(); candidate != windows.crend(); ++candidate) {
+        if (readCardinal(connection, *candidate, processIdAtom, XCB_ATOM_CARDINAL)
+                != quint32(processId)
+            && isOrdinaryWindow(*candidate))
+            return requestActivation(*candidate);
+    }
+    return false;
+}
+
+bool EwmhWorkspace::requestActivation(quint32 window)
+{
+    if (activeWindowAtom == XCB_ATOM_NONE)
         return false;
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
-    message.window = *window;
+    message.window = window;
     message.type = activeWindowAtom;
     // Source 2: a pager, whose requests window managers follow; the time is unknown.
     message.data.data32[0] = 2;

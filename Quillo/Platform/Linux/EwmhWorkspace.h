@@ -3,6 +3,7 @@
 #include "Platform/Workspace.h"
 
 #include <QByteArray>
+#include <QList>
 
 using xcb_connection_t = struct xcb_connection_t;
 
@@ -26,6 +27,10 @@ public:
     // Sends the window manager an activation request (_NET_ACTIVE_WINDOW, as a pager would) for
     // the application's window highest in the stacking order (_NET_CLIENT_LIST_STACKING).
     bool activateApplication(qint64 processId) override;
+    // Activates the highest ordinary window of another process in the stacking order, one that
+    // is neither minimised nor a panel or the desktop: window managers raise the window they
+    // activate, so it is the one that had the focus before this process's.
+    bool activateOtherApplication(qint64 processId) override;
 
     // When process `processId` started, from /proc; none when it is gone.
     static std::optional<QDateTime> launchDate(qint64 processId);
@@ -33,6 +38,12 @@ public:
 private:
     bool connect();
     void disconnect();
+    // The windows of the stacking order, bottom to top.
+    QList<quint32> stackedWindows();
+    // Not minimised, and of a type the user works in (a normal window or a dialog).
+    bool isOrdinaryWindow(quint32 window);
+    // Sends the window manager an activation request for `window`.
+    bool requestActivation(quint32 window);
 
     const QByteArray displayName;
     xcb_connection_t *connection = nullptr;
@@ -40,6 +51,11 @@ private:
     quint32 activeWindowAtom = 0;
     quint32 processIdAtom = 0;
     quint32 clientListAtom = 0;
+    quint32 windowTypeAtom = 0;
+    quint32 normalTypeAtom = 0;
+    quint32 dialogTypeAtom = 0;
+    quint32 stateAtom = 0;
+    quint32 hiddenStateAtom = 0;
 };
 
 } // namespace Quillo

@@ -280,6 +280,36 @@ TEST_F(SpeechSessionLeaseManagerTest, AccountChangeDuringAFetchKeepsNothingOfThe
     EXPECT_EQ(failure(consume()), Failure<QuilloCloudError>(E::unauthorized));
 }
 
+TEST_F(SpeechSessionLeaseManagerTest, ARenewedTokenOfTheSameAccountKeepsTheFetchAndTheLease)
+{
+    manager->updateAuthToken(u"token-a"_s);
+    RunningTask<Outcome> dictation(manager->consumeLease({}));
+    processPendingEvents();
+    ASSERT_EQ(requestCount(), 1u);
+
+    manager->renewAuthToken(u"token-a"_s, u"token-a2"_s);
+    answer(lease(u"key-1"_s));
+    EXPECT_EQ(keyOf(dictation.wait()), u"key-1"_s);
+    EXPECT_EQ(authorizer->cancelled, 0);
+    // The next lease is fetched with the renewed token and kept across a further renewal.
+    ASSERT_EQ(requestCount(), 2u);
+    EXPECT_TRUE(authorizer->requests[1].sessionToken == u"token-a2"_s);
+    answer(lease(u"key-2"_s));
+    manager->renewAuthToken(u"token-a2"_s, u"token-a3"_s);
+    processPendingEvents();
+    EXPECT_EQ(keyOf(consume()), u"key-2"_s);
+    EXPECT_EQ(requestCount(), 2u);
+
+    // A renewal of a token no longer held is another account's: nothing of the old one is kept.
+    processPendingEvents();
+    ASSERT_EQ(requestCount(), 3u);
+    manager->renewAuthToken(u"token-a"_s, u"token-b"_s);
+    processPendingEvents();
+    EXPECT_EQ(authorizer->cancelled, 1);
+    ASSERT_EQ(requestCount(), 4u);
+    EXPECT_TRUE(authorizer->requests[3].sessionToken == u"token-b"_s);
+}
+
 TEST_F(SpeechSessionLeaseManagerTest, CancelledDictationLeavesTheLeaseForTheNextOne)
 {
     manager->updateAuthToken(u"token-a"_s);
