@@ -19,10 +19,17 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
+
+// How a failed expectation names a place on the screen.
+static void PrintTo(const QPoint &point, std::ostream *out)
+{
+    *out << '(' << point.x() << ", " << point.y() << ')';
+}
 
 namespace {
 
@@ -63,18 +70,45 @@ protected:
             .toImage();
     }
 
-    // Runs the event loop until the window manager has put the panel where it belongs and the
-    // panel has painted.
+    // Where the panel belongs for its size: the bottom centre of the screen's usable area.
+    static QPoint place(const QWidget &panel)
+    {
+        return PanelPlacement::bottomCentre(
+            QGuiApplication::primaryScreen()->availableGeometry(), panel.size());
+    }
+
+    // Runs the event loop until the panel is shown where it belongs and has painted.
     static bool settle(const FloatingPanel &panel)
     {
-        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
         const bool placed = processEventsUntil([&] {
-            return panel.windowHandle()->isExposed()
-                && windowOrigin(panel) == PanelPlacement::bottomCentre(area, panel.size());
+            return panel.windowHandle()->isExposed() && windowOrigin(panel) == place(panel);
         });
         processPendingEvents();
         return placed;
     }
+
+    // While it lives the X server serves this process alone: nothing else (the window manager
+    // neither) acts between what the program asks of the server and what the test reads back.
+    class ServerHeld
+    {
+    public:
+        ServerHeld()
+            : connection(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection())
+        {
+            xcb_grab_server(connection);
+            xcb_flush(connection);
+        }
+        ~ServerHeld()
+        {
+            xcb_ungrab_server(connection);
+            xcb_flush(connection);
+        }
+        ServerHeld(const ServerHeld &) = delete;
+        ServerHeld &operator=(const ServerHeld &) = delete;
+
+    private:
+        xcb_connection_t *connection;
+    };
 
     X11PanelDesktop desktop;
     std::unique_ptr<AppModel> model;
@@ -97,7 +131,8 @@ TEST_F(VoiceBarTransitionDesktopTest, TranslationListeningToTranslatingShowsEver
         onScreen(panel), u"Panels/Screenshots"_s, u"voice-bar-translation-1-listening"_s));
 
     // The finish's steps, in the order the dictation road takes them; each one's first picture
-    // on the screen is already its whole picture.
+    // on the screen is already its whole picture, at its place: the new size, place, shape and
+    // picture reach the screen together, with no other client's turn between them.
     struct Step
     {
         const char *name;
@@ -112,9 +147,14 @@ TEST_F(VoiceBarTransitionDesktopTest, TranslationListeningToTranslatingShowsEver
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         const QString name = QString::fromLatin1(step.name);
-        step.change();
-        EXPECT_TRUE(matchesReferenceScreenshot(onScreen(panel), u"Panels/Screenshots"_s, name))
-            << "the first picture the screen shows";
+        {
+            const ServerHeld alone;
+            step.change();
+            EXPECT_EQ(windowOrigin(panel), place(panel)) << "where the first picture stands";
+            EXPECT_TRUE(
+                matchesReferenceScreenshot(onScreen(panel), u"Panels/Screenshots"_s, name))
+                << "the first picture the screen shows";
+        }
         ASSERT_TRUE(settle(panel));
         EXPECT_TRUE(matchesReferenceScreenshot(onScreen(panel), u"Panels/Screenshots"_s, name));
     }
