@@ -93,7 +93,8 @@ protected:
     {
     public:
         ServerHeld()
-            : connection(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection())
+            : connection(
+                qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection())
         {
             xcb_grab_server(connection);
             xcb_flush(connection);
@@ -151,8 +152,7 @@ TEST_F(VoiceBarTransitionDesktopTest, TranslationListeningToTranslatingShowsEver
             const ServerHeld alone;
             step.change();
             EXPECT_EQ(windowOrigin(panel), place(panel)) << "where the first picture stands";
-            EXPECT_TRUE(
-                matchesReferenceScreenshot(onScreen(panel), u"Panels/Screenshots"_s, name))
+            EXPECT_TRUE(matchesReferenceScreenshot(onScreen(panel), u"Panels/Screenshots"_s, name))
                 << "the first picture the screen shows";
         }
         ASSERT_TRUE(settle(panel));
