@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -50,8 +51,7 @@ protected:
     // toolkit's own connection, so after everything the panel has asked of the server.
     static QPoint windowOrigin(const QWidget &panel)
     {
-        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        xcb_connection_t *connection = x11->connection();
+        xcb_connection_t *connection = x11Connection();
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> reply(
             xcb_translate_coordinates_reply(connection,
@@ -92,9 +92,7 @@ protected:
     class ServerHeld
     {
     public:
-        ServerHeld()
-            : connection(
-                qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection())
+        ServerHeld() : connection(x11Connection())
         {
             xcb_grab_server(connection);
             xcb_flush(connection);
@@ -110,6 +108,64 @@ protected:
     private:
         xcb_connection_t *connection;
     };
+
+    // The windows the window manager frames, shown on the screen, bottom to top.
+    static QList<xcb_window_t> framesBottomToTop()
+    {
+        xcb_connection_t *connection = x11Connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr),
+            &std::free);
+        QList<xcb_window_t> frames;
+        if (!tree)
+            return frames;
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        for (int index = 0; index < xcb_query_tree_children_length(tree.get()); ++index) {
+            const std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)>
+                attributes(xcb_get_window_attributes_reply(connection,
+                               xcb_get_window_attributes(connection, children[index]), nullptr),
+                    &std::free);
+            if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE
+                && !attributes->override_redirect)
+                frames.append(children[index]);
+        }
+        return frames;
+    }
+
+    // The windows shown on the screen, bottom to top.
+    static QList<xcb_window_t> shownBottomToTop()
+    {
+        xcb_connection_t *connection = x11Connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+            xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr),
+            &std::free);
+        if (!tree)
+            return {};
+        const xcb_window_t *children = xcb_query_tree_children(tree.get());
+        return QList<xcb_window_t>(children, children + xcb_query_tree_children_length(tree.get()));
+    }
+
+    // The root's child that holds `window`: its frame, or the window itself.
+    static xcb_window_t topLevel(const QWidget &widget)
+    {
+        xcb_connection_t *connection = x11Connection();
+        auto window = xcb_window_t(widget.winId());
+        for (;;) {
+            const std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr),
+                &std::free);
+            if (!tree || tree->parent == tree->root)
+                return window;
+            window = tree->parent;
+        }
+    }
+
+    static xcb_connection_t *x11Connection()
+    {
+        return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    }
 
     X11PanelDesktop desktop;
     std::unique_ptr<AppModel> model;
@@ -164,6 +220,35 @@ TEST_F(VoiceBarTransitionDesktopTest, TranslationListeningToTranslatingShowsEver
     processPendingEvents();
     EXPECT_TRUE(matchesReferenceScreenshot(
         onScreen(panel), u"Panels/Screenshots"_s, u"voice-bar-translation-5-band-moves"_s));
+}
+
+TEST_F(VoiceBarTransitionDesktopTest, TheBarStaysAboveAWindowThatComesForward)
+{
+    VoiceBarWindowController controller(*model, desktop, clock);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    controller.pointerLocation = [area] { return area.center(); };
+    dictation->state().setPhase(DictationPhase::listening());
+    controller.showVoiceBar();
+    ASSERT_TRUE(settle(controller.panel()));
+
+    // Another window comes forward over the bar's place and takes the focus.
+    QWidget other;
+    other.setWindowTitle(u"Other"_s);
+    other.setGeometry(area.adjusted(0, area.height() / 2, 0, 0));
+    other.show();
+    other.raise();
+    other.activateWindow();
+    const xcb_window_t bar = topLevel(controller.panel());
+    // Until the window manager has raised it: no window it frames but the bar's stands above.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const QList<xcb_window_t> frames = framesBottomToTop();
+        const qsizetype index = frames.indexOf(topLevel(other));
+        return other.isActiveWindow() && index >= 0
+            && std::all_of(frames.begin() + index + 1, frames.end(),
+                [bar](xcb_window_t above) { return above == bar; });
+    }));
+    const QList<xcb_window_t> shown = shownBottomToTop();
+    EXPECT_GT(shown.indexOf(bar), shown.indexOf(topLevel(other)));
 }
 
 } // namespace
