@@ -4,6 +4,7 @@
 #include "Audio/RecordingArchive.h"
 #include "Composition/AppDelegate.h"
 #include "Composition/ApplicationShell.h"
+#include "Composition/CommandLine.h"
 #include "Localization/L10n.h"
 #include "Panels/StatusItem.h"
 #include "Platform/Linux/JournalLogSink.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QThreadPool>
+
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -70,10 +73,30 @@ int runInstance(QApplication &app)
     return app.exec();
 }
 
+// Prints what the command line asked for: no display is needed, and a running instance is not
+// reached.
+int printRequested(Quillo::CommandLine::Request request, int argc, char **argv)
+{
+    // The resource folder (Info.json) is found beside the executable.
+    const QCoreApplication app(argc, argv);
+    const QString text = request == Quillo::CommandLine::Request::usage
+        ? Quillo::CommandLine::usage()
+        : Quillo::CommandLine::version();
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    QStringList arguments;
+    for (int index = 0; index < argc; ++index)
+        arguments.append(QString::fromLocal8Bit(argv[index]));
+    if (const auto request = Quillo::CommandLine::parse(arguments);
+        request != Quillo::CommandLine::Request::run)
+        return printRequested(request, argc, argv);
+
     QApplication app(argc, argv);
     QApplication::setStyle(new Quillo::ApplicationStyle);
     QApplication::setApplicationName(u"Quillo"_s);

@@ -14,8 +14,11 @@ FloatingPanel::FloatingPanel(PanelDesktop &desktop, Focus focus, QWidget *parent
     : QWidget(parent), panelDesktop(desktop)
 {
     Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    // A panel that never takes the focus also places itself: no window manager stands between
+    // its requests, so a new size and place reach the screen with the picture painted for them,
+    // never the new picture at the old place while the manager has yet to move the window.
     if (focus == Focus::never)
-        flags |= Qt::WindowDoesNotAcceptFocus;
+        flags |= Qt::WindowDoesNotAcceptFocus | Qt::BypassWindowManagerHint;
     setWindowFlags(flags);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -16,7 +16,8 @@ class FloatingPanel : public QWidget
 
 public:
     enum class Focus {
-        // Never takes the keyboard focus (the voice bar).
+        // Never takes the keyboard focus, and no window manager frames or places it (the voice
+        // bar).
         never,
         // Takes it only when the user clicks into it (the copy panel).
         whenClicked,

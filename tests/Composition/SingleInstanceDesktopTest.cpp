@@ -1,6 +1,8 @@
 #include "Platform/Linux/LocalInstanceChannel.h"
 
 #include "Fakes/EventLoop.h"
+#include "Localization/AppVersionString.h"
+#include "Localization/InformationDictionary.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -66,6 +68,42 @@ TEST_F(SingleInstanceDesktopTest, ALaterStartHandsItsURLToTheRunningInstanceAndE
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0);
     EXPECT_EQ(received, (QList<LaunchRequest> {{{callbackURL}}}));
+}
+
+TEST_F(SingleInstanceDesktopTest, HelpAndVersionArePrintedWithoutReachingTheRunningInstance)
+{
+    LocalInstanceChannel running(runtime.path(), ::geteuid());
+    ASSERT_EQ(running.claim(LaunchRequest {}), LocalInstanceChannel::Claim::listening);
+    int received = 0;
+    QObject::connect(&running, &LocalInstanceChannel::requestReceived, [&received] { ++received; });
+
+    const struct
+    {
+        QString option;
+        QString printed;
+    } cases[] = {
+        {u"--help"_s,
+            u"Usage: "_s + QCoreApplication::applicationDirPath()
+                + u"/quillo [options] [-- URL...]\n"_s},
+        {u"--version"_s, u"Quillo "_s + appVersionString(InformationDictionary::load()) + u'\n'},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.option.toStdString());
+        QProcess later;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        // As in a terminal without a desktop.
+        environment.remove(u"DISPLAY"_s);
+        later.setProcessEnvironment(environment);
+        later.start(QCoreApplication::applicationDirPath() + u"/quillo"_s, {each.option});
+        ASSERT_TRUE(finishes(later));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.exitCode(), 0);
+        const QString printed = QString::fromLocal8Bit(later.readAllStandardOutput());
+        EXPECT_TRUE(printed.startsWith(each.printed)) << printed.toStdString();
+    }
+    processPendingEvents();
+    EXPECT_EQ(received, 0);
 }
 
 TEST_F(SingleInstanceDesktopTest, AStartWhileQuilloRunsLeavesOneInstance)

@@ -26,6 +26,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -221,8 +223,13 @@ void FeedbackView::showText()
 
 void FeedbackView::showAttachments()
 {
-    while (attachmentRows->count() > 1)
-        delete attachmentRows->takeAt(0)->widget();
+    // The old rows leave the layout now and are deleted on the next turn of the event loop: a
+    // row's own remove button may be what changed the list.
+    while (attachmentRows->count() > 1) {
+        const std::unique_ptr<QLayoutItem> item(attachmentRows->takeAt(0));
+        item->widget()->hide();
+        item->widget()->deleteLater();
+    }
     for (qsizetype index = 0; index < presentation.attachments().size(); ++index) {
         auto *row = new FeedbackAttachmentRow(presentation.attachments()[index], attachmentList);
         connect(row, &FeedbackAttachmentRow::removeRequested, &presentation,
