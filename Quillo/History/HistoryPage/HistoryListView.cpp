@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -31,7 +32,14 @@ HistoryListView::HistoryListView(QWidget *parent)
     , estimatedRowHeight(16 + QFontMetrics(MainPageTypography::body()).lineSpacing() + 6
           + QFontMetrics(MainPageTypography::caption()).lineSpacing() + 16)
     , titleHeight(QFontMetrics(MainPageTypography::sectionTitle()).height())
+    , menu(new QMenu(this))
 {
+    menu->setObjectName(u"history.record.menu"_s);
+    // Its items have run by now (a chosen one runs as the menu hides): what came meanwhile shows.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        if (replacement)
+            scheduleReplacement();
+    });
     setObjectName(u"history.list"_s);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -42,13 +50,42 @@ HistoryListView::HistoryListView(QWidget *parent)
 void HistoryListView::setSections(
     QList<HistoryDaySection> newSections, const HistoryCalendar &newCalendar)
 {
-    sections = std::move(newSections);
-    calendar = newCalendar;
+    replacement = Replacement {std::move(newSections), newCalendar};
+    scheduleReplacement();
+}
+
+void HistoryListView::scheduleReplacement()
+{
+    if (replacementScheduled)
+        return;
+    replacementScheduled = true;
+    QMetaObject::invokeMethod(this, &HistoryListView::replaceSections, Qt::QueuedConnection);
+}
+
+void HistoryListView::replaceSections()
+{
+    replacementScheduled = false;
+    // The menu's rows stay until it closes.
+    if (!replacement || menu->isVisible())
+        return;
+    sections = std::move(replacement->sections);
+    calendar = replacement->calendar;
+    replacement.reset();
     for (const auto &[index, widget] : shown)
         delete widget;
     shown.clear();
     rebuildItems();
     showItemsInView();
+}
+
+void HistoryListView::openMenu(HistoryRow &row, const QPoint &globalPosition)
+{
+    if (menu->isVisible())
+        return;
+    row.fillMenu(*menu);
+    menu->setLayoutDirection(row.layoutDirection());
+    menu->setLocale(row.locale());
+    menu->popup(globalPosition);
 }
 
 void HistoryListView::rebuildItems()
@@ -101,6 +138,8 @@ QWidget *HistoryListView::makeWidget(const Item &item)
     connect(widget, &HistoryRow::actionTriggered, this,
         [this, record = row.record](
             HistoryRecordAction action) { Q_EMIT actionTriggered(record, action); });
+    connect(widget, &HistoryRow::menuRequested, this,
+        [this, widget](const QPoint &at) { openMenu(*widget, at); });
     return widget;
 }
 

@@ -5,16 +5,26 @@
 
 #include <QAbstractScrollArea>
 #include <QList>
+#include <QPoint>
 
 #include <map>
 #include <memory>
+#include <optional>
+
+class QMenu;
 
 namespace Quillo {
+
+class HistoryRow;
 
 // The day sections of the history page in a vertical scroll view: each day's title above a card
 // of its rows, divided by lines. Only the titles and rows in view exist as widgets: they are made
 // as they scroll in and dropped as they leave, so ten thousand records cost no more than a
 // screenful. A row not yet made counts with an estimated height until it is.
+//
+// The rows' menu belongs to the list. New sections replace the rows on a later turn of the event
+// loop, never inside the event that brought them (a row's button or menu item whose action the
+// store answered at once), and not while the menu is open: they wait until it has closed.
 class HistoryListView final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -25,6 +35,8 @@ public:
     // Replaces the list, whose times `calendar` writes; rows in view are made anew, the scroll
     // position is kept.
     void setSections(QList<HistoryDaySection> sections, const HistoryCalendar &calendar);
+    // The menu the rows open, there while the list is.
+    QMenu *rowMenu() const { return menu; }
 
 Q_SIGNALS:
     void actionTriggered(
@@ -46,6 +58,15 @@ private:
         bool measured = false;
     };
 
+    struct Replacement
+    {
+        QList<HistoryDaySection> sections;
+        HistoryCalendar calendar;
+    };
+
+    void scheduleReplacement();
+    void replaceSections();
+    void openMenu(HistoryRow &row, const QPoint &globalPosition);
     void rebuildItems();
     void placeItems();
     // Makes, measures and places the widgets in view, and drops the others.
@@ -60,6 +81,9 @@ private:
     int estimatedRowHeight;
     int titleHeight;
     std::map<qsizetype, QWidget *> shown;
+    QMenu *menu;
+    std::optional<Replacement> replacement;
+    bool replacementScheduled = false;
 };
 
 } // namespace Quillo
