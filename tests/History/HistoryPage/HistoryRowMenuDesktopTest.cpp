@@ -64,7 +64,8 @@ CloudHistoryRecord playableRecord(const QString &id, const QString &text, int mi
 // the store changes the rows under it. Each step waits for what the one before it shows; the
 // steps run from a timer, so that they go on whichever event loop is running (a menu's own, in a
 // program that runs one).
-class HistoryRowMenuDesktopTest : public LocalizationFixture
+class HistoryRowMenuDesktopTest
+    : public LocalizationFixture
     , public testing::WithParamInterface<MenuOpener>
 {
 protected:
@@ -236,8 +237,8 @@ TEST_P(HistoryRowMenuDesktopTest, PauseOnThePlayingRecordStopsIt)
         return row ? row->findChild<QToolButton *>(u"history.record.play"_s)->text() : QString();
     };
 
-    clickButton(*rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(
-        u"history.record.play"_s));
+    clickButton(
+        *rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(u"history.record.play"_s));
     ASSERT_TRUE(processEventsUntil([&] { return playTitle() == pause; }));
     ASSERT_EQ(players.played.size(), 1);
 
@@ -247,11 +248,11 @@ TEST_P(HistoryRowMenuDesktopTest, PauseOnThePlayingRecordStopsIt)
     EXPECT_FALSE(players.played.last()->alive);
 
     // The row's own button pauses too.
-    clickButton(*rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(
-        u"history.record.play"_s));
+    clickButton(
+        *rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(u"history.record.play"_s));
     ASSERT_TRUE(processEventsUntil([&] { return playTitle() == pause; }));
-    clickButton(*rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(
-        u"history.record.play"_s));
+    clickButton(
+        *rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(u"history.record.play"_s));
     ASSERT_TRUE(processEventsUntil([&] { return playTitle() == play; }));
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
 }
@@ -264,8 +265,8 @@ TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
     client->server = {playableRecord(u"r1"_s, u"Call the plumber"_s, 5)};
     makeStore(true);
     showView();
-    clickButton(*rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(
-        u"history.record.play"_s));
+    clickButton(
+        *rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(u"history.record.play"_s));
     ASSERT_TRUE(processEventsUntil([&] { return store->playingRecordID().has_value(); }));
     processPendingEvents();
 
@@ -276,8 +277,8 @@ TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
         CloudHistoryRecordDraft dictation;
         dictation.sessionID = QUuid::createUuid();
         dictation.text = u"Just dictated"_s;
-        dictation.metadata = {
-            TextProcessingOperation::original, std::nullopt, TextProcessingOutcome::success};
+        dictation.metadata
+            = {TextProcessingOperation::original, std::nullopt, TextProcessingOutcome::success};
         dictation.safeError = HistorySafeError::audioUnavailable;
         EXPECT_EQ(store->saveCloudRecord(dictation), HistorySaveResult::persisted);
         EXPECT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
