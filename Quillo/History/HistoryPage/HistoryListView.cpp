@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -51,7 +52,10 @@ void HistoryListView::setSections(
     QList<HistoryDaySection> newSections, const HistoryCalendar &newCalendar)
 {
     replacement = Replacement {std::move(newSections), newCalendar};
-    scheduleReplacement();
+    if (reportingRows > 0 || menu->isVisible())
+        scheduleReplacement();
+    else
+        applyReplacement();
 }
 
 void HistoryListView::scheduleReplacement()
@@ -66,7 +70,13 @@ void HistoryListView::replaceSections()
 {
     replacementScheduled = false;
     // The menu's rows stay until it closes.
-    if (!replacement || menu->isVisible())
+    if (!menu->isVisible())
+        applyReplacement();
+}
+
+void HistoryListView::applyReplacement()
+{
+    if (!replacement)
         return;
     sections = std::move(replacement->sections);
     calendar = replacement->calendar;
@@ -136,8 +146,13 @@ QWidget *HistoryListView::makeWidget(const Item &item)
         HistoryRowContent::make(*row.record, row.isPlaying, calendar.timeZone, calendar.locale),
         row.record->text, viewport());
     connect(widget, &HistoryRow::actionTriggered, this,
-        [this, record = row.record](
-            HistoryRecordAction action) { Q_EMIT actionTriggered(record, action); });
+        [this, record = row.record](HistoryRecordAction action) {
+            const QPointer<HistoryListView> list(this);
+            ++reportingRows;
+            Q_EMIT actionTriggered(record, action);
+            if (list)
+                --reportingRows;
+        });
     connect(widget, &HistoryRow::menuRequested, this,
         [this, widget](const QPoint &at) { openMenu(*widget, at); });
     return widget;

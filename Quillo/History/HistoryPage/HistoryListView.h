@@ -22,9 +22,10 @@ class HistoryRow;
 // as they scroll in and dropped as they leave, so ten thousand records cost no more than a
 // screenful. A row not yet made counts with an estimated height until it is.
 //
-// The rows' menu belongs to the list. New sections replace the rows on a later turn of the event
-// loop, never inside the event that brought them (a row's button or menu item whose action the
-// store answered at once), and not while the menu is open: they wait until it has closed.
+// The rows' menu belongs to the list. New sections replace the rows at once, except inside the
+// event of a row that brought them (a button or menu item whose action the store answered at
+// once), where they wait for a later turn of the event loop, and while the menu is open, where
+// they wait until it has closed.
 class HistoryListView final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -65,7 +66,9 @@ private:
     };
 
     void scheduleReplacement();
+    // On the turn scheduled, unless the menu is open.
     void replaceSections();
+    void applyReplacement();
     void openMenu(HistoryRow &row, const QPoint &globalPosition);
     void rebuildItems();
     void placeItems();
@@ -84,6 +87,8 @@ private:
     QMenu *menu;
     std::optional<Replacement> replacement;
     bool replacementScheduled = false;
+    // Actions of rows being reported.
+    int reportingRows = 0;
 };
 
 } // namespace Quillo
