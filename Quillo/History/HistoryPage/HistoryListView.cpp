@@ -88,14 +88,18 @@ void HistoryListView::applyReplacement()
     showItemsInView();
 }
 
-void HistoryListView::openMenu(HistoryRow &row, const QPoint &globalPosition)
+void HistoryListView::openMenu(HistoryRow &row, const QRect &anchor)
 {
     if (menu->isVisible())
         return;
     row.fillMenu(*menu);
     menu->setLayoutDirection(row.layoutDirection());
     menu->setLocale(row.locale());
-    menu->popup(globalPosition);
+    // Below the anchor, from its leading edge.
+    QPoint at(anchor.x(), anchor.y() + anchor.height());
+    if (row.isRightToLeft())
+        at.rx() += anchor.width() - menu->sizeHint().width();
+    menu->popup(at);
 }
 
 void HistoryListView::rebuildItems()
@@ -154,7 +158,7 @@ QWidget *HistoryListView::makeWidget(const Item &item)
                 --reportingRows;
         });
     connect(widget, &HistoryRow::menuRequested, this,
-        [this, widget](const QPoint &at) { openMenu(*widget, at); });
+        [this, widget](const QRect &anchor) { openMenu(*widget, anchor); });
     return widget;
 }
 

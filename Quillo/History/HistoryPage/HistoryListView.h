@@ -5,7 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QList>
-#include <QPoint>
+#include <QRect>
 
 #include <map>
 #include <memory>
@@ -69,7 +69,7 @@ private:
     // On the turn scheduled, unless the menu is open.
     void replaceSections();
     void applyReplacement();
-    void openMenu(HistoryRow &row, const QPoint &globalPosition);
+    void openMenu(HistoryRow &row, const QRect &anchor);
     void rebuildItems();
     void placeItems();
     // Makes, measures and places the widgets in view, and drops the others.

@@ -135,16 +135,14 @@ HistoryRow::HistoryRow(HistoryRowContent content, QString text, QWidget *parent)
     more->setFixedSize(24, 22);
     more->setIcon(SymbolImage::icon(u"ellipsis", palette().color(QPalette::PlaceholderText),
         MainPageTypography::systemFont(13), locale()));
-    // Below the button, from its leading edge.
     connect(more, &QToolButton::clicked, this, [this, more] {
-        Q_EMIT menuRequested(
-            more->mapToGlobal(QPoint(isRightToLeft() ? more->width() : 0, more->height())));
+        Q_EMIT menuRequested(QRect(more->mapToGlobal(QPoint(0, 0)), more->size()));
     });
     row->addWidget(more, 0, Qt::AlignTop);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
-        [this](const QPoint &at) { Q_EMIT menuRequested(mapToGlobal(at)); });
+        [this](const QPoint &at) { Q_EMIT menuRequested(QRect(mapToGlobal(at), QSize(0, 0))); });
 }
 
 void HistoryRow::fillMenu(QMenu &menu)

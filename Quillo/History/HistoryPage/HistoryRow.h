@@ -28,8 +28,9 @@ public:
 
 Q_SIGNALS:
     void actionTriggered(HistoryRecordAction action);
-    // The actions button or the context menu asks for the row's menu at `globalPosition`.
-    void menuRequested(const QPoint &globalPosition);
+    // The actions button or the context menu asks for the row's menu, below `anchor` (the
+    // button's place, or the pointer's as an empty rectangle), in global coordinates.
+    void menuRequested(const QRect &anchor);
 
 private:
     void perform(HistoryRecordAction action);

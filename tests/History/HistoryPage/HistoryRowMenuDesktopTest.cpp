@@ -304,4 +304,38 @@ TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
         L10n::string(u"history.audio.play"));
 }
 
+// In a right-to-left language the menu hangs from the leading side of what opened it, the right:
+// from the actions button's right edge, or to the left of the pointer.
+TEST_P(HistoryRowMenuDesktopTest, TheMenuOpensOnTheLeadingSideInArabic)
+{
+    L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
+    makeStore(false);
+    store->saveLocalRecord(u"First note"_s, u"Mail"_s, QUuid::createUuid(), {});
+    showView();
+    ASSERT_EQ(view->layoutDirection(), Qt::RightToLeft);
+    HistoryRow *row = view->findChild<HistoryRow *>();
+    const auto *button = row->findChild<QToolButton *>(u"history.record.actions"_s);
+    const auto *text = row->findChild<QLabel *>(u"history.record.transcript"_s);
+    const QPoint pointer = text->mapToGlobal(QPoint(text->width() - 8, text->height() / 2));
+    QRect opened;
+    when([] { return openMenu() != nullptr; },
+        [&] {
+            opened = openMenu()->geometry();
+            openMenu()->close();
+        });
+    if (GetParam() == MenuOpener::contextMenu)
+        click(pointer, Button3);
+    else
+        clickButton(*row->findChild<QToolButton *>(u"history.record.actions"_s));
+    ASSERT_TRUE(processEventsUntil([&] { return opened.isValid() && !openMenu(); }));
+    if (GetParam() == MenuOpener::contextMenu) {
+        EXPECT_NEAR(opened.x() + opened.width(), pointer.x(), 2);
+        EXPECT_NEAR(opened.y(), pointer.y(), 2);
+    } else {
+        const QRect place(button->mapToGlobal(QPoint(0, 0)), button->size());
+        EXPECT_EQ(opened.x() + opened.width(), place.x() + place.width());
+        EXPECT_EQ(opened.y(), place.y() + place.height());
+    }
+}
+
 } // namespace
