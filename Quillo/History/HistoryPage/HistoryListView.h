@@ -36,8 +36,6 @@ public:
     // Replaces the list, whose times `calendar` writes; rows in view are made anew, the scroll
     // position is kept.
     void setSections(QList<HistoryDaySection> sections, const HistoryCalendar &calendar);
-    // The menu the rows open, there while the list is.
-    QMenu *rowMenu() const { return menu; }
 
 Q_SIGNALS:
     void actionTriggered(
@@ -84,6 +82,7 @@ private:
     int estimatedRowHeight;
     int titleHeight;
     std::map<qsizetype, QWidget *> shown;
+    // The rows' menu, there while the list is.
     QMenu *menu;
     std::optional<Replacement> replacement;
     bool replacementScheduled = false;
