@@ -177,9 +177,14 @@ void HistoryStore::openLocalStore(bool inMemory, const Options &options)
     m_errorMessage = initializationError;
 }
 
-HistoryStore::~HistoryStore()
+// Every task of the store stops with it (its handles cancel as they go): one left waiting, for a
+// retry's next poll or a reply, would keep its frame and all it holds for good.
+HistoryStore::~HistoryStore() = default;
+
+void HistoryStore::keep(TaskHandle task)
 {
-    syncTask.cancel();
+    std::erase_if(ownTasks, [](const TaskHandle &kept) { return kept.isFinished(); });
+    ownTasks.push_back(std::move(task));
 }
 
 void HistoryStore::showError(const std::optional<QString> &message)
@@ -412,12 +417,11 @@ void HistoryStore::deleteRecord(const TranscriptionRecord &record)
         setRecords(std::move(records));
         return;
     }
-    TaskHandle::start(this,
+    keep(TaskHandle::start(this,
         [session = *m_currentSession, revision = sessionRevision, remoteID = *record.remoteID, id](
             TaskTarget<HistoryStore> self) {
             return deleteRemoteRecord(self, session, revision, remoteID, id);
-        })
-        .detach();
+        }));
 }
 
 QCoro::Task<> HistoryStore::deleteRemoteRecord(TaskTarget<HistoryStore> self,
@@ -454,7 +458,7 @@ void HistoryStore::clearAll()
     // request travels is uploaded by a later sync.
     const QList<PendingHistoryUpload> cleared
         = collaborators.outbox->pendingUploads(collaborators.environment, m_currentSession->userID);
-    TaskHandle::start(this,
+    keep(TaskHandle::start(this,
         [session = *m_currentSession, revision = sessionRevision,
             client = collaborators.cloudClient,
             cleared](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
@@ -467,8 +471,7 @@ void HistoryStore::clearAll()
             self->stopPlayback();
             self->setRecords(self->pendingRecords(session));
             self->showError(std::nullopt);
-        })
-        .detach();
+        }));
 }
 
 // The account session and the cloud sync.
@@ -747,7 +750,7 @@ void HistoryStore::updateRetention(HistoryRetention retention)
         || m_isUpdatingRetention || !m_currentSession)
         return;
     setUpdatingRetention(true);
-    TaskHandle::start(this,
+    keep(TaskHandle::start(this,
         [session = *m_currentSession, revision = sessionRevision,
             client = collaborators.cloudClient,
             retention](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
@@ -773,8 +776,7 @@ void HistoryStore::updateRetention(HistoryRetention retention)
             self->setUpdatingRetention(false);
             if (*applied != HistoryRetention::disabled)
                 self->refresh();
-        })
-        .detach();
+        }));
 }
 
 // Retry and playback.
@@ -784,7 +786,7 @@ void HistoryStore::retryRecord(const Record &record)
     if (!m_currentSession || !record->remoteID
         || record->cloudHistoryStatus() != CloudHistoryStatus::failed || !record->hasRemoteAudio())
         return;
-    TaskHandle::start(this,
+    keep(TaskHandle::start(this,
         [session = *m_currentSession, revision = sessionRevision,
             client = collaborators.cloudClient, clock = collaborators.clock,
             remoteID = *record->remoteID, record](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
@@ -811,8 +813,7 @@ void HistoryStore::retryRecord(const Record &record)
                     co_return;
                 ++polls;
             }
-        })
-        .detach();
+        }));
 }
 
 void HistoryStore::togglePlayback(const TranscriptionRecord &record)
@@ -824,7 +825,7 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
     if (!m_currentSession || !record.hasRemoteAudio())
         return;
     stopPlayback();
-    TaskHandle::start(this,
+    keep(TaskHandle::start(this,
         [session = *m_currentSession, revision = sessionRevision,
             client = collaborators.cloudClient, remoteID = *record.remoteID,
             audioFilename = *record.audioFilename,
@@ -850,8 +851,7 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
                     },
                     Qt::QueuedConnection);
             });
-        })
-        .detach();
+        }));
 }
 
 } // namespace Quillo

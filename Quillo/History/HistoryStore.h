@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Quillo {
 
@@ -187,6 +188,9 @@ private:
     void setLoadedRetention(bool loaded);
     void setPlayingRecordID(const std::optional<QUuid> &id);
     void setRetention(HistoryRetention retention);
+    // Keeps a task that runs on its own (delete, clear, retention, retry, playback): no session
+    // change or sync stops it, but it ends with the store.
+    void keep(TaskHandle task);
 
     Collaborators collaborators;
     SaveStep saveContext;
@@ -208,6 +212,7 @@ private:
     QSet<QUuid> attemptedSessionIDs;
     std::optional<QuilloAccountSession> m_currentSession;
     TaskHandle syncTask;
+    std::vector<TaskHandle> ownTasks;
     QUuid sessionRevision = QUuid::createUuid();
     QUuid syncGeneration = QUuid::createUuid();
     std::unique_ptr<AudioStreamPlayer> player;

@@ -600,6 +600,41 @@ TEST_F(HistoryStoreTest, ARetryPollsUntilTheRecordIsDone)
     EXPECT_TRUE(client->calls.isEmpty());
 }
 
+// A retry sleeping between its polls and requests still on their way end with the store that
+// started them: nothing of theirs stays behind, waiting for a clock or a reply nobody wants.
+TEST_F(HistoryStoreTest, TheTasksOfAStoreEndWithIt)
+{
+    CloudHistoryRecord failed;
+    failed.id = u"f1"_s;
+    failed.clientRecordID = QUuid::createUuid();
+    failed.status = CloudHistoryStatus::failed;
+    failed.audioFilename = u"f1.m4a"_s;
+    CloudHistoryRecord kept = failed;
+    kept.id = u"k1"_s;
+    kept.clientRecordID = QUuid::createUuid();
+    kept.status = CloudHistoryStatus::completed;
+    client->server = {failed, kept};
+    client->retrySteps = {CloudHistoryStatus::processing};
+    {
+        const auto store = signedInStore();
+        ASSERT_EQ(store->records().size(), 2);
+        store->retryRecord(store->records()[0]);
+        settle();
+        ASSERT_EQ(store->records()[0]->cloudStatus, u"queued"_s);
+        ASSERT_EQ(clock.pendingAlarms(), 1U);
+
+        client->holding = true;
+        store->deleteRecord(*store->records()[1]);
+        store->togglePlayback(*store->records()[1]);
+        store->updateRetention(HistoryRetention::sevenDays);
+        store->clearAll();
+        settle();
+    }
+    settle();
+    EXPECT_EQ(clock.pendingAlarms(), 0U);
+    EXPECT_EQ(client.use_count(), 1) << "a task of the store still holds its client";
+}
+
 TEST_F(HistoryStoreTest, PlaybackStartsStopsAndEnds)
 {
     const auto store = signedInStore();

@@ -8,7 +8,9 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -32,7 +34,14 @@ HistoryListView::HistoryListView(QWidget *parent)
     , estimatedRowHeight(16 + QFontMetrics(MainPageTypography::body()).lineSpacing() + 6
           + QFontMetrics(MainPageTypography::caption()).lineSpacing() + 16)
     , titleHeight(QFontMetrics(MainPageTypography::sectionTitle()).height())
+    , menu(new QMenu(this))
 {
+    menu->setObjectName(u"history.record.menu"_s);
+    // Its items have run by now (a chosen one runs as the menu hides): what came meanwhile shows.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        if (replacement)
+            scheduleReplacement();
+    });
     setObjectName(u"history.list"_s);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -44,13 +53,55 @@ HistoryListView::HistoryListView(QWidget *parent)
 void HistoryListView::setSections(
     QList<HistoryDaySection> newSections, const HistoryCalendar &newCalendar)
 {
-    sections = std::move(newSections);
-    calendar = newCalendar;
+    replacement = Replacement {std::move(newSections), newCalendar};
+    if (reportingRows > 0 || menu->isVisible())
+        scheduleReplacement();
+    else
+        applyReplacement();
+}
+
+void HistoryListView::scheduleReplacement()
+{
+    if (replacementScheduled)
+        return;
+    replacementScheduled = true;
+    QMetaObject::invokeMethod(this, &HistoryListView::replaceSections, Qt::QueuedConnection);
+}
+
+void HistoryListView::replaceSections()
+{
+    replacementScheduled = false;
+    // The menu's rows stay until it closes.
+    if (!menu->isVisible())
+        applyReplacement();
+}
+
+void HistoryListView::applyReplacement()
+{
+    if (!replacement)
+        return;
+    sections = std::move(replacement->sections);
+    calendar = replacement->calendar;
+    replacement.reset();
     for (const auto &[index, widget] : shown)
         delete widget;
     shown.clear();
     rebuildItems();
     showItemsInView();
+}
+
+void HistoryListView::openMenu(HistoryRow &row, const QRect &anchor)
+{
+    if (menu->isVisible())
+        return;
+    row.fillMenu(*menu);
+    menu->setLayoutDirection(row.layoutDirection());
+    menu->setLocale(row.locale());
+    // Below the anchor, from its leading edge.
+    QPoint at(anchor.x(), anchor.y() + anchor.height());
+    if (row.isRightToLeft())
+        at.rx() += anchor.width() - menu->sizeHint().width();
+    menu->popup(at);
 }
 
 void HistoryListView::rebuildItems()
@@ -101,8 +152,15 @@ QWidget *HistoryListView::makeWidget(const Item &item)
         HistoryRowContent::make(*row.record, row.isPlaying, calendar.timeZone, calendar.locale),
         row.record->text, viewport());
     connect(widget, &HistoryRow::actionTriggered, this,
-        [this, record = row.record](
-            HistoryRecordAction action) { Q_EMIT actionTriggered(record, action); });
+        [this, record = row.record](HistoryRecordAction action) {
+            const QPointer<HistoryListView> list(this);
+            ++reportingRows;
+            Q_EMIT actionTriggered(record, action);
+            if (list)
+                --reportingRows;
+        });
+    connect(widget, &HistoryRow::menuRequested, this,
+        [this, widget](const QRect &anchor) { openMenu(*widget, anchor); });
     return widget;
 }
 

@@ -5,16 +5,27 @@
 
 #include <QAbstractScrollArea>
 #include <QList>
+#include <QRect>
 
 #include <map>
 #include <memory>
+#include <optional>
+
+class QMenu;
 
 namespace Quillo {
+
+class HistoryRow;
 
 // The day sections of the history page in a vertical scroll view: each day's title above a card
 // of its rows, divided by lines. Only the titles and rows in view exist as widgets: they are made
 // as they scroll in and dropped as they leave, so ten thousand records cost no more than a
 // screenful. A row not yet made counts with an estimated height until it is.
+//
+// The rows' menu belongs to the list. New sections replace the rows at once, except inside the
+// event of a row that brought them (a button or menu item whose action the store answered at
+// once), where they wait for a later turn of the event loop, and while the menu is open, where
+// they wait until it has closed.
 class HistoryListView final : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -46,6 +57,17 @@ private:
         bool measured = false;
     };
 
+    struct Replacement
+    {
+        QList<HistoryDaySection> sections;
+        HistoryCalendar calendar;
+    };
+
+    void scheduleReplacement();
+    // On the turn scheduled, unless the menu is open.
+    void replaceSections();
+    void applyReplacement();
+    void openMenu(HistoryRow &row, const QRect &anchor);
     void rebuildItems();
     void placeItems();
     // Makes, measures and places the widgets in view, and drops the others.
@@ -60,6 +82,12 @@ private:
     int estimatedRowHeight;
     int titleHeight;
     std::map<qsizetype, QWidget *> shown;
+    // The rows' menu, there while the list is.
+    QMenu *menu;
+    std::optional<Replacement> replacement;
+    bool replacementScheduled = false;
+    // Actions of rows being reported.
+    int reportingRows = 0;
 };
 
 } // namespace Quillo

@@ -135,19 +135,14 @@ HistoryRow::HistoryRow(HistoryRowContent content, QString text, QWidget *parent)
     more->setFixedSize(24, 22);
     more->setIcon(SymbolImage::icon(u"ellipsis", palette().color(QPalette::PlaceholderText),
         MainPageTypography::systemFont(13), locale()));
-    more->setPopupMode(QToolButton::InstantPopup);
-    more->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
-    auto *menu = new QMenu(more);
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillMenu(*menu); });
-    more->setMenu(menu);
+    connect(more, &QToolButton::clicked, this, [this, more] {
+        Q_EMIT menuRequested(QRect(more->mapToGlobal(QPoint(0, 0)), more->size()));
+    });
     row->addWidget(more, 0, Qt::AlignTop);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        QMenu menu(this);
-        fillMenu(menu);
-        menu.exec(mapToGlobal(at));
-    });
+    connect(this, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint &at) { Q_EMIT menuRequested(QRect(mapToGlobal(at), QSize(0, 0))); });
 }
 
 void HistoryRow::fillMenu(QMenu &menu)

@@ -9,8 +9,10 @@ class QMenu;
 namespace Quillo {
 
 // One entry of the history page, drawn from its content: the time, the translation caption, the
-// text, the captions line, the play and retry buttons, and the actions menu, which is also the
-// row's context menu. Copying is the row's own; the other actions it reports.
+// text, the captions line, the play and retry buttons, and the actions button. The actions menu,
+// which is also the row's context menu, is not the row's: the row asks for it where it should
+// open and fills it, so that a row dropped by a refresh never takes an open menu with it.
+// Copying is the row's own; the other actions it reports.
 class HistoryRow final : public QWidget
 {
     Q_OBJECT
@@ -26,6 +28,9 @@ public:
 
 Q_SIGNALS:
     void actionTriggered(HistoryRecordAction action);
+    // The actions button or the context menu asks for the row's menu, below `anchor` (the
+    // button's place, or the pointer's as an empty rectangle), in global coordinates.
+    void menuRequested(const QRect &anchor);
 
 private:
     void perform(HistoryRecordAction action);

@@ -13,6 +13,7 @@
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/PageBlocks/MainPageHeader.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QAbstractButton>
@@ -311,6 +312,53 @@ TEST_F(HistoryViewDesktopTest, AHistoryThatIsOff)
     processPendingEvents();
     EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.title"_s)->text(),
         L10n::string(u"history.search.empty.title"));
+}
+
+// A sync the server refuses partway, after the account's preferences (an upload, then the record
+// pages answered 401), leaves the page as it was, the waiting dictation with it, and says why;
+// the history stays the signed-in account's.
+TEST_F(HistoryViewDesktopTest, ASyncRefusedPartwayKeepsWhatThePageShowed)
+{
+    serveTwoDays();
+    makeStore(true);
+    showView();
+    ASSERT_EQ(view->findChildren<HistoryRow *>().size(), 4);
+    const auto count = [&] {
+        return view->findChild<MainPageHeader *>()->findChildren<QLabel *>().last()->text();
+    };
+    const auto error = [&] {
+        const auto *line = view->findChild<QuilloTextLabel *>(u"history.error"_s);
+        return line->isVisible() ? line->title() : QString();
+    };
+
+    client->failures.insert(u"uploadRecord"_s, CloudHistoryClientError::unauthorized);
+    CloudHistoryRecordDraft dictation;
+    dictation.sessionID = QUuid::createUuid();
+    dictation.text = u"Just dictated"_s;
+    dictation.metadata
+        = {TextProcessingOperation::original, std::nullopt, TextProcessingOutcome::success};
+    dictation.safeError = HistorySafeError::audioUnavailable;
+    ASSERT_EQ(store->saveCloudRecord(dictation), HistorySaveResult::persisted);
+    // The queued recording is read on a worker.
+    ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
+    processPendingEvents();
+    EXPECT_EQ(store->records().size(), 5);
+    EXPECT_TRUE(rowShowing(u"Just dictated"_s));
+    EXPECT_EQ(count(), L10n::format(u"history.count.other", {u"5"_s}));
+    EXPECT_EQ(error(), L10n::string(u"account.error.unauthorized"));
+
+    client->failures.clear();
+    client->failures.insert(u"fetchRecords"_s, CloudHistoryClientError::unauthorized);
+    store->refresh();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
+    processPendingEvents();
+    EXPECT_EQ(store->records().size(), 5);
+    EXPECT_TRUE(rowShowing(u"Just dictated"_s));
+    EXPECT_TRUE(rowShowing(client->server[0].text));
+    EXPECT_EQ(count(), L10n::format(u"history.count.other", {u"5"_s}));
+    EXPECT_FALSE(view->findChild<QWidget *>(u"history.empty"_s)->isVisible());
+    EXPECT_EQ(error(), L10n::string(u"account.error.unauthorized"));
+    EXPECT_EQ(store->currentSession(), ada);
 }
 
 } // namespace
