@@ -426,6 +426,42 @@ TEST_F(PersonalVocabularyViewDesktopTest, ARestrictedAddressBookOffersThePrivacy
         L10n::string(u"vocabulary.contacts.restricted.detail"));
 }
 
+// Closing the window while the address book was read left the read running: its late answer
+// opened the sheet alone over the hidden window, and took the focus.
+TEST_F(PersonalVocabularyViewDesktopTest, APageThatDisappearsDropsItsImport)
+{
+    showWith({});
+    ContactNameFields mira;
+    mira.givenName = u"Mira"_s;
+    contacts->contacts = {mira};
+    contacts->hold();
+    ConfirmationAlert::setNextAnswer(true);
+    view->beginContactsImport();
+    ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+    EXPECT_TRUE(view->isPreparingImport());
+    view->close();
+    EXPECT_FALSE(view->isPreparingImport());
+
+    contacts->release();
+    // The read has ended once only the fixture and the page hold the address book.
+    ASSERT_TRUE(processEventsUntil([this] { return contacts.use_count() == 2; }));
+    processPendingEvents();
+    EXPECT_FALSE(view->importSheet());
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    EXPECT_FALSE(view->content().transferBanner);
+
+    // A sheet already open goes with its page.
+    view->show();
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, "Orbit\n"));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    view->hide();
+    processPendingEvents();
+    EXPECT_FALSE(view->importSheet());
+    EXPECT_FALSE(view->isPreparingImport());
+}
+
 TEST_F(PersonalVocabularyViewDesktopTest, AFileOfAnotherKindIsNotRead)
 {
     showWith({});
