@@ -1,6 +1,7 @@
 #include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
 
 #include "Localization/L10n.h"
+#include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/CaptionCapsule.h"
 #include "Views/PageBlocks/MainPageColors.h"
@@ -239,7 +240,9 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     header->setSpacing(6);
     auto *title = new QLabel(L10n::string(u"vocabulary.import.preview_title"), this);
     title->setFont(MainPageTypography::semibold22());
+    title->setObjectName(u"vocabulary.import.title"_s);
     title->setAccessibleName(title->text());
+    markAsAccessibleHeading(*title);
     header->addWidget(title);
     auto *source = new QLabel(L10n::format(u"vocabulary.import.preview_detail",
                                   {sourceLabel(m_selection.preview().source)}),

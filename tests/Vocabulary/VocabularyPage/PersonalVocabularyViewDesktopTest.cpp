@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -107,15 +106,9 @@ protected:
                                    : QString();
     }
     VocabularyTermList &list() const { return *find<VocabularyTermList>(u"vocabulary.list"_s); }
-    void clickRow(const QRect &button) const
+    void click(QPushButton *button) const
     {
-        QWidget *viewport = list().viewport();
-        const QPointF at = button.center();
-        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(viewport, &event);
-        }
+        button->click();
         processPendingEvents();
     }
     void expectLooksLike(QWidget &widget, const QString &name) const
@@ -258,14 +251,15 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheAddFieldChecksLocallyAndEmptiesOnTh
 TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
 {
     showWith({u"Orbit"_s, u"Kiruna"_s, u"Quillo"_s});
-    clickRow(list().editButtonRect(0));
+    click(list().row(0)->editButton());
     ASSERT_TRUE(list().editor());
     EXPECT_EQ(list().editor()->text(), u"Orbit"_s);
     expectLooksLike(*view, u"vocabulary-editing"_s);
 
-    clickRow(list().editButtonRect(1));
+    click(list().row(1)->editButton());
     ASSERT_TRUE(list().editor());
-    EXPECT_EQ(list().editor()->objectName(), u"vocabulary.term."_s + store.items()[1].id);
+    EXPECT_EQ(
+        list().editor()->parentWidget()->objectName(), u"vocabulary.term."_s + store.items()[1].id);
 
     const qsizetype requests = client->calls.size();
     auto *field = list().editor()->findChild<QLineEdit *>(u"vocabulary.edit.field"_s);
@@ -275,7 +269,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
     EXPECT_FALSE(list().editor());
     EXPECT_EQ(client->calls.size(), requests);
 
-    clickRow(list().editButtonRect(1));
+    click(list().row(1)->editButton());
     field = list().editor()->findChild<QLineEdit *>(u"vocabulary.edit.field"_s);
     field->setText(u"KIRUNA"_s);
     pressReturn(field);
@@ -286,7 +280,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
     answer(vocabularySnapshot({u"Orbit"_s, u"KIRUNA"_s, u"Quillo"_s}, 2));
     EXPECT_FALSE(list().editor());
 
-    clickRow(list().deleteButtonRect(2));
+    click(list().row(2)->deleteButton());
     EXPECT_EQ(client->last().operation, u"delete"_s);
 }
 
