@@ -28,6 +28,11 @@ void markAsAccessibleHeading(QLabel &label)
     }();
     Q_UNUSED(headingsInstalled);
     label.setProperty(headingProperty, true);
+    // A label makes its accessible interface as soon as it has a text; it is made again as a
+    // heading.
+    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(&label);
+    if (made && made->role() != QAccessible::Heading)
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace Quillo

@@ -7,6 +7,7 @@
 #include "Fakes/FolderFile.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/VocabularyTerms.h"
 #include "Localization/L10n.h"
@@ -454,6 +455,66 @@ TEST_F(PersonalVocabularyViewDesktopTest, APageThatDisappearsDropsItsImport)
     processPendingEvents();
     EXPECT_FALSE(view->importSheet());
     EXPECT_FALSE(view->isPreparingImport());
+}
+
+// A screen reader found one list item per term and nothing to press: the rows were painted, with
+// no buttons on the bus nor in the Tab order.
+TEST_F(PersonalVocabularyViewDesktopTest, AScreenReaderReadsEveryRowAndTabsThroughItsButtons)
+{
+    showWith({u"Orbit"_s, u"Kiruna"_s});
+    for (const PersonalVocabularyTerm &item : store.items())
+        EXPECT_TRUE(find<QWidget>(u"vocabulary.term."_s + item.id)) << item.id.toStdString();
+    auto *term = list().row(1)->termLabel();
+    EXPECT_TRUE(term->textInteractionFlags() & Qt::TextSelectableByMouse);
+    term->setSelection(0, 3);
+    EXPECT_EQ(term->selectedText(), u"Kir"_s);
+
+    const QStringList expected {L10n::string(u"vocabulary.edit.action"),
+        L10n::format(u"vocabulary.delete.accessibility", {u"Orbit"_s}),
+        L10n::string(u"vocabulary.edit.action"),
+        L10n::format(u"vocabulary.delete.accessibility", {u"Kiruna"_s})};
+    list().row(0)->editButton()->setFocus(Qt::TabFocusReason);
+    for (qsizetype step = 0; step < expected.size(); ++step) {
+        SCOPED_TRACE(step);
+        if (step > 0) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &tab);
+        }
+        const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+        ASSERT_TRUE(tree);
+        QList<const AccessibilityBusNode *> focused;
+        for (const AccessibilityBusNode *node : tree->all()) {
+            if (node->focused)
+                focused.append(node);
+        }
+        ASSERT_EQ(focused.size(), 1);
+        EXPECT_EQ(focused[0]->roleName, u"push button"_s);
+        EXPECT_EQ(focused[0]->name, expected[step]);
+        if (step == 0) {
+            QStringList labels;
+            for (const AccessibilityBusNode *node : tree->all()) {
+                if (node->name == u"Orbit"_s || node->name == u"Kiruna"_s)
+                    labels.append(node->roleName + u": "_s + node->name);
+            }
+            EXPECT_EQ(labels, QStringList({u"label: Orbit"_s, u"label: Kiruna"_s}));
+        }
+    }
+
+    // The page's title and the import sheet's are headings.
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, "Quillo\n"));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    settledImportSheet();
+    const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+    ASSERT_TRUE(tree);
+    QStringList headings;
+    for (const AccessibilityBusNode *node : tree->all()) {
+        if (node->roleName == u"heading"_s)
+            headings.append(node->name);
+    }
+    EXPECT_EQ(headings,
+        QStringList(
+            {L10n::string(u"vocabulary.title"), L10n::string(u"vocabulary.import.preview_title")}));
 }
 
 TEST_F(PersonalVocabularyViewDesktopTest, AFileOfAnotherKindIsNotRead)
