@@ -20,10 +20,13 @@
 #include "Vocabulary/VocabularyPage/VocabularyTermList.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -505,6 +508,25 @@ TEST_F(PersonalVocabularyViewDesktopTest, AScreenReaderReadsEveryRowAndTabsThrou
     view->beginFileImport();
     ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
     settledImportSheet();
+    // The candidate's text can be selected where the pointer is, and copied from the keyboard.
+    PersonalVocabularyImportPreviewView &sheet = *view->importSheet();
+    auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
+    const QModelIndex first = candidates->model()->index(0, 0);
+    const QPointF at = candidates->visualRect(first).center();
+    QMouseEvent move(QEvent::MouseMove, at, candidates->viewport()->mapToGlobal(at), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(candidates->viewport(), &move);
+    EXPECT_EQ(sheet.selectableRow(), 0);
+    auto *candidate = sheet.findChild<QLabel *>(u"vocabulary.import.candidate.text"_s);
+    EXPECT_TRUE(candidate->isVisible());
+    EXPECT_TRUE(candidate->textInteractionFlags() & Qt::TextSelectableByMouse);
+    candidate->setSelection(0, 3);
+    EXPECT_EQ(candidate->selectedText(), u"Qui"_s);
+    candidates->setCurrentIndex(first);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(candidates, &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Quillo"_s);
+
     const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
     ASSERT_TRUE(tree);
     QStringList headings;
