@@ -4,6 +4,7 @@
 #include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/CaptionCapsule.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
@@ -324,7 +325,7 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     termLabel->setFont(MainPageTypography::regular14());
     termLabel->setTextFormat(Qt::PlainText);
     termLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    termLabel->setAlignment(Qt::AlignLeading | Qt::AlignVCenter);
+    keepTextOnLeadingSide(*termLabel, Qt::AlignVCenter);
     termLabel->hide();
     connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this,
         [this] { showSelectableTerm(-1); });

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
@@ -171,6 +172,7 @@ VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
     term->setFont(MainPageTypography::regular14());
     term->setTextFormat(Qt::PlainText);
     term->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    keepTextOnLeadingSide(*term, Qt::AlignVCenter);
     // Longer terms are cut at the row's end rather than widening the page.
     term->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     parts->addWidget(term, 1);
