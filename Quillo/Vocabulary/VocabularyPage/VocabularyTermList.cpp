@@ -30,6 +30,8 @@ constexpr int horizontalInset = 14;
 constexpr int verticalInset = 12;
 constexpr int spacing = 12;
 constexpr int symbolWidth = 22;
+// Rows made on one turn of the event loop: a screenful.
+constexpr int rowsPerTurn = 12;
 
 const QColor termRed(255, 59, 48);
 
@@ -57,6 +59,9 @@ VocabularyTermList::VocabularyTermList(QWidget *parent)
     setObjectName(u"vocabulary.list"_s);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(termRowGap);
+    stack->addStretch();
+    stylePlainButtons(*this, u"edit"_s, brandBlue());
+    stylePlainButtons(*this, u"delete"_s, termRed);
 }
 
 VocabularyTermList::~VocabularyTermList() = default;
@@ -109,31 +114,56 @@ void VocabularyTermList::setRows(
         }
         view = views.erase(view);
     }
-    const bool reordered = [&] {
-        if (rows.size() != m_rows.size())
-            return true;
-        for (qsizetype index = 0; index < rows.size(); ++index) {
-            if (rows[index].term.id != m_rows[index].term.id)
-                return true;
-        }
-        return false;
-    }();
     m_rows = rows;
+    m_editingTerm = editingTerm;
+    m_canChange = canChange;
+    m_canSave = canSave;
+    // Room for every row at once, so that the page scrolls as far before the last rows are made.
+    const int rowCount = int(rows.size());
+    setMinimumHeight(rowCount == 0
+            ? 0
+            : rowCount * VocabularyTermRowView::rowHeight() + (rowCount - 1) * termRowGap);
+    makeRows();
+}
+
+void VocabularyTermList::makeRows()
+{
+    int made = 0;
     QList<VocabularyTermRowView *> ordered;
-    for (const VocabularyTermRow &row : rows) {
+    for (const VocabularyTermRow &row : std::as_const(m_rows)) {
         QPointer<VocabularyTermRowView> &view = views[row.term.id];
-        if (!view)
+        if (!view) {
+            if (made == rowsPerTurn) {
+                views.remove(row.term.id);
+                break;
+            }
             view = makeRow(row.term.id);
-        view->setRow(row, editingTerm, canChange, canSave);
+            ++made;
+        }
+        view->setRow(row, m_editingTerm, m_canChange, m_canSave);
         ordered.append(view);
     }
-    if (!reordered)
+    // The first screenful comes at once, the others a few at a time on the next turns.
+    if (ordered.size() < m_rows.size() && !std::exchange(moreScheduled, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                moreScheduled = false;
+                makeRows();
+            },
+            Qt::QueuedConnection);
+    }
+    if (ordered == laidOut)
         return;
-    for (VocabularyTermRowView *view : ordered)
-        stack->removeWidget(view);
-    for (VocabularyTermRowView *view : ordered) {
-        stack->addWidget(view);
-        view->show();
+    for (VocabularyTermRowView *view : std::as_const(laidOut)) {
+        if (view)
+            stack->removeWidget(view);
+    }
+    laidOut = ordered;
+    // Above the stretch that keeps them at the top while the last rows are still to come.
+    for (qsizetype index = 0; index < ordered.size(); ++index) {
+        stack->insertWidget(int(index), ordered[index]);
+        ordered[index]->show();
     }
     // Tab goes through the rows in their order on screen, whenever each was made.
     QWidget *previous = nullptr;
@@ -157,7 +187,7 @@ VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
     , remove(new QPushButton(display))
 {
     setObjectName(u"vocabulary.term."_s + id);
-    setFixedHeight(2 * verticalInset + rowContentHeight());
+    setFixedHeight(rowHeight());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     row->setSpacing(spacing);
@@ -184,15 +214,20 @@ VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
     parts->addWidget(count);
     edit->setObjectName(u"vocabulary.edit"_s);
     edit->setFont(MainPageTypography::medium13());
-    stylePlainButton(*edit, brandBlue());
+    markPlainButton(*edit, u"edit"_s);
     connect(edit, &QPushButton::clicked, this, &VocabularyTermRowView::editRequested);
     parts->addWidget(edit);
     remove->setObjectName(u"vocabulary.delete"_s);
     remove->setIcon(SymbolImage::icon(u"trash"_s, termRed, MainPageTypography::systemFont(14),
         QLocale(L10n::localeIdentifier())));
-    stylePlainButton(*remove, termRed);
+    markPlainButton(*remove, u"delete"_s);
     connect(remove, &QPushButton::clicked, this, &VocabularyTermRowView::deleteRequested);
     parts->addWidget(remove);
+}
+
+int VocabularyTermRowView::rowHeight()
+{
+    return 2 * verticalInset + rowContentHeight();
 }
 
 void VocabularyTermRowView::setRow(

@@ -20,8 +20,9 @@ class VocabularyTermRowView;
 // The terms of the vocabulary page, one rounded row each: the term's text, which can be selected
 // and copied, its character count, and the buttons to edit and delete it; the row being edited
 // holds a text field with cancel and save instead. Every row is made of widgets, so that each
-// control is in the Tab order and on the accessibility bus; a row is kept while its term stays,
-// and updated in place.
+// control is in the Tab order and on the accessibility bus: a screenful at once, the others a
+// few at a time on the next turns of the event loop. A row is kept while its term stays, and
+// updated in place.
 class VocabularyTermList final : public QWidget
 {
     Q_OBJECT
@@ -50,10 +51,16 @@ Q_SIGNALS:
 
 private:
     VocabularyTermRowView *makeRow(const QString &id);
+    void makeRows();
 
     QVBoxLayout *stack;
     QList<VocabularyTermRow> m_rows;
+    QString m_editingTerm;
+    bool m_canChange = false;
+    bool m_canSave = false;
     QHash<QString, QPointer<VocabularyTermRowView>> views;
+    QList<VocabularyTermRowView *> laidOut;
+    bool moreScheduled = false;
 };
 
 // One term's row, named "vocabulary.term." and the term's id.
@@ -63,6 +70,8 @@ class VocabularyTermRowView final : public QWidget
 
 public:
     explicit VocabularyTermRowView(const QString &id, QWidget *parent = nullptr);
+
+    static int rowHeight();
 
     void setRow(
         const VocabularyTermRow &row, const QString &editingTerm, bool canChange, bool canSave);

@@ -539,6 +539,23 @@ TEST_F(PersonalVocabularyViewDesktopTest, AScreenReaderReadsEveryRowAndTabsThrou
             {L10n::string(u"vocabulary.title"), L10n::string(u"vocabulary.import.preview_title")}));
 }
 
+TEST_F(PersonalVocabularyViewDesktopTest, RowsBeyondTheFirstScreenfulComeOnTheNextTurnsInOrder)
+{
+    showWith(numbered(u"term "_s, 30));
+    processPendingEvents();
+    ASSERT_EQ(list().rows().size(), 30);
+    for (int index = 0; index < 30; ++index) {
+        SCOPED_TRACE(index);
+        VocabularyTermRowView *row = list().row(index);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->termLabel()->text(), u"term "_s + QString::number(index));
+        if (index > 0) {
+            EXPECT_GT(row->y(), list().row(index - 1)->y());
+            EXPECT_EQ(list().row(index - 1)->deleteButton()->nextInFocusChain(), row->editButton());
+        }
+    }
+}
+
 TEST_F(PersonalVocabularyViewDesktopTest, AFileOfAnotherKindIsNotRead)
 {
     showWith({});
