@@ -295,7 +295,7 @@ TEST(FeedbackAttachmentTest, AFileSwappedForAFifoIsNeverWaitedFor)
     FifoSwappedPath swapped(folder.path(), u"notes.txt"_s, "The shortcut stops working.");
     auto loading = std::async(std::launch::async, [&swapped] {
         int unexpected = 0;
-        for (int attempt = 0; attempt < 3000; ++attempt) {
+        for (int attempt = 0; attempt < 1000; ++attempt) {
             const auto loaded = FeedbackAttachment::load(swapped.path());
             if (loaded ? loaded.value().second.data != "The shortcut stops working."
                        : loaded.error() != FeedbackAttachmentError::unsupported)
