@@ -6,7 +6,6 @@
 #include "BenchmarkTiming.h"
 
 #include "Vocabulary/PersonalVocabularyImportFile.h"
-#include "Vocabulary/PersonalVocabularyImportPreview.h"
 #include "Vocabulary/PersonalVocabularyRules.h"
 
 #include "Fakes/RunTask.h"
@@ -87,13 +86,10 @@ int main(int argc, char **argv)
 
     qsizetype candidates = 0;
     const double import = medianMilliseconds(21, [&] {
-        const auto terms
-            = runTask(loadVocabularyImportFile(path, PersonalVocabularyTransferFormat::csv, {}));
-        if (!terms)
-            return;
-        candidates = buildVocabularyImportPreview(
-            PersonalVocabularyImportSource::csv, terms.value(), items)
-                         .candidates.size();
+        const auto preview = runTask(
+            loadVocabularyImportFile(path, PersonalVocabularyTransferFormat::csv, items, {}));
+        if (preview)
+            candidates = preview.value().candidates.size();
     });
     std::printf("Import of a 1 MiB CSV file of 5,000 rows against 200 terms (target: under 150 "
                 "ms)\n  read, parsed and previewed: %7.2f ms, %lld candidates\n",

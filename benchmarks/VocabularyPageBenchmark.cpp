@@ -1,6 +1,8 @@
 // The vocabulary page and its import sheet: with 5,000 candidates in the sheet, selecting all and
 // ticking one recomputed (the selection's evaluation alone, and with the sheet redrawing from
-// it); and the page showing 200 terms made from scratch. Runs in the headless desktop
+// it); the page showing 200 terms made from scratch; and a file whose one line normalises to
+// eighteen times its length (1 MiB of U+FDFA) imported from its choice to the sheet shown, whose
+// preview is built off the interface thread. Runs in the headless desktop
 // (scripts/headless-session). Each time is the median of its runs, in wall-clock time and in the
 // main thread's CPU time, which a busy machine inflates less.
 
@@ -14,9 +16,11 @@
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
+#include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -38,10 +42,10 @@ void settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-void report(const char *what, const std::function<void()> &work)
+void report(const char *what, const std::function<void()> &work, int count = runs)
 {
     WallAndCpuFigures figures;
-    for (int run = 0; run < runs; ++run)
+    for (int run = 0; run < count; ++run)
         figures.measure(work);
     std::printf(
         "%-58s %8.2f ms wall %8.2f ms cpu\n", what, median(figures.walls), median(figures.cpus));
@@ -107,5 +111,28 @@ int main(int argc, char **argv)
         page.repaint();
         // The page's own fetch is left unanswered: the next page's store call is ignored.
     });
+
+    const QString ligatures = cache.path() + u"/ligatures.txt"_s;
+    QFile file(ligatures);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QString(349525, QChar(0xFDFA)).toUtf8()) != 1048575)
+        return 1;
+    file.close();
+    // A store without an account never refreshes, which would hold the import back.
+    PersonalVocabularyView page({empty, contacts, privacySettings, clock});
+    page.resize(880, 900);
+    report(
+        "page: 1 MiB line of U+FDFA imported up to its sheet",
+        [&] {
+            page.show();
+            VocabularyFileDialog::setNextAnswer(ligatures);
+            page.beginFileImport();
+            while (!page.importSheet())
+                QCoreApplication::processEvents(
+                    QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            // Hiding the page closes its sheet.
+            page.hide();
+        },
+        5);
     return 0;
 }

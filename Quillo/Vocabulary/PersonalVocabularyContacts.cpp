@@ -33,25 +33,22 @@ bool writesFamilyNameFirst(const QLocale &locale)
 
 // The reads off the calling thread are made outside the coroutine: GCC 12 may leave a lambda in
 // a coroutine holding a dangling copy of the coroutine's parameters.
-QCoro::Task<VocabularySourceResult> readAuthorization(std::shared_ptr<ContactsProviding> contacts,
-    std::shared_ptr<ContactsAuthorization> authorization, std::stop_token stop)
+QCoro::Task<std::optional<ContactsAuthorization>> readAuthorization(
+    std::shared_ptr<ContactsProviding> contacts, std::stop_token stop)
 {
-    return readVocabularySourceOffThread(
-        [contacts, authorization](const std::atomic<bool> &) -> VocabularySourceResult {
-            *authorization = contacts->authorization();
-            return QStringList();
-        },
+    return runDetached<ContactsAuthorization>(
+        [contacts](const std::atomic<bool> &) { return contacts->authorization(); },
         std::move(stop));
 }
 
-QCoro::Task<VocabularySourceResult> readNames(
-    std::shared_ptr<ContactsProviding> contacts, QLocale locale, std::stop_token stop)
+QCoro::Task<VocabularyImportPreviewResult> previewNames(std::shared_ptr<ContactsProviding> contacts,
+    QLocale locale, QList<PersonalVocabularyTerm> currentItems, std::stop_token stop)
 {
-    return readVocabularySourceOffThread(
+    return previewVocabularySourceOffThread(
         [contacts, locale](const std::atomic<bool> &cancelled) {
             return fetchContactNames(*contacts, locale, cancelled);
         },
-        std::move(stop));
+        PersonalVocabularyImportSource::contacts, std::move(currentItems), std::move(stop));
 }
 
 } // namespace
@@ -97,15 +94,15 @@ VocabularySourceResult fetchContactNames(
     return names;
 }
 
-QCoro::Task<VocabularySourceResult> readContactsVocabulary(
-    std::shared_ptr<ContactsProviding> contacts, QLocale locale, std::stop_token stop)
+QCoro::Task<VocabularyImportPreviewResult> readContactsVocabulary(
+    std::shared_ptr<ContactsProviding> contacts, QLocale locale,
+    QList<PersonalVocabularyTerm> currentItems, std::stop_token stop)
 {
     // The service is asked off the interface thread: reaching it may take a while.
-    // The answer outlives this frame when the wait is cancelled first.
-    const auto authorization = std::make_shared<ContactsAuthorization>();
-    const auto asked = co_await readAuthorization(contacts, authorization, stop);
-    if (!asked)
-        co_return asked.error();
+    const std::optional<ContactsAuthorization> authorization
+        = co_await readAuthorization(contacts, stop);
+    if (!authorization)
+        co_return Cancellation {};
     switch (*authorization) {
     case ContactsAuthorization::notDetermined: {
         const std::optional<bool> granted = co_await contacts->requestAccess();
@@ -126,7 +123,8 @@ QCoro::Task<VocabularySourceResult> readContactsVocabulary(
     case ContactsAuthorization::other:
         co_return PersonalVocabularyTransferError::contactsUnavailable;
     }
-    co_return co_await readNames(std::move(contacts), std::move(locale), std::move(stop));
+    co_return co_await previewNames(
+        std::move(contacts), std::move(locale), std::move(currentItems), std::move(stop));
 }
 
 } // namespace Quillo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/ContactsProviding.h"
+#include "Vocabulary/PersonalVocabularyImportPreview.h"
 #include "Vocabulary/PersonalVocabularyTransfer.h"
 
 #include <QCoroTask>
@@ -25,10 +26,12 @@ QStringList contactNameVariants(const ContactNameFields &contact, const QLocale 
 VocabularySourceResult fetchContactNames(
     const ContactsProviding &contacts, const QLocale &locale, const std::atomic<bool> &cancelled);
 
-// The names of the address book, once access is granted: asks the user when they have not
-// decided; `contactsRestricted`, `contactsDenied`, or `contactsUnavailable` (a failed request or
-// a state not handled) otherwise. The address book is read off the calling thread.
-QCoro::Task<VocabularySourceResult> readContactsVocabulary(
-    std::shared_ptr<ContactsProviding> contacts, QLocale locale, std::stop_token stop);
+// The preview of the names of the address book against `currentItems`, once access is granted:
+// asks the user when they have not decided; `contactsRestricted`, `contactsDenied`, or
+// `contactsUnavailable` (a failed request or a state not handled) otherwise. The address book is
+// asked, read and previewed off the calling thread, and a stopped read is left behind at once.
+QCoro::Task<VocabularyImportPreviewResult> readContactsVocabulary(
+    std::shared_ptr<ContactsProviding> contacts, QLocale locale,
+    QList<PersonalVocabularyTerm> currentItems, std::stop_token stop);
 
 } // namespace Quillo

@@ -1,9 +1,7 @@
 #include "Vocabulary/PersonalVocabularyImportFile.h"
 
+#include "Support/RegularFile.h"
 #include "Vocabulary/VocabularySourceRead.h"
-
-#include <QFile>
-#include <QFileInfo>
 
 #include <utility>
 
@@ -14,30 +12,31 @@ VocabularyImportFileResult readVocabularyImportFile(const QString &path,
 {
     if (cancelled)
         return Cancellation {};
-    if (!QFileInfo(path).isFile())
+    auto file = RegularFile::open(path);
+    if (!file)
         return PersonalVocabularyTransferError::unreadableFile;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return PersonalVocabularyTransferError::unreadableFile;
-    const QByteArray bytes = file.read(maximumVocabularyImportBytes + 1);
-    if (file.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> bytes = file.value().read(maximumVocabularyImportBytes + 1);
+    if (!bytes)
         return PersonalVocabularyTransferError::unreadableFile;
     if (cancelled)
         return Cancellation {};
-    auto terms = decodeVocabularyImportData(bytes, format);
+    auto terms = decodeVocabularyImportData(*bytes, format);
     if (!terms)
         return terms.error();
     return std::move(terms).value();
 }
 
-QCoro::Task<VocabularyImportFileResult> loadVocabularyImportFile(
-    QString path, PersonalVocabularyTransferFormat format, std::stop_token stop)
+QCoro::Task<VocabularyImportPreviewResult> loadVocabularyImportFile(QString path,
+    PersonalVocabularyTransferFormat format, QList<PersonalVocabularyTerm> currentItems,
+    std::stop_token stop)
 {
-    return readVocabularySourceOffThread(
+    return previewVocabularySourceOffThread(
         [path = std::move(path), format](const std::atomic<bool> &cancelled) {
             return readVocabularyImportFile(path, format, cancelled);
         },
-        std::move(stop));
+        format == PersonalVocabularyTransferFormat::csv ? PersonalVocabularyImportSource::csv
+                                                        : PersonalVocabularyImportSource::txt,
+        std::move(currentItems), std::move(stop));
 }
 
 } // namespace Quillo

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "Support/Result.h"
 #include "Vocabulary/PersonalVocabularySnapshot.h"
+#include "Vocabulary/PersonalVocabularyTransfer.h"
 
 #include <QList>
 #include <QString>
@@ -44,6 +46,10 @@ struct PersonalVocabularyImportPreview
 
     bool operator==(const PersonalVocabularyImportPreview &) const = default;
 };
+
+// The preview of an import source, or why there is none.
+using VocabularyImportPreviewResult
+    = Result<PersonalVocabularyImportPreview, Failure<PersonalVocabularyTransferError>>;
 
 // Classifies each raw term against the normalisation rule, the earlier entries of the source
 // and the keys of `currentItems`. Linear in the entries; never fails.

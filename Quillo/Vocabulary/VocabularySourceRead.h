@@ -1,44 +1,38 @@
 #pragma once
 
-#include "Support/Result.h"
-#include "Support/SharedCompletion.h"
+#include "Support/DetachedWork.h"
+#include "Vocabulary/PersonalVocabularyImportPreview.h"
 #include "Vocabulary/PersonalVocabularyTransfer.h"
 
-#include <QCoreApplication>
 #include <QCoroTask>
-#include <QFuture>
-#include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <memory>
 #include <stop_token>
 #include <utility>
 
 namespace Quillo {
 
-// Runs the blocking `read(cancelled)` on a worker thread while the calling thread only waits.
-// Stopping `stop` ends the wait at once with a cancellation and sets `cancelled` for the worker
-// to give up.
+// Runs the blocking `read(cancelled)` of a source's raw terms, then builds their preview against
+// `currentItems`, on a thread of its own while the calling thread only waits. Stopping `stop`
+// ends the wait at once with a cancellation and sets `cancelled` for the read to give up; the
+// quit never waits for a read nobody waits for.
 template<typename Read>
-QCoro::Task<VocabularySourceResult> readVocabularySourceOffThread(Read read, std::stop_token stop)
+QCoro::Task<VocabularyImportPreviewResult> previewVocabularySourceOffThread(Read read,
+    PersonalVocabularyImportSource source, QList<PersonalVocabularyTerm> currentItems,
+    std::stop_token stop)
 {
-    if (stop.stop_requested())
+    auto preview = co_await runDetached<VocabularyImportPreviewResult>(
+        [read = std::move(read), source, items = std::move(currentItems)](
+            const std::atomic<bool> &cancelled) -> VocabularyImportPreviewResult {
+            const VocabularySourceResult terms = read(cancelled);
+            if (!terms)
+                return terms.error();
+            return buildVocabularyImportPreview(source, terms.value(), items);
+        },
+        std::move(stop));
+    if (!preview)
         co_return Cancellation {};
-    const auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    const auto completion = std::make_shared<SharedCompletion<VocabularySourceResult>>();
-    // The result comes back on the main thread; a completion nobody waits for any more drops it.
-    // Qt 6.4 requires a continuation's context to outlive the read, so it is the application.
-    QtConcurrent::run([read = std::move(read), cancelled] {
-        return read(*cancelled);
-    }).then(QCoreApplication::instance(), [completion](VocabularySourceResult result) {
-        completion->complete(std::move(result));
-    });
-    const std::stop_callback onStop(stop, [cancelled] { *cancelled = true; });
-    auto result = co_await completion->wait(stop);
-    if (!result)
-        co_return Cancellation {};
-    co_return std::move(*result);
+    co_return std::move(*preview);
 }
 
 } // namespace Quillo

@@ -5,12 +5,14 @@
 #include <QList>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace Quillo {
 
 // An address book of the contacts a test gives it, in its order, with the authorization and
 // the answer to the access request the test sets; counts the requests and the contacts handed
-// out.
+// out. Held, its enumeration waits until the test lets it go: a service that answers late.
 class FakeContacts final : public ContactsProviding
 {
 public:
@@ -27,6 +29,11 @@ public:
     bool enumerateContacts(
         const std::function<bool(const ContactNameFields &contact)> &visit) const override
     {
+        {
+            std::unique_lock lock(gate);
+            enumerating = true;
+            opened.wait(lock, [this] { return !held; });
+        }
         if (!readable)
             return false;
         for (const ContactNameFields &contact : contacts) {
@@ -37,12 +44,38 @@ public:
         return true;
     }
 
+    void hold()
+    {
+        const std::lock_guard lock(gate);
+        held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(gate);
+            held = false;
+        }
+        opened.notify_all();
+    }
+    // Whether an enumeration has begun, held or not.
+    bool hasBegunEnumerating() const
+    {
+        const std::lock_guard lock(gate);
+        return enumerating;
+    }
+
     ContactsAuthorization status = ContactsAuthorization::authorized;
     std::optional<bool> answer = true;
     bool readable = true;
     QList<ContactNameFields> contacts;
     int requests = 0;
     mutable std::atomic<int> visited = 0;
+
+private:
+    mutable std::mutex gate;
+    mutable std::condition_variable opened;
+    mutable bool enumerating = false;
+    bool held = false;
 };
 
 } // namespace Quillo

@@ -3,6 +3,9 @@
 #include "Fakes/FakeContacts.h"
 #include "Fakes/OutcomeFailure.h"
 #include "Fakes/RunTask.h"
+#include "Fakes/VocabularyTerms.h"
+
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -72,8 +75,42 @@ TEST(PersonalVocabularyContactsTest, TheAddressBookGivesTheNamesThatAreNotBlank)
     ContactNameFields blank;
     blank.nickname = u" \n"_s;
     contacts->contacts = {named(u"Mira"_s, u"Holm"_s, u"Mimi"_s), blank, named(u"Ola"_s, {})};
-    EXPECT_EQ(runTask(readContactsVocabulary(contacts, english, {})),
-        VocabularySourceResult(QStringList {u"Mira Holm"_s, u"Mimi"_s, u"Ola"_s}));
+    const VocabularyImportPreviewResult preview
+        = runTask(readContactsVocabulary(contacts, english, vocabularyTerms({u"Mimi"_s}), {}));
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview.value().source, PersonalVocabularyImportSource::contacts);
+    QStringList terms;
+    QList<PersonalVocabularyImportCandidateStatus> statuses;
+    for (const PersonalVocabularyImportCandidate &candidate : preview.value().candidates) {
+        terms.append(candidate.term);
+        statuses.append(candidate.status);
+    }
+    EXPECT_EQ(terms, QStringList({u"Mira Holm"_s, u"Mimi"_s, u"Ola"_s}));
+    EXPECT_EQ(statuses,
+        QList({PersonalVocabularyImportCandidateStatus::available,
+            PersonalVocabularyImportCandidateStatus::existing,
+            PersonalVocabularyImportCandidateStatus::available}));
+}
+
+// The application's end waits for the global thread pool: a read that hangs in the address-book
+// service (a D-Bus call gives up after 25 s) held the quit long after its import was cancelled.
+TEST(PersonalVocabularyContactsTest, AReadLeftBehindNeverHoldsUpTheQuit)
+{
+    const auto contacts = std::make_shared<FakeContacts>();
+    contacts->contacts = {named(u"Mira"_s, u"Holm"_s)};
+    contacts->hold();
+    std::stop_source stop;
+    RunningTask<VocabularyImportPreviewResult> reading(
+        readContactsVocabulary(contacts, english, {}, stop.get_token()));
+    ASSERT_TRUE(processEventsUntil([&] { return contacts->hasBegunEnumerating(); }));
+    stop.request_stop();
+    EXPECT_EQ(failure(reading.wait()), Failed(Cancellation {}));
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
+    // The read ends with nobody to tell.
+    contacts->release();
+    EXPECT_TRUE(processEventsUntil([&] { return contacts.use_count() == 1; }));
+    EXPECT_EQ(contacts->visited, 1);
 }
 
 TEST(PersonalVocabularyContactsTest, AuthorizationDecidesWhetherTheAddressBookIsRead)
@@ -105,8 +142,8 @@ TEST(PersonalVocabularyContactsTest, AuthorizationDecidesWhetherTheAddressBookIs
         contacts->status = c.status;
         contacts->answer = c.answer;
         contacts->contacts = {named(u"Mira"_s, u"Holm"_s)};
-        const VocabularySourceResult result
-            = runTask(readContactsVocabulary(contacts, english, {}));
+        const VocabularyImportPreviewResult result
+            = runTask(readContactsVocabulary(contacts, english, {}, {}));
         EXPECT_EQ(contacts->requests, c.requests);
         EXPECT_EQ(failure(result), c.failure);
         EXPECT_EQ(contacts->visited, c.failure ? 0 : 1);

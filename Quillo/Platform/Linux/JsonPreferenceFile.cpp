@@ -4,6 +4,7 @@
 #include "Support/Json.h"
 #include "Support/Log.h"
 #include "Support/PrivateFolder.h"
+#include "Support/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,9 +12,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -142,37 +140,31 @@ QStringView reason(FileProblem problem)
 }
 
 // The file's bytes. Whatever is at the path, the call returns at once: a FIFO or a device is
-// opened without waiting for a writer and refused, and no more than the limit is ever read.
+// refused without waiting for a writer, and no more than the limit is ever read.
 FileContents readContents(const QString &path)
 {
-    const int file
-        = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (file < 0)
-        return {errno == ENOENT ? FileProblem::missing : FileProblem::unreadable, {}};
-    FileContents contents;
-    struct stat status
-    { };
-    if (::fstat(file, &status) != 0)
-        contents.problem = FileProblem::unreadable;
-    else if (!S_ISREG(status.st_mode))
-        contents.problem = FileProblem::notARegularFile;
-    else if (status.st_size > maximumFileBytes)
-        contents.problem = FileProblem::tooLarge;
-    else {
-        QFile reader;
-        if (!reader.open(file, QIODevice::ReadOnly))
-            contents.problem = FileProblem::unreadable;
-        else {
-            // The file may have grown since it was measured.
-            contents.bytes = reader.read(maximumFileBytes + 1);
-            if (reader.error() != QFileDevice::NoError)
-                contents.problem = FileProblem::unreadable;
-            else if (contents.bytes.size() > maximumFileBytes)
-                contents.problem = FileProblem::tooLarge;
+    auto opened = RegularFile::open(path);
+    if (!opened) {
+        switch (opened.error()) {
+        case RegularFile::Problem::missing:
+            return {FileProblem::missing, {}};
+        case RegularFile::Problem::notARegularFile:
+            return {FileProblem::notARegularFile, {}};
+        case RegularFile::Problem::unreadable:
+            break;
         }
+        return {FileProblem::unreadable, {}};
     }
-    ::close(file);
-    return contents;
+    RegularFile &file = opened.value();
+    if (file.size() > maximumFileBytes)
+        return {FileProblem::tooLarge, {}};
+    // The file may have grown since it was measured.
+    std::optional<QByteArray> bytes = file.read(maximumFileBytes + 1);
+    if (!bytes)
+        return {FileProblem::unreadable, {}};
+    if (bytes->size() > maximumFileBytes)
+        return {FileProblem::tooLarge, {}};
+    return {FileProblem::none, std::move(*bytes)};
 }
 
 // One member a line, each written compactly as it is: a rewrite keeps every member's size,

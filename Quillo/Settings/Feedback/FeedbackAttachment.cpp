@@ -1,10 +1,9 @@
 #include "Settings/Feedback/FeedbackAttachment.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "Support/RegularFile.h"
 
-#include <system_error>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
@@ -39,45 +38,38 @@ FeedbackAttachment::load(const QString &path)
 {
     if (path.isEmpty() || !QDir::isAbsolutePath(path))
         return FeedbackAttachmentError::unsupported;
-    // std::filesystem follows links, so the type, size and time are the target's.
-    const std::filesystem::path file(path.toStdString());
-    std::error_code failure;
-    const std::filesystem::file_status status = std::filesystem::status(file, failure);
-    if (failure)
-        return FeedbackAttachmentError::unreadable;
-    if (!std::filesystem::is_regular_file(status))
-        return FeedbackAttachmentError::unsupported;
-    const auto modificationTime = std::filesystem::last_write_time(file, failure);
-    if (failure)
-        return FeedbackAttachmentError::unreadable;
-    const auto size = std::filesystem::file_size(file, failure);
-    if (failure)
-        return FeedbackAttachmentError::unreadable;
+    // The type, size and time are those of the opened file, links followed: a path changed
+    // after it was picked can neither block the read nor be read for something else.
+    auto opened = RegularFile::open(path);
+    if (!opened) {
+        return opened.error() == RegularFile::Problem::notARegularFile
+            ? FeedbackAttachmentError::unsupported
+            : FeedbackAttachmentError::unreadable;
+    }
+    RegularFile &file = opened.value();
 
     const QString filename = QFileInfo(path).fileName();
     const std::optional<QString> mimeType = feedbackMIMEType(filename);
     if (!mimeType)
         return FeedbackAttachmentError::unsupported;
+    const qint64 size = file.size();
     if (size < 1)
         return FeedbackAttachmentError::unreadable;
-    if (size > static_cast<std::uintmax_t>(maximumFeedbackUploadSize))
+    if (size > maximumFeedbackUploadSize)
         return FeedbackAttachmentError::tooLarge;
 
     // Read into a buffer of our own, never mapped: a file cut short meanwhile only reads short.
-    QFile reader(path);
-    if (!reader.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> data = file.read(maximumFeedbackUploadSize + 1);
+    if (!data)
         return FeedbackAttachmentError::unreadable;
-    const QByteArray data = reader.read(maximumFeedbackUploadSize + 1);
-    if (reader.error() != QFileDevice::NoError)
-        return FeedbackAttachmentError::unreadable;
-    if (static_cast<std::uintmax_t>(data.size()) != size)
+    if (data->size() != size)
         return FeedbackAttachmentError::changed;
-    if (!isValidFeedbackUpload(filename, *mimeType, data))
+    if (!isValidFeedbackUpload(filename, *mimeType, *data))
         return FeedbackAttachmentError::unsupported;
 
-    FeedbackAttachment attachment {standardizedPath(path), filename, *mimeType,
-        static_cast<qint64>(size), modificationTime, data};
-    FeedbackUpload upload {filename, *mimeType, data};
+    FeedbackAttachment attachment {
+        standardizedPath(path), filename, *mimeType, size, file.modificationTime(), *data};
+    FeedbackUpload upload {filename, *mimeType, *data};
     return std::pair {std::move(attachment), std::move(upload)};
 }
 

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <filesystem>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -33,7 +33,8 @@ struct FeedbackAttachment
     QString filename;
     QString mimeType;
     qint64 byteCount = 0;
-    std::optional<std::filesystem::file_time_type> modificationTime;
+    // Since the epoch.
+    std::chrono::nanoseconds modificationTime {};
     QByteArray selectedData;
 
     bool operator==(const FeedbackAttachment &) const = default;

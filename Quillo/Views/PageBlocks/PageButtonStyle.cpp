@@ -3,6 +3,8 @@
 #include "Views/Brand/BrandColors.h"
 
 #include <QAbstractButton>
+#include <QString>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -17,6 +19,17 @@ QString rgba(QColor colour, qreal alpha)
         .arg(colour.blue())
         .arg(colour.alphaF() * alpha);
 }
+
+// The plain look for the buttons that `selector` qualifies ("" for all).
+QString plainRules(const QString &selector, const QColor &colour)
+{
+    return u"QPushButton%1, QToolButton%1 { background: transparent; color: %2;"
+           " border: none; padding: 4px 2px; }"
+           " QPushButton%1:disabled, QToolButton%1:disabled { color: %3; }"_s.arg(
+               selector, rgba(colour, 1), rgba(colour, 0.4));
+}
+
+constexpr char plainRoleProperty[] = "quilloPlainButton";
 
 } // namespace
 
@@ -47,10 +60,19 @@ void styleBorderedButton(QAbstractButton &button, const QColor &tint)
 void stylePlainButton(QAbstractButton &button, const QColor &colour)
 {
     button.setCursor(Qt::PointingHandCursor);
-    button.setStyleSheet(u"QPushButton, QToolButton { background: transparent; color: %1;"
-                         " border: none; padding: 4px 2px; }"
-                         " QPushButton:disabled, QToolButton:disabled { color: %2; }"_s.arg(
-                             rgba(colour, 1), rgba(colour, 0.4)));
+    button.setStyleSheet(plainRules(QString(), colour));
+}
+
+void stylePlainButtons(QWidget &container, const QString &role, const QColor &colour)
+{
+    container.setStyleSheet(container.styleSheet()
+        + plainRules(u"[%1=\"%2\"]"_s.arg(QLatin1StringView(plainRoleProperty), role), colour));
+}
+
+void markPlainButton(QAbstractButton &button, const QString &role)
+{
+    button.setCursor(Qt::PointingHandCursor);
+    button.setProperty(plainRoleProperty, role);
 }
 
 } // namespace Quillo

@@ -3,6 +3,8 @@
 #include <QColor>
 
 class QAbstractButton;
+class QString;
+class QWidget;
 
 namespace Quillo {
 
@@ -14,5 +16,11 @@ void styleProminentButton(QAbstractButton &button, const QColor &tint);
 void styleProminentButton(QAbstractButton &button);
 void styleBorderedButton(QAbstractButton &button, const QColor &tint);
 void stylePlainButton(QAbstractButton &button, const QColor &colour);
+
+// The plain look for the many buttons of a list: one style sheet on `container` gives it to every
+// button inside marked with `role`, which costs far less than a style sheet each. Marked before
+// the button is first shown.
+void stylePlainButtons(QWidget &container, const QString &role, const QColor &colour);
+void markPlainButton(QAbstractButton &button, const QString &role);
 
 } // namespace Quillo

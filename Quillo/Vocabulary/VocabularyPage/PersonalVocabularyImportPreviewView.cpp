@@ -1,8 +1,10 @@
 #include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
 
 #include "Localization/L10n.h"
+#include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/CaptionCapsule.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
@@ -13,13 +15,17 @@
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -122,15 +128,46 @@ public:
     VocabularyImportSheetContent content;
 };
 
-namespace {
+// Where the parts of one candidate's row go.
+struct CandidateRowLayout
+{
+    QRect card;
+    QRect box;
+    QRect term;
+    QRect status;
+};
 
-class CandidateRowDelegate final : public QStyledItemDelegate
+// Draws the candidates' rows and ticks them by click and Space.
+class VocabularyCandidateRowDelegate final : public QStyledItemDelegate
 {
 public:
-    CandidateRowDelegate(
+    VocabularyCandidateRowDelegate(
         VocabularyCandidateListModel &model, PersonalVocabularyImportPreviewView &sheet)
         : QStyledItemDelegate(&sheet), model(model), sheet(sheet)
     { }
+
+    // The row at `row` drawn in `rect` by `widget`.
+    CandidateRowLayout layout(
+        const QRect &rect, Qt::LayoutDirection direction, const QWidget *widget, int row) const
+    {
+        CandidateRowLayout parts;
+        parts.card = rect.adjusted(0, 0, 0, -previewRowGap);
+        const QRect inner = parts.card.adjusted(12, 9, -12, -9);
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        const QSize boxSize(style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget),
+            style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, widget));
+        parts.box
+            = QStyle::alignedRect(direction, Qt::AlignLeading | Qt::AlignVCenter, boxSize, inner);
+        const int statusWidth
+            = QFontMetrics(MainPageTypography::regular11())
+                  .horizontalAdvance(statusText(model.content.displayStatus[row]));
+        parts.status = QStyle::alignedRect(direction, Qt::AlignTrailing | Qt::AlignVCenter,
+            QSize(statusWidth, inner.height()), inner);
+        parts.term = direction == Qt::RightToLeft
+            ? inner.adjusted(statusWidth + 10, 0, -(boxSize.width() + 10), 0)
+            : inner.adjusted(boxSize.width() + 10, 0, -(statusWidth + 10), 0);
+        return parts;
+    }
 
     QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
     {
@@ -141,49 +178,41 @@ public:
         const QModelIndex &index) const override
     {
         const int row = index.row();
-        const QRect card = option.rect.adjusted(0, 0, 0, -previewRowGap);
+        const CandidateRowLayout parts = layout(option.rect, option.direction, option.widget, row);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(card), 10, 10);
+        shape.addRoundedRect(QRectF(parts.card), 10, 10);
         painter->fillPath(shape, mainPageSubtleFill());
         painter->restore();
 
-        const bool rightToLeft = option.direction == Qt::RightToLeft;
-        const QRect inner = card.adjusted(12, 9, -12, -9);
         const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         QStyleOptionButton box;
         box.direction = option.direction;
         box.palette = option.palette;
-        const QSize boxSize(style->pixelMetric(QStyle::PM_IndicatorWidth, &box, option.widget),
-            style->pixelMetric(QStyle::PM_IndicatorHeight, &box, option.widget));
-        box.rect = QStyle::alignedRect(
-            option.direction, Qt::AlignLeading | Qt::AlignVCenter, boxSize, inner);
+        box.rect = parts.box;
         box.state = model.isCheckable(row) ? QStyle::State_Enabled : QStyle::State_None;
         box.state |= model.content.isTicked[row] ? QStyle::State_On : QStyle::State_Off;
         style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, option.widget);
 
         const Status status = model.content.displayStatus[row];
-        const QString shownStatus = statusText(status);
-        const QFontMetrics statusMetrics(MainPageTypography::regular11());
-        const int statusWidth = statusMetrics.horizontalAdvance(shownStatus);
-        QRect statusRect = QStyle::alignedRect(option.direction,
-            Qt::AlignTrailing | Qt::AlignVCenter, QSize(statusWidth, inner.height()), inner);
-        QRect termRect = inner.adjusted(boxSize.width() + 10, 0, -(statusWidth + 10), 0);
-        if (rightToLeft)
-            termRect = inner.adjusted(statusWidth + 10, 0, -(boxSize.width() + 10), 0);
         QColor text = option.palette.color(QPalette::WindowText);
         painter->save();
-        painter->setFont(MainPageTypography::regular14());
-        painter->setPen(text);
-        painter->drawText(termRect,
-            int(Qt::AlignVCenter | (rightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
-            QFontMetrics(MainPageTypography::regular14())
-                .elidedText(model.preview.candidates[row].term, Qt::ElideRight, termRect.width()));
+        // The row under the pointer shows its term in a label that can be selected.
+        if (row != sheet.selectableRow()) {
+            painter->setFont(MainPageTypography::regular14());
+            painter->setPen(text);
+            painter->drawText(parts.term,
+                int(Qt::AlignVCenter
+                    | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft)),
+                QFontMetrics(MainPageTypography::regular14())
+                    .elidedText(
+                        model.preview.candidates[row].term, Qt::ElideRight, parts.term.width()));
+        }
         text.setAlphaF(status == Status::available ? 0.55f : 0.3f);
         painter->setFont(MainPageTypography::regular11());
         painter->setPen(text);
-        painter->drawText(statusRect, Qt::AlignCenter, shownStatus);
+        painter->drawText(parts.status, Qt::AlignCenter, statusText(status));
         painter->restore();
     }
 
@@ -204,8 +233,6 @@ private:
     PersonalVocabularyImportPreviewView &sheet;
 };
 
-} // namespace
-
 PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     PersonalVocabularyStore &store, PersonalVocabularyImportPreview preview, QWidget *parent)
     : QDialog(parent)
@@ -219,6 +246,8 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     , selectNoneButton(new QPushButton(L10n::string(u"vocabulary.import.select_none"), this))
     , model(new VocabularyCandidateListModel(m_selection.preview(), this))
     , list(new QListView(this))
+    , termLabel(new QLabel(list->viewport()))
+    , delegate(new VocabularyCandidateRowDelegate(*model, *this))
     , statusLine(new QuilloTextLabel(QString(), QString(), MainPageTypography::regular13(),
           MainPageTypography::systemFont(13), this))
     , importing(new ActivityIndicator(14, this))
@@ -239,6 +268,8 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     header->setSpacing(6);
     auto *title = new QLabel(L10n::string(u"vocabulary.import.preview_title"), this);
     title->setFont(MainPageTypography::semibold22());
+    title->setObjectName(u"vocabulary.import.title"_s);
+    markAsAccessibleHeading(*title);
     title->setAccessibleName(title->text());
     header->addWidget(title);
     auto *source = new QLabel(L10n::format(u"vocabulary.import.preview_detail",
@@ -279,7 +310,7 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
 
     list->setObjectName(u"vocabulary.import.candidates"_s);
     list->setModel(model);
-    list->setItemDelegate(new CandidateRowDelegate(*model, *this));
+    list->setItemDelegate(delegate);
     list->setFrameShape(QFrame::NoFrame);
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -287,6 +318,17 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list->setUniformItemSizes(true);
     list->viewport()->setAutoFillBackground(false);
+    list->viewport()->setMouseTracking(true);
+    list->viewport()->installEventFilter(this);
+    list->installEventFilter(this);
+    termLabel->setObjectName(u"vocabulary.import.candidate.text"_s);
+    termLabel->setFont(MainPageTypography::regular14());
+    termLabel->setTextFormat(Qt::PlainText);
+    termLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    keepTextOnLeadingSide(*termLabel, Qt::AlignVCenter);
+    termLabel->hide();
+    connect(list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        [this] { showSelectableTerm(-1); });
     stack->addWidget(list, 1);
 
     statusLine->setObjectName(u"vocabulary.import.status"_s);
@@ -342,6 +384,45 @@ void PersonalVocabularyImportPreviewView::confirm()
     if (!m_content.canConfirm)
         return;
     store.importTerms(m_selection.selectedCandidates(store.items()));
+}
+
+void PersonalVocabularyImportPreviewView::showSelectableTerm(int row)
+{
+    m_selectableRow = row;
+    if (row < 0) {
+        termLabel->hide();
+    } else {
+        const CandidateRowLayout parts = delegate->layout(
+            list->visualRect(model->index(row)), list->layoutDirection(), list, row);
+        termLabel->setText(m_selection.preview().candidates[row].term);
+        termLabel->setGeometry(parts.term);
+        termLabel->show();
+    }
+    list->viewport()->update();
+}
+
+bool PersonalVocabularyImportPreviewView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == list && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Copy)
+        && list->currentIndex().isValid()) {
+        QGuiApplication::clipboard()->setText(
+            m_selection.preview().candidates[list->currentIndex().row()].term);
+        return true;
+    }
+    if (watched == list->viewport()) {
+        // A selection being made stays where it is.
+        const bool selecting = termLabel->hasSelectedText();
+        if (event->type() == QEvent::MouseMove && !selecting) {
+            const QModelIndex under
+                = list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (under.row() != m_selectableRow)
+                showSelectableTerm(under.row());
+        } else if (event->type() == QEvent::Leave && !selecting) {
+            showSelectableTerm(-1);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PersonalVocabularyImportPreviewView::reject()

@@ -15,6 +15,7 @@ class PersonalVocabularyStore;
 class QuilloTextLabel;
 struct PersonalVocabularyImportSummary;
 class VocabularyCandidateListModel;
+class VocabularyCandidateRowDelegate;
 
 // The sheet on which the user ticks the candidates of an import before any is sent: the
 // source, what the vocabulary would hold afterwards against its limits, the candidates with
@@ -37,6 +38,11 @@ public:
     void setSelected(qsizetype row, bool selected);
     // Hands the ticked candidates that can still be imported to the store.
     void confirm();
+    // The row whose term is shown in a label that can be selected (the row under the pointer);
+    // -1 when none is.
+    int selectableRow() const { return m_selectableRow; }
+    // Shows the term of `row` in that label; -1 hides it.
+    void showSelectableTerm(int row);
 
 Q_SIGNALS:
     void cancelled();
@@ -45,6 +51,8 @@ Q_SIGNALS:
 protected:
     // Escape cancels, except while the import runs.
     void reject() override;
+    // Over the list, the pointer's row gets the selectable term; Copy copies the current row's.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void refresh();
@@ -60,6 +68,9 @@ private:
     QPushButton *selectNoneButton;
     VocabularyCandidateListModel *model;
     QListView *list;
+    QLabel *termLabel;
+    VocabularyCandidateRowDelegate *delegate;
+    int m_selectableRow = -1;
     QuilloTextLabel *statusLine;
     ActivityIndicator *importing;
     QPushButton *cancelButton;

@@ -408,12 +408,9 @@ void PersonalVocabularyView::prepareFileImport(const QString &path)
         setTransfer(PersonalVocabularyTransferError::unreadableFile);
         return;
     }
-    startImportPreparation(*format == PersonalVocabularyTransferFormat::csv
-            ? PersonalVocabularyImportSource::csv
-            : PersonalVocabularyImportSource::txt,
-        [path, format = *format](std::stop_token stop) {
-            return loadVocabularyImportFile(path, format, std::move(stop));
-        });
+    startImportPreparation([path, format = *format, items = store.items()](std::stop_token stop) {
+        return loadVocabularyImportFile(path, format, items, std::move(stop));
+    });
 }
 
 void PersonalVocabularyView::beginContactsImport()
@@ -425,20 +422,18 @@ void PersonalVocabularyView::beginContactsImport()
             L10n::string(u"vocabulary.contacts.continue"), L10n::string(u"common.cancel"), false});
     if (!proceed)
         return;
-    startImportPreparation(
-        PersonalVocabularyImportSource::contacts, [contacts = contacts](std::stop_token stop) {
-            return readContactsVocabulary(contacts, QLocale(), std::move(stop));
-        });
+    startImportPreparation([contacts = contacts, items = store.items()](std::stop_token stop) {
+        return readContactsVocabulary(contacts, QLocale(), items, std::move(stop));
+    });
 }
 
-void PersonalVocabularyView::startImportPreparation(
-    PersonalVocabularyImportSource source, VocabularyImportPreparation::Read read)
+void PersonalVocabularyView::startImportPreparation(VocabularyImportPreparation::Read read)
 {
     if (preparation.isPreparing() || store.isRefreshing() || store.isMutating())
         return;
     transferError.reset();
     transferNotice.reset();
-    preparation.start(source, std::move(read), store.items());
+    preparation.start(std::move(read));
 }
 
 void PersonalVocabularyView::showTransferError(PersonalVocabularyTransferError error)
@@ -453,6 +448,9 @@ void PersonalVocabularyView::showTransferError(PersonalVocabularyTransferError e
 
 void PersonalVocabularyView::showContactsAccessAlert()
 {
+    // The page went away while the alert waited for the reading's task to end.
+    if (!isVisible())
+        return;
     const bool open = ConfirmationAlert::ask(this,
         {L10n::string(u"vocabulary.contacts.unavailable_title"),
             transferError ? localizedDescription(*transferError)
@@ -489,6 +487,12 @@ void PersonalVocabularyView::completeImport(const PersonalVocabularyImportSummar
         std::nullopt, vocabularyImportCompleteNotice(summary.created, summary.skippedExisting));
     closeImportSheet();
     store.clearLastImportSummary();
+}
+
+void PersonalVocabularyView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    resetImportPreparation();
 }
 
 void PersonalVocabularyView::resetImportPreparation()

@@ -64,6 +64,12 @@ public:
     const PersonalVocabularyPageContent &content() const { return m_content; }
 
 private:
+protected:
+    // A page that disappears (its window closed or hidden, another root shown) resets its import:
+    // a reading still running reports nothing, and the sheet closes.
+    void hideEvent(QHideEvent *event) override;
+
+private:
     QWidget *makeHeaderRow(QWidget *parent);
     QWidget *makeTransferStatus(QWidget *parent);
     QWidget *makeTermList(QWidget *parent);
@@ -71,8 +77,7 @@ private:
     void handleRevisionChange();
     void handleStoreErrorChange();
     void prepareFileImport(const QString &path);
-    void startImportPreparation(
-        PersonalVocabularyImportSource source, VocabularyImportPreparation::Read read);
+    void startImportPreparation(VocabularyImportPreparation::Read read);
     void presentImportSheet(const PersonalVocabularyImportPreview &preview);
     void closeImportSheet();
     void completeImport(const PersonalVocabularyImportSummary &summary);

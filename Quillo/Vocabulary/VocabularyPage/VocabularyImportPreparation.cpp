@@ -4,8 +4,7 @@
 
 namespace Quillo {
 
-void VocabularyImportPreparation::start(
-    PersonalVocabularyImportSource source, Read read, QList<PersonalVocabularyTerm> currentItems)
+void VocabularyImportPreparation::start(Read read)
 {
     if (m_isPreparing)
         return;
@@ -14,20 +13,19 @@ void VocabularyImportPreparation::start(
     setPreparing(true);
     task = TaskHandle::start(
         this,
-        [id, source, read = std::move(read), items = std::move(currentItems)](
+        [id, read = std::move(read)](
             TaskTarget<VocabularyImportPreparation> self) -> QCoro::Task<> {
-            const VocabularySourceResult terms = co_await read(self.stopToken());
+            const VocabularyImportPreviewResult preview = co_await read(self.stopToken());
             if (!self || self->preparationID != id)
                 co_return;
             self->task.detach();
             self->setPreparing(false);
             if (self.stopToken().stop_requested())
                 co_return;
-            if (terms)
-                Q_EMIT self->previewReady(
-                    buildVocabularyImportPreview(source, terms.value(), items));
-            else if (!isCancellation(terms.error()))
-                Q_EMIT self->failed(std::get<PersonalVocabularyTransferError>(terms.error()));
+            if (preview)
+                Q_EMIT self->previewReady(preview.value());
+            else if (!isCancellation(preview.error()))
+                Q_EMIT self->failed(std::get<PersonalVocabularyTransferError>(preview.error()));
         },
         id);
 }

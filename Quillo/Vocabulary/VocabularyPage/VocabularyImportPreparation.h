@@ -2,7 +2,6 @@
 
 #include "Support/TaskHandle.h"
 #include "Vocabulary/PersonalVocabularyImportPreview.h"
-#include "Vocabulary/PersonalVocabularyTransfer.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -13,23 +12,22 @@
 
 namespace Quillo {
 
-// Reads one import source at a time and turns its terms into a preview against the items the
-// vocabulary held when the reading began. A reading that is stopped, or replaced by a newer
-// one, reports nothing. Main thread only.
+// Prepares one import at a time: the reading of a source with its preview, both off the main
+// thread. A preparation that is stopped, or replaced by a newer one, reports nothing. Main
+// thread only.
 class VocabularyImportPreparation final : public QObject
 {
     Q_OBJECT
 
 public:
-    // Reads a source's raw terms; stopping the token abandons it.
-    using Read = std::function<QCoro::Task<VocabularySourceResult>(std::stop_token stop)>;
+    // Reads a source and previews its terms; stopping the token abandons it.
+    using Read = std::function<QCoro::Task<VocabularyImportPreviewResult>(std::stop_token stop)>;
 
     using QObject::QObject;
 
     bool isPreparing() const { return m_isPreparing; }
     // Starts reading unless a reading runs.
-    void start(PersonalVocabularyImportSource source, Read read,
-        QList<PersonalVocabularyTerm> currentItems);
+    void start(Read read);
     // Stops a running reading; it reports nothing.
     void reset();
 

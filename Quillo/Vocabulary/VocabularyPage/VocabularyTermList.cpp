@@ -2,20 +2,22 @@
 
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/PageBlocks/SymbolView.h"
 
-#include <QAbstractListModel>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QStyledItemDelegate>
+#include <QSet>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
@@ -28,266 +30,268 @@ constexpr int horizontalInset = 14;
 constexpr int verticalInset = 12;
 constexpr int spacing = 12;
 constexpr int symbolWidth = 22;
-constexpr int trashSide = 16;
+// Rows made on one turn of the event loop: a screenful.
+constexpr int rowsPerTurn = 12;
 
-QColor withAlpha(QColor colour, float alpha)
+const QColor termRed(255, 59, 48);
+
+// The height of a row's content, in either mode.
+int rowContentHeight()
 {
-    colour.setAlphaF(alpha);
-    return colour;
+    const int line = std::max(QFontMetrics(MainPageTypography::regular14()).height(),
+        QFontMetrics(MainPageTypography::medium13()).height() + 8);
+    return std::max(line, 30);
 }
 
-void paintRowBackground(QPainter &painter, const QRect &rowRect)
+QHBoxLayout *makeRowLayout(QWidget *parent)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rowRect.adjusted(0, 0, 0, -termRowGap)), 12, 12);
-    painter.fillPath(shape, mainPageSubtleFill());
-    painter.restore();
+    auto *row = new QHBoxLayout(parent);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
 }
-
-// Where the parts of a row in display mode go, leading to trailing in the row's direction.
-struct RowLayout
-{
-    QRect symbol;
-    QRect term;
-    QRect count;
-    QRect edit;
-    QRect trash;
-
-    static RowLayout make(
-        const QRect &rowRect, Qt::LayoutDirection direction, const QString &countText)
-    {
-        const QRect inner = rowRect.adjusted(
-            horizontalInset, verticalInset, -horizontalInset, -verticalInset - termRowGap);
-        const QFontMetrics countMetrics(MainPageTypography::regular11());
-        const QFontMetrics editMetrics(MainPageTypography::medium13());
-        const int editWidth
-            = editMetrics.horizontalAdvance(L10n::string(u"vocabulary.edit.action"));
-        // Laid out left to right, then mirrored for a right-to-left row.
-        int right = inner.right() + 1;
-        RowLayout layout;
-        layout.trash = QRect(right - trashSide, inner.top(), trashSide, inner.height());
-        right -= trashSide + spacing;
-        layout.edit = QRect(right - editWidth, inner.top(), editWidth, inner.height());
-        right -= editWidth + spacing;
-        const int countWidth = countMetrics.horizontalAdvance(countText);
-        layout.count = QRect(right - countWidth, inner.top(), countWidth, inner.height());
-        right -= countWidth + spacing;
-        layout.symbol = QRect(inner.left(), inner.top(), symbolWidth, inner.height());
-        const int termLeft = inner.left() + symbolWidth + spacing;
-        layout.term = QRect(termLeft, inner.top(), std::max(0, right - termLeft), inner.height());
-        if (direction == Qt::RightToLeft) {
-            for (QRect *part :
-                {&layout.symbol, &layout.term, &layout.count, &layout.edit, &layout.trash})
-                part->moveLeft(rowRect.left() + rowRect.right() - part->right());
-        }
-        return layout;
-    }
-};
-
-} // namespace
-
-class VocabularyTermListModel final : public QAbstractListModel
-{
-public:
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex &parent) const override
-    {
-        return parent.isValid() ? 0 : int(rows.size());
-    }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rows.size())
-            return {};
-        const VocabularyTermRow &row = rows[index.row()];
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-            return row.term.term;
-        if (role == Qt::AccessibleDescriptionRole)
-            return row.characterCount;
-        return {};
-    }
-    void setRows(const QList<VocabularyTermRow> &newRows)
-    {
-        beginResetModel();
-        rows = newRows;
-        endResetModel();
-    }
-
-    QList<VocabularyTermRow> rows;
-};
-
-namespace {
-
-class TermRowDelegate final : public QStyledItemDelegate
-{
-public:
-    explicit TermRowDelegate(VocabularyTermList &list) : QStyledItemDelegate(&list), list(list) { }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        const int line = std::max(QFontMetrics(MainPageTypography::regular14()).height(),
-            QFontMetrics(MainPageTypography::medium13()).height() + 8);
-        return {0, 2 * verticalInset + std::max(line, 30) + termRowGap};
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-        const QModelIndex &index) const override
-    {
-        const VocabularyTermRow &row = list.rows()[index.row()];
-        paintRowBackground(*painter, option.rect);
-        if (row.isEditing)
-            return;
-        const RowLayout layout = RowLayout::make(option.rect, option.direction, row.characterCount);
-        const QLocale locale = list.locale();
-        SymbolImage::draw(*painter, u"textformat.abc", layout.symbol, brandBlue(),
-            MainPageTypography::systemFont(14), locale);
-        const QColor text = option.palette.color(QPalette::WindowText);
-        const Qt::Alignment leading = Qt::AlignVCenter
-            | (option.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
-        painter->save();
-        painter->setFont(MainPageTypography::regular14());
-        painter->setPen(text);
-        painter->drawText(layout.term, int(leading),
-            QFontMetrics(MainPageTypography::regular14())
-                .elidedText(row.term.term, Qt::ElideRight, layout.term.width()));
-        painter->setFont(MainPageTypography::regular11());
-        painter->setPen(withAlpha(text, 0.3f));
-        painter->drawText(layout.count, Qt::AlignCenter, row.characterCount);
-        const bool enabled = list.canChange();
-        painter->setFont(MainPageTypography::medium13());
-        painter->setPen(enabled ? brandBlue() : withAlpha(text, 0.3f));
-        painter->drawText(layout.edit, Qt::AlignCenter, L10n::string(u"vocabulary.edit.action"));
-        painter->restore();
-        const QColor red(255, 59, 48);
-        SymbolImage::draw(*painter, u"trash", layout.trash, enabled ? red : withAlpha(red, 0.35f),
-            MainPageTypography::systemFont(14), locale);
-    }
-
-    bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-        const QModelIndex &index) override
-    {
-        if (event->type() != QEvent::MouseButtonRelease || !list.canChange())
-            return false;
-        const VocabularyTermRow &row = list.rows()[index.row()];
-        if (row.isEditing)
-            return false;
-        const RowLayout layout = RowLayout::make(option.rect, option.direction, row.characterCount);
-        const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
-        if (layout.edit.contains(at)) {
-            Q_EMIT list.editRequested(row.term);
-            return true;
-        }
-        if (layout.trash.contains(at)) {
-            Q_EMIT list.deleteRequested(row.term);
-            return true;
-        }
-        return false;
-    }
-
-private:
-    VocabularyTermList &list;
-};
 
 } // namespace
 
 VocabularyTermList::VocabularyTermList(QWidget *parent)
-    : QListView(parent), model(new VocabularyTermListModel(this))
+    : QWidget(parent), stack(new QVBoxLayout(this))
 {
     setObjectName(u"vocabulary.list"_s);
-    setModel(model);
-    setItemDelegate(new TermRowDelegate(*this));
-    setFrameShape(QFrame::NoFrame);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // As tall as its rows: the page scrolls, and only the rows in view are painted.
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setUniformItemSizes(true);
-    setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(termRowGap);
+    stack->addStretch();
+    stylePlainButtons(*this, u"edit"_s, brandBlue());
+    stylePlainButtons(*this, u"delete"_s, termRed);
 }
 
 VocabularyTermList::~VocabularyTermList() = default;
 
-const QList<VocabularyTermRow> &VocabularyTermList::rows() const
+VocabularyTermRowView *VocabularyTermList::row(qsizetype index) const
 {
-    return model->rows;
+    return views.value(m_rows[index].term.id);
+}
+
+VocabularyTermEditor *VocabularyTermList::editor() const
+{
+    for (const VocabularyTermRow &row : m_rows) {
+        if (row.isEditing)
+            return views.value(row.term.id)->editor();
+    }
+    return nullptr;
+}
+
+VocabularyTermRowView *VocabularyTermList::makeRow(const QString &id)
+{
+    auto *view = new VocabularyTermRowView(id, this);
+    connect(view, &VocabularyTermRowView::editRequested, this,
+        [this, view] { Q_EMIT editRequested(view->row().term); });
+    connect(view, &VocabularyTermRowView::deleteRequested, this,
+        [this, view] { Q_EMIT deleteRequested(view->row().term); });
+    connect(view, &VocabularyTermRowView::editingTermChanged, this,
+        &VocabularyTermList::editingTermChanged);
+    connect(view, &VocabularyTermRowView::editCancelled, this, &VocabularyTermList::editCancelled);
+    connect(view, &VocabularyTermRowView::editCommitted, this,
+        [this, view] { Q_EMIT editCommitted(view->row().term); });
+    return view;
 }
 
 void VocabularyTermList::setRows(
     const QList<VocabularyTermRow> &rows, const QString &editingTerm, bool canChange, bool canSave)
 {
-    m_canChange = canChange;
-    if (rows != model->rows) {
-        if (m_editor) {
-            // A commit by Return arrives inside the field's own key press: the editor goes once
-            // that has returned.
-            m_editor->hide();
-            m_editor->deleteLater();
-            m_editor = nullptr;
-        }
-        model->setRows(rows);
-        setFixedHeight(rows.isEmpty() ? 0 : sizeHintForRow(0) * int(rows.size()));
-        placeEditor(editingTerm);
-    }
-    if (m_editor)
-        m_editor->setSaveEnabled(canSave);
-    viewport()->update();
-}
-
-void VocabularyTermList::placeEditor(const QString &editingTerm)
-{
-    for (int row = 0; row < model->rows.size(); ++row) {
-        if (!model->rows[row].isEditing)
+    QSet<QString> kept;
+    for (const VocabularyTermRow &row : rows)
+        kept.insert(row.term.id);
+    // A row may be going inside its own button's click: it is deleted once that has returned.
+    for (auto view = views.begin(); view != views.end();) {
+        if (kept.contains(view.key())) {
+            ++view;
             continue;
-        const PersonalVocabularyTerm term = model->rows[row].term;
-        m_editor = new VocabularyTermEditor(editingTerm);
-        m_editor->setObjectName(u"vocabulary.term."_s + term.id);
-        connect(m_editor, &VocabularyTermEditor::textChanged, this,
-            &VocabularyTermList::editingTermChanged);
-        connect(
-            m_editor, &VocabularyTermEditor::cancelled, this, &VocabularyTermList::editCancelled);
-        connect(m_editor, &VocabularyTermEditor::committed, this,
-            [this, term] { Q_EMIT editCommitted(term); });
-        setIndexWidget(model->index(row), m_editor);
+        }
+        if (*view) {
+            stack->removeWidget(*view);
+            (*view)->hide();
+            (*view)->deleteLater();
+        }
+        view = views.erase(view);
+    }
+    m_rows = rows;
+    m_editingTerm = editingTerm;
+    m_canChange = canChange;
+    m_canSave = canSave;
+    // Room for every row at once, so that the page scrolls as far before the last rows are made.
+    const int rowCount = int(rows.size());
+    setMinimumHeight(rowCount == 0
+            ? 0
+            : rowCount * VocabularyTermRowView::rowHeight() + (rowCount - 1) * termRowGap);
+    makeRows();
+}
+
+void VocabularyTermList::makeRows()
+{
+    int made = 0;
+    QList<VocabularyTermRowView *> ordered;
+    for (const VocabularyTermRow &row : std::as_const(m_rows)) {
+        QPointer<VocabularyTermRowView> &view = views[row.term.id];
+        if (!view) {
+            if (made == rowsPerTurn) {
+                views.remove(row.term.id);
+                break;
+            }
+            view = makeRow(row.term.id);
+            ++made;
+        }
+        view->setRow(row, m_editingTerm, m_canChange, m_canSave);
+        ordered.append(view);
+    }
+    // The first screenful comes at once, the others a few at a time on the next turns.
+    if (ordered.size() < m_rows.size() && !std::exchange(moreScheduled, true)) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                moreScheduled = false;
+                makeRows();
+            },
+            Qt::QueuedConnection);
+    }
+    if (ordered == laidOut)
         return;
+    for (VocabularyTermRowView *view : std::as_const(laidOut)) {
+        if (view)
+            stack->removeWidget(view);
+    }
+    laidOut = ordered;
+    // Above the stretch that keeps them at the top while the last rows are still to come.
+    for (qsizetype index = 0; index < ordered.size(); ++index) {
+        stack->insertWidget(int(index), ordered[index]);
+        ordered[index]->show();
+    }
+    // Tab goes through the rows in their order on screen, whenever each was made.
+    QWidget *previous = nullptr;
+    for (VocabularyTermRowView *view : ordered) {
+        for (QWidget *control : view->findChildren<QWidget *>()) {
+            if (control->focusPolicy() & Qt::TabFocus) {
+                if (previous)
+                    QWidget::setTabOrder(previous, control);
+                previous = control;
+            }
+        }
     }
 }
 
-QRect VocabularyTermList::editButtonRect(int row) const
+VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
+    : QWidget(parent)
+    , display(new QWidget(this))
+    , term(new QLabel(display))
+    , count(new QLabel(display))
+    , edit(new QPushButton(L10n::string(u"vocabulary.edit.action"), display))
+    , remove(new QPushButton(display))
 {
-    return RowLayout::make(
-        visualRect(model->index(row)), layoutDirection(), model->rows[row].characterCount)
-        .edit;
-}
-
-QRect VocabularyTermList::deleteButtonRect(int row) const
-{
-    return RowLayout::make(
-        visualRect(model->index(row)), layoutDirection(), model->rows[row].characterCount)
-        .trash;
-}
-
-VocabularyTermEditor::VocabularyTermEditor(const QString &text, QWidget *parent)
-    : QWidget(parent), field(new QLineEdit(text, this)), save(new QPushButton(this))
-{
+    setObjectName(u"vocabulary.term."_s + id);
+    setFixedHeight(rowHeight());
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(
-        horizontalInset, verticalInset - 4, horizontalInset, verticalInset - 4 + termRowGap);
+    row->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     row->setSpacing(spacing);
     auto *symbol = new SymbolView(u"textformat.abc"_s, MainPageTypography::systemFont(14), this);
     symbol->setFixedWidth(symbolWidth);
     setMainPageForeground(*symbol, brandBlue());
     row->addWidget(symbol);
-    field->setObjectName(u"vocabulary.edit.field"_s);
-    field->setFont(MainPageTypography::regular14());
-    field->setPlaceholderText(L10n::string(u"vocabulary.edit.placeholder"));
-    connect(field, &QLineEdit::textChanged, this, &VocabularyTermEditor::textChanged);
-    connect(field, &QLineEdit::returnPressed, this, &VocabularyTermEditor::committed);
-    row->addWidget(field, 1);
+    row->addWidget(display, 1);
+
+    QHBoxLayout *parts = makeRowLayout(display);
+    term->setObjectName(u"vocabulary.term.text"_s);
+    term->setFont(MainPageTypography::regular14());
+    term->setTextFormat(Qt::PlainText);
+    term->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    keepTextOnLeadingSide(*term, Qt::AlignVCenter);
+    // Longer terms are cut at the row's end rather than widening the page.
+    term->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    parts->addWidget(term, 1);
+    count->setObjectName(u"vocabulary.term.characters"_s);
+    count->setFont(MainPageTypography::regular11());
+    QColor faint = palette().color(QPalette::WindowText);
+    faint.setAlphaF(0.3f);
+    setMainPageForeground(*count, faint);
+    parts->addWidget(count);
+    edit->setObjectName(u"vocabulary.edit"_s);
+    edit->setFont(MainPageTypography::medium13());
+    markPlainButton(*edit, u"edit"_s);
+    connect(edit, &QPushButton::clicked, this, &VocabularyTermRowView::editRequested);
+    parts->addWidget(edit);
+    remove->setObjectName(u"vocabulary.delete"_s);
+    remove->setIcon(SymbolImage::icon(u"trash"_s, termRed, MainPageTypography::systemFont(14),
+        QLocale(L10n::localeIdentifier())));
+    markPlainButton(*remove, u"delete"_s);
+    connect(remove, &QPushButton::clicked, this, &VocabularyTermRowView::deleteRequested);
+    parts->addWidget(remove);
+}
+
+int VocabularyTermRowView::rowHeight()
+{
+    return 2 * verticalInset + rowContentHeight();
+}
+
+void VocabularyTermRowView::setRow(
+    const VocabularyTermRow &row, const QString &editingTerm, bool canChange, bool canSave)
+{
+    m_row = row;
+    term->setText(row.term.term);
+    term->setAccessibleName(row.term.term);
+    count->setText(row.characterCount);
+    edit->setEnabled(canChange);
+    remove->setEnabled(canChange);
+    remove->setAccessibleName(L10n::format(u"vocabulary.delete.accessibility", {row.term.term}));
+    if (row.isEditing && !m_editor) {
+        m_editor = new VocabularyTermEditor(editingTerm, this);
+        connect(m_editor, &VocabularyTermEditor::textChanged, this,
+            &VocabularyTermRowView::editingTermChanged);
+        connect(m_editor, &VocabularyTermEditor::cancelled, this,
+            &VocabularyTermRowView::editCancelled);
+        connect(m_editor, &VocabularyTermEditor::committed, this,
+            &VocabularyTermRowView::editCommitted);
+        static_cast<QHBoxLayout *>(layout())->addWidget(m_editor, 1);
+        // In the row's place in the Tab order.
+        QWidget *previous = remove;
+        for (QWidget *control : m_editor->findChildren<QWidget *>()) {
+            if (control->focusPolicy() & Qt::TabFocus)
+                QWidget::setTabOrder(std::exchange(previous, control), control);
+        }
+        display->hide();
+        m_editor->show();
+        m_editor->field()->setFocus(Qt::OtherFocusReason);
+    } else if (!row.isEditing && m_editor) {
+        // A commit by Return arrives inside the field's own key press: the editor goes once that
+        // has returned.
+        const bool hadFocus = m_editor->isAncestorOf(QApplication::focusWidget());
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+        display->show();
+        if (hadFocus)
+            edit->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_editor)
+        m_editor->setSaveEnabled(canSave);
+}
+
+void VocabularyTermRowView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 12, 12);
+    painter.fillPath(shape, mainPageSubtleFill());
+}
+
+VocabularyTermEditor::VocabularyTermEditor(const QString &text, QWidget *parent)
+    : QWidget(parent), m_field(new QLineEdit(text, this)), save(new QPushButton(this))
+{
+    QHBoxLayout *row = makeRowLayout(this);
+    m_field->setObjectName(u"vocabulary.edit.field"_s);
+    m_field->setFont(MainPageTypography::regular14());
+    m_field->setPlaceholderText(L10n::string(u"vocabulary.edit.placeholder"));
+    connect(m_field, &QLineEdit::textChanged, this, &VocabularyTermEditor::textChanged);
+    connect(m_field, &QLineEdit::returnPressed, this, &VocabularyTermEditor::committed);
+    row->addWidget(m_field, 1);
     auto *cancel = new QPushButton(L10n::string(u"common.cancel"), this);
     cancel->setObjectName(u"vocabulary.edit.cancel"_s);
     stylePlainButton(*cancel, palette().color(QPalette::WindowText));
@@ -302,18 +306,12 @@ VocabularyTermEditor::VocabularyTermEditor(const QString &text, QWidget *parent)
 
 QString VocabularyTermEditor::text() const
 {
-    return field->text();
+    return m_field->text();
 }
 
 void VocabularyTermEditor::setSaveEnabled(bool enabled)
 {
     save->setEnabled(enabled);
-}
-
-void VocabularyTermEditor::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintRowBackground(painter, rect());
 }
 
 } // namespace Quillo

@@ -2,22 +2,28 @@
 
 #include "Vocabulary/VocabularyPage/PersonalVocabularyPageContent.h"
 
-#include <QListView>
+#include <QHash>
 #include <QPointer>
+#include <QWidget>
 
+class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace Quillo {
 
 class VocabularyTermEditor;
-class VocabularyTermListModel;
+class VocabularyTermRowView;
 
-// The terms of the vocabulary page, one rounded row each: the term, its character count, and
-// buttons to edit and delete it; the row being edited holds a text field with cancel and save
-// instead. As tall as its rows, inside the page's scrolling: rows are painted as they come into
-// view, and only the editor is a widget.
-class VocabularyTermList final : public QListView
+// The terms of the vocabulary page, one rounded row each: the term's text, which can be selected
+// and copied, its character count, and the buttons to edit and delete it; the row being edited
+// holds a text field with cancel and save instead. Every row is made of widgets, so that each
+// control is in the Tab order and on the accessibility bus: a screenful at once, the others a
+// few at a time on the next turns of the event loop. A row is kept while its term stays, and
+// updated in place.
+class VocabularyTermList final : public QWidget
 {
     Q_OBJECT
 
@@ -30,13 +36,11 @@ public:
     // save button.
     void setRows(const QList<VocabularyTermRow> &rows, const QString &editingTerm, bool canChange,
         bool canSave);
-    const QList<VocabularyTermRow> &rows() const;
-    bool canChange() const { return m_canChange; }
-    // Where a row's edit and delete buttons are, in the viewport.
-    QRect editButtonRect(int row) const;
-    QRect deleteButtonRect(int row) const;
+    const QList<VocabularyTermRow> &rows() const { return m_rows; }
+    // The row of the term at `index` of rows().
+    VocabularyTermRowView *row(qsizetype index) const;
     // The field of the row being edited; none when no row is.
-    VocabularyTermEditor *editor() const { return m_editor; }
+    VocabularyTermEditor *editor() const;
 
 Q_SIGNALS:
     void editRequested(const PersonalVocabularyTerm &term);
@@ -46,14 +50,58 @@ Q_SIGNALS:
     void editCommitted(const PersonalVocabularyTerm &term);
 
 private:
-    void placeEditor(const QString &editingTerm);
+    VocabularyTermRowView *makeRow(const QString &id);
+    void makeRows();
 
-    VocabularyTermListModel *model;
-    QPointer<VocabularyTermEditor> m_editor;
+    QVBoxLayout *stack;
+    QList<VocabularyTermRow> m_rows;
+    QString m_editingTerm;
     bool m_canChange = false;
+    bool m_canSave = false;
+    QHash<QString, QPointer<VocabularyTermRowView>> views;
+    QList<VocabularyTermRowView *> laidOut;
+    bool moreScheduled = false;
 };
 
-// The row in edit mode: the symbol, a field with the text, cancel and save.
+// One term's row, named "vocabulary.term." and the term's id.
+class VocabularyTermRowView final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit VocabularyTermRowView(const QString &id, QWidget *parent = nullptr);
+
+    static int rowHeight();
+
+    void setRow(
+        const VocabularyTermRow &row, const QString &editingTerm, bool canChange, bool canSave);
+    const VocabularyTermRow &row() const { return m_row; }
+    QLabel *termLabel() const { return term; }
+    QPushButton *editButton() const { return edit; }
+    QPushButton *deleteButton() const { return remove; }
+    VocabularyTermEditor *editor() const { return m_editor; }
+
+Q_SIGNALS:
+    void editRequested();
+    void deleteRequested();
+    void editingTermChanged(const QString &text);
+    void editCancelled();
+    void editCommitted();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    VocabularyTermRow m_row;
+    QWidget *display;
+    QLabel *term;
+    QLabel *count;
+    QPushButton *edit;
+    QPushButton *remove;
+    QPointer<VocabularyTermEditor> m_editor;
+};
+
+// The row in edit mode: a field with the text, cancel and save.
 class VocabularyTermEditor final : public QWidget
 {
     Q_OBJECT
@@ -62,6 +110,7 @@ public:
     VocabularyTermEditor(const QString &text, QWidget *parent = nullptr);
 
     QString text() const;
+    QLineEdit *field() const { return m_field; }
     void setSaveEnabled(bool enabled);
 
 Q_SIGNALS:
@@ -69,11 +118,8 @@ Q_SIGNALS:
     void cancelled();
     void committed();
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
 private:
-    QLineEdit *field;
+    QLineEdit *m_field;
     QPushButton *save;
 };
 

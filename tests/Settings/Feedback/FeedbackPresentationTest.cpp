@@ -1,6 +1,7 @@
 #include "Settings/Feedback/FeedbackPresentation.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/FifoSwappedPath.h"
 #include "Fakes/FolderFile.h"
 #include "Fakes/InMemoryPasteboard.h"
 #include "Fakes/PendingReply.h"
@@ -10,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -277,6 +280,33 @@ TEST_F(FeedbackPresentationTest, TheDraftBelongsToOneAccount)
     EXPECT_EQ(presentation.accountEmail(), QString());
     presentation.setText(u"Hello"_s);
     EXPECT_FALSE(presentation.canSubmit());
+}
+
+} // namespace
+
+namespace {
+
+// A picked file swapped for a FIFO between its check and its open blocked a pool thread for
+// ever: the form stayed "adding", and the quit waited for the pool. What is opened is what is
+// checked.
+TEST(FeedbackAttachmentTest, AFileSwappedForAFifoIsNeverWaitedFor)
+{
+    QTemporaryDir folder;
+    FifoSwappedPath swapped(folder.path(), u"notes.txt"_s, "The shortcut stops working.");
+    auto loading = std::async(std::launch::async, [&swapped] {
+        int unexpected = 0;
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const auto loaded = FeedbackAttachment::load(swapped.path());
+            if (loaded ? loaded.value().second.data != "The shortcut stops working."
+                       : loaded.error() != FeedbackAttachmentError::unsupported)
+                ++unexpected;
+        }
+        return unexpected;
+    });
+    const bool returned = loading.wait_for(hangLimit) == std::future_status::ready;
+    swapped.stop();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(loading.get(), 0);
 }
 
 } // namespace

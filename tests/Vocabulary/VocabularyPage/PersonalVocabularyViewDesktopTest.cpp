@@ -7,6 +7,7 @@
 #include "Fakes/FolderFile.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/VocabularyTerms.h"
 #include "Localization/L10n.h"
@@ -19,10 +20,12 @@
 #include "Vocabulary/VocabularyPage/VocabularyTermList.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -107,15 +110,9 @@ protected:
                                    : QString();
     }
     VocabularyTermList &list() const { return *find<VocabularyTermList>(u"vocabulary.list"_s); }
-    void clickRow(const QRect &button) const
+    void click(QPushButton *button) const
     {
-        QWidget *viewport = list().viewport();
-        const QPointF at = button.center();
-        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
-                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(viewport, &event);
-        }
+        button->click();
         processPendingEvents();
     }
     void expectLooksLike(QWidget &widget, const QString &name) const
@@ -258,14 +255,15 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheAddFieldChecksLocallyAndEmptiesOnTh
 TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
 {
     showWith({u"Orbit"_s, u"Kiruna"_s, u"Quillo"_s});
-    clickRow(list().editButtonRect(0));
+    click(list().row(0)->editButton());
     ASSERT_TRUE(list().editor());
     EXPECT_EQ(list().editor()->text(), u"Orbit"_s);
     expectLooksLike(*view, u"vocabulary-editing"_s);
 
-    clickRow(list().editButtonRect(1));
+    click(list().row(1)->editButton());
     ASSERT_TRUE(list().editor());
-    EXPECT_EQ(list().editor()->objectName(), u"vocabulary.term."_s + store.items()[1].id);
+    EXPECT_EQ(
+        list().editor()->parentWidget()->objectName(), u"vocabulary.term."_s + store.items()[1].id);
 
     const qsizetype requests = client->calls.size();
     auto *field = list().editor()->findChild<QLineEdit *>(u"vocabulary.edit.field"_s);
@@ -275,7 +273,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
     EXPECT_FALSE(list().editor());
     EXPECT_EQ(client->calls.size(), requests);
 
-    clickRow(list().editButtonRect(1));
+    click(list().row(1)->editButton());
     field = list().editor()->findChild<QLineEdit *>(u"vocabulary.edit.field"_s);
     field->setText(u"KIRUNA"_s);
     pressReturn(field);
@@ -286,7 +284,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
     answer(vocabularySnapshot({u"Orbit"_s, u"KIRUNA"_s, u"Quillo"_s}, 2));
     EXPECT_FALSE(list().editor());
 
-    clickRow(list().deleteButtonRect(2));
+    click(list().row(2)->deleteButton());
     EXPECT_EQ(client->last().operation, u"delete"_s);
 }
 
@@ -424,6 +422,138 @@ TEST_F(PersonalVocabularyViewDesktopTest, ARestrictedAddressBookOffersThePrivacy
     EXPECT_EQ(contacts->requests, 0);
     EXPECT_EQ(find<QLabel>(u"vocabulary.transfer.message"_s)->text(),
         L10n::string(u"vocabulary.contacts.restricted.detail"));
+}
+
+// Closing the window while the address book was read left the read running: its late answer
+// opened the sheet alone over the hidden window, and took the focus.
+TEST_F(PersonalVocabularyViewDesktopTest, APageThatDisappearsDropsItsImport)
+{
+    showWith({});
+    ContactNameFields mira;
+    mira.givenName = u"Mira"_s;
+    contacts->contacts = {mira};
+    contacts->hold();
+    ConfirmationAlert::setNextAnswer(true);
+    view->beginContactsImport();
+    ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+    EXPECT_TRUE(view->isPreparingImport());
+    view->close();
+    EXPECT_FALSE(view->isPreparingImport());
+
+    contacts->release();
+    // The read has ended once only the fixture and the page hold the address book.
+    ASSERT_TRUE(processEventsUntil([this] { return contacts.use_count() == 2; }));
+    processPendingEvents();
+    EXPECT_FALSE(view->importSheet());
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+    EXPECT_FALSE(view->content().transferBanner);
+
+    // A sheet already open goes with its page.
+    view->show();
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, "Orbit\n"));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    view->hide();
+    processPendingEvents();
+    EXPECT_FALSE(view->importSheet());
+    EXPECT_FALSE(view->isPreparingImport());
+}
+
+// A screen reader found one list item per term and nothing to press: the rows were painted, with
+// no buttons on the bus nor in the Tab order.
+TEST_F(PersonalVocabularyViewDesktopTest, AScreenReaderReadsEveryRowAndTabsThroughItsButtons)
+{
+    showWith({u"Orbit"_s, u"Kiruna"_s});
+    for (const PersonalVocabularyTerm &item : store.items())
+        EXPECT_TRUE(find<QWidget>(u"vocabulary.term."_s + item.id)) << item.id.toStdString();
+    auto *term = list().row(1)->termLabel();
+    EXPECT_TRUE(term->textInteractionFlags() & Qt::TextSelectableByMouse);
+    term->setSelection(0, 3);
+    EXPECT_EQ(term->selectedText(), u"Kir"_s);
+
+    const QStringList expected {L10n::string(u"vocabulary.edit.action"),
+        L10n::format(u"vocabulary.delete.accessibility", {u"Orbit"_s}),
+        L10n::string(u"vocabulary.edit.action"),
+        L10n::format(u"vocabulary.delete.accessibility", {u"Kiruna"_s})};
+    list().row(0)->editButton()->setFocus(Qt::TabFocusReason);
+    for (qsizetype step = 0; step < expected.size(); ++step) {
+        SCOPED_TRACE(step);
+        if (step > 0) {
+            QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &tab);
+        }
+        const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+        ASSERT_TRUE(tree);
+        QList<const AccessibilityBusNode *> focused;
+        for (const AccessibilityBusNode *node : tree->all()) {
+            if (node->focused)
+                focused.append(node);
+        }
+        ASSERT_EQ(focused.size(), 1);
+        EXPECT_EQ(focused[0]->roleName, u"push button"_s);
+        EXPECT_EQ(focused[0]->name, expected[step]);
+        if (step == 0) {
+            QStringList labels;
+            for (const AccessibilityBusNode *node : tree->all()) {
+                if (node->name == u"Orbit"_s || node->name == u"Kiruna"_s)
+                    labels.append(node->roleName + u": "_s + node->name);
+            }
+            EXPECT_EQ(labels, QStringList({u"label: Orbit"_s, u"label: Kiruna"_s}));
+        }
+    }
+
+    // The page's title and the import sheet's are headings.
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, "Quillo\n"));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    settledImportSheet();
+    // The candidate's text can be selected where the pointer is, and copied from the keyboard.
+    PersonalVocabularyImportPreviewView &sheet = *view->importSheet();
+    auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
+    const QModelIndex first = candidates->model()->index(0, 0);
+    const QPointF at = candidates->visualRect(first).center();
+    QMouseEvent move(QEvent::MouseMove, at, candidates->viewport()->mapToGlobal(at), Qt::NoButton,
+        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(candidates->viewport(), &move);
+    EXPECT_EQ(sheet.selectableRow(), 0);
+    auto *candidate = sheet.findChild<QLabel *>(u"vocabulary.import.candidate.text"_s);
+    EXPECT_TRUE(candidate->isVisible());
+    EXPECT_TRUE(candidate->textInteractionFlags() & Qt::TextSelectableByMouse);
+    candidate->setSelection(0, 3);
+    EXPECT_EQ(candidate->selectedText(), u"Qui"_s);
+    candidates->setCurrentIndex(first);
+    QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
+    QCoreApplication::sendEvent(candidates, &copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"Quillo"_s);
+
+    const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+    ASSERT_TRUE(tree);
+    QStringList headings;
+    for (const AccessibilityBusNode *node : tree->all()) {
+        if (node->roleName == u"heading"_s)
+            headings.append(node->name);
+    }
+    EXPECT_EQ(headings,
+        QStringList(
+            {L10n::string(u"vocabulary.title"), L10n::string(u"vocabulary.import.preview_title")}));
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, RowsBeyondTheFirstScreenfulComeOnTheNextTurnsInOrder)
+{
+    showWith(numbered(u"term "_s, 30));
+    processPendingEvents();
+    ASSERT_EQ(list().rows().size(), 30);
+    for (int index = 0; index < 30; ++index) {
+        SCOPED_TRACE(index);
+        VocabularyTermRowView *row = list().row(index);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->termLabel()->text(), u"term "_s + QString::number(index));
+        if (index > 0) {
+            EXPECT_GT(row->y(), list().row(index - 1)->y());
+            EXPECT_EQ(list().row(index - 1)->deleteButton()->nextInFocusChain(), row->editButton());
+        }
+    }
 }
 
 TEST_F(PersonalVocabularyViewDesktopTest, AFileOfAnotherKindIsNotRead)

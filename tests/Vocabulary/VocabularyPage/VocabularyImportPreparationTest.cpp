@@ -13,18 +13,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Status = PersonalVocabularyImportCandidateStatus;
-
-// A source whose reading waits for the test to answer it.
+// A source whose reading and preview wait for the test to answer them.
 struct PendingSource
 {
-    std::shared_ptr<PendingReply<VocabularySourceResult>> reply
-        = std::make_shared<PendingReply<VocabularySourceResult>>();
+    std::shared_ptr<PendingReply<VocabularyImportPreviewResult>> reply
+        = std::make_shared<PendingReply<VocabularyImportPreviewResult>>();
     int reads = 0;
 
     VocabularyImportPreparation::Read read()
     {
-        return [this](std::stop_token stop) -> QCoro::Task<VocabularySourceResult> {
+        return [this](std::stop_token stop) -> QCoro::Task<VocabularyImportPreviewResult> {
             ++reads;
             const auto answered = co_await reply->wait(stop);
             if (!answered)
@@ -51,35 +49,36 @@ protected:
     QList<PersonalVocabularyTransferError> errors;
 };
 
-TEST_F(VocabularyImportPreparationTest, ThePreviewIsBuiltAgainstTheItemsOfItsStart)
+TEST_F(VocabularyImportPreparationTest, OnePreparationRunsAtATimeAndReportsItsPreview)
 {
-    preparation.start(
-        PersonalVocabularyImportSource::csv, source.read(), vocabularyTerms({u"Orbit"_s}));
+    preparation.start(source.read());
     EXPECT_TRUE(preparation.isPreparing());
-    preparation.start(PersonalVocabularyImportSource::txt, source.read(), {});
+    PendingSource second;
+    preparation.start(second.read());
     processPendingEvents();
     EXPECT_EQ(source.reads, 1);
+    EXPECT_EQ(second.reads, 0);
 
-    source.reply->resolve(QStringList {u"orbit"_s, u"Kiruna"_s});
+    const PersonalVocabularyImportPreview built
+        = buildVocabularyImportPreview(PersonalVocabularyImportSource::csv,
+            {u"orbit"_s, u"Kiruna"_s}, vocabularyTerms({u"Orbit"_s}));
+    source.reply->resolve(built);
     processPendingEvents();
     EXPECT_FALSE(preparation.isPreparing());
-    ASSERT_EQ(previews.size(), 1);
-    EXPECT_EQ(previews[0].source, PersonalVocabularyImportSource::csv);
-    EXPECT_EQ(previews[0].candidates[0].status, Status::existing);
-    EXPECT_EQ(previews[0].candidates[1].status, Status::available);
+    EXPECT_EQ(previews, QList {built});
     EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(VocabularyImportPreparationTest, FailuresAreReportedAndCancellationsAreNot)
 {
-    preparation.start(PersonalVocabularyImportSource::txt, source.read(), {});
+    preparation.start(source.read());
     processPendingEvents();
     source.reply->resolve(PersonalVocabularyTransferError::fileTooLarge);
     processPendingEvents();
     EXPECT_EQ(errors, QList({PersonalVocabularyTransferError::fileTooLarge}));
 
     PendingSource cancelled;
-    preparation.start(PersonalVocabularyImportSource::txt, cancelled.read(), {});
+    preparation.start(cancelled.read());
     processPendingEvents();
     cancelled.reply->resolve(Cancellation {});
     processPendingEvents();
@@ -90,7 +89,7 @@ TEST_F(VocabularyImportPreparationTest, FailuresAreReportedAndCancellationsAreNo
 
 TEST_F(VocabularyImportPreparationTest, AResetStopsTheReadingAndItsLateAnswerChangesNothing)
 {
-    preparation.start(PersonalVocabularyImportSource::txt, source.read(), {});
+    preparation.start(source.read());
     processPendingEvents();
     preparation.reset();
     EXPECT_FALSE(preparation.isPreparing());
@@ -98,8 +97,9 @@ TEST_F(VocabularyImportPreparationTest, AResetStopsTheReadingAndItsLateAnswerCha
     EXPECT_FALSE(source.reply->isWaiting());
 
     PendingSource next;
-    preparation.start(PersonalVocabularyImportSource::csv, next.read(), {});
-    source.reply->resolve(QStringList {u"late"_s});
+    preparation.start(next.read());
+    source.reply->resolve(
+        buildVocabularyImportPreview(PersonalVocabularyImportSource::txt, {u"late"_s}, {}));
     processPendingEvents();
     EXPECT_TRUE(preparation.isPreparing());
     EXPECT_TRUE(previews.isEmpty());

@@ -1,0 +1,128 @@
+#include "Fakes/OwnAccessibilityTree.h"
+
+#include "Fakes/EventLoop.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace Quillo {
+
+namespace {
+
+const QString ownTreeConnection = u"quillo-test-own-tree"_s;
+const QString accessibleInterface = u"org.a11y.atspi.Accessible"_s;
+const QString rootPath = u"/org/a11y/atspi/accessible/root"_s;
+// AtspiStateType's ATSPI_STATE_FOCUSED.
+constexpr uint focusedState = 12;
+
+std::optional<QList<QVariant>> ask(const QDBusConnection &bus, const QString &service,
+    const QString &path, const QString &interface, const QString &method,
+    const QList<QVariant> &arguments = {})
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
+    message.setArguments(arguments);
+    QDBusPendingCall pending = bus.asyncCall(message, 5000);
+    if (!processEventsUntil([&] { return pending.isFinished(); }))
+        return std::nullopt;
+    const QDBusMessage reply = pending.reply();
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return reply.arguments();
+}
+
+QString textProperty(
+    const QDBusConnection &bus, const QString &service, const QString &path, const QString &name)
+{
+    const auto reply = ask(bus, service, path, u"org.freedesktop.DBus.Properties"_s, u"Get"_s,
+        {accessibleInterface, name});
+    if (!reply || reply->isEmpty())
+        return {};
+    return reply->constFirst().value<QDBusVariant>().variant().toString();
+}
+
+QList<std::pair<QString, QString>> references(const QVariant &value)
+{
+    QList<std::pair<QString, QString>> found;
+    const auto argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> service >> path;
+        argument.endStructure();
+        found.append({service, path.path()});
+    }
+    argument.endArray();
+    return found;
+}
+
+AccessibilityBusNode readNode(
+    const QDBusConnection &bus, const QString &service, const QString &path, int depth)
+{
+    AccessibilityBusNode node;
+    if (const auto role = ask(bus, service, path, accessibleInterface, u"GetRoleName"_s);
+        role && !role->isEmpty())
+        node.roleName = role->constFirst().toString();
+    node.name = textProperty(bus, service, path, u"Name"_s);
+    node.description = textProperty(bus, service, path, u"Description"_s);
+    if (const auto states = ask(bus, service, path, accessibleInterface, u"GetState"_s);
+        states && !states->isEmpty()) {
+        QList<uint> words;
+        states->constFirst().value<QDBusArgument>() >> words;
+        node.focused = !words.isEmpty() && (words[0] & (1u << focusedState));
+    }
+    if (depth > 40)
+        return node;
+    if (const auto children = ask(bus, service, path, accessibleInterface, u"GetChildren"_s);
+        children && !children->isEmpty()) {
+        for (const auto &[childService, childPath] : references(children->constFirst()))
+            node.children.append(readNode(bus, childService, childPath, depth + 1));
+    }
+    return node;
+}
+
+} // namespace
+
+QList<const AccessibilityBusNode *> AccessibilityBusNode::all() const
+{
+    QList<const AccessibilityBusNode *> nodes {this};
+    for (const AccessibilityBusNode &child : children)
+        nodes += child.all();
+    return nodes;
+}
+
+std::optional<AccessibilityBusNode> readOwnAccessibilityTree()
+{
+    QDBusConnection bus(ownTreeConnection);
+    if (!bus.isConnected()) {
+        const auto address = ask(QDBusConnection::sessionBus(), u"org.a11y.Bus"_s,
+            u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s);
+        if (!address || address->isEmpty())
+            return std::nullopt;
+        bus = QDBusConnection::connectToBus(address->constFirst().toString(), ownTreeConnection);
+        if (!bus.isConnected())
+            return std::nullopt;
+    }
+    const auto applications
+        = ask(bus, u"org.a11y.atspi.Registry"_s, rootPath, accessibleInterface, u"GetChildren"_s);
+    if (!applications || applications->isEmpty())
+        return std::nullopt;
+    for (const auto &[service, path] : references(applications->constFirst())) {
+        const auto process = ask(bus, u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+            u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s, {service});
+        if (process && !process->isEmpty() && process->constFirst().toUInt() == uint(::getpid()))
+            return readNode(bus, service, path, 0);
+    }
+    return std::nullopt;
+}
+
+} // namespace Quillo
