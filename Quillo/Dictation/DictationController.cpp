@@ -364,6 +364,7 @@ void DictationController::clearSession()
     m_state.setSessionKind(DictationSessionKind::dictation);
     insertionTarget.reset();
     insertionApplicationName.reset();
+    secureTargetRefused = false;
     m_state.setActiveTranslationTarget(std::nullopt);
     m_state.setProcessingStep(std::nullopt);
 }

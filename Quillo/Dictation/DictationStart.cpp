@@ -159,6 +159,8 @@ QCoro::Task<> DictationController::performStart(
         }
         self->insertionTarget = captured.value().target;
         self->insertionApplicationName = captured.value().applicationName;
+        if (captured.value().refusedAsSecure)
+            self->keepOutOfHistory(sessionID);
     }
     Q_EMIT self->sessionStarted();
     const auto targetEndMark = self->clock.uptime();
@@ -376,10 +378,20 @@ std::shared_ptr<RecordingStartupContext> DictationController::bindRecordingStart
     if (const auto &held = pipeline.startup(); held && held->sessionID == sessionID)
         return held;
     const auto startup = pipeline.prepare(sessionID, conditions.recordingOptions);
-    startup->historyStorageEnabled
-        = kind == DictationSessionKind::dictation && historyRecorder.isStorageEnabled();
+    startup->historyStorageEnabled = kind == DictationSessionKind::dictation
+        && !secureTargetRefused && historyRecorder.isStorageEnabled();
     startup->archive->setEnabled(startup->historyStorageEnabled);
     return startup;
+}
+
+void DictationController::keepOutOfHistory(const QUuid &sessionID)
+{
+    secureTargetRefused = true;
+    // A claimed provisional recording may already be writing its file.
+    if (const auto &startup = pipeline.startup(); startup && startup->sessionID == sessionID) {
+        startup->historyStorageEnabled = false;
+        startup->archive->disable();
+    }
 }
 
 void DictationController::handleLiveTranscript(const QUuid &sessionID, const QString &text)
