@@ -378,8 +378,8 @@ std::shared_ptr<RecordingStartupContext> DictationController::bindRecordingStart
     if (const auto &held = pipeline.startup(); held && held->sessionID == sessionID)
         return held;
     const auto startup = pipeline.prepare(sessionID, conditions.recordingOptions);
-    startup->historyStorageEnabled = kind == DictationSessionKind::dictation
-        && !secureTargetRefused && historyRecorder.isStorageEnabled();
+    startup->historyStorageEnabled = kind == DictationSessionKind::dictation && !secureTargetRefused
+        && historyRecorder.isStorageEnabled();
     startup->archive->setEnabled(startup->historyStorageEnabled);
     return startup;
 }
