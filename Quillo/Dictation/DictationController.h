@@ -260,8 +260,10 @@ private:
     std::optional<QUuid> currentSessionID() const;
 
     // The Ask shortcut while Ask is off, the shortcut recorder holding the keyboard, the Ask
-    // consent alert being up.
+    // consent alert being up, an Ask answer being written back.
     bool ignoresShortcutEvent(ShortcutAction action) const;
+    // An Ask answer is being written into the other application's selection.
+    bool isApplyingAskResult() const;
     bool isCurrent(const QUuid &sessionID) const;
     // Empties the slot when it still holds the task of `sessionID`; a newer task is left.
     void clearTaskIfCurrent(TaskHandle &task, const QUuid &sessionID);
