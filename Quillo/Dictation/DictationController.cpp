@@ -469,8 +469,8 @@ StatusMenuState DictationController::statusMenuState() const
     const auto &snapshot = services.sessions->snapshot();
     const DictationPhase &phase = m_state.phase();
     const DictationSessionKind kind = snapshot ? snapshot->kind
-        : isApplyingAskResult()                    ? DictationSessionKind::askAnything
-                                                   : m_state.sessionKind();
+        : isApplyingAskResult()                ? DictationSessionKind::askAnything
+                                               : m_state.sessionKind();
     const bool translating = snapshot ? snapshot->configuration.translationEnabled
                                       : m_state.activeTranslationTarget().has_value();
     const qsizetype sessionRow = translating && kind == DictationSessionKind::dictation ? 1 : 0;
