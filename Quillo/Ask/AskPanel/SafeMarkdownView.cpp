@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -181,6 +182,16 @@ QWidget *SafeMarkdownView::blockStack(const std::vector<Block> &blocks)
 
 QWidget *SafeMarkdownView::textView(const SafeMarkdownText &text, const QFont &font, bool wraps)
 {
+    if (text.toString().size() > longTextLength) {
+        auto *box = new QPlainTextEdit(this);
+        box->setReadOnly(true);
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box->setFont(font);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box->setFixedHeight(longTextHeight);
+        box->setPlainText(text.toString());
+        return box;
+    }
     auto *view = new SafeMarkdownTextView(text, font,
         wraps ? SafeMarkdownTextView::Wrapping::wrap : SafeMarkdownTextView::Wrapping::singleLine,
         this);
