@@ -3,6 +3,7 @@
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 #include "Localization/L10n.h"
 #include "Platform/URLOpening.h"
+#include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QFontDatabase>
@@ -142,8 +143,11 @@ QFont SafeMarkdownView::monospacedFont(int pixelSize)
 QWidget *SafeMarkdownView::blockView(const Block &block)
 {
     switch (block.kind) {
-    case Kind::heading:
-        return textView(block.text, headingFont(block.headingLevel), true);
+    case Kind::heading: {
+        QWidget *heading = textView(block.text, headingFont(block.headingLevel), true);
+        markAsAccessibleHeading(*heading, block.plain);
+        return heading;
+    }
     case Kind::paragraph:
         return textView(block.text, MainPageTypography::regular14(), true);
     case Kind::item:

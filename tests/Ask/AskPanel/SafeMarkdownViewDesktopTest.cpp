@@ -8,6 +8,7 @@
 #include "Localization/L10n.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QMouseEvent>
@@ -129,3 +130,17 @@ TEST_F(SafeMarkdownViewDesktopTest, AnAnswerOfEveryKindInEnglishAndArabic)
 }
 
 } // namespace
+
+TEST_F(SafeMarkdownViewDesktopTest, ScreenReadersMeetTheHeadingsAsHeadingsByTheirText)
+{
+    show(u"# Overview\n\nSome *text* here.\n\n###### Fine **print**"_s);
+    // What the accessibility bridge hands to the bus for each text of the answer.
+    QStringList headings;
+    for (SafeMarkdownTextView *text : view->findChildren<SafeMarkdownTextView *>()) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(text);
+        ASSERT_NE(accessible, nullptr);
+        if (accessible->role() == QAccessible::Heading)
+            headings.append(accessible->text(QAccessible::Name));
+    }
+    EXPECT_EQ(headings, (QStringList {u"Overview"_s, u"Fine print"_s}));
+}
