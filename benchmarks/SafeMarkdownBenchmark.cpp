@@ -1,13 +1,21 @@
 // The safe Markdown document of an Ask answer, built again each time the answer is shown or
-// copied: a 32,768-character answer of every block kind into blocks and its plain text, and the
-// inputs known to make Markdown parsers slow ("a" followed by 8,000 "<!--", long runs of "[").
-// Each figure is the median of 21 runs, in wall-clock time and in the thread's CPU time (which a
-// busy machine inflates less).
+// copied: a 32,768-character answer of every block kind into blocks and its plain text, the
+// inputs known to make Markdown parsers slow ("a" followed by 8,000 "<!--", long runs of "["), and
+// the answers that cost the most to show. Each figure is the median of 21 runs, in wall-clock time
+// and in the thread's CPU time (which a busy machine inflates less). Then the answer's view on
+// the interface thread, made and laid out in a scrolled panel 560 pixels wide and drawn once
+// (the median of 5 runs), with the resident memory the process has grown to.
 
 #include "BenchmarkTiming.h"
 
+#include "Ask/AskPanel/SafeMarkdownView.h"
 #include "Ask/AskResult.h"
 #include "Ask/SafeMarkdownDocument.h"
+#include "Platform/URLOpening.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScrollArea>
 
 #include <chrono>
 #include <cstdio>
@@ -92,14 +100,84 @@ void report(const char *name, const QString &markdown)
         blocks);
 }
 
+// The answers within the limit that cost the most to show: a table whose 200-column header pads
+// every one-cell row to 200 cells, and one paragraph block after another.
+QString wideHeaderTable()
+{
+    QString header = u"|"_s;
+    QString delimiter = u"|"_s;
+    for (int column = 0; column < 200; ++column) {
+        header += u"c"_s + QString::number(column) + u'|';
+        delimiter += u"-|"_s;
+    }
+    QString answer = header + u'\n' + delimiter + u'\n';
+    while (answer.size() + 4 <= AskResult::maximumOutputLength)
+        answer += u"|x|\n"_s;
+    return answer;
+}
+
+QString shortParagraphs()
+{
+    return u"a\n\n"_s.repeated(AskResult::maximumOutputLength / 3);
+}
+
+class NoURLOpener final : public URLOpening
+{
+public:
+    bool openURL(const QUrl &) override { return false; }
+};
+
+// The largest resident memory of the process so far.
+long long peakResidentKilobytes()
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLongLong();
+    }
+    return -1;
+}
+
+void reportView(const char *name, const QString &markdown)
+{
+    NoURLOpener opener;
+    QScrollArea panel;
+    panel.setWidgetResizable(true);
+    panel.resize(560, 480);
+    panel.show();
+    QApplication::processEvents();
+    const SafeMarkdownDocument document(markdown);
+    std::size_t widgets = 0;
+    const Timing timing = medianTiming(5, [&] {
+        auto *view = new SafeMarkdownView(document, opener);
+        panel.setWidget(view);
+        (void)panel.grab();
+        widgets = std::size_t(view->findChildren<QWidget *>().size());
+        delete panel.takeWidget();
+    });
+    std::printf("%-30s %8.2f ms wall %8.2f ms CPU  (%zu widgets, peak %lld MB resident)\n", name,
+        timing.wallMilliseconds, timing.cpuMilliseconds, widgets, peakResidentKilobytes() / 1024);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char *argv[])
 {
+    QApplication application(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("The document:\n");
     report("answer of 32,768 characters", longestAnswer());
     report("\"a\" + 8,000 x \"<!--\"", u"a"_s + u"<!--"_s.repeated(8000));
     report("32,768 x \"[\"", u"["_s.repeated(AskResult::maximumOutputLength));
     report("16,384 x \"[a\"", u"[a"_s.repeated(AskResult::maximumOutputLength / 2));
     report("16,384 x \"![\"", u"!["_s.repeated(AskResult::maximumOutputLength / 2));
+    report("200-column header, 1-cell rows", wideHeaderTable());
+    report("10,922 short paragraphs", shortParagraphs());
+    std::printf("Its view:\n");
+    reportView("answer of 32,768 characters", longestAnswer());
+    reportView("10,922 short paragraphs", shortParagraphs());
+    reportView("200-column header, 1-cell rows", wideHeaderTable());
     return 0;
 }

@@ -7,7 +7,6 @@ using namespace Quillo;
 
 namespace {
 
-// Every link that reaches the view passed the safe-link rule.
 void checkLinks(const SafeMarkdownText &text)
 {
     for (const SafeMarkdownRun &run : text.runs()) {
@@ -16,25 +15,32 @@ void checkLinks(const SafeMarkdownText &text)
     }
 }
 
-void checkBlocks(const std::vector<SafeMarkdownDocument::Block> &blocks)
+// Every link that reaches the view passed the safe-link rule; returns the views the blocks need
+// (one per block, its children's and its table cells).
+std::size_t checkBlocks(const std::vector<SafeMarkdownDocument::Block> &blocks)
 {
+    std::size_t views = 0;
     for (const SafeMarkdownDocument::Block &block : blocks) {
         checkLinks(block.text);
         for (const auto &row : block.rows) {
             for (const SafeMarkdownText &cell : row)
                 checkLinks(cell);
+            views += std::size_t(row.size());
         }
-        checkBlocks(block.children);
+        views += 1 + checkBlocks(block.children);
     }
+    return views;
 }
 
 } // namespace
 
-// An answer's Markdown into the safe document and its plain text.
+// An answer's Markdown into the safe document and its plain text, within its bounded cost.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const SafeMarkdownDocument document(Fuzz::text(data, size));
-    checkBlocks(document.blocks());
+    // Past the bound, the rest of the answer is one more block.
+    if (checkBlocks(document.blocks()) > SafeMarkdownDocument::maximumShownBlocks + 1)
+        std::abort();
     (void)document.plainText();
     return 0;
 }

@@ -335,7 +335,8 @@ void AppModel::handleAudioRouteChange(const AudioInputRouteChange &change)
 
 void AppModel::finishDictationFromVoiceBar()
 {
-    if (shortcutRecording || dictationState().askConsentPresented())
+    if (shortcutRecording || dictationState().askConsentPresented()
+        || (services.askSession && services.askSession->isApplying()))
         return;
     m_dictation.forgetHeldPress();
     m_dictation.finish();

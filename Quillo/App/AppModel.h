@@ -179,9 +179,9 @@ public:
     // DictationController.
     void startDictation(ShortcutAction action) { m_dictation.start(action); }
     void finishDictation() { m_dictation.finish(); }
-    // The voice bar's finish button: does nothing while a shortcut is being recorded or the Ask
-    // consent is asked for; otherwise forgets the held shortcut press, so that its release ends
-    // nothing more, and finishes.
+    // The voice bar's finish button: does nothing while a shortcut is being recorded, the Ask
+    // consent is asked for or an Ask answer is written back; otherwise forgets the held shortcut
+    // press, so that its release ends nothing more, and finishes.
     void finishDictationFromVoiceBar();
     void cancelDictation() { m_dictation.cancel(); }
     // The Ask panel's retry of the exchange `exchangeID`: sends its kept input again when Ask is

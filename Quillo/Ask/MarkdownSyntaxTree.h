@@ -60,9 +60,15 @@ struct MarkdownSyntaxNode
     std::vector<std::size_t> children;
 };
 
+// The table cells a text may make. The table extension pads every row to the width of its
+// header, so a wide header over many short rows would make millions; a text that could make more
+// than this is read without tables, its rows as the paragraphs of text they are written as.
+inline constexpr std::size_t maximumMarkdownTableCells = 2000;
+
 // A Markdown text read as CommonMark with the table, strikethrough, autolink, tag-filter and
-// task-list extensions and no smart punctuation. Made by the parser module, which keeps the
-// parser's own tree alive with it for `printed`.
+// task-list extensions and no smart punctuation (without tables when it could make more than
+// maximumMarkdownTableCells cells). Made by the parser module, which keeps the parser's own tree
+// alive with it for `printed`.
 class MarkdownSyntaxTree
 {
 public:

@@ -42,7 +42,12 @@ DictationController::~DictationController() = default;
 bool DictationController::ignoresShortcutEvent(ShortcutAction action) const
 {
     return (action == ShortcutAction::askAnything && !m_askAnythingEnabled)
-        || conditions.recordingShortcut || m_state.askConsentPresented();
+        || conditions.recordingShortcut || m_state.askConsentPresented() || isApplyingAskResult();
+}
+
+bool DictationController::isApplyingAskResult() const
+{
+    return services.askSession && services.askSession->isApplying();
 }
 
 void DictationController::handleShortcutPressed(ShortcutAction action, double timestamp)
@@ -112,7 +117,7 @@ void DictationController::beginProvisionalRecording()
 bool DictationController::mayBeginProvisionalRecording() const
 {
     if (pipeline.startup() || isTerminating || conditions.accountDeletionOpen
-        || conditions.recordingShortcut || m_state.askConsentPresented())
+        || conditions.recordingShortcut || m_state.askConsentPresented() || isApplyingAskResult())
         return false;
     if (hasRunningTasks() || services.sessions->snapshot() || m_state.phase().isBusy())
         return false;
@@ -172,7 +177,8 @@ void DictationController::startSession(ShortcutAction action, bool stepAside)
         return;
     }
     if (conditions.accountDeletionOpen || conditions.recordingShortcut || isTerminating
-        || m_state.askConsentPresented() || m_state.phase().isBusy() || hasRunningTasks()) {
+        || m_state.askConsentPresented() || isApplyingAskResult() || m_state.phase().isBusy()
+        || hasRunningTasks()) {
         cancelProvisionalRecording();
         return;
     }
@@ -229,6 +235,19 @@ void DictationController::finish()
 
 void DictationController::cancel()
 {
+    // A write-back under way is what a cancel ends, unless its answer is still being generated.
+    if (isApplyingAskResult()) {
+        if (!services.askSession->isGenerating()) {
+            services.askSession->reset();
+            Q_EMIT askResultVisibilityRequested(false);
+        }
+        return;
+    }
+    if (m_state.sessionKind() == DictationSessionKind::askAnything && services.askSession)
+        services.askSession->reset();
+    else
+        resetAskExchange(currentSessionID());
+
     // Before any session exists a cancel only ends the provisional recording.
     if (pipeline.hasProvisionalStartup()) {
         stopSessionRecording();
@@ -238,10 +257,8 @@ void DictationController::cancel()
     if (!m_state.phase().isBusy() && startTask.id().isNull())
         return;
     // A session whose result is being delivered can no longer be cancelled.
-    const auto sessionID = currentSessionID();
     if (!services.sessions->cancel())
         return;
-    resetAskExchange(sessionID);
 
     // The tasks clear their own handles when they end.
     startTask.cancel();
@@ -364,6 +381,7 @@ void DictationController::clearSession()
     m_state.setSessionKind(DictationSessionKind::dictation);
     insertionTarget.reset();
     insertionApplicationName.reset();
+    secureTargetRefused = false;
     m_state.setActiveTranslationTarget(std::nullopt);
     m_state.setProcessingStep(std::nullopt);
 }
@@ -441,7 +459,7 @@ void DictationController::publishAudioLevel(const QUuid &startupID, double level
 bool DictationController::statusMenuActionsAllowed() const
 {
     return !isTerminating && !conditions.accountDeletionOpen && !conditions.recordingShortcut
-        && !m_state.askConsentPresented()
+        && !m_state.askConsentPresented() && !isApplyingAskResult()
         && m_state.phase().kind() != DictationPhase::Kind::finishing
         && !hasProvisionalRecordingStartup();
 }
@@ -450,11 +468,14 @@ StatusMenuState DictationController::statusMenuState() const
 {
     const auto &snapshot = services.sessions->snapshot();
     const DictationPhase &phase = m_state.phase();
-    const DictationSessionKind kind = snapshot ? snapshot->kind : m_state.sessionKind();
+    const DictationSessionKind kind = snapshot ? snapshot->kind
+        : isApplyingAskResult()                ? DictationSessionKind::askAnything
+                                               : m_state.sessionKind();
     const bool translating = snapshot ? snapshot->configuration.translationEnabled
                                       : m_state.activeTranslationTarget().has_value();
     const qsizetype sessionRow = translating && kind == DictationSessionKind::dictation ? 1 : 0;
-    const bool busy = hasRunningTasks() || hasProvisionalRecordingStartup();
+    const bool busy
+        = hasRunningTasks() || isApplyingAskResult() || hasProvisionalRecordingStartup();
     const bool allowed = statusMenuActionsAllowed();
     const bool canStart = allowed && canChangeSettings();
 

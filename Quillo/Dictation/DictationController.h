@@ -224,6 +224,9 @@ private:
     // The start-up of the session: the provisional one it claimed, or a new one.
     std::shared_ptr<RecordingStartupContext> bindRecordingStartup(
         const QUuid &sessionID, DictationSessionKind kind);
+    // What is said for a password field is a secret: the session keeps neither a history entry
+    // nor its recording.
+    void keepOutOfHistory(const QUuid &sessionID);
     // A realtime report from the client, for the session `sessionID`.
     void handleLiveTranscript(const QUuid &sessionID, const QString &text);
     void handleRealtimeError(const QUuid &sessionID, const QString &text);
@@ -257,8 +260,10 @@ private:
     std::optional<QUuid> currentSessionID() const;
 
     // The Ask shortcut while Ask is off, the shortcut recorder holding the keyboard, the Ask
-    // consent alert being up.
+    // consent alert being up, an Ask answer being written back.
     bool ignoresShortcutEvent(ShortcutAction action) const;
+    // An Ask answer is being written into the other application's selection.
+    bool isApplyingAskResult() const;
     bool isCurrent(const QUuid &sessionID) const;
     // Empties the slot when it still holds the task of `sessionID`; a newer task is left.
     void clearTaskIfCurrent(TaskHandle &task, const QUuid &sessionID);
@@ -302,6 +307,8 @@ private:
     // Where the session's text goes, captured when it started.
     std::shared_ptr<const TextInsertionTarget> insertionTarget;
     std::optional<QString> insertionApplicationName;
+    // The focused field was a password field.
+    bool secureTargetRefused = false;
     DictationShortcutGestureInterpreter gesture;
     bool finishWhenListening = false;
     bool isTerminating = false;

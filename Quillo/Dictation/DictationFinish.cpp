@@ -228,8 +228,8 @@ QCoro::Task<> DictationController::submitAsk(
 {
     const QUuid sessionID = context.session.id;
     if (!context.token) {
-        const QString key = localizationKey(AskFailure::missingAccount);
-        self->fail(L10n::string(key), key);
+        self->handleFinishFailure(context, localizedDescription(AskFailure::missingAccount), false,
+            false, Unicode::trimmed(instruction));
         co_return;
     }
     const std::shared_ptr<AskSession> ask = self->services.askSession;
@@ -274,7 +274,9 @@ void DictationController::concludeAskExchange(const QUuid &sessionID, bool publi
 {
     if (!isCurrent(sessionID))
         return;
+    // The exchange is forgotten too: a retry's voice session is not the one that began it.
     if (!published) {
+        services.askSession->reset();
         endSession();
         return;
     }
@@ -303,12 +305,9 @@ void DictationController::handleFinishFailure(const FinishContext &context,
     client.reset();
     historyRecorder.saveFailed(context.session, entryText, entryText,
         speechStage ? HistorySafeError::speechUnavailable : HistorySafeError::processingFailed);
-    if (context.session.kind == DictationSessionKind::askAnything) {
-        const QString key = u"ask.error.speech"_s;
-        fail(L10n::string(key), key);
-        return;
-    }
-    fail(*failure);
+    fail(m_state.sessionKind() == DictationSessionKind::askAnything
+            ? L10n::string(u"ask.error.speech")
+            : *failure);
 }
 
 void DictationController::recordSpeechFailure(const QUuid &sessionID)

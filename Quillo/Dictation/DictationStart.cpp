@@ -151,15 +151,23 @@ QCoro::Task<> DictationController::performStart(
     if (kind == DictationSessionKind::askAnything) {
         if (!co_await beginAskExchange(self, sessionID))
             co_return;
-    } else if (const auto &insertion = self->services.textInsertion) {
-        const auto captured = insertion->captureTarget();
-        if (!captured) {
-            self->fail(localizedDescription(captured.error()));
-            co_return;
+    } else {
+        if (const auto &insertion = self->services.textInsertion) {
+            const auto captured = insertion->captureTarget();
+            if (!captured) {
+                self->fail(localizedDescription(captured.error()));
+                co_return;
+            }
+            self->insertionTarget = captured.value().target;
+            self->insertionApplicationName = captured.value().applicationName;
+            if (captured.value().refusedAsSecure)
+                self->keepOutOfHistory(sessionID);
         }
-        self->insertionTarget = captured.value().target;
-        self->insertionApplicationName = captured.value().applicationName;
+        // A dictation ends whatever Ask exchange was shown.
+        if (self->services.askSession)
+            self->services.askSession->reset();
     }
+    Q_EMIT self->askResultVisibilityRequested(false);
     Q_EMIT self->sessionStarted();
     const auto targetEndMark = self->clock.uptime();
 
@@ -245,10 +253,8 @@ QCoro::Task<bool> DictationController::beginAskExchange(
     if (!self || !self->isCurrent(sessionID))
         co_return false;
     if (!captured) {
-        if (const auto *failure = std::get_if<AskFailure>(&captured.error())) {
-            const QString key = localizationKey(*failure);
-            self->fail(L10n::string(key), key);
-        }
+        if (const auto *failure = std::get_if<AskFailure>(&captured.error()))
+            self->fail(localizedDescription(*failure));
         co_return false;
     }
     self->services.askSession->begin(sessionID, captured.value());
@@ -367,7 +373,9 @@ void DictationController::handleStageFailure(const StageFailure &failure, const 
             .field(u"error_code", code));
     recordSpeechFailure(sessionID);
     runClient->close();
-    fail(message);
+    fail(m_state.sessionKind() == DictationSessionKind::askAnything
+            ? L10n::string(u"ask.error.speech")
+            : message);
 }
 
 std::shared_ptr<RecordingStartupContext> DictationController::bindRecordingStartup(
@@ -376,10 +384,20 @@ std::shared_ptr<RecordingStartupContext> DictationController::bindRecordingStart
     if (const auto &held = pipeline.startup(); held && held->sessionID == sessionID)
         return held;
     const auto startup = pipeline.prepare(sessionID, conditions.recordingOptions);
-    startup->historyStorageEnabled
-        = kind == DictationSessionKind::dictation && historyRecorder.isStorageEnabled();
+    startup->historyStorageEnabled = kind == DictationSessionKind::dictation && !secureTargetRefused
+        && historyRecorder.isStorageEnabled();
     startup->archive->setEnabled(startup->historyStorageEnabled);
     return startup;
+}
+
+void DictationController::keepOutOfHistory(const QUuid &sessionID)
+{
+    secureTargetRefused = true;
+    // A claimed provisional recording may already be writing its file.
+    if (const auto &startup = pipeline.startup(); startup && startup->sessionID == sessionID) {
+        startup->historyStorageEnabled = false;
+        startup->archive->disable();
+    }
 }
 
 void DictationController::handleLiveTranscript(const QUuid &sessionID, const QString &text)
@@ -394,6 +412,10 @@ void DictationController::handleRealtimeError(const QUuid &sessionID, const QStr
     if (!isCurrent(sessionID)
         || (phase != DictationPhase::Kind::connecting && phase != DictationPhase::Kind::listening))
         return;
+    if (m_state.sessionKind() == DictationSessionKind::askAnything) {
+        fail(L10n::string(u"ask.error.speech"));
+        return;
+    }
     recordSpeechFailure(sessionID);
     fail(text);
 }

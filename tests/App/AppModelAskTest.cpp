@@ -28,6 +28,7 @@ protected:
 
     void makeSignedInModel()
     {
+        askPanel.clear();
         model = makeModel();
         QObject::connect(model.get(), &AppModel::askResultVisibilityRequested, model.get(),
             [this](bool visible) { askPanel.push_back(visible); });
@@ -51,6 +52,8 @@ protected:
         model->finishDictation();
         client().finishReply.resolve(RealtimeTranscript {instruction, std::nullopt});
         EXPECT_TRUE(processEventsUntil([this] { return askGenerator->reply.isWaiting(); }));
+        EXPECT_EQ(askPanel, std::vector<bool> {false}) << "a start puts the last answer away";
+        askPanel.clear();
         return id;
     }
 
@@ -60,6 +63,21 @@ protected:
         const QUuid id = speak(u"Summarize"_s);
         askGenerator->reply.resolve(failure);
         EXPECT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
+        askPanel.clear();
+        return id;
+    }
+
+    // An answer handed to the panel and being written back into the selection, the write
+    // unanswered.
+    QUuid applyingExchange()
+    {
+        const QUuid id = speak(u"Translate it"_s);
+        askGenerator->reply.resolve(AskResult {AskAction::replaceSelection, {}, u"Hallo"_s});
+        EXPECT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
+        model->askSession().refreshTargetValidity();
+        EXPECT_TRUE(processEventsUntil([this] { return model->askSession().canApply(); }));
+        model->askSession().apply(id);
+        EXPECT_TRUE(model->askSession().isApplying());
         askPanel.clear();
         return id;
     }
@@ -247,6 +265,137 @@ TEST_F(AppModelAskTest, ARetryThatIsNotOfferedDoesNothing)
     EXPECT_EQ(askGenerator->requests.size(), 1u);
     EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
     EXPECT_TRUE(openedSettings.empty());
+}
+
+TEST_F(AppModelAskTest, WhileAnAnswerIsWrittenBackNoSessionStartsOrFinishes)
+{
+    using Row = StatusMenuRecordingItem;
+    makeSignedInModel();
+    applyingExchange();
+
+    Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 10);
+    Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 11);
+    model->startDictation(ShortcutAction::translation);
+    Q_EMIT hotKeys->provisionalShortcutBegan(12);
+    processPendingEvents();
+    EXPECT_EQ(sessions->snapshot(), std::nullopt);
+    EXPECT_EQ(recordingStartup(), nullptr);
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
+
+    // The menu shows the write-back as an Ask session at work, and offers nothing.
+    EXPECT_FALSE(dictation->statusMenuActionsAllowed());
+    EXPECT_EQ(dictation->statusMenuState().items,
+        (QList<Row> {{u"menu.status.processing"_s, ShortcutAction::askAnything, std::nullopt},
+            {u"menu.status.start_translation"_s, ShortcutAction::translation, std::nullopt}}));
+
+    // Nor does the voice bar's finish act on a listening session meanwhile.
+    const QUuid listening = *sessions->begin({}, ShortcutAction::dictation);
+    setPhase(DictationPhase::listening());
+    model->finishDictationFromVoiceBar();
+    processPendingEvents();
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::listening());
+    EXPECT_TRUE(sessions->isCurrent(listening));
+
+    // A cancel ends the write-back and puts the panel away, and leaves the session alone.
+    model->cancelDictation();
+    EXPECT_FALSE(model->askSession().isApplying());
+    EXPECT_FALSE(model->askSession().id().has_value());
+    EXPECT_EQ(askPanel, std::vector<bool> {false});
+    EXPECT_TRUE(sessions->isCurrent(listening));
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::listening());
+}
+
+TEST_F(AppModelAskTest, AnAskSessionThatFailsWhileSpokenShowsTheAskTextInTheLanguageOfTheMoment)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> fail;
+    } cases[] = {
+        {"the speech key refused",
+            [this] {
+                leaseManager->scriptedLeases.push_back(QuilloCloudError::forbidden);
+                model->startDictation(ShortcutAction::askAnything);
+            }},
+        {"the speech service failing while listening",
+            [this] {
+                driveSession(*model, DictationPhase::Kind::listening, ShortcutAction::askAnything);
+                clock.advance(1s);
+                client().fail(SonioxClientError::timedOut());
+            }},
+        {"the final transcript failing",
+            [this] {
+                driveSession(*model, DictationPhase::Kind::listening, ShortcutAction::askAnything);
+                clock.advance(1s);
+                model->finishDictation();
+                client().finishReply.resolve(SonioxClientError::timedOut());
+            }},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        makeSignedInModel();
+        model->setInterfaceLanguage(InterfaceLanguage::english);
+        testCase.fail();
+        ASSERT_TRUE(processEventsUntil([this] {
+            return model->dictationState().phase().kind() == DictationPhase::Kind::failed;
+        }));
+        const QString shown = L10n::string(u"ask.error.speech");
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(shown));
+        EXPECT_FALSE(model->askSession().id().has_value());
+
+        // Shown as it was said: the text stays when the language changes.
+        model->setInterfaceLanguage(InterfaceLanguage::german);
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(shown));
+        model->setInterfaceLanguage(InterfaceLanguage::english);
+    }
+}
+
+TEST_F(AppModelAskTest, ADictationPutsAnAnswerOnScreenAway)
+{
+    makeSignedInModel();
+    speak(u"Summarize"_s);
+    askGenerator->reply.resolve(AskResult {AskAction::answer, u"A summary."_s, {}});
+    ASSERT_TRUE(processEventsUntil([this] { return !askPanel.empty(); }));
+    askPanel.clear();
+
+    driveSession(*model, DictationPhase::Kind::listening);
+    EXPECT_EQ(askPanel, std::vector<bool> {false});
+    EXPECT_FALSE(model->askSession().id().has_value());
+    EXPECT_FALSE(model->askSession().hasContent());
+}
+
+TEST_F(AppModelAskTest, ARetryThatEndsWithoutAnOutcomeForgetsTheExchange)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> interrupt;
+    } cases[] = {
+        {"cancelled", [this] { model->cancelDictation(); }},
+        {"its exchange replaced",
+            [this] { model->askSession().begin(QUuid::createUuid(), askSelection->context); }},
+    };
+    for (const auto &testCase : cases) {
+        SCOPED_TRACE(testCase.name);
+        askGenerator = std::make_shared<FakeAskGenerator>();
+        askSession = std::make_shared<AskSession>(askGenerator);
+        makeSignedInModel();
+        const QUuid id = failedExchange(AskFailure::timedOut);
+        model->retryAsk(id);
+        ASSERT_TRUE(processEventsUntil([this] { return askGenerator->requests.size() == 2; }));
+
+        testCase.interrupt();
+        askGenerator->reply.resolve(AskResult {AskAction::answer, u"late"_s, {}});
+        ASSERT_TRUE(processEventsUntil([this] {
+            return model->dictationState().phase().kind() == DictationPhase::Kind::idle;
+        }));
+        processPendingEvents();
+        EXPECT_FALSE(model->askSession().id().has_value());
+        EXPECT_FALSE(model->askSession().hasContent());
+        EXPECT_EQ(sessions->snapshot(), std::nullopt);
+        EXPECT_EQ(askPanel, std::vector<bool> {false});
+        EXPECT_EQ(voiceBar.back(), false);
+    }
 }
 
 } // namespace Quillo

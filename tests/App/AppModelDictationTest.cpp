@@ -359,6 +359,53 @@ TEST_P(AppModelCopyTest, AResultWithoutAFieldOrWhoseInsertionFailedGoesToTheCopy
 INSTANTIATE_TEST_SUITE_P(Outcomes, AppModelCopyTest,
     ::testing::Values(std::nullopt, std::optional(TextInsertionError::targetChanged)));
 
+// What is said for a password field is shown for copying, and kept nowhere: no history entry, no
+// recording, whether the recording started with the press or with the session.
+TEST_F(AppModelDictationTest, ADictationForAPasswordFieldIsOnlyShownForCopying)
+{
+    historyStore->cloudBacked = true;
+    inserter->hasField = false;
+    inserter->refusedAsSecure = true;
+    for (const bool provisional : {false, true}) {
+        SCOPED_TRACE(provisional ? "claimed provisional recording" : "recording of the session");
+        copied.clear();
+        archives.made.clear();
+        if (provisional) {
+            prepareRecordingStartup(*model);
+            processPendingEvents();
+            capture->deliver({QByteArray(640, 'a'), 0.5});
+        }
+        driveSession(*model, DictationPhase::Kind::listening);
+        capture->deliver({QByteArray(640, 'b'), 0.5});
+        finishWith(u"hunter2"_s);
+
+        ASSERT_EQ(copied.size(), 1u);
+        EXPECT_EQ(copied[0].result.text, u"hunter2"_s);
+        EXPECT_EQ(copied[0].historySaveResult, HistorySaveResult::ignored);
+        EXPECT_TRUE(historyStore->cloudRecords.empty());
+        EXPECT_TRUE(historyStore->localRecords.empty());
+        ASSERT_EQ(archives.made.size(), 1u);
+        EXPECT_EQ(archives.made[0]->state(), FakeRecordingArchive::State::disabled);
+        EXPECT_EQ(archives.made[0]->wasFileDeleted(), provisional);
+    }
+
+    // A failed speech session for a password field keeps no failed entry either.
+    driveSession(*model, DictationPhase::Kind::listening);
+    clock.advance(3s);
+    client().fail(SonioxClientError::timedOut());
+    processPendingEvents();
+    EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::failed);
+    EXPECT_TRUE(historyStore->cloudRecords.empty());
+
+    // The next dictation into an ordinary field is kept again.
+    clock.advance(3s);
+    inserter->hasField = true;
+    inserter->refusedAsSecure = false;
+    driveSession(*model, DictationPhase::Kind::listening);
+    finishWith(u"hello"_s);
+    EXPECT_EQ(historyStore->cloudRecords.size(), 1u);
+}
+
 TEST_F(AppModelDictationTest, AHeldShortcutLetGoWhileConnectingFinishesOnceListening)
 {
     preferences.seed(u"dictationPressAndHoldEnabled"_s, true);

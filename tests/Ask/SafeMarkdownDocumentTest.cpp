@@ -282,3 +282,57 @@ TEST(SafeMarkdownDocumentTest, WithoutTheParserModuleTheTextIsShownAsItIs)
 }
 
 } // namespace
+
+namespace {
+
+// The views an answer's blocks need: one per block, its children's and its table cells.
+std::size_t shownViews(const std::vector<Block> &blocks)
+{
+    std::size_t views = 0;
+    for (const Block &block : blocks) {
+        views += 1 + shownViews(block.children);
+        for (const auto &row : block.rows)
+            views += std::size_t(row.size());
+    }
+    return views;
+}
+
+} // namespace
+
+TEST(SafeMarkdownDocumentTest, AnAnswerCostsABoundedNumberOfBlocksAndCells)
+{
+    // A 200-column header pads every one-cell row to 200 cells: read without tables instead.
+    QString header = u"|"_s;
+    QString delimiter = u"|"_s;
+    for (int column = 0; column < 200; ++column) {
+        header += u"c"_s + QString::number(column) + u'|';
+        delimiter += u"-|"_s;
+    }
+    const QString wide = header + u'\n' + delimiter + u'\n' + u"|x|\n"_s.repeated(8000);
+    const SafeMarkdownDocument wideDocument(wide);
+    EXPECT_EQ(shape(wideDocument.blocks()), u"paragraph"_s);
+    EXPECT_EQ(wideDocument.plainText().count(u"|x|"_s), 8000);
+
+    // A table within the limit is still a table, with every row its header's width.
+    QString table = u"| a | b | c | d |\n|---|---|---|---|\n"_s + u"| 1 |\n"_s.repeated(10);
+    const SafeMarkdownDocument tableDocument(table);
+    ASSERT_EQ(shape(tableDocument.blocks()), u"table"_s);
+    EXPECT_EQ(tableDocument.blocks()[0].rows.size(), 11);
+    EXPECT_EQ(tableDocument.blocks()[0].rows.back().size(), 4);
+
+    // Past the limit, the rest of the answer is its source text, all of it.
+    const SafeMarkdownDocument paragraphs(u"a\n\n"_s.repeated(10000) + u"> **end**"_s);
+    const auto &blocks = paragraphs.blocks();
+    ASSERT_EQ(blocks.size(), SafeMarkdownDocument::maximumShownBlocks + 1);
+    EXPECT_EQ(blocks.back().kind, Kind::literal);
+    EXPECT_TRUE(blocks.back().plain.startsWith(u"a\n\na\n"_s));
+    EXPECT_TRUE(blocks.back().plain.endsWith(u"> **end**"_s));
+    EXPECT_EQ(paragraphs.plainText().count(u'a'), 10000);
+    EXPECT_LE(shownViews(blocks), SafeMarkdownDocument::maximumShownBlocks + 1);
+
+    // A list counts with its items and their paragraphs: one too large is shown as its source.
+    const QString list = u"- item\n"_s.repeated(int(SafeMarkdownDocument::maximumShownBlocks));
+    const SafeMarkdownDocument listDocument(u"# Title\n\n"_s + list);
+    EXPECT_EQ(shape(listDocument.blocks()), u"heading1 literal"_s);
+    EXPECT_EQ(listDocument.blocks()[1].plain, list);
+}

@@ -139,7 +139,8 @@ TEST_F(AskRoadDesktopTest, AnAnswerThatReplacesNothingGoesToThePanel)
     EXPECT_EQ(session.result()->action, AskAction::answer);
     EXPECT_TRUE(session.result()->markdown.startsWith(u"**You asked:**"_s));
     EXPECT_FALSE(session.canApply());
-    EXPECT_EQ(panel, std::vector {true});
+    // The start puts an earlier answer away, then this one comes up.
+    EXPECT_EQ(panel, (std::vector {false, true}));
     EXPECT_EQ(program.state().value_or(QJsonObject())[u"text"_s].toString(), u"kept"_s);
 }
 

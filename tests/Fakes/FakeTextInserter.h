@@ -18,7 +18,7 @@ public:
         ++captures;
         if (captureFailure)
             return *captureFailure;
-        return TextInsertionContext {hasField ? field : nullptr, applicationName};
+        return TextInsertionContext {hasField ? field : nullptr, applicationName, refusedAsSecure};
     }
 
     QCoro::Task<std::optional<TextInsertionError>> insertText(QString text,
@@ -34,6 +34,8 @@ public:
 
     std::shared_ptr<TextInsertionTarget> field = std::make_shared<TextInsertionTarget>();
     bool hasField = true;
+    // The focused field is a password field, refused as the target.
+    bool refusedAsSecure = false;
     std::optional<QString> applicationName = QStringLiteral("Text Editor");
     std::optional<TextInsertionError> captureFailure;
     std::optional<TextInsertionError> insertionFailure;

@@ -10,6 +10,7 @@
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/PageBlocks/SymbolImage.h"
+#include "Views/WindowScope/AppFocusScope.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -100,6 +101,8 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     , clock(clock)
     , copying(new AskCopyAction(session, presentationID, pasteboard, clock, this))
 {
+    // The root of its panel's content: the interface language's direction and locale.
+    new AppFocusScope(this);
     setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins({});

@@ -77,17 +77,25 @@ int SafeMarkdownTextView::heightForWidth(int width) const
 {
     if (lineWrapMode() == QTextEdit::NoWrap)
         return sizeHint().height();
-    QScopedPointer<QTextDocument> measured(document()->clone());
-    measured->setTextWidth(std::max(width - frameExtent(), 1));
-    return int(std::ceil(measured->size().height())) + frameExtent();
+    if (!measuredHeightForWidth || measuredHeightForWidth->first != width) {
+        QScopedPointer<QTextDocument> measured(document()->clone());
+        measured->setTextWidth(std::max(width - frameExtent(), 1));
+        measuredHeightForWidth.emplace(
+            width, int(std::ceil(measured->size().height())) + frameExtent());
+    }
+    return measuredHeightForWidth->second;
 }
 
 QSize SafeMarkdownTextView::sizeHint() const
 {
-    QScopedPointer<QTextDocument> measured(document()->clone());
-    measured->setTextWidth(-1);
-    const int idealWidth = int(std::ceil(measured->idealWidth())) + frameExtent();
-    return {idealWidth, int(std::ceil(measured->size().height())) + frameExtent()};
+    if (!measuredSizeHint) {
+        QScopedPointer<QTextDocument> measured(document()->clone());
+        measured->setTextWidth(-1);
+        const int idealWidth = int(std::ceil(measured->idealWidth())) + frameExtent();
+        measuredSizeHint.emplace(
+            idealWidth, int(std::ceil(measured->size().height())) + frameExtent());
+    }
+    return *measuredSizeHint;
 }
 
 QSize SafeMarkdownTextView::minimumSizeHint() const

@@ -4,6 +4,9 @@
 
 #include <QTextBrowser>
 
+#include <optional>
+#include <utility>
+
 namespace Quillo {
 
 // One text of an Ask answer, selectable and read-only, built run by run with character formats
@@ -35,6 +38,11 @@ protected:
 
 private:
     int frameExtent() const;
+
+    // The text's size unwrapped, and its height at the width asked last: measured once each, on a
+    // copy of the document, since the layout asks again and again.
+    mutable std::optional<QSize> measuredSizeHint;
+    mutable std::optional<std::pair<int, int>> measuredHeightForWidth;
 };
 
 } // namespace Quillo

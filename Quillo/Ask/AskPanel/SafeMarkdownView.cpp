@@ -3,6 +3,7 @@
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 #include "Localization/L10n.h"
 #include "Platform/URLOpening.h"
+#include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -141,8 +143,11 @@ QFont SafeMarkdownView::monospacedFont(int pixelSize)
 QWidget *SafeMarkdownView::blockView(const Block &block)
 {
     switch (block.kind) {
-    case Kind::heading:
-        return textView(block.text, headingFont(block.headingLevel), true);
+    case Kind::heading: {
+        QWidget *heading = textView(block.text, headingFont(block.headingLevel), true);
+        markAsAccessibleHeading(*heading, block.plain);
+        return heading;
+    }
     case Kind::paragraph:
         return textView(block.text, MainPageTypography::regular14(), true);
     case Kind::item:
@@ -181,6 +186,16 @@ QWidget *SafeMarkdownView::blockStack(const std::vector<Block> &blocks)
 
 QWidget *SafeMarkdownView::textView(const SafeMarkdownText &text, const QFont &font, bool wraps)
 {
+    if (text.toString().size() > longTextLength) {
+        auto *box = new QPlainTextEdit(this);
+        box->setReadOnly(true);
+        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        box->setFont(font);
+        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        box->setFixedHeight(longTextHeight);
+        box->setPlainText(text.toString());
+        return box;
+    }
     auto *view = new SafeMarkdownTextView(text, font,
         wraps ? SafeMarkdownTextView::Wrapping::wrap : SafeMarkdownTextView::Wrapping::singleLine,
         this);

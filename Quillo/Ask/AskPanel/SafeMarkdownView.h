@@ -20,6 +20,9 @@ public:
     SafeMarkdownView(
         const SafeMarkdownDocument &document, URLOpening &opener, QWidget *parent = nullptr);
 
+    static constexpr qsizetype longTextLength = 4000;
+    static constexpr int longTextHeight = 320;
+
     // 27 − 2 × level pixels, bold.
     static QFont headingFont(int level);
     static QFont monospacedFont(int pixelSize);
@@ -31,6 +34,9 @@ Q_SIGNALS:
 private:
     QWidget *blockView(const SafeMarkdownDocument::Block &block);
     QWidget *blockStack(const std::vector<SafeMarkdownDocument::Block> &blocks);
+    // A text of up to longTextLength characters, with its formats and links; a longer one as
+    // plain text in a box of its own that scrolls, so that its lines are laid out as they come
+    // into view.
     QWidget *textView(const SafeMarkdownText &text, const QFont &font, bool wraps);
     QWidget *itemView(const SafeMarkdownDocument::Block &block);
     QWidget *quoteView(const SafeMarkdownDocument::Block &block);

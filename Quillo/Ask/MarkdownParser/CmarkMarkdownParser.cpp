@@ -3,9 +3,11 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <type_traits>
 
 namespace Quillo {
@@ -27,7 +29,73 @@ struct IteratorDeleter
     void operator()(cmark_iter *iterator) const { cmark_iter_free(iterator); }
 };
 
-std::unique_ptr<cmark_node, NodeDeleter> parse(const char *utf8, std::size_t size)
+using Lines = std::vector<std::pair<std::size_t, std::size_t>>;
+
+// The lines as the parser counts them: ended by LF, CR LF or CR; an empty last line counts.
+Lines splitLines(const char *utf8, std::size_t size)
+{
+    Lines lines;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < size; ++at) {
+        const char byte = utf8[at];
+        if (byte != '\n' && byte != '\r')
+            continue;
+        lines.emplace_back(start, at - start);
+        if (byte == '\r' && at + 1 < size && utf8[at + 1] == '\n')
+            ++at;
+        start = at + 1;
+    }
+    lines.emplace_back(start, size - start);
+    return lines;
+}
+
+// A line without the blanks and quote marks in front of it.
+std::string_view content(const char *utf8, const std::pair<std::size_t, std::size_t> &line)
+{
+    std::string_view text(utf8 + line.first, line.second);
+    const std::size_t start = text.find_first_not_of(" \t>");
+    return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+// The columns of a line that can be a table's delimiter row (cells of dashes and colons between
+// pipes); none for any other line.
+std::size_t delimiterColumns(std::string_view line)
+{
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
+    if (line.find_first_not_of("|-: \t") != std::string_view::npos
+        || line.find('|') == std::string_view::npos || line.find('-') == std::string_view::npos)
+        return 0;
+    if (line.front() == '|')
+        line.remove_prefix(1);
+    if (!line.empty() && line.back() == '|')
+        line.remove_suffix(1);
+    return std::size_t(std::count(line.begin(), line.end(), '|')) + 1;
+}
+
+// Whether the table extension could make more than maximumMarkdownTableCells cells of the text:
+// each line that can be a delimiter row counts its columns for the header above it and for every
+// line after it up to a blank one. Stops counting past the limit, so it looks at each line at
+// most once plus the limit.
+bool mayMakeTooManyCells(const char *utf8, const Lines &lines)
+{
+    std::size_t cells = 0;
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const std::size_t columns = delimiterColumns(content(utf8, lines[index]));
+        if (columns == 0)
+            continue;
+        cells += columns;
+        for (std::size_t row = index + 1; row < lines.size() && !content(utf8, lines[row]).empty()
+             && cells <= maximumMarkdownTableCells;
+             ++row)
+            cells += columns;
+        if (cells > maximumMarkdownTableCells)
+            return true;
+    }
+    return false;
+}
+
+std::unique_ptr<cmark_node, NodeDeleter> parse(const char *utf8, std::size_t size, bool tables)
 {
     static const bool registered = [] {
         cmark_gfm_core_extensions_ensure_registered();
@@ -36,6 +104,8 @@ std::unique_ptr<cmark_node, NodeDeleter> parse(const char *utf8, std::size_t siz
     (void)registered;
     std::unique_ptr<cmark_parser, ParserDeleter> parser {cmark_parser_new(CMARK_OPT_DEFAULT)};
     for (const char *name : {"table", "strikethrough", "autolink", "tagfilter", "tasklist"}) {
+        if (!tables && std::strcmp(name, "table") == 0)
+            continue;
         if (cmark_syntax_extension *extension = cmark_find_syntax_extension(name))
             cmark_parser_attach_syntax_extension(parser.get(), extension);
     }
@@ -98,24 +168,6 @@ Kind kindOf(cmark_node *node)
     }
 }
 
-// The lines as the parser counts them: ended by LF, CR LF or CR; an empty last line counts.
-std::vector<std::pair<std::size_t, std::size_t>> splitLines(const char *utf8, std::size_t size)
-{
-    std::vector<std::pair<std::size_t, std::size_t>> lines;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at < size; ++at) {
-        const char byte = utf8[at];
-        if (byte != '\n' && byte != '\r')
-            continue;
-        lines.emplace_back(start, at - start);
-        if (byte == '\r' && at + 1 < size && utf8[at + 1] == '\n')
-            ++at;
-        start = at + 1;
-    }
-    lines.emplace_back(start, size - start);
-    return lines;
-}
-
 // The parser's tree, kept for printing its nodes back, with the same nodes in plain values.
 class CmarkSyntaxTree final : public MarkdownSyntaxTree
 {
@@ -135,7 +187,7 @@ public:
     }
 
 private:
-    const std::unique_ptr<cmark_node, NodeDeleter> root;
+    std::unique_ptr<cmark_node, NodeDeleter> root;
     // The parser's node of each of `nodes`, at the same index.
     std::vector<cmark_node *> parserNodes;
 };
@@ -165,9 +217,10 @@ MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
     return result;
 }
 
-CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size) : root(parse(utf8, size))
+CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size)
 {
     lines = splitLines(utf8, size);
+    root = parse(utf8, size, !mayMakeTooManyCells(utf8, lines));
     // The path from the document to the node last entered: each node with its index.
     std::vector<std::pair<cmark_node *, std::size_t>> path;
     const std::unique_ptr<cmark_iter, IteratorDeleter> iterator {cmark_iter_new(root.get())};

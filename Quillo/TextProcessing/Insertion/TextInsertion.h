@@ -69,6 +69,9 @@ struct TextInsertionContext
 {
     std::shared_ptr<const TextInsertionTarget> target;
     std::optional<QString> applicationName;
+    // The focused field is a password field (or part of one): it was refused as the target, and
+    // what is said for it is a secret.
+    bool refusedAsSecure = false;
 };
 
 // Delivers final texts into the fields of other applications. Main thread only.
@@ -77,8 +80,8 @@ class TextInserting
 public:
     virtual ~TextInserting() = default;
 
-    // The focused field of the application in front; no target when that is this program or no
-    // editable field has the focus. Fails only with `accessibilityRequired`.
+    // The focused field of the application in front; no target when that is this program, a
+    // password field or no editable field has the focus. Fails only with `accessibilityRequired`.
     virtual Result<TextInsertionContext, TextInsertionError> captureTarget() = 0;
     // Writes `text` into `target`, checking first that it is still there. Nothing on success.
     // When `token` is stopped during the insertion, the answer does not tell whether the text

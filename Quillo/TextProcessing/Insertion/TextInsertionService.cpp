@@ -129,6 +129,9 @@ Result<TextInsertionContext, TextInsertionError> TextInsertionService::captureTa
     const auto focused = focusedElement(application->processId);
     if (!focused)
         return untargeted;
+    // Never a field around it either.
+    if (isSecureElement(*focused))
+        return TextInsertionContext {nullptr, application->localizedName, true};
     const auto editable = findEditableElement(focused);
     if (!editable)
         return untargeted;

@@ -2,7 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QLabel>
+#include <QWidget>
 
 namespace Quillo {
 
@@ -10,28 +10,28 @@ namespace {
 
 constexpr char headingProperty[] = "quilloAccessibleHeading";
 
+// Widgets marked as headings are announced with the heading role, named by their text.
 QAccessibleInterface *headingAccessible(const QString &, QObject *object)
 {
-    auto *label = qobject_cast<QLabel *>(object);
-    if (!label || !label->property(headingProperty).toBool())
+    if (!object->isWidgetType() || !object->property(headingProperty).toBool())
         return nullptr;
-    return new QAccessibleWidget(label, QAccessible::Heading);
+    return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Heading);
 }
 
 } // namespace
 
-void markAsAccessibleHeading(QLabel &label)
+void markAsAccessibleHeading(QWidget &widget, const QString &name)
 {
     static const bool headingsInstalled = [] {
         QAccessible::installFactory(&headingAccessible);
         return true;
     }();
     Q_UNUSED(headingsInstalled);
-    label.setProperty(headingProperty, true);
-    // A label makes its accessible interface as soon as it has a text; it is made again as a
-    // heading.
-    QAccessibleInterface *made = QAccessible::queryAccessibleInterface(&label);
-    if (made && made->role() != QAccessible::Heading)
+    widget.setProperty(headingProperty, true);
+    widget.setAccessibleName(name);
+    // An interface made before the mark (as its text went in) would keep the widget's own role.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(&widget);
+        made && made->role() != QAccessible::Heading)
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
-class QLabel;
+#include <QString>
+
+class QWidget;
 
 namespace Quillo {
 
-// Announces `label` to assistive technologies as a heading, named by its accessible name.
-void markAsAccessibleHeading(QLabel &label);
+// Makes screen readers meet `widget` as a heading named `name`, whatever kind of widget shows the
+// text. Call again with the new text when it changes.
+void markAsAccessibleHeading(QWidget &widget, const QString &name);
 
 } // namespace Quillo

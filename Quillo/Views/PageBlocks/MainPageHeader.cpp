@@ -19,8 +19,7 @@ MainPageHeader::MainPageHeader(const QString &title, const QString &subtitle, QW
           subtitle, MainPageTypography::regular13(), false, Qt::AlignVCenter, this))
 {
     titleLabel->setObjectName(u"main-page.title"_s);
-    markAsAccessibleHeading(*titleLabel);
-    titleLabel->setAccessibleName(title);
+    markAsAccessibleHeading(*titleLabel, title);
     subtitleLabel->setForegroundRole(QPalette::PlaceholderText);
 
     auto *layout = new QVBoxLayout(this);
@@ -33,7 +32,7 @@ MainPageHeader::MainPageHeader(const QString &title, const QString &subtitle, QW
 void MainPageHeader::setTitle(const QString &title)
 {
     titleLabel->setText(title);
-    titleLabel->setAccessibleName(title);
+    markAsAccessibleHeading(*titleLabel, title);
 }
 
 void MainPageHeader::setSubtitle(const QString &subtitle)

@@ -269,8 +269,7 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     auto *title = new QLabel(L10n::string(u"vocabulary.import.preview_title"), this);
     title->setFont(MainPageTypography::semibold22());
     title->setObjectName(u"vocabulary.import.title"_s);
-    markAsAccessibleHeading(*title);
-    title->setAccessibleName(title->text());
+    markAsAccessibleHeading(*title, title->text());
     header->addWidget(title);
     auto *source = new QLabel(L10n::format(u"vocabulary.import.preview_detail",
                                   {sourceLabel(m_selection.preview().source)}),

@@ -12,7 +12,6 @@
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
-#include "Views/WindowScope/AppFocusScope.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -50,7 +49,6 @@ protected:
     AskResultView &show(int width = 560, int height = 480)
     {
         view = std::make_unique<AskResultView>(session, exchangeID, pasteboard, opener, clock);
-        new AppFocusScope(view.get());
         view->resize(width, height);
         view->show();
         processPendingEvents();
@@ -173,6 +171,14 @@ TEST_F(AskResultViewDesktopTest, ALanguageChangeRendersEveryLabelAgain)
     ASSERT_TRUE(close);
     EXPECT_EQ(close->text(), u"إغلاق"_s);
     EXPECT_TRUE(showsText(u"ask.title"));
+    // The view is its window's scope: the direction and the locale follow the language too.
+    EXPECT_EQ(close->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(close->locale(), QLocale(u"ar"_s));
+
+    L10n::setInterfaceLanguage(InterfaceLanguage::english);
+    processPendingEvents();
+    EXPECT_EQ(button(u"ask.close")->layoutDirection(), Qt::LeftToRight);
+    EXPECT_EQ(view->locale(), QLocale(u"en"_s));
 }
 
 TEST_F(AskResultViewDesktopTest, AnAnswerAndAFailureInArabic)

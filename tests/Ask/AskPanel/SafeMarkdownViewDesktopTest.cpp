@@ -5,10 +5,16 @@
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
+#include "Platform/Linux/AtspiBusElement.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QCoreApplication>
+#include <QCoroDBusPendingCall>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QFontInfo>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -129,3 +135,58 @@ TEST_F(SafeMarkdownViewDesktopTest, AnAnswerOfEveryKindInEnglishAndArabic)
 }
 
 } // namespace
+
+namespace {
+
+// ATSPI_ROLE_HEADING of the AT-SPI bus.
+constexpr quint32 atspiHeadingRole = 83;
+
+QCoro::Task<std::optional<QString>> accessibleName(AtspiBusElement element)
+{
+    const auto bus = co_await AtspiBusElement::bus();
+    if (!bus)
+        co_return std::nullopt;
+    QDBusMessage request = QDBusMessage::createMethodCall(
+        element.service(), element.path(), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    request << u"org.a11y.atspi.Accessible"_s << u"Name"_s;
+    const QDBusMessage reply = co_await bus->asyncCall(request);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        co_return std::nullopt;
+    co_return reply.arguments().front().value<QDBusVariant>().variant().toString();
+}
+
+// The names of the headings of this process's windows, as a screen reader finds them on the
+// accessibility bus.
+QCoro::Task<QStringList> headingsOnTheBus()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto applications = co_await AtspiBusElement::desktop().children(deadline);
+    QStringList headings;
+    for (const AtspiBusElement &application : applications.value_or(QList<AtspiBusElement> {})) {
+        if (co_await AtspiBusElement::processIdOf(application.service(), deadline)
+            != QCoreApplication::applicationPid())
+            continue;
+        QList<AtspiBusElement> pending {application};
+        while (!pending.isEmpty()) {
+            const AtspiBusElement element = pending.takeFirst();
+            if (co_await element.role(deadline) == atspiHeadingRole)
+                headings.append((co_await accessibleName(element)).value_or(QString()));
+            pending.append(
+                (co_await element.children(deadline)).value_or(QList<AtspiBusElement> {}));
+        }
+    }
+    co_return headings;
+}
+
+} // namespace
+
+TEST_F(SafeMarkdownViewDesktopTest, ScreenReadersMeetTheHeadingsAsHeadingsByTheirText)
+{
+    show(u"# Overview\n\nSome *text* here.\n\n###### Fine **print**"_s);
+    QStringList headings;
+    EXPECT_TRUE(processEventsUntil([&] {
+        headings = RunningTask<QStringList>(headingsOnTheBus()).wait();
+        return headings.size() == 2;
+    }));
+    EXPECT_EQ(headings, (QStringList {u"Overview"_s, u"Fine print"_s}));
+}

@@ -221,6 +221,7 @@ TEST_F(TextInsertionServiceTest, FieldsThatAreNoTargetLeaveTheApplicationNameAlo
         const char *name;
         std::function<void(TextInsertionServiceTest &)> arrange;
         std::optional<QString> applicationName;
+        bool refusedAsSecure = false;
     };
     const QString editorName = u"Text Editor"_s;
     const Case cases[] = {
@@ -233,13 +234,13 @@ TEST_F(TextInsertionServiceTest, FieldsThatAreNoTargetLeaveTheApplicationNameAlo
         {"nothing focused", [](auto &t) { t.focus->clear(); }, editorName},
         {"a password field",
             [](auto &t) { t.focus->focus(t.textField(t.window, AccessibleRole::secureTextField)); },
-            editorName},
+            editorName, true},
         {"a part of a password field six levels below it",
             [](auto &t) {
                 const auto secure = t.textField(t.window, AccessibleRole::secureTextField);
                 t.focus->focus(t.nest(secure, 6, AccessibleRole::textField));
             },
-            editorName},
+            editorName, true},
         {"a button",
             [](auto &t) { t.focus->focus(t.focus->element(AccessibleRole::other, t.window)); },
             editorName},
@@ -265,6 +266,7 @@ TEST_F(TextInsertionServiceTest, FieldsThatAreNoTargetLeaveTheApplicationNameAlo
         ASSERT_TRUE(captured);
         EXPECT_FALSE(captured.value().target);
         EXPECT_EQ(captured.value().applicationName, c.applicationName);
+        EXPECT_EQ(captured.value().refusedAsSecure, c.refusedAsSecure);
     }
 }
 
