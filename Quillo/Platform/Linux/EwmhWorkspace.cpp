@@ -56,6 +56,20 @@ std::optional<quint32> readCardinal(
     return number;
 }
 
+// A property of 32-bit values (windows, atoms), at most `maximumCount` of them.
+QList<quint32> readWords(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+    xcb_atom_t type, quint32 maximumCount)
+{
+    const QByteArray value = readProperty(connection, window, property, type, 32, maximumCount * 4);
+    QList<quint32> words;
+    for (qsizetype offset = 0; offset + 4 <= value.size(); offset += 4) {
+        quint32 word = 0;
+        std::memcpy(&word, value.constData() + offset, sizeof word);
+        words.append(word);
+    }
+    return words;
+}
+
 // WM_CLASS holds the instance name and then the class name, each ending in a zero byte.
 std::optional<QString> className(xcb_connection_t *connection, xcb_window_t window)
 {
@@ -160,30 +174,14 @@ std::optional<RunningApplication> EwmhWorkspace::frontmostApplication()
 QList<quint32> EwmhWorkspace::stackedWindows()
 {
     constexpr quint32 maximumWindows = 4096;
-    const QByteArray list
-        = readProperty(connection, root, clientListAtom, XCB_ATOM_WINDOW, 32, maximumWindows * 4);
-    QList<quint32> windows;
-    for (qsizetype offset = 0; offset + 4 <= list.size(); offset += 4) {
-        quint32 window = 0;
-        std::memcpy(&window, list.constData() + offset, sizeof window);
-        windows.append(window);
-    }
-    return windows;
+    return readWords(connection, root, clientListAtom, XCB_ATOM_WINDOW, maximumWindows);
 }
 
 bool EwmhWorkspace::isOrdinaryWindow(quint32 window)
 {
     constexpr quint32 maximumAtoms = 64;
     const auto atoms = [&](xcb_atom_t property) {
-        const QByteArray value
-            = readProperty(connection, window, property, XCB_ATOM_ATOM, 32, maximumAtoms * 4);
-        QList<quint32> found;
-        for (qsizetype offset = 0; offset + 4 <= value.size(); offset += 4) {
-            quint32 atom = 0;
-            std::memcpy(&atom, value.constData() + offset, sizeof atom);
-            found.append(atom);
-        }
-        return found;
+        return readWords(connection, window, property, XCB_ATOM_ATOM, maximumAtoms);
     };
     if (atoms(stateAtom).contains(hiddenStateAtom))
         return false;

@@ -1,14 +1,8 @@
 #include "History/HistoryPage/HistoryRow.h"
 
 #include "Fakes/EventLoop.h"
-#include "Fakes/FakeAudioStreamPlayer.h"
-#include "Fakes/FakeCloudHistoryClient.h"
-#include "Fakes/InMemorySecretStore.h"
-#include "Fakes/LocalizationFixture.h"
-#include "Fakes/ManualClock.h"
-#include "History/HistoryInstallationIdentityStore.h"
+#include "Fakes/HistoryPageFixture.h"
 #include "History/HistoryPage/HistoryView.h"
-#include "History/HistoryStore.h"
 #include "Localization/L10n.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
@@ -17,7 +11,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -65,7 +58,7 @@ CloudHistoryRecord playableRecord(const QString &id, const QString &text, int mi
 // steps run from a timer, so that they go on whichever event loop is running (a menu's own, in a
 // program that runs one).
 class HistoryRowMenuDesktopTest
-    : public LocalizationFixture
+    : public HistoryPageFixture
     , public testing::WithParamInterface<MenuOpener>
 {
 protected:
@@ -81,27 +74,9 @@ protected:
         steps.reset();
         if (QWidget *popup = QApplication::activePopupWidget())
             popup->close();
-        view.reset();
-        store.reset();
+        HistoryPageFixture::TearDown();
         if (display)
             XCloseDisplay(display);
-        LocalizationFixture::TearDown();
-    }
-
-    void makeStore(bool cloud)
-    {
-        HistoryStore::Options options;
-        if (!cloud)
-            options.process.insert(u"XCTestConfigurationFilePath"_s, QString());
-        else
-            options.process = QProcessEnvironment();
-        store = std::make_unique<HistoryStore>(std::move(options),
-            HistoryStore::Collaborators {client,
-                std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s),
-                std::make_shared<HistoryInstallationIdentityStore>(secrets, u"svc"_s),
-                u"production"_s, nullptr, players.factory(), &clock});
-        if (cloud)
-            store->updateSession(grace);
     }
 
     void showView()
@@ -191,13 +166,6 @@ protected:
     }
 
     Display *display = nullptr;
-    QTemporaryDir root;
-    ManualClock clock;
-    InMemorySecretStore secrets;
-    FakeAudioStreamPlayers players;
-    std::shared_ptr<FakeCloudHistoryClient> client = std::make_shared<FakeCloudHistoryClient>();
-    std::unique_ptr<HistoryStore> store;
-    std::unique_ptr<HistoryView> view;
     std::unique_ptr<QTimer> steps;
 };
 
@@ -207,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(EitherMenu, HistoryRowMenuDesktopTest,
 // Deleting from a local history takes the row away at once, while its menu is still closing.
 TEST_P(HistoryRowMenuDesktopTest, DeleteTakesTheRowAwayAfterItsMenuHasClosed)
 {
-    makeStore(false);
+    makeStore(std::nullopt);
     for (const QString &text : {u"First note"_s, u"Second note"_s, u"Third note"_s})
         store->saveLocalRecord(text, u"Mail"_s, QUuid::createUuid(), {});
     showView();
@@ -228,7 +196,7 @@ TEST_P(HistoryRowMenuDesktopTest, PauseOnThePlayingRecordStopsIt)
 {
     client->server = {playableRecord(u"r1"_s, u"Call the plumber"_s, 5),
         playableRecord(u"r2"_s, u"Water the plants"_s, 10)};
-    makeStore(true);
+    makeStore(grace);
     showView();
     const QString pause = L10n::string(u"history.audio.pause");
     const QString play = L10n::string(u"history.audio.play");
@@ -263,7 +231,7 @@ TEST_P(HistoryRowMenuDesktopTest, PauseOnThePlayingRecordStopsIt)
 TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
 {
     client->server = {playableRecord(u"r1"_s, u"Call the plumber"_s, 5)};
-    makeStore(true);
+    makeStore(grace);
     showView();
     clickButton(
         *rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(u"history.record.play"_s));
@@ -309,7 +277,7 @@ TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
 TEST_P(HistoryRowMenuDesktopTest, TheMenuOpensOnTheLeadingSideInArabic)
 {
     L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
-    makeStore(false);
+    makeStore(std::nullopt);
     store->saveLocalRecord(u"First note"_s, u"Mail"_s, QUuid::createUuid(), {});
     showView();
     ASSERT_EQ(view->layoutDirection(), Qt::RightToLeft);

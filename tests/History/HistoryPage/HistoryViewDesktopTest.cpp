@@ -1,15 +1,9 @@
 #include "History/HistoryPage/HistoryView.h"
 
 #include "Fakes/EventLoop.h"
-#include "Fakes/FakeAudioStreamPlayer.h"
-#include "Fakes/FakeCloudHistoryClient.h"
-#include "Fakes/InMemorySecretStore.h"
-#include "Fakes/LocalizationFixture.h"
-#include "Fakes/ManualClock.h"
+#include "Fakes/HistoryPageFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
-#include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryPage/HistoryRow.h"
-#include "History/HistoryStore.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -24,7 +18,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -56,7 +49,7 @@ CloudHistoryRecord serverRecord(const QString &id, const QString &text, const QD
     return record;
 }
 
-class HistoryViewDesktopTest : public LocalizationFixture
+class HistoryViewDesktopTest : public HistoryPageFixture
 {
 protected:
     void SetUp() override
@@ -64,29 +57,11 @@ protected:
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs the headless desktop";
     }
-    void TearDown() override
-    {
-        view.reset();
-        store.reset();
-        LocalizationFixture::TearDown();
-    }
-
+    // A local store, or one of Ada's account whose first sync has run as far as it can.
     void makeStore(bool cloud)
     {
-        HistoryStore::Options options;
-        if (!cloud)
-            options.process.insert(u"XCTestConfigurationFilePath"_s, QString());
-        else
-            options.process = QProcessEnvironment();
-        store = std::make_unique<HistoryStore>(std::move(options),
-            HistoryStore::Collaborators {client,
-                std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s),
-                std::make_shared<HistoryInstallationIdentityStore>(secrets, u"svc"_s),
-                u"production"_s, nullptr, players.factory(), &clock});
-        if (cloud) {
-            store->updateSession(ada);
-            processPendingEvents();
-        }
+        HistoryPageFixture::makeStore(cloud ? std::optional(ada) : std::nullopt);
+        processPendingEvents();
     }
 
     void showView()
@@ -167,13 +142,6 @@ protected:
         processPendingEvents();
     }
 
-    QTemporaryDir root;
-    ManualClock clock;
-    InMemorySecretStore secrets;
-    FakeAudioStreamPlayers players;
-    std::shared_ptr<FakeCloudHistoryClient> client = std::make_shared<FakeCloudHistoryClient>();
-    std::unique_ptr<HistoryStore> store;
-    std::unique_ptr<HistoryView> view;
     TemporaryResourceFolder resources;
 };
 
