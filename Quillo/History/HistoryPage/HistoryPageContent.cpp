@@ -171,7 +171,11 @@ HistoryPageContent HistoryPageContent::make(
     const HistoryPageState &state, const HistoryCalendar &calendar)
 {
     HistoryPageContent content;
-    content.countText = historyCountText(state.records.size());
+    // An error with nothing to show means the history was not loaded, not that it is empty.
+    const bool unavailable
+        = state.errorMessage && state.records.isEmpty() && state.searchText.isEmpty();
+    if (!unavailable)
+        content.countText = historyCountText(state.records.size());
     content.canClear = !state.records.isEmpty();
     content.errorMessage = state.errorMessage;
     if (!state.isCloudBacked) {
@@ -190,7 +194,11 @@ HistoryPageContent HistoryPageContent::make(
     const HistoryRecords filtered
         = filteredHistoryRecords(state.records, state.searchText, calendar.locale);
     if (filtered.isEmpty()) {
-        if (state.retention == HistoryRetention::disabled && state.searchText.isEmpty())
+        if (unavailable)
+            content.emptyState
+                = {u"exclamationmark.triangle"_s, L10n::string(u"history.unavailable.title"),
+                    L10n::string(u"history.unavailable.message")};
+        else if (state.retention == HistoryRetention::disabled && state.searchText.isEmpty())
             content.emptyState = {u"clock.arrow.circlepath"_s,
                 L10n::string(u"history.disabled.title"), L10n::string(u"history.disabled.message")};
         else if (!state.searchText.isEmpty())

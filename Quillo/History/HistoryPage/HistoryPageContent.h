@@ -79,9 +79,11 @@ struct HistoryDaySection
 
 // Everything the history page shows, derived anew from the store's state on every change: the
 // count of all records, the banner, the error line, and either the day sections of the records
-// the search keeps (newest day first) or the empty state.
+// the search keeps (newest day first) or the empty state. An error with no records and no search
+// says the history could not be loaded, and counts nothing.
 struct HistoryPageContent
 {
+    // Empty while the history could not be loaded.
     QString countText;
     // Clearing needs records, filtered or not.
     bool canClear = false;

@@ -116,6 +116,58 @@ TEST(HistoryPageContentTest, TheEmptyStateSaysWhyNothingIsListed)
     }
 }
 
+// An error with nothing to show means the history was not loaded: the page shows no count and
+// does not call the history empty. Records shown, or a search typed, keep the usual page.
+TEST(HistoryPageContentTest, AnErrorWithNothingToShowSaysTheHistoryCouldNotBeLoaded)
+{
+    const auto unavailable = HistoryEmptyState {u"exclamationmark.triangle"_s,
+        L10n::string(u"history.unavailable.title"), L10n::string(u"history.unavailable.message")};
+    const auto noMatch = HistoryEmptyState {u"magnifyingglass"_s,
+        L10n::string(u"history.search.empty.title"), L10n::string(u"history.search.empty.message")};
+    const auto empty = HistoryEmptyState {u"clock.arrow.circlepath"_s,
+        L10n::string(u"history.empty.title"), L10n::string(u"history.empty.message")};
+    const QString failed = L10n::string(u"account.error.unauthorized");
+    struct Case
+    {
+        const char *name;
+        std::optional<QString> error;
+        bool hasRecords;
+        HistoryRetention retention;
+        QString search;
+        std::optional<HistoryEmptyState> expected;
+        QString countText;
+    };
+    const Case cases[] = {
+        {"not loaded", failed, false, HistoryRetention::thirtyDays, u""_s, unavailable, u""_s},
+        {"not loaded, history off before", failed, false, HistoryRetention::disabled, u""_s,
+            unavailable, u""_s},
+        {"not loaded, searching", failed, false, HistoryRetention::thirtyDays, u"  "_s, noMatch,
+            historyCountText(0)},
+        {"kept after a failure", failed, true, HistoryRetention::thirtyDays, u""_s, std::nullopt,
+            historyCountText(1)},
+        {"kept, no match", failed, true, HistoryRetention::thirtyDays, u"zzz"_s, noMatch,
+            historyCountText(1)},
+        {"loaded and empty", std::nullopt, false, HistoryRetention::thirtyDays, u""_s, empty,
+            historyCountText(0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryPageState state;
+        state.isCloudBacked = true;
+        state.hasLoadedRetention = true;
+        state.errorMessage = c.error;
+        if (c.hasRecords)
+            state.records = {record(u"abc"_s, inBerlin(6, 9, 0))};
+        state.retention = c.retention;
+        state.searchText = c.search;
+        const HistoryPageContent content = HistoryPageContent::make(state, march6());
+        EXPECT_EQ(content.emptyState, c.expected);
+        EXPECT_EQ(content.countText, c.countText);
+        EXPECT_EQ(content.errorMessage, c.error);
+        EXPECT_EQ(content.canClear, c.hasRecords);
+    }
+}
+
 TEST(HistoryPageContentTest, TheBannerSaysWhereTheHistoryLivesAndForHowLong)
 {
     struct Case

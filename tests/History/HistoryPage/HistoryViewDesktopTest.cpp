@@ -136,7 +136,10 @@ protected:
                 {u"history.audio.pause"_s, u"إيقاف مؤقت"_s},
                 {u"history.retry"_s, u"إعادة المحاولة"_s},
                 {u"history.translation.success"_s, u"مترجم إلى %@"_s},
-                {u"translation.language.ar"_s, u"العربية"_s}});
+                {u"translation.language.ar"_s, u"العربية"_s},
+                {u"account.error.unauthorized"_s, u"انتهت صلاحية جلستك. سجّل الدخول مرة أخرى."_s},
+                {u"history.unavailable.title"_s, u"تعذّر تحميل سجلك"_s},
+                {u"history.unavailable.message"_s, u"سيظهر هنا بمجرد مزامنته مرة أخرى."_s}});
         L10n::setResourceDirectory(resources.path());
         L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
         processPendingEvents();
@@ -280,6 +283,45 @@ TEST_F(HistoryViewDesktopTest, AHistoryThatIsOff)
     processPendingEvents();
     EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.title"_s)->text(),
         L10n::string(u"history.search.empty.title"));
+}
+
+// The first sync of an account refused partway (its preferences read, its record pages answered
+// 401) loaded nothing: the page says so beside the error and counts nothing, rather than call
+// the history empty.
+TEST_F(HistoryViewDesktopTest, AFirstSyncRefusedPartwaySaysTheHistoryWasNotLoaded)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        view.reset();
+        if (arabic)
+            useArabic();
+        serveTwoDays();
+        client->failures.insert(u"fetchRecords"_s, CloudHistoryClientError::unauthorized);
+        makeStore(true);
+        ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
+        showView();
+        ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
+        processPendingEvents();
+        EXPECT_TRUE(store->hasLoadedRetention());
+        EXPECT_TRUE(view->findChildren<HistoryRow *>().isEmpty());
+        const auto *error = view->findChild<QuilloTextLabel *>(u"history.error"_s);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->title(), L10n::string(u"account.error.unauthorized"));
+        EXPECT_TRUE(
+            view->findChild<MainPageHeader *>()->findChildren<QLabel *>().last()->text().isEmpty());
+        EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.title"_s)->text(),
+            L10n::string(u"history.unavailable.title"));
+        EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.message"_s)->text(),
+            L10n::string(u"history.unavailable.message"));
+        expectLooksLike(arabic ? u"history-unavailable-arabic"_s : u"history-unavailable"_s);
+
+        client->failures.clear();
+        store->refresh();
+        ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
+        processPendingEvents();
+        EXPECT_EQ(view->findChildren<HistoryRow *>().size(), 4);
+        EXPECT_FALSE(error->isVisible());
+    }
 }
 
 // A sync the server refuses partway, after the account's preferences (an upload, then the record
