@@ -537,9 +537,9 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
 }
 
 // A user who starts the program and dictates at once: the press comes as soon as the restored
-// session is in place, while the program's own start-up
-// (the microphone's first preparation, the device list, the sound server's connection) may still
-// be under way. Every such first dictation is delivered.
+// session is in place, while the program's own start-up (the microphone's first preparation, the
+// device list, the sound server's connection) may still be under way. Every such first dictation
+// is delivered.
 TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDelivered)
 {
     constexpr int starts = 20;
