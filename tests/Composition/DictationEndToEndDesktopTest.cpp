@@ -289,15 +289,7 @@ protected:
     void startQuillo(const QString &style)
     {
         ASSERT_NO_FATAL_FAILURE(launchQuillo(style));
-        // The session is restored from the backend with the stored token.
-        ASSERT_TRUE(processEventsUntil(
-            [&] {
-                const auto requests = backend.requests();
-                return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
-                    return request.path == u"api/collections/users/auth-refresh"_s;
-                });
-            },
-            startLimit));
+        ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
         // The microphone is prepared in the same step that turns the shortcut monitor on.
         ASSERT_TRUE(quillo->waitForLine(
             logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
@@ -321,6 +313,21 @@ protected:
         backend.clearRequests();
         quillo = std::make_unique<QuilloProcess>(environment);
         ASSERT_TRUE(quillo->start());
+    }
+
+    // Waits until the session restored from the backend with the stored token is in place: until
+    // then a start is refused. Its first act is to lease a speech key, which a launch does only
+    // once the restore is applied; the refresh request alone may still be under way.
+    bool waitForRestoredSession()
+    {
+        return processEventsUntil(
+            [&] {
+                const auto requests = backend.requests();
+                return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
+                    return request.path == u"api/quillo/v1/speech/sessions"_s;
+                });
+            },
+            startLimit);
     }
 
     // Starts the application and waits until it is in front with its field focused.
@@ -530,24 +537,16 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
 }
 
 // A user who starts the program and dictates at once: the press comes as soon as the restored
-// session is in place (its first act is to lease a speech key), while the program's own start-up
-// (the microphone's first preparation, the device list, the sound server's connection) may still
-// be under way. Every such first dictation is delivered.
+// session is in place, while the program's own start-up (the microphone's first preparation, the
+// device list, the sound server's connection) may still be under way. Every such first dictation
+// is delivered.
 TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDelivered)
 {
     constexpr int starts = 20;
     for (int round = 0; round < starts; ++round) {
         SCOPED_TRACE(round);
         ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
-        ASSERT_TRUE(processEventsUntil(
-            [&] {
-                const auto requests = backend.requests();
-                return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
-                    return request.path == u"api/quillo/v1/speech/sessions"_s;
-                });
-            },
-            startLimit))
-            << "the session was never restored";
+        ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
 
         ASSERT_NO_FATAL_FAILURE(dictate());
 
