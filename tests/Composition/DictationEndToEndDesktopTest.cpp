@@ -15,6 +15,7 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/JournalLineReader.h"
 #include "Fakes/RealTimeFeeder.h"
+#include "Fakes/SessionBusReply.h"
 #include "Fakes/StatusNotifierWatcher.h"
 #include "Fakes/TextFieldProcess.h"
 
@@ -154,18 +155,6 @@ private:
 QRegularExpression logLine(const QString &category, const QString &pattern)
 {
     return QRegularExpression(u"^quillo\\[%1\\] %2$"_s.arg(category, pattern));
-}
-
-// What `dbus-send` prints for a method call on the session bus.
-QString sessionBusReply(const QString &service, const QString &path, const QString &method,
-    const QStringList &arguments)
-{
-    QProcess send;
-    send.start(u"dbus-send"_s,
-        QStringList {u"--session"_s, u"--print-reply"_s, u"--dest="_s + service, path, method}
-            + arguments);
-    send.waitForFinished(10'000);
-    return QString::fromUtf8(send.readAllStandardOutput());
 }
 
 // The program's status menu as a panel shows it, over the StatusNotifier item that the program

@@ -1,4 +1,5 @@
 #include "Fakes/EventLoop.h"
+#include "Fakes/SessionBusReply.h"
 #include "Fakes/StatusNotifierWatcher.h"
 
 #include <QCoreApplication>
@@ -16,18 +17,6 @@ using namespace Qt::StringLiterals;
 using namespace Quillo;
 
 namespace {
-
-// What `dbus-send` prints for a method call on the session bus.
-QString busReply(const QString &service, const QString &path, const QString &method,
-    const QStringList &arguments)
-{
-    QProcess send;
-    send.start(u"dbus-send"_s,
-        QStringList {u"--session"_s, u"--print-reply"_s, u"--dest="_s + service, path, method}
-            + arguments);
-    send.waitForFinished(10'000);
-    return QString::fromUtf8(send.readAllStandardOutput());
-}
 
 // The program as the desktop sees it: a panel's StatusNotifier watcher on the session bus.
 TEST(StatusItemDesktopTest, TheProgramRegistersItsStatusItemWithTheMenu)
@@ -56,7 +45,7 @@ TEST(StatusItemDesktopTest, TheProgramRegistersItsStatusItemWithTheMenu)
     QDBusInterface statusItem(service, itemPath, u"org.kde.StatusNotifierItem"_s);
     const QString menuPath = statusItem.property("Menu").value<QDBusObjectPath>().path();
     ASSERT_FALSE(menuPath.isEmpty());
-    const QString layout = busReply(service, menuPath, u"com.canonical.dbusmenu.GetLayout"_s,
+    const QString layout = sessionBusReply(service, menuPath, u"com.canonical.dbusmenu.GetLayout"_s,
         {u"int32:0"_s, u"int32:-1"_s, u"array:string:"_s});
     for (const QString &label : {u"Open Quillo"_s, u"Start Dictation"_s, u"Quit Quillo"_s})
         EXPECT_TRUE(layout.contains(label)) << label.toStdString();
