@@ -12,6 +12,7 @@
 
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <memory>
 
@@ -45,6 +46,18 @@ protected:
                 QStringLiteral("production"), nullptr, players.factory(), &clock});
         if (account)
             store->updateSession(*account);
+    }
+
+    // A dictation of `text` without its recording, as the dictation hands it to the history.
+    static CloudHistoryRecordDraft dictationWithoutAudio(const QString &text)
+    {
+        CloudHistoryRecordDraft dictation;
+        dictation.sessionID = QUuid::createUuid();
+        dictation.text = text;
+        dictation.metadata
+            = {TextProcessingOperation::original, std::nullopt, TextProcessingOutcome::success};
+        dictation.safeError = HistorySafeError::audioUnavailable;
+        return dictation;
     }
 
     QTemporaryDir root;

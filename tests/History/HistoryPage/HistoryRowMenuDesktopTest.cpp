@@ -242,13 +242,8 @@ TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
     ASSERT_TRUE(row);
     bool rowStayedUnderTheMenu = false;
     withMenuOf(*row, [&](QMenu &menu) {
-        CloudHistoryRecordDraft dictation;
-        dictation.sessionID = QUuid::createUuid();
-        dictation.text = u"Just dictated"_s;
-        dictation.metadata
-            = {TextProcessingOperation::original, std::nullopt, TextProcessingOutcome::success};
-        dictation.safeError = HistorySafeError::audioUnavailable;
-        EXPECT_EQ(store->saveCloudRecord(dictation), HistorySaveResult::persisted);
+        EXPECT_EQ(store->saveCloudRecord(dictationWithoutAudio(u"Just dictated"_s)),
+            HistorySaveResult::persisted);
         EXPECT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
         client->server.append(playableRecord(u"r2"_s, u"From the other computer"_s, 1));
         store->refresh();

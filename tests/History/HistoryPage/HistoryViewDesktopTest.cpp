@@ -342,13 +342,8 @@ TEST_F(HistoryViewDesktopTest, ASyncRefusedPartwayKeepsWhatThePageShowed)
     };
 
     client->failures.insert(u"uploadRecord"_s, CloudHistoryClientError::unauthorized);
-    CloudHistoryRecordDraft dictation;
-    dictation.sessionID = QUuid::createUuid();
-    dictation.text = u"Just dictated"_s;
-    dictation.metadata
-        = {TextProcessingOperation::original, std::nullopt, TextProcessingOutcome::success};
-    dictation.safeError = HistorySafeError::audioUnavailable;
-    ASSERT_EQ(store->saveCloudRecord(dictation), HistorySaveResult::persisted);
+    ASSERT_EQ(store->saveCloudRecord(dictationWithoutAudio(u"Just dictated"_s)),
+        HistorySaveResult::persisted);
     // The queued recording is read on a worker.
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
     processPendingEvents();
