@@ -8,6 +8,7 @@
 #include "Support/Unicode.h"
 
 #include <QAbstractSocket>
+#include <QCoreApplication>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
@@ -473,7 +474,9 @@ void SonioxRealtimeClient::close()
 void SonioxRealtimeClient::retire(QWebSocket *closing)
 {
     QObject::disconnect(closing, nullptr, this, nullptr);
-    closing->setParent(nullptr);
+    // Outlives the client until its handshake ends; the application frees one still closing
+    // when it ends itself.
+    closing->setParent(QCoreApplication::instance());
     const QAbstractSocket::SocketState state = closing->state();
     // A socket that is closing has answered the service's close already; the answer may still
     // be on its way out, and aborting would throw it away. A connected one sends its close and
