@@ -30,6 +30,19 @@ QDateTime inBerlin(int day, int hour, int minute)
     return QDateTime(QDate(2025, 3, day), QTime(hour, minute), berlin);
 }
 
+// The empty state of a search without a match, and of a history with nothing in it.
+HistoryEmptyState noMatchState()
+{
+    return {u"magnifyingglass"_s, L10n::string(u"history.search.empty.title"),
+        L10n::string(u"history.search.empty.message")};
+}
+
+HistoryEmptyState emptyHistoryState()
+{
+    return {u"clock.arrow.circlepath"_s, L10n::string(u"history.empty.title"),
+        L10n::string(u"history.empty.message")};
+}
+
 TEST(HistoryPageContentTest, TheCountIsOfAllRecordsInTheInterfaceLanguagesDigits)
 {
     EXPECT_EQ(historyCountText(0), L10n::format(u"history.count.other", {u"0"_s}));
@@ -80,10 +93,8 @@ TEST(HistoryPageContentTest, TheEmptyStateSaysWhyNothingIsListed)
 {
     const auto disabled = HistoryEmptyState {u"clock.arrow.circlepath"_s,
         L10n::string(u"history.disabled.title"), L10n::string(u"history.disabled.message")};
-    const auto noMatch = HistoryEmptyState {u"magnifyingglass"_s,
-        L10n::string(u"history.search.empty.title"), L10n::string(u"history.search.empty.message")};
-    const auto empty = HistoryEmptyState {u"clock.arrow.circlepath"_s,
-        L10n::string(u"history.empty.title"), L10n::string(u"history.empty.message")};
+    const HistoryEmptyState noMatch = noMatchState();
+    const HistoryEmptyState empty = emptyHistoryState();
     struct Case
     {
         const char *name;
@@ -122,10 +133,8 @@ TEST(HistoryPageContentTest, AnErrorWithNothingToShowSaysTheHistoryCouldNotBeLoa
 {
     const auto unavailable = HistoryEmptyState {u"exclamationmark.triangle"_s,
         L10n::string(u"history.unavailable.title"), L10n::string(u"history.unavailable.message")};
-    const auto noMatch = HistoryEmptyState {u"magnifyingglass"_s,
-        L10n::string(u"history.search.empty.title"), L10n::string(u"history.search.empty.message")};
-    const auto empty = HistoryEmptyState {u"clock.arrow.circlepath"_s,
-        L10n::string(u"history.empty.title"), L10n::string(u"history.empty.message")};
+    const HistoryEmptyState noMatch = noMatchState();
+    const HistoryEmptyState empty = emptyHistoryState();
     const QString failed = L10n::string(u"account.error.unauthorized");
     struct Case
     {
