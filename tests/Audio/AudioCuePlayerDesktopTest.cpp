@@ -26,7 +26,8 @@ int playingStreams()
                    .size());
 }
 
-// The latency the default output is configured for now, as its streams asked for it.
+// The latency the default output is configured for, which the sound server sets from what its
+// playing streams ask for.
 std::optional<int> configuredOutputLatencyMicroseconds()
 {
     const QString sinks = PulseAudioTestModule::pactl({u"list"_s, u"sinks"_s});
