@@ -28,6 +28,13 @@ int symbolWidth()
     return int(SymbolImage::size(symbolFont()).width());
 }
 
+// The text's room beside the symbol, inside the padding.
+int textRoom()
+{
+    return MicrophoneSourcePill::size.width() - 2 * pillHorizontalPadding - symbolWidth()
+        - spacing;
+}
+
 } // namespace
 
 MicrophoneSourcePill::MicrophoneSourcePill(QWidget *parent) : QWidget(parent)
@@ -42,6 +49,8 @@ void MicrophoneSourcePill::setMessage(const QString &message, const QString &dev
         return;
     text = message;
     this->deviceName = deviceName;
+    // Fitted once per message: the pill repaints with every level while it shows.
+    shown = fitted(message, deviceName, QFontMetrics(MainPageTypography::medium13()), textRoom());
     setToolTip(message);
     setAccessibleName(message);
     update();
@@ -77,9 +86,7 @@ void MicrophoneSourcePill::paintEvent(QPaintEvent *)
     VoiceBarSurface::paint(painter, shape, pillCornerRadius, 0.20, false);
 
     const QColor colour = VoiceBarSurface::white(0.90);
-    const int textRoom = size.width() - 2 * pillHorizontalPadding - symbolWidth() - spacing;
     const QFontMetrics metrics(MainPageTypography::medium13());
-    const QString shown = fitted(text, deviceName, metrics, textRoom);
     const int rowWidth = symbolWidth() + spacing + metrics.horizontalAdvance(shown);
     const bool mirrored = layoutDirection() == Qt::RightToLeft;
     const qreal rowLeft = (size.width() - rowWidth) / 2.0;

@@ -33,6 +33,8 @@ protected:
 private:
     QString text;
     QString deviceName;
+    // `text` as it fits the pill.
+    QString shown;
 };
 
 } // namespace Quillo
