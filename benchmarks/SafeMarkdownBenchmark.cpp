@@ -1,10 +1,11 @@
 // The safe Markdown document of an Ask answer, built again each time the answer is shown or
 // copied: a 32,768-character answer of every block kind into blocks and its plain text, the
-// inputs known to make Markdown parsers slow ("a" followed by 8,000 "<!--", long runs of "["), and
-// the answers that cost the most to show. Each figure is the median of 21 runs, in wall-clock time
-// and in the thread's CPU time (which a busy machine inflates less). Then the answer's view on
-// the interface thread, made and laid out in a scrolled panel 560 pixels wide and drawn once
-// (the median of 5 runs), with the resident memory the process has grown to.
+// inputs known to make Markdown parsers slow ("a" followed by 8,000 "<!--", long runs of "[",
+// thousands of nested quotes or lists around emphasis), and the answers that cost the most to
+// show. Each figure is the median of 21 runs, in wall-clock time and in the thread's CPU time
+// (which a busy machine inflates less). Then the answer's view on the interface thread, made and
+// laid out in a scrolled panel 560 pixels wide and drawn once (the median of 5 runs), with the
+// resident memory the process has grown to.
 
 #include "BenchmarkTiming.h"
 
@@ -173,6 +174,8 @@ int main(int argc, char *argv[])
     report("32,768 x \"[\"", u"["_s.repeated(AskResult::maximumOutputLength));
     report("16,384 x \"[a\"", u"[a"_s.repeated(AskResult::maximumOutputLength / 2));
     report("16,384 x \"![\"", u"!["_s.repeated(AskResult::maximumOutputLength / 2));
+    report("16,384 x \">\", 8,192 x \"a*\"", u">"_s.repeated(16384) + u"a*"_s.repeated(8192));
+    report("8,192 x \"- \", 8,192 x \"a*\"", u"- "_s.repeated(8192) + u"a*"_s.repeated(8192));
     report("200-column header, 1-cell rows", wideHeaderTable());
     report("10,922 short paragraphs", shortParagraphs());
     std::printf("Its view:\n");

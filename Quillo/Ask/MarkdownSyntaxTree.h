@@ -65,10 +65,16 @@ struct MarkdownSyntaxNode
 // than this is read without tables, its rows as the paragraphs of text they are written as.
 inline constexpr std::size_t maximumMarkdownTableCells = 2000;
 
+// The block quotes and list items a line of text may be nested in. The parser's time to add a
+// node grows with the node's depth, so that a text of thousands of nested quotes would take
+// seconds; a marker that could nest a line deeper than this reads as the text it is written as
+// (and so does the rest of its line).
+inline constexpr int maximumMarkdownNesting = 33;
+
 // A Markdown text read as CommonMark with the table, strikethrough, autolink, tag-filter and
 // task-list extensions and no smart punctuation (without tables when it could make more than
-// maximumMarkdownTableCells cells). Made by the parser module, which keeps the parser's own tree
-// alive with it for `printed`.
+// maximumMarkdownTableCells cells, and no deeper than maximumMarkdownNesting). Made by the parser
+// module, which keeps the parser's own tree alive with it for `printed`.
 class MarkdownSyntaxTree
 {
 public:

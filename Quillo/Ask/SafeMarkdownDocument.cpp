@@ -14,6 +14,9 @@ namespace Quillo {
 
 namespace {
 
+// What the parser reads as text past its nesting bound lies in a node shown as its source.
+static_assert(maximumMarkdownNesting > SafeMarkdownDocument::maximumDepth);
+
 using Block = SafeMarkdownDocument::Block;
 using Kind = Block::Kind;
 using Node = MarkdownSyntaxNode;

@@ -248,6 +248,122 @@ TEST(SafeMarkdownDocumentTest, NodesBeyondThirtyTwoLevelsStayAsSource)
     EXPECT_EQ(deepest.blocks().size(), 1u);
 }
 
+// The block quotes and list items the deepest node of the parser's tree lies in.
+int containerDepth(const MarkdownSyntaxTree &tree)
+{
+    // The nodes come in document order, each after its parent.
+    std::vector<int> depths(tree.nodes.size(), 0);
+    int deepest = 0;
+    for (std::size_t index = 0; index < tree.nodes.size(); ++index) {
+        for (const std::size_t child : tree.nodes[index].children) {
+            const MarkdownSyntaxNode::Kind kind = tree.nodes[child].kind;
+            const bool container = kind == MarkdownSyntaxNode::Kind::blockQuote
+                || kind == MarkdownSyntaxNode::Kind::item
+                || kind == MarkdownSyntaxNode::Kind::taskItem;
+            depths[child] = depths[index] + (container ? 1 : 0);
+            deepest = std::max(deepest, depths[child]);
+        }
+    }
+    return deepest;
+}
+
+TEST(SafeMarkdownDocumentTest, TheParserIsGivenBoundedNestingAndEveryCharacterIsKept)
+{
+    // Each line as deep as its markers and indentation allow, far past the bound.
+    QString escalating;
+    for (int line = 0; escalating.size() < 30000; ++line)
+        escalating += u" "_s.repeated(66 * line) + u"- "_s.repeated(33) + u"a\n"_s;
+    struct Case
+    {
+        const char *name;
+        QString markdown;
+    };
+    const Case cases[] = {
+        {"16,384 quotes around emphasis", u">"_s.repeated(16384) + u"a*"_s.repeated(8192)},
+        {"8,192 bullets around emphasis", u"- "_s.repeated(8192) + u"a*"_s.repeated(8192)},
+        {"5,000 numbered items", u"1. "_s.repeated(5000) + u"a"_s},
+        {"quotes and items in turn", u"> - "_s.repeated(4096) + u"a*"_s.repeated(8192)},
+        {"a tab after every quote", u">\t"_s.repeated(8192) + u"a"_s},
+        {"lines going deeper by their indentation", escalating},
+        {"deep lines one after another", (u">"_s.repeated(500) + u" a\n"_s).repeated(60)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tree = MarkdownParserModule::installed().parse(c.markdown.toUtf8());
+        ASSERT_TRUE(tree);
+        EXPECT_LE(containerDepth(*tree), maximumMarkdownNesting);
+        const SafeMarkdownDocument document(c.markdown);
+        EXPECT_EQ(document.plainText().count(u'a'), c.markdown.count(u'a'));
+    }
+    // The answer of the nested quotes: 32 quotes, the rest as its source, every character of it.
+    const SafeMarkdownDocument quotes(u">"_s.repeated(16384) + u"a*"_s.repeated(8192));
+    const Block *block = &quotes.blocks().front();
+    for (int depth = 0; depth < SafeMarkdownDocument::maximumDepth; ++depth) {
+        ASSERT_EQ(block->kind, Kind::quote) << depth;
+        ASSERT_EQ(block->children.size(), 1u);
+        block = &block->children.front();
+    }
+    EXPECT_EQ(block->kind, Kind::literal);
+    EXPECT_EQ(block->plain.toStdString(),
+        (u">"_s.repeated(16384 - SafeMarkdownDocument::maximumDepth) + u"a*"_s.repeated(8192))
+            .toStdString());
+}
+
+TEST(SafeMarkdownDocumentTest, NestingUpToAndPastTheBoundShowsAsBefore)
+{
+    struct Case
+    {
+        const char *name;
+        QString markdown;
+        // The blocks the innermost block is in, and its plain text; the document's plain text.
+        int innermostDepth;
+        QString innermost;
+        QString plainText;
+    };
+    const QString ruler = u">"_s.repeated(40);
+    const QString itemsContinued
+        = u"- "_s.repeated(30) + u"a\n\n"_s + u" "_s.repeated(60) + u"- - - - b"_s;
+    const Case cases[] = {
+        {"31 quotes", u"> "_s.repeated(31) + u"inner"_s, 31, u"inner"_s, u"inner"_s},
+        {"40 quotes", u"> "_s.repeated(40) + u"inner"_s, 32, u"> "_s.repeated(8) + u"inner"_s,
+            u"> "_s.repeated(8) + u"inner"_s},
+        {"40 quotes without spaces", ruler + u"inner"_s, 32, u">"_s.repeated(8) + u"inner"_s,
+            u">"_s.repeated(8) + u"inner"_s},
+        {"20 bullets", u"- "_s.repeated(20) + u"inner"_s, 40, u"inner"_s,
+            u"• "_s.repeated(20) + u"inner"_s},
+        // Past the blocks an answer is shown with: all of it as its source.
+        {"40 bullets", u"- "_s.repeated(40) + u"inner"_s, 0, u"- "_s.repeated(40) + u"inner"_s,
+            u"- "_s.repeated(40) + u"inner"_s},
+        {"quotes and items in turn", u"> - "_s.repeated(20) + u"inner"_s, 48,
+            u"> - "_s.repeated(4) + u"inner"_s,
+            u"• "_s.repeated(16) + u"> - "_s.repeated(4) + u"inner"_s},
+        {"items continued by indentation", itemsContinued, 0, itemsContinued, itemsContinued},
+        {"a ruler of quote marks in code", u"```\n"_s + ruler + u"\n```"_s, 0, ruler + u"\n"_s,
+            ruler + u"\n"_s},
+        {"markers in indented code", u"    "_s + u"- "_s.repeated(40) + u"x\n"_s, 0,
+            u"- "_s.repeated(40) + u"x\n"_s, u"- "_s.repeated(40) + u"x\n"_s},
+        {"markers in quoted code after a tab",
+            u"> ```\n>\t"_s + u"> "_s.repeated(40) + u"\n> ```"_s, 1,
+            u"  "_s + u"> "_s.repeated(40) + u"\n"_s, u"  "_s + u"> "_s.repeated(40) + u"\n"_s},
+        {"a thematic break of 40 dashes", u"- "_s.repeated(40), 0, u"---"_s, u"---"_s},
+        {"a thematic break of 40 stars", u"* "_s.repeated(40), 0, u"---"_s, u"---"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SafeMarkdownDocument document(c.markdown);
+        ASSERT_FALSE(document.blocks().empty());
+        const Block *block = &document.blocks().back();
+        int depth = 0;
+        while (!block->children.empty()) {
+            block = &block->children.back();
+            ++depth;
+        }
+        EXPECT_EQ(depth, c.innermostDepth);
+        EXPECT_EQ(block->plain.toStdString(), c.innermost.toStdString());
+        EXPECT_EQ(document.plainText().toStdString(), c.plainText.toStdString());
+    }
+}
+
 TEST(SafeMarkdownDocumentTest, EveryBlockHasAFreshId)
 {
     const SafeMarkdownDocument first(u"a\n\nb"_s);

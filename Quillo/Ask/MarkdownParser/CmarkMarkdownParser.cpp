@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -93,6 +94,117 @@ bool mayMakeTooManyCells(const char *utf8, const Lines &lines)
             return true;
     }
     return false;
+}
+
+bool isBlank(char byte)
+{
+    return byte == ' ' || byte == '\t';
+}
+
+// What a marker past the nesting bound is read as: a letter, which starts no block.
+constexpr char markerReplacement = 'x';
+
+// A line of the source, for the markers of the containers it may open.
+class ContainerLine
+{
+public:
+    explicit ContainerLine(std::string_view text)
+        : text(text)
+        , lastNotDash(text.find_last_not_of("- \t"))
+        , lastNotStar(text.find_last_not_of("* \t"))
+    { }
+
+    std::string_view text;
+
+    // The bytes of the marker of a block quote (">") or list item ("-", "+", "*" or one to nine
+    // digits followed by "." or ")", then a blank or the line's end) at `at`; 0 for none, and for
+    // a thematic break ("- - -", "* * *"), which opens no list.
+    std::size_t markerLength(std::size_t at) const
+    {
+        const std::string_view rest = text.substr(at);
+        if (rest.empty())
+            return 0;
+        const char first = rest.front();
+        if (first == '>')
+            return 1;
+        std::size_t length = 1;
+        if (first != '-' && first != '+' && first != '*') {
+            const std::size_t digits = rest.find_first_not_of("0123456789");
+            if (digits == 0 || digits > 9 || digits == std::string_view::npos
+                || (rest[digits] != '.' && rest[digits] != ')'))
+                return 0;
+            length = digits + 1;
+        }
+        if (length < rest.size() && !isBlank(rest[length]))
+            return 0;
+        // The rest is counted only when it holds nothing but that marker and blanks, which ends
+        // the line's prefix or leaves at most two more markers: each byte is counted three
+        // times at most.
+        const std::size_t lastOther = first == '-' ? lastNotDash : lastNotStar;
+        if ((first == '-' || first == '*')
+            && (lastOther == std::string_view::npos || lastOther < at)
+            && std::count(rest.begin(), rest.end(), first) >= 3)
+            return 0;
+        return length;
+    }
+
+private:
+    // The last byte that could not be part of a thematic break of dashes, of stars.
+    std::size_t lastNotDash;
+    std::size_t lastNotStar;
+};
+
+// The source as the parser reads it: on each line, the first block quote or list item marker
+// that could nest the line deeper than maximumMarkdownNesting is replaced by a letter, so that
+// the line's rest is the text of the last container the line could open. A marker can nest as
+// deep as the markers before it on the line, plus the containers the line's blanks could
+// continue (a list item for two columns at least, and no more than any earlier line could have
+// opened), plus itself. Lines keep their places and lengths, so that the tree's source ranges
+// hold for the source as it came.
+struct BoundedSource
+{
+    std::string text;
+    // The offsets of the replaced markers, one line's at most, in order.
+    std::vector<std::size_t> replaced;
+};
+
+BoundedSource boundedNesting(const char *utf8, std::size_t size, const Lines &lines)
+{
+    constexpr int tabStop = 4;
+    BoundedSource bounded {std::string(utf8, size), {}};
+    int deepestOpened = 0;
+    for (const auto &[start, length] : lines) {
+        const ContainerLine line(std::string_view(utf8 + start, length));
+        int markers = 0;
+        int blankColumns = 0;
+        int column = 0;
+        int depth = 0;
+        std::size_t at = 0;
+        while (at < line.text.size()) {
+            if (isBlank(line.text[at])) {
+                const int width = line.text[at] == '\t' ? tabStop - column % tabStop : 1;
+                column += width;
+                blankColumns += width;
+                ++at;
+                continue;
+            }
+            const std::size_t marker = line.markerLength(at);
+            if (marker == 0)
+                break;
+            const int markerDepth = markers + 1 + std::min(blankColumns / 2, deepestOpened);
+            if (markerDepth > maximumMarkdownNesting) {
+                bounded.text[start + at] = markerReplacement;
+                bounded.replaced.push_back(start + at);
+                break;
+            }
+            ++markers;
+            depth = markerDepth;
+            column += int(marker);
+            at += marker;
+        }
+        deepestOpened = std::max(deepestOpened, depth);
+    }
+    return bounded;
 }
 
 std::unique_ptr<cmark_node, NodeDeleter> parse(const char *utf8, std::size_t size, bool tables)
@@ -217,10 +329,49 @@ MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
     return result;
 }
 
+// A code block's code with the markers of its lines that were replaced as the source has them:
+// a code line ends as its source line does. A line whose end differs (the parser replaces a NUL)
+// keeps its code.
+void restoreReplacedMarkers(MarkdownSyntaxNode &code, cmark_node *node, const char *utf8,
+    const Lines &lines, const std::vector<std::size_t> &replaced)
+{
+    int fenceLength = 0;
+    int fenceOffset = 0;
+    char fenceCharacter = 0;
+    const bool fenced = cmark_node_get_fenced(node, &fenceLength, &fenceOffset, &fenceCharacter);
+    // The source lines of the code, counted from 0.
+    std::size_t line = std::size_t(code.startLine - 1) + (fenced ? 1 : 0);
+    const std::size_t lastLine = std::size_t(code.endLine - 1);
+    if (line > lastLine)
+        return;
+    std::string &text = code.literal;
+    std::size_t codeLineStart = 0;
+    for (auto offset = std::lower_bound(replaced.begin(), replaced.end(), lines[line].first);
+         offset != replaced.end() && *offset < lines[lastLine].first + lines[lastLine].second;
+         ++offset) {
+        while (lines[line].first + lines[line].second <= *offset) {
+            ++line;
+            const std::size_t lineEnd = text.find('\n', codeLineStart);
+            if (lineEnd == std::string::npos)
+                return;
+            codeLineStart = lineEnd + 1;
+        }
+        const std::size_t codeLineEnd = std::min(text.find('\n', codeLineStart), text.size());
+        const std::size_t tail = lines[line].first + lines[line].second - *offset;
+        if (codeLineEnd - codeLineStart < tail)
+            continue;
+        const std::size_t at = codeLineEnd - tail;
+        if (text[at] == markerReplacement
+            && text.compare(at + 1, tail - 1, utf8 + *offset + 1, tail - 1) == 0)
+            text[at] = utf8[*offset];
+    }
+}
+
 CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size)
 {
     lines = splitLines(utf8, size);
-    root = parse(utf8, size, !mayMakeTooManyCells(utf8, lines));
+    const BoundedSource source = boundedNesting(utf8, size, lines);
+    root = parse(source.text.data(), size, !mayMakeTooManyCells(source.text.data(), lines));
     // The path from the document to the node last entered: each node with its index.
     std::vector<std::pair<cmark_node *, std::size_t>> path;
     const std::unique_ptr<cmark_iter, IteratorDeleter> iterator {cmark_iter_new(root.get())};
@@ -231,6 +382,9 @@ CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size)
         cmark_node *node = cmark_iter_get_node(iterator.get());
         const std::size_t index = nodes.size();
         nodes.push_back(makeNode(node, lines.size()));
+        if (nodes.back().kind == Kind::codeBlock && nodes.back().hasSourceRange
+            && !source.replaced.empty())
+            restoreReplacedMarkers(nodes.back(), node, utf8, lines, source.replaced);
         parserNodes.push_back(node);
         cmark_node *parent = cmark_node_parent(node);
         while (!path.empty() && path.back().first != parent)
