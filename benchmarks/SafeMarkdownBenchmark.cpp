@@ -9,14 +9,22 @@
 
 #include "BenchmarkTiming.h"
 
+#include "Ask/AskPanel/AskResultView.h"
 #include "Ask/AskPanel/SafeMarkdownView.h"
 #include "Ask/AskResult.h"
+#include "Ask/Exchange/AskSession.h"
 #include "Ask/SafeMarkdownDocument.h"
+#include "Backend/AskGenerating.h"
+#include "Localization/L10n.h"
+#include "Platform/Pasteboard.h"
 #include "Platform/URLOpening.h"
+#include "Support/Clock.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -28,7 +36,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 struct Timing
 {
@@ -42,12 +50,13 @@ Timing medianTiming(int runs, Work work)
     std::vector<double> wall;
     std::vector<double> cpu;
     for (int i = 0; i < runs; ++i) {
-        const auto started = Clock::now();
+        const auto started = SteadyClock::now();
         const auto cpuStarted = threadCpuTime();
         work();
         cpu.push_back(
             std::chrono::duration<double, std::milli>(threadCpuTime() - cpuStarted).count());
-        wall.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        wall.push_back(
+            std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count());
     }
     return {median(std::move(wall)), median(std::move(cpu))};
 }
@@ -162,6 +171,133 @@ void reportView(const char *name, const QString &markdown)
         timing.wallMilliseconds, timing.cpuMilliseconds, widgets, peakResidentKilobytes() / 1024);
 }
 
+// The backend's answer, given at once.
+class ReadyAnswer final : public AskGenerating
+{
+public:
+    explicit ReadyAnswer(AskResult result) : result(std::move(result)) { }
+
+    QCoro::Task<Result<AskResult, AskGenerationFailure>> askAssistant(
+        AskInput, QString, std::stop_token) override
+    {
+        co_return result;
+    }
+
+private:
+    AskResult result;
+};
+
+class KeptPasteboard final : public Pasteboard
+{
+public:
+    PasteboardSnapshot capture() override { return item; }
+    void restore(const PasteboardSnapshot &snapshot) override { item = snapshot; }
+    bool write(const PasteboardSnapshot &written) override
+    {
+        item = written;
+        return true;
+    }
+    std::optional<QByteArray> data(const QString &type) override
+    {
+        for (const auto &[itemType, bytes] : item.representations) {
+            if (itemType == type)
+                return bytes;
+        }
+        return std::nullopt;
+    }
+
+private:
+    PasteboardSnapshot item;
+};
+
+// The longest time the interface thread stays away from its event loop: the largest gap between
+// two turns of a timer that is due at every turn.
+class LongestStretch
+{
+public:
+    LongestStretch()
+    {
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
+            const auto now = SteadyClock::now();
+            longest = std::max(longest, now - last);
+            last = now;
+        });
+        heartbeat.start(0);
+    }
+
+    double milliseconds() const
+    {
+        return std::chrono::duration<double, std::milli>(longest).count();
+    }
+
+private:
+    QTimer heartbeat;
+    SteadyClock::time_point last = SteadyClock::now();
+    SteadyClock::duration longest {};
+};
+
+void runEventsUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// The Ask panel's view of an answer, made in a turn of the event loop as its window makes it,
+// until its answer is drawn; then its Copy button. The medians of 5 runs.
+void reportAskView(const char *name, const QString &markdown)
+{
+    NoURLOpener opener;
+    KeptPasteboard pasteboard;
+    std::vector<double> stretches;
+    std::vector<double> shown;
+    std::vector<double> copies;
+    for (int run = 0; run < 5; ++run) {
+        AskSession session(
+            std::make_shared<ReadyAnswer>(AskResult {AskAction::answer, markdown, {}}));
+        const QUuid exchange = QUuid::createUuid();
+        session.begin(
+            exchange, {u"Selected text"_s, AskSelectionContext::Availability::selected, nullptr});
+        bool submitted = false;
+        auto submission = [&]() -> QCoro::Task<> {
+            co_await session.submit(u"Explain"_s, u"token"_s, u"en"_s, {});
+            submitted = true;
+        }();
+        runEventsUntil([&] { return submitted; });
+
+        std::unique_ptr<AskResultView> view;
+        const LongestStretch stretch;
+        const auto started = SteadyClock::now();
+        QTimer::singleShot(0, [&] {
+            view = std::make_unique<AskResultView>(
+                session, exchange, pasteboard, opener, SystemClock::shared());
+            view->resize(560, 480);
+            view->show();
+        });
+        runEventsUntil([&] { return view && view->findChild<SafeMarkdownView *>(); });
+        const auto answerMade = SteadyClock::now();
+        // Its first drawing, then a little more, for what the drawing posts.
+        (void)view->grab();
+        QTimer settled;
+        settled.setSingleShot(true);
+        settled.start(200);
+        runEventsUntil([&] { return !settled.isActive(); });
+        stretches.push_back(stretch.milliseconds());
+        shown.push_back(std::chrono::duration<double, std::milli>(answerMade - started).count());
+
+        QPushButton *copy = nullptr;
+        for (QPushButton *button : view->findChildren<QPushButton *>()) {
+            if (button->text() == L10n::string(u"common.copy"))
+                copy = button;
+        }
+        const auto copyStarted = SteadyClock::now();
+        copy->click();
+        copies.push_back(
+            std::chrono::duration<double, std::milli>(SteadyClock::now() - copyStarted).count());
+    }
+    std::printf("%-30s longest stretch %7.2f ms, answer shown after %7.2f ms, Copy %6.2f ms\n",
+        name, median(stretches), median(shown), median(copies));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -182,5 +318,9 @@ int main(int argc, char *argv[])
     reportView("answer of 32,768 characters", longestAnswer());
     reportView("10,922 short paragraphs", shortParagraphs());
     reportView("200-column header, 1-cell rows", wideHeaderTable());
+    std::printf("The Ask panel's view with its document, on the interface thread:\n");
+    reportAskView("answer of 32,768 characters", longestAnswer());
+    reportAskView("10,922 short paragraphs", shortParagraphs());
+    reportAskView("200-column header, 1-cell rows", wideHeaderTable());
     return 0;
 }

@@ -33,7 +33,7 @@ AskResultContent AskResultContent::make(const State &state)
             = {{Action::copy, u"common.copy"_s}, {Action::apply, applyKey, state.canApply}, close};
     } else if (state.result) {
         content.outcome = Outcome::answer;
-        content.buttons = {{Action::copy, u"common.copy"_s},
+        content.buttons = {{Action::copy, u"common.copy"_s, !state.answerDocumentPending},
             {Action::copyMarkdown, u"ask.copy_markdown"_s}, close};
     } else if (state.failure) {
         content.outcome = Outcome::failure;

@@ -29,6 +29,8 @@ struct AskResultContent
         bool isApplying = false;
         bool applied = false;
         std::optional<AskFailure> applyFailure = std::nullopt;
+        // The answer's document is still being built: there is no plain text to copy yet.
+        bool answerDocumentPending = false;
 
         static State of(const AskSession &session);
 

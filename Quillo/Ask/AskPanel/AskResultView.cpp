@@ -1,5 +1,6 @@
 #include "Ask/AskPanel/AskResultView.h"
 
+#include "Ask/AskPanel/AskAnswerDocument.h"
 #include "Ask/AskPanel/AskCopyAction.h"
 #include "Ask/AskPanel/SafeMarkdownView.h"
 #include "Ask/Exchange/AskSession.h"
@@ -100,6 +101,7 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     , opener(opener)
     , clock(clock)
     , copying(new AskCopyAction(session, presentationID, pasteboard, clock, this))
+    , answerDocument(new AskAnswerDocument(this))
 {
     // The root of its panel's content: the interface language's direction and locale.
     new AppFocusScope(this);
@@ -146,6 +148,7 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
         connect(&session, signal, this, rerender);
     }
     connect(copying, &AskCopyAction::messageChanged, this, rerender);
+    connect(answerDocument, &AskAnswerDocument::ready, this, rerender);
     connect(
         L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this, rerender);
     render();
@@ -155,7 +158,11 @@ AskResultView::~AskResultView() = default;
 
 void AskResultView::render()
 {
-    const AskResultContent::State state = AskResultContent::State::of(session);
+    AskResultContent::State state = AskResultContent::State::of(session);
+    if (state.result && !isWrite(state.result->action)) {
+        answerDocument->request(state.result->markdown);
+        state.answerDocumentPending = !answerDocument->document();
+    }
     const AskResultContent content = AskResultContent::make(state);
     AskResultContent::State sectionsState = state;
     sectionsState.canRetry = sectionsState.canApply = sectionsState.isApplying = false;
@@ -224,8 +231,10 @@ void AskResultView::renderSections(const AskResultContent &content)
         break;
     }
     case AskResultContent::Outcome::answer: {
-        auto *answer = new SafeMarkdownView(
-            SafeMarkdownDocument(session.result()->markdown), opener, sections);
+        const SafeMarkdownDocument *document = answerDocument->document();
+        if (!document)
+            break;
+        auto *answer = new SafeMarkdownView(*document, opener, sections);
         connect(answer, &SafeMarkdownView::copyCodeRequested, copying, &AskCopyAction::copy);
         layout->addWidget(answer);
         break;
@@ -314,9 +323,10 @@ void AskResultView::perform(AskResultContent::Action action)
     switch (action) {
     case Action::copy:
         if (const auto &result = session.result()) {
-            copying->copy(isWrite(result->action)
-                    ? result->replacementText
-                    : SafeMarkdownDocument(result->markdown).plainText());
+            if (isWrite(result->action))
+                copying->copy(result->replacementText);
+            else if (const SafeMarkdownDocument *document = answerDocument->document())
+                copying->copy(document->plainText());
         }
         return;
     case Action::copyMarkdown:

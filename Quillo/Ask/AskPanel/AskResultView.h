@@ -15,6 +15,7 @@ class QVBoxLayout;
 
 namespace Quillo {
 
+class AskAnswerDocument;
 class AskCopyAction;
 class QuilloTextLabel;
 class AskSession;
@@ -27,9 +28,10 @@ class URLOpening;
 // groups, then the answer as safe Markdown, the replacement as plain text, or the failure; under
 // them the copy notice, the write-back's notices and the buttons of the state. It copies by
 // itself; retry, apply, settings and close are requests to its host, carrying the exchange id
-// where the host must check it. While a write action is shown, the target is asked again every
-// 0.5 s. Built afresh for every showing; re-renders on every change of the session and of the
-// interface language.
+// where the host must check it. An answer shows once its document, built off the interface thread
+// once per answer, is ready; Copy takes that document's plain text. While a write action is shown,
+// the target is asked again every 0.5 s. Built afresh for every showing; re-renders on every
+// change of the session and of the interface language.
 class AskResultView final : public QWidget
 {
     Q_OBJECT
@@ -64,6 +66,7 @@ private:
     URLOpening &opener;
     Clock &clock;
     AskCopyAction *copying;
+    AskAnswerDocument *answerDocument;
     QuilloTextLabel *title;
     QLabel *badge;
     QScrollArea *scroller;

@@ -114,6 +114,21 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
     return label;
 }
 
+// The text with its lines in blocks of 64, the lines of a block parted by line separators: a box
+// of text sets up, and lays out again, every block it holds, so that thousands of one-line blocks
+// would keep the interface busy for tens of milliseconds. A line separator reads, selects and
+// copies as the line feed it stands for.
+QString inBlocksOfLines(QString text)
+{
+    constexpr int linesPerBlock = 64;
+    int line = 0;
+    for (QChar &character : text) {
+        if (character == u'\n' && ++line % linesPerBlock != 0)
+            character = QChar::LineSeparator;
+    }
+    return text;
+}
+
 } // namespace
 
 SafeMarkdownView::SafeMarkdownView(
@@ -193,7 +208,7 @@ QWidget *SafeMarkdownView::textView(const SafeMarkdownText &text, const QFont &f
         box->setFont(font);
         box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         box->setFixedHeight(longTextHeight);
-        box->setPlainText(text.toString());
+        box->setPlainText(inBlocksOfLines(text.toString()));
         return box;
     }
     auto *view = new SafeMarkdownTextView(text, font,

@@ -37,6 +37,9 @@ TEST(AskResultContentTest, ButtonsFollowTheSessionsState)
     const Case cases[] = {
         {"an answer", {.result = answer, .instruction = u"Why?"_s}, Outcome::answer,
             {u"common.copy"_s, u"ask.copy_markdown"_s, u"ask.close"_s}},
+        {"an answer whose document is being built",
+            {.result = answer, .answerDocumentPending = true}, Outcome::answer,
+            {u"common.copy (off)"_s, u"ask.copy_markdown"_s, u"ask.close"_s}},
         {"a replacement that can be applied", {.result = replacement, .canApply = true},
             Outcome::preview, {u"common.copy"_s, u"ask.replace"_s, u"ask.close"_s}},
         {"a replacement applied", {.result = replacement, .applied = true}, Outcome::preview,

@@ -1,5 +1,6 @@
 #include "Ask/AskPanel/AskResultView.h"
 
+#include "Ask/AskPanel/SafeMarkdownView.h"
 #include "Ask/Exchange/AskSession.h"
 #include "Ask/SafeMarkdownDocument.h"
 #include "Fakes/EventLoop.h"
@@ -11,12 +12,17 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/RunTask.h"
+#include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <variant>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -46,13 +52,30 @@ protected:
         submitted.wait();
     }
 
-    AskResultView &show(int width = 560, int height = 480)
+    // Made and shown; an answer's document is built off the interface thread, and it is waited
+    // for unless `waitForAnswer` is false.
+    AskResultView &show(int width = 560, int height = 480, bool waitForAnswer = true)
     {
         view = std::make_unique<AskResultView>(session, exchangeID, pasteboard, opener, clock);
         view->resize(width, height);
         view->show();
         processPendingEvents();
+        if (waitForAnswer)
+            EXPECT_TRUE(processEventsUntil([this] { return copyable(); }));
         return *view;
+    }
+
+    // What the view shows can be copied: an answer once its document is there.
+    bool copyable() const
+    {
+        const QPushButton *copy = button(u"common.copy");
+        return !copy || copy->isEnabled();
+    }
+
+    QString shownAnswer() const
+    {
+        const auto *answer = view->findChild<SafeMarkdownView *>();
+        return answer ? shownTexts(*answer).join(u'|') : QString();
     }
 
     bool showsText(QStringView key) const
@@ -118,6 +141,24 @@ TEST_F(AskResultViewDesktopTest, AnAnswerWithEveryKindOfBlock)
         SafeMarkdownDocument(answerMarkdown).plainText().toUtf8());
     button(u"ask.copy_markdown")->click();
     EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType), answerMarkdown.toUtf8());
+}
+
+TEST_F(AskResultViewDesktopTest, AnAnswerShowsWhenItsDocumentIsBuiltAndCopyTakesThatDocument)
+{
+    answerWith(AskResult {AskAction::answer, u"# Older\n\nanswer"_s, {}});
+    show(560, 480, false);
+    // Not built by the interface thread while it makes the view.
+    EXPECT_FALSE(view->findChild<SafeMarkdownView *>());
+    ASSERT_TRUE(button(u"common.copy"));
+    EXPECT_FALSE(button(u"common.copy")->isEnabled());
+    EXPECT_TRUE(button(u"ask.copy_markdown")->isEnabled());
+
+    // A newer answer arrives before the first one is built: only the newer one is shown.
+    answerWith(AskResult {AskAction::answer, u"# Newer\n\n*answer*"_s, {}});
+    ASSERT_TRUE(processEventsUntil([this] { return copyable(); }));
+    EXPECT_EQ(shownAnswer(), u"Newer|answer"_s);
+    button(u"common.copy")->click();
+    EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType), "Newer\n\nanswer");
 }
 
 TEST_F(AskResultViewDesktopTest, AFailureWithRetry)

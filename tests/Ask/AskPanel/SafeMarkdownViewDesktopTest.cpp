@@ -17,8 +17,10 @@
 #include <QDBusVariant>
 #include <QFontInfo>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +73,23 @@ TEST_F(SafeMarkdownViewDesktopTest, HeadingsShrinkByLevelAndSourceStaysVerbatimI
     const SafeMarkdownTextView *literal = textViewShowing(u"<script>alert(1)</script>"_s);
     ASSERT_TRUE(literal);
     EXPECT_TRUE(QFontInfo(literal->document()->defaultFont()).fixedPitch());
+}
+
+TEST_F(SafeMarkdownViewDesktopTest, ALongSourceTextReadsAndCopiesAsItIsInBlocksOfLines)
+{
+    // Past the blocks an answer is shown with, 10,858 lines of source in a box of their own.
+    const QString answer = u"a\n\n"_s.repeated(10922);
+    const SafeMarkdownDocument document(answer);
+    const QString source = document.blocks().back().plain;
+    ASSERT_GT(source.size(), SafeMarkdownView::longTextLength);
+    show(answer);
+    const auto *box = view->findChild<QPlainTextEdit *>();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->toPlainText(), source);
+    EXPECT_LE(box->document()->blockCount(), source.count(u'\n') / 64 + 1);
+    QPlainTextEdit &selectable = *view->findChild<QPlainTextEdit *>();
+    selectable.selectAll();
+    EXPECT_EQ(selectable.textCursor().selection().toPlainText(), source);
 }
 
 TEST_F(SafeMarkdownViewDesktopTest, AClickedLinkOpensOnlyWhenTheRuleAcceptsItAgain)
