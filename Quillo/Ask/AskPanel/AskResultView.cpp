@@ -243,6 +243,7 @@ void AskResultView::renderSections(const AskResultContent &content)
         auto *failure = new QuilloTextLabel(localizedDescription(*session.failure()),
             QStringLiteral("exclamationmark.circle"), MainPageTypography::regular14(),
             MainPageTypography::regular13(), sections);
+        failure->setTitleSelectable(true);
         layout->addWidget(failure);
         if (content.showsRetryCost) {
             layout->addWidget(secondaryLabel(

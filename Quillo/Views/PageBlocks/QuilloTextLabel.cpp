@@ -48,4 +48,9 @@ void QuilloTextLabel::setTitleAlignment(Qt::Alignment alignment)
     text->setAlignment(alignment);
 }
 
+void QuilloTextLabel::setTitleSelectable(bool selectable)
+{
+    text->setTextInteractionFlags(selectable ? Qt::TextSelectableByMouse : Qt::NoTextInteraction);
+}
+
 } // namespace Quillo

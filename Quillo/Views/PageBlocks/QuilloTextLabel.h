@@ -26,6 +26,8 @@ public:
     void setSystemImage(const QString &systemImage);
     // Where the title's lines sit in its own box (leading by default).
     void setTitleAlignment(Qt::Alignment alignment);
+    // Whether the mouse selects the title's text, as in a page of text (not by default).
+    void setTitleSelectable(bool selectable);
 
 private:
     SymbolView *symbol;

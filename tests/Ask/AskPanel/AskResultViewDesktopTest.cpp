@@ -161,6 +161,43 @@ TEST_F(AskResultViewDesktopTest, AnAnswerShowsWhenItsDocumentIsBuiltAndCopyTakes
     EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType), "Newer\n\nanswer");
 }
 
+TEST_F(AskResultViewDesktopTest, EveryTextOfTheScrollAreaCanBeSelected)
+{
+    struct Case
+    {
+        const char *name;
+        std::variant<AskResult, AskFailure> reply;
+    };
+    const Case cases[] = {
+        {"a retryable failure", AskFailure::timedOut},
+        {"a failure without retry", AskFailure::noSpeech},
+        {"refused", AskFailure::refused},
+        {"a replacement", AskResult {AskAction::replaceSelection, {}, u"Hello."_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        answerWith(c.reply);
+        show();
+        const auto *scroller = view->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroller && scroller->widget());
+        int texts = 0;
+        for (const QLabel *label : scroller->widget()->findChildren<QLabel *>()) {
+            if (label->text().isEmpty())
+                continue;
+            ++texts;
+            EXPECT_TRUE(label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse))
+                << label->text().toStdString();
+        }
+        EXPECT_GT(texts, 0);
+        if (const auto *failure = std::get_if<AskFailure>(&c.reply)) {
+            const QString message = localizedDescription(*failure);
+            const auto labels = scroller->widget()->findChildren<QLabel *>();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                [&message](const QLabel *label) { return label->text() == message; }));
+        }
+    }
+}
+
 TEST_F(AskResultViewDesktopTest, AFailureWithRetry)
 {
     answerWith(AskFailure::timedOut);
