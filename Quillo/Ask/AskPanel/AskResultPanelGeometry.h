@@ -5,8 +5,8 @@
 
 namespace Quillo {
 
-// Where the Ask result panel goes on a screen's available area: 560 × 480 at its centre, at
-// least 420 × 280, and never closer than 16 to the area's edges. On an area too small for both,
+// Where the Ask result panel's frame, title bar included, goes on a screen's available area:
+// 560 × 480 at its centre, at least 420 × 280, and never closer than 16 to the area's edges. On an area too small for both,
 // the area wins over the minimum size.
 class AskResultPanelGeometry
 {

@@ -9,18 +9,39 @@
 #include "Platform/PanelDesktop.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScreen>
+#include <QWindow>
 
 namespace Quillo {
 
 namespace {
 
+// What the window manager draws around the panel (its title bar and borders); none before it
+// has framed the panel.
+QMargins frameMargins(const QWidget &panel)
+{
+    const QRect frame = panel.frameGeometry();
+    const QRect client = panel.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+        frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+// The panel's size limits for a screen's area, which its frame is to fit.
 void setSizeLimits(QWidget &panel, const QRect &available)
 {
-    panel.setMinimumSize(AskResultPanelGeometry::minimumSizeFor(available));
-    panel.setMaximumSize(AskResultPanelGeometry::maximumSizeFor(available));
+    const QMargins margins = frameMargins(panel);
+    const QSize frameSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    panel.setMinimumSize(AskResultPanelGeometry::minimumSizeFor(available) - frameSize);
+    panel.setMaximumSize(AskResultPanelGeometry::maximumSizeFor(available) - frameSize);
+}
+
+// Places the panel so that its frame, title bar included, is `frame`.
+void setFrame(QWidget &panel, const QRect &frame)
+{
+    panel.setGeometry(frame.marginsRemoved(frameMargins(panel)));
 }
 
 } // namespace
@@ -63,6 +84,18 @@ void AskResultWindowController::makePanel()
         &AskResultWindowController::endUnlessGenerating);
     connect(
         resultPanel, &AskResultPanel::frameChanged, this, &AskResultWindowController::keepOnScreen);
+    // Its frame is known once the window manager has framed it, by the time it is exposed.
+    resultPanel->winId();
+    resultPanel->windowHandle()->installEventFilter(this);
+}
+
+bool AskResultWindowController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Expose) {
+        QMetaObject::invokeMethod(
+            this, &AskResultWindowController::keepOnScreen, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void AskResultWindowController::show()
@@ -90,8 +123,9 @@ void AskResultWindowController::show()
     resultPanel->layout()->addWidget(content);
 
     const QRect available = screen->availableGeometry();
+    placedMargins = frameMargins(*resultPanel);
     setSizeLimits(*resultPanel, available);
-    resultPanel->setGeometry(AskResultPanelGeometry::initialFrame(available));
+    setFrame(*resultPanel, AskResultPanelGeometry::initialFrame(available));
     resultPanel->show();
     if (QWindow *window = resultPanel->windowHandle())
         desktop.keepOnAllDesktops(*window);
@@ -141,11 +175,17 @@ void AskResultWindowController::keepOnScreen()
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    const QRect frame = resultPanel->geometry();
-    const QRect clamped = AskResultPanelGeometry::clamped(frame, available);
     setSizeLimits(*resultPanel, available);
+    // Placed before the window manager framed it (its first showing): placed again, frame and all.
+    if (frameMargins(*resultPanel) != placedMargins) {
+        placedMargins = frameMargins(*resultPanel);
+        setFrame(*resultPanel, AskResultPanelGeometry::initialFrame(available));
+        return;
+    }
+    const QRect frame = resultPanel->frameGeometry();
+    const QRect clamped = AskResultPanelGeometry::clamped(frame, available);
     if (clamped != frame)
-        resultPanel->setGeometry(clamped);
+        setFrame(*resultPanel, clamped);
 }
 
 } // namespace Quillo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -20,9 +21,10 @@ class URLOpening;
 // Shows the current Ask exchange in its panel, made on first use and kept: 560 × 480 at the
 // centre of the available area of the screen under the pointer at every showing, kept 16 inside
 // that area whenever it moves, is resized or the screens change, with a fresh result view each
-// time. Closing the panel, by its close button, its title bar or Escape, ends the exchange unless
-// an answer is being generated. Apply goes to the session; retry and the settings button are
-// requests to the model.
+// time. These sizes and margins are the frame's, the window manager's title bar included. Closing
+// the panel, by its close button, its title bar or Escape, ends the exchange unless an answer is
+// being generated. Apply goes to the session; retry and the settings button are requests to the
+// model.
 class AskResultWindowController final : public QObject
 {
     Q_OBJECT
@@ -47,6 +49,9 @@ Q_SIGNALS:
     void retryRequested(const QUuid &exchangeID);
     void settingsRequested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void makePanel();
     void dropContent();
@@ -60,6 +65,8 @@ private:
     Clock &clock;
     PanelDesktop &desktop;
     AskResultPanel *resultPanel = nullptr;
+    // The panel's frame margins when it was last placed.
+    QMargins placedMargins;
     QPointer<AskResultView> content;
 };
 

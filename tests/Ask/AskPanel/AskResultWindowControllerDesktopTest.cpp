@@ -20,10 +20,18 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+std::string described(const QRect &rect)
+{
+    return std::to_string(rect.x()) + "," + std::to_string(rect.y()) + " "
+        + std::to_string(rect.width()) + "x" + std::to_string(rect.height());
+}
 
 class AskResultWindowControllerDesktopTest : public ::testing::Test
 {
@@ -77,24 +85,53 @@ TEST_F(AskResultWindowControllerDesktopTest, ShowsOnlyAnExchangeWithContent)
 
 TEST_F(AskResultWindowControllerDesktopTest, EveryShowingIsCentredAgainAndMovesAreKeptInside)
 {
+    // The sizes and the margin are the frame's: the window manager's title bar stays on the
+    // screen.
     answer();
     controller.show();
     AskResultPanel &panel = *controller.panel();
-    processEventsUntil([&] { return panel.isVisible(); });
-    EXPECT_EQ(panel.geometry(), AskResultPanelGeometry::initialFrame(available()));
+    ASSERT_TRUE(processEventsUntil([&] {
+        return panel.isVisible() && panel.frameGeometry() != panel.geometry()
+            && panel.frameGeometry() == AskResultPanelGeometry::initialFrame(available());
+    })) << "frame "
+        << described(panel.frameGeometry()) << ", window " << described(panel.geometry());
+    EXPECT_LT(panel.height(), AskResultPanelGeometry::initialSize.height());
 
-    panel.move(available().topLeft() + QPoint(4, 2));
-    processEventsUntil(
-        [&] { return panel.geometry().topLeft() != available().topLeft() + QPoint(4, 2); },
-        std::chrono::seconds(2));
-    EXPECT_EQ(panel.geometry().topLeft(), available().topLeft() + QPoint(16, 16));
+    struct Case
+    {
+        const char *name;
+        QPoint moveTo;
+        QPoint frameTopLeft;
+    };
+    const QRect area = available();
+    const QSize size = panel.frameGeometry().size();
+    const Case cases[] = {
+        {"into the top-left corner", area.topLeft() + QPoint(4, 2),
+            area.topLeft() + QPoint(16, 16)},
+        {"above the screen", QPoint(area.x() + 100, area.y() - 60),
+            QPoint(area.x() + 100, area.y() + 16)},
+        {"past the bottom-right corner", area.bottomRight(),
+            area.bottomRight() - QPoint(size.width() + 15, size.height() + 15)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The frame is moved, as the user drags it by its title bar.
+        panel.move(c.moveTo);
+        EXPECT_TRUE(
+            processEventsUntil([&] { return panel.frameGeometry().topLeft() == c.frameTopLeft; },
+                std::chrono::seconds(2)))
+            << "frame " << described(panel.frameGeometry());
+        EXPECT_EQ(panel.frameGeometry().size(), size);
+    }
 
     panel.resize(700, 600);
     processPendingEvents();
     controller.hide();
     controller.show();
-    processPendingEvents();
-    EXPECT_EQ(panel.geometry(), AskResultPanelGeometry::initialFrame(available()));
+    EXPECT_TRUE(processEventsUntil([&] {
+        return panel.frameGeometry() == AskResultPanelGeometry::initialFrame(available());
+    })) << "frame "
+        << described(panel.frameGeometry());
 }
 
 TEST_F(AskResultWindowControllerDesktopTest, EscapeClosesOnlyAPanelWithTheFocus)
