@@ -1,11 +1,13 @@
-// The safe Markdown document of an Ask answer, built again each time the answer is shown or
-// copied: a 32,768-character answer of every block kind into blocks and its plain text, the
-// inputs known to make Markdown parsers slow ("a" followed by 8,000 "<!--", long runs of "[",
-// thousands of nested quotes or lists around emphasis), and the answers that cost the most to
-// show. Each figure is the median of 21 runs, in wall-clock time and in the thread's CPU time
-// (which a busy machine inflates less). Then the answer's view on the interface thread, made and
-// laid out in a scrolled panel 560 pixels wide and drawn once (the median of 5 runs), with the
-// resident memory the process has grown to.
+// The safe Markdown document of an Ask answer, built once per answer off the interface thread:
+// a 32,768-character answer of every block kind into blocks and its plain text, the inputs known
+// to make Markdown parsers slow ("a" followed by 8,000 "<!--", long runs of "[", thousands of
+// nested quotes or lists around emphasis), and the answers that cost the most to show. Each
+// figure is the median of 21 runs, in wall-clock time and in the thread's CPU time (which a busy
+// machine inflates less). Then the answer's view on the interface thread, made and laid out in a
+// scrolled panel 560 pixels wide and drawn once (the median of 5 runs), with the resident memory
+// the process has grown to. Last, what the user meets: the Ask panel's view made for an answer
+// until the answer is drawn, with the interface thread's longest stretch away from its event
+// loop, and its Copy button (medians of 5 runs). Inside scripts/headless-session.
 
 #include "BenchmarkTiming.h"
 
