@@ -59,9 +59,13 @@ protected:
         view = std::make_unique<AskResultView>(session, exchangeID, pasteboard, opener, clock);
         view->resize(width, height);
         view->show();
+        // A document built on its own thread reaches the view through the event loop: without
+        // waiting, the view is checked as the interface thread made it.
+        if (!waitForAnswer)
+            return *view;
+        EXPECT_TRUE(processEventsUntil([this] { return copyable(); }));
+        // The answer's widgets lay themselves out on the next turns.
         processPendingEvents();
-        if (waitForAnswer)
-            EXPECT_TRUE(processEventsUntil([this] { return copyable(); }));
         return *view;
     }
 
