@@ -1,17 +1,13 @@
 #include "Emulators/MisbehavingSpeechService.h"
 
 #include "Emulators/DevelopmentCertificates.h"
+#include "Emulators/SmallBufferListener.h"
 
 #include <QCryptographicHash>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
 #include <QtEndian>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -20,30 +16,6 @@ using namespace std::chrono_literals;
 
 namespace Quillo {
 namespace {
-
-// A TCP socket listening on 127.0.0.1 that announces 536-byte segments and keeps a 4 KB receive
-// buffer; accepted connections inherit both. -1 when one of the calls failed.
-int smallBufferListener()
-{
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
-        return -1;
-    const int segment = 536;
-    const int receiveBuffer = 4096;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::setsockopt(descriptor, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment) != 0
-        || ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer)
-            != 0
-        || ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::listen(descriptor, 16) != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
 
 QByteArray headerValue(const QByteArray &request, QByteArrayView name)
 {
