@@ -75,8 +75,8 @@ QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfigurat
     result.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     result.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // The time-out is ours, on the session's clock; Qt's own transfer time-out stays off. Every
-    // step of the upload restarts it, however close together.
+    // The time-out is ours, on the session's clock; Qt's own transfer time-out stays off. Qt
+    // reports every step of the upload, not only ten a second, and each starts the time-out again.
     result.setTransferTimeout(0);
     result.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
     if (!maySendAgain(request)) {
