@@ -1,6 +1,7 @@
 #include "Backend/CloudRequest.h"
 
 #include "Backend/NetworkAccess.h"
+#include "Backend/TransferActivity.h"
 #include "Support/Log.h"
 #include "Support/SignalWait.h"
 
@@ -74,8 +75,10 @@ QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfigurat
     result.setAttribute(
         QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     result.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    // The deadline is ours, on the session's clock; Qt's own transfer time-out stays off.
+    // The time-out is ours, on the session's clock; Qt's own transfer time-out stays off. Qt
+    // reports every step of the upload, not only ten a second, and each starts the time-out again.
     result.setTransferTimeout(0);
+    result.setAttribute(QNetworkRequest::EmitAllUploadProgressSignalsAttribute, true);
     if (!maySendAgain(request)) {
         // The body is streamed from the device that cannot be rewound, not buffered by Qt (which
         // could rewind its copy); Qt streams only a body whose length is given.
@@ -221,16 +224,20 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
         manager->sendCustomRequest(networkRequest(request, configuration.ssl.value()),
             request.method, maySendAgain(request) ? nullptr : &body));
 
-    if (!reply->isFinished()) {
+    // The time-out is a limit on silence: each wait ends when bytes move or the reply ends, and
+    // the next starts the limit again, so a slow transfer that keeps moving runs as long as it
+    // needs.
+    TransferActivity activity(*reply);
+    while (!reply->isFinished()) {
         const auto wait = co_await waitForSignal(
-            reply.get(), &QNetworkReply::finished, request.timeout, *configuration.clock, token);
-        if (wait.outcome != WaitOutcome::completed) {
-            // Closes the connection at once; the server sees the request abandoned.
-            reply->abort();
-            if (wait.outcome == WaitOutcome::cancelled || token.stop_requested())
-                co_return Cancellation {};
-            co_return QuilloCloudError::timedOut;
-        }
+            &activity, &TransferActivity::happened, request.timeout, *configuration.clock, token);
+        if (wait.outcome == WaitOutcome::completed)
+            continue;
+        // Closes the connection at once; the server sees the request abandoned.
+        reply->abort();
+        if (wait.outcome == WaitOutcome::cancelled || token.stop_requested())
+            co_return Cancellation {};
+        co_return QuilloCloudError::timedOut;
     }
     // A reply that arrived after the caller gave up is dropped.
     if (token.stop_requested())

@@ -47,6 +47,7 @@ struct CloudRequest
     QByteArray method = "POST";
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // How long the request may go without a byte moving, in either direction, before it fails.
     std::chrono::milliseconds timeout {std::chrono::seconds(60)};
 };
 
@@ -70,8 +71,9 @@ CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArr
 // (sent again on a new connection if the server closed that one meanwhile), any other on a
 // connection of its own that carries it at most once. No cookies, no cache, no redirects followed
 // (a 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
-// configuration's clock, `unavailable` for any other transport failure, or a Cancellation when
-// `token` is stopped before the reply is returned (the connection is then closed).
+// configuration's clock without a byte of the request or the reply moving, `unavailable` for any
+// other transport failure, or a Cancellation when `token` is stopped before the reply is returned
+// (the connection is then closed).
 QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudRequest(
     CloudRequest request, CloudSessionConfiguration configuration, std::stop_token token);
 

@@ -4,12 +4,14 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
+#include "Fakes/ThrottledHttpsServer.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -309,6 +311,125 @@ TEST_F(CloudRequestTest, ASilentServerTimesOutOnTheSessionClock)
     clock.advance(1ms);
     EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
     EXPECT_TRUE(processEventsUntil([&] { return backend.abandonedConnections() == 1; }));
+}
+
+// A transfer that goes one way or the other slowly, with the server's end moved by the test.
+struct SlowTransfer
+{
+    const char *name;
+    qsizetype requestSize;
+    qsizetype replySize;
+    // Moves some bytes: the server takes some of the request, or sends some of its answer.
+    std::function<void(ThrottledHttpsServer &)> move;
+    // Lets the other direction flow.
+    std::function<void(ThrottledHttpsServer &)> prepare;
+};
+
+const SlowTransfer slowTransfers[] = {
+    {"a slow upload", 4 * 1024 * 1024, 2, [](ThrottledHttpsServer &server) { server.take(4096); },
+        [](ThrottledHttpsServer &server) { server.giveFreely(); }},
+    {"a slow download", 2, 4 * 1024 * 1024, [](ThrottledHttpsServer &server) { server.give(4096); },
+        [](ThrottledHttpsServer &server) { server.takeFreely(); }},
+};
+
+class CloudRequestIdleTimeOutTest : public CloudRequestTest
+{
+protected:
+    static constexpr std::chrono::milliseconds limit {1000};
+
+    CloudRequest throttledPost(const ThrottledHttpsServer &server, qsizetype size) const
+    {
+        CloudRequest request;
+        request.url = server.url();
+        request.body = QByteArray(size, 'u');
+        request.timeout = limit;
+        return request;
+    }
+
+    // Lets the clock run to just before the limit, then moves bytes until the request starts its
+    // limit again; false when the request ended or did not start the limit again.
+    bool waitAlmostTheLimitThenMove(ThrottledHttpsServer &server, const SlowTransfer &transfer,
+        const RunningTask<SendResult> &running)
+    {
+        clock.advance(limit - 1ms);
+        const auto started = clock.nextDeadline();
+        return !running.isFinished()
+            && processEventsUntil(
+                [&] {
+                    transfer.move(server);
+                    return clock.nextDeadline() > started;
+                },
+                5s);
+    }
+};
+
+TEST_F(CloudRequestIdleTimeOutTest, ATransferThatKeepsMovingRunsLongerThanItsLimit)
+{
+    for (const SlowTransfer &transfer : slowTransfers) {
+        SCOPED_TRACE(transfer.name);
+        ThrottledHttpsServer server(QByteArray(transfer.replySize, 'r'));
+        transfer.prepare(server);
+        const CloudRequest request = throttledPost(server, transfer.requestSize);
+        RunningTask<SendResult> running(performCloudRequest(request, configuration, {}));
+
+        // Five times the limit in all, bytes moving all along.
+        for (int step = 0; step < 5; ++step)
+            ASSERT_TRUE(waitAlmostTheLimitThenMove(server, transfer, running)) << "step " << step;
+        server.takeFreely();
+        server.giveFreely();
+
+        const SendResult &result = running.wait();
+        ASSERT_TRUE(result.hasValue())
+            << static_cast<int>(cloudError(result).value_or(QuilloCloudError::duplicate));
+        EXPECT_EQ(result.value().statusCode, 200);
+        EXPECT_EQ(result.value().body, QByteArray(transfer.replySize, 'r'));
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_EQ(server.bodies(), QList<QByteArray> {request.body});
+    }
+}
+
+TEST_F(CloudRequestIdleTimeOutTest, ATransferThatStopsFailsALimitAfterItsLastByte)
+{
+    for (const SlowTransfer &transfer : slowTransfers) {
+        SCOPED_TRACE(transfer.name);
+        ThrottledHttpsServer server(QByteArray(transfer.replySize, 'r'));
+        transfer.prepare(server);
+        RunningTask<SendResult> running(
+            performCloudRequest(throttledPost(server, transfer.requestSize), configuration, {}));
+        for (int step = 0; step < 2; ++step)
+            ASSERT_TRUE(waitAlmostTheLimitThenMove(server, transfer, running)) << "step " << step;
+
+        // The server moves nothing more; what the kernels still take may move a little longer.
+        const auto stoppedAt = clock.continuousTime();
+        for (int step = 0; step < 200 && !running.isFinished(); ++step) {
+            clock.advance(limit / 10);
+            processEventsUntil([&] { return running.isFinished(); }, 10ms);
+        }
+        ASSERT_TRUE(running.isFinished());
+        EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
+        EXPECT_GE(clock.continuousTime() - stoppedAt, limit);
+        EXPECT_EQ(server.connections(), 1);
+        EXPECT_LE(server.bodies().size(), 1);
+    }
+}
+
+// Neither the TLS handshake nor anything after it: no byte of the request or its reply moves.
+TEST_F(CloudRequestIdleTimeOutTest, AServerThatNeverAnswersTheConnectionTimesOutAtTheLimit)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    CloudRequest request = post(u"upload");
+    request.url = QUrl(u"https://127.0.0.1:%1/upload"_s.arg(silent.serverPort()));
+    request.timeout = limit;
+    RunningTask<SendResult> running(performCloudRequest(request, configuration, {}));
+    ASSERT_TRUE(processEventsUntil([&] { return silent.hasPendingConnections(); }));
+
+    clock.advance(limit - 1ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(running.isFinished());
+
+    clock.advance(1ms);
+    EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
 }
 
 TEST_F(CloudRequestTest, CancellingInFlightClosesTheConnection)

@@ -170,6 +170,7 @@ std::optional<QString> DevelopmentAccounts::deleteAccount(
     users.remove(userID);
     tokens.removeIf([&](const auto &entry) { return entry.value() == userID; });
     challenges.removeIf([&](const auto &entry) { return entry.value().userID == userID; });
+    Q_EMIT accountDeleted(userID);
     return makeRecordID();
 }
 

@@ -92,8 +92,9 @@ public:
     // is younger than the resend wait.
     std::optional<DeletionChallenge> openDeletionChallenge(const QString &userID);
     const DeletionChallenge *deletionChallenge(const QString &id) const;
-    // Deletes the user, its tokens and challenges; the audit reference, or nothing when the
-    // challenge is not the user's, has expired or the code is wrong.
+    // Deletes the user, its tokens and challenges, and announces it by accountDeleted; the audit
+    // reference, or nothing when the challenge is not the user's, has expired or the code is
+    // wrong.
     std::optional<QString> deleteAccount(
         const QString &userID, const QString &challengeID, const QString &code);
 
@@ -108,6 +109,8 @@ public:
 Q_SIGNALS:
     // The e-mail the real backend would send; the development server shows it to its user.
     void deletionCodeMailed(const QString &email, const QString &code);
+    // The user is gone: whatever else the backend keeps for them goes as well.
+    void accountDeleted(const QString &userID);
 
 private:
     QUrl webOrigin;

@@ -253,6 +253,12 @@ void DevelopmentHistory::removeAll(const QString &userID)
     stored.removeIf([&](const StoredRecord &entry) { return entry.userID == userID; });
 }
 
+void DevelopmentHistory::removeUser(const QString &userID)
+{
+    removeAll(userID);
+    retention.remove(userID);
+}
+
 bool DevelopmentHistory::retry(const QString &userID, const QString &id)
 {
     for (StoredRecord &entry : stored) {

@@ -51,6 +51,8 @@ public:
     CloudHistoryRecord store(const QString &userID, CloudHistoryRecord record, QByteArray audio);
     bool remove(const QString &userID, const QString &id);
     void removeAll(const QString &userID);
+    // Forgets the user: their records with the audio, and their retention.
+    void removeUser(const QString &userID);
     // A failed record with audio becomes "queued"; false for any other.
     bool retry(const QString &userID, const QString &id);
     // Moves every retried record one step on; called before each listing.

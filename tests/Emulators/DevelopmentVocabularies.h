@@ -27,6 +27,7 @@ public:
 
     // The user's vocabulary: empty, at revision 0, until its first change.
     PersonalVocabularySnapshot &vocabulary(const QString &userID) { return byUser[userID]; }
+    void removeUser(const QString &userID) { byUser.remove(userID); }
 
     // Every vocabulary as JSON, and back; restoring skips entries that are not well-formed.
     nlohmann::json state() const;

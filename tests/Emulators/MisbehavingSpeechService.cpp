@@ -1,17 +1,12 @@
 #include "Emulators/MisbehavingSpeechService.h"
 
 #include "Emulators/DevelopmentCertificates.h"
+#include "Emulators/SmallBufferListener.h"
+#include "Emulators/WebSocketFraming.h"
 
-#include <QCryptographicHash>
 #include <QPointer>
 #include <QSslSocket>
 #include <QTimer>
-#include <QtEndian>
-
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <optional>
 
@@ -21,112 +16,12 @@ using namespace std::chrono_literals;
 namespace Quillo {
 namespace {
 
-// A TCP socket listening on 127.0.0.1 that announces 536-byte segments and keeps a 4 KB receive
-// buffer; accepted connections inherit both. -1 when one of the calls failed.
-int smallBufferListener()
-{
-    const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (descriptor < 0)
-        return -1;
-    const int segment = 536;
-    const int receiveBuffer = 4096;
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (::setsockopt(descriptor, IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment) != 0
-        || ::setsockopt(descriptor, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer)
-            != 0
-        || ::bind(descriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
-        || ::listen(descriptor, 16) != 0) {
-        ::close(descriptor);
-        return -1;
-    }
-    return descriptor;
-}
-
-QByteArray headerValue(const QByteArray &request, QByteArrayView name)
-{
-    for (const QByteArray &line : request.split('\n')) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0)
-            return line.mid(colon + 1).trimmed();
-    }
-    return {};
-}
-
-QByteArray upgradeAnswer(const QByteArray &request)
-{
-    const QByteArray accept = QCryptographicHash::hash(
-        headerValue(request, "Sec-WebSocket-Key") + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
-        QCryptographicHash::Sha1)
-                                  .toBase64();
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-           "Sec-WebSocket-Accept: "
-        + accept + "\r\n\r\n";
-}
-
-// Takes one whole frame off the front of `bytes`; nothing while the frame is incomplete.
-std::optional<ClientFrame> takeFrame(QByteArray &bytes)
-{
-    if (bytes.size() < 2)
-        return std::nullopt;
-    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
-    const int opcode = data[0] & 0x0F;
-    const bool masked = (data[1] & 0x80) != 0;
-    quint64 length = data[1] & 0x7F;
-    qsizetype offset = 2;
-    if (length == 126) {
-        if (bytes.size() < 4)
-            return std::nullopt;
-        length = qFromBigEndian<quint16>(data + 2);
-        offset = 4;
-    } else if (length == 127) {
-        if (bytes.size() < 10)
-            return std::nullopt;
-        length = qFromBigEndian<quint64>(data + 2);
-        offset = 10;
-    }
-    const qsizetype mask = offset;
-    if (masked)
-        offset += 4;
-    if (quint64(bytes.size() - offset) < length)
-        return std::nullopt;
-    ClientFrame frame {opcode, bytes.mid(offset, qsizetype(length))};
-    if (masked) {
-        for (qsizetype i = 0; i < frame.payload.size(); ++i)
-            frame.payload[i] = char(frame.payload[i] ^ bytes[mask + i % 4]);
-    }
-    bytes.remove(0, offset + qsizetype(length));
-    return frame;
-}
-
-// One unmasked frame, as a server sends it; short payloads only.
-QByteArray serverFrame(int opcode, const QByteArray &payload)
-{
-    Q_ASSERT(payload.size() < 126);
-    QByteArray frame;
-    frame.append(char(0x80 | opcode));
-    frame.append(char(payload.size()));
-    return frame + payload;
-}
-
-const QByteArray normalClosure = QByteArray::fromHex("03e8");
-
 // What answerCloseLate sends before its close.
 const QByteArray lateLastResult
     = R"({"tokens":[{"text":"<fin>","is_final":true}],"finished":true})";
 
 // How long after the client's close the late answer leaves.
 constexpr auto lateAnswerDelay = 50ms;
-
-// 1005 (no status received) for a close frame without a code.
-int closeFrameCode(const QByteArray &payload)
-{
-    if (payload.size() < 2)
-        return 1005;
-    return qFromBigEndian<quint16>(payload.constData());
-}
 
 } // namespace
 
@@ -196,8 +91,8 @@ void MisbehavingSpeechService::closeFirst(const QByteArray &lastResult)
     if (connections.empty() || !connections.back()->socket)
         return;
     Connection &connection = *connections.back();
-    connection.socket->write(serverFrame(0x1, lastResult));
-    connection.socket->write(serverFrame(0x8, normalClosure));
+    connection.socket->write(WebSocketFraming::serverFrame(0x1, lastResult));
+    connection.socket->write(WebSocketFraming::serverFrame(0x8, WebSocketFraming::normalClosure));
     connection.serviceEnded = true;
 }
 
@@ -267,7 +162,7 @@ void MisbehavingSpeechService::read(Connection &connection)
             return;
         }
         case Conduct::stopReadingAfterUpgrade:
-            socket->write(upgradeAnswer(connection.request));
+            socket->write(WebSocketFraming::upgradeAnswer(connection.request));
             connection.upgraded = true;
             // What arrives from now on stays in the kernel: the TLS layer takes at most a byte
             // more off the connection.
@@ -275,19 +170,19 @@ void MisbehavingSpeechService::read(Connection &connection)
             socket->setReadBufferSize(1);
             return;
         case Conduct::answerCloseLate:
-            socket->write(upgradeAnswer(connection.request));
+            socket->write(WebSocketFraming::upgradeAnswer(connection.request));
             connection.upgraded = true;
             return;
         }
         return;
     }
     connection.unframed += socket->readAll();
-    while (auto frame = takeFrame(connection.unframed)) {
+    while (auto frame = WebSocketFraming::takeFrame(connection.unframed)) {
         connection.frames.push_back(std::move(*frame));
         const ClientFrame &received = connection.frames.back();
         if (received.opcode != 0x8 || connection.clientCloseCode)
             continue;
-        connection.clientCloseCode = closeFrameCode(received.payload);
+        connection.clientCloseCode = WebSocketFraming::closeCode(received.payload);
         if (conduct != Conduct::answerCloseLate || connection.serviceEnded) {
             connection.serviceEnded = true;
             socket->disconnectFromHost();
@@ -296,8 +191,8 @@ void MisbehavingSpeechService::read(Connection &connection)
         QTimer::singleShot(lateAnswerDelay, socket, [socket, &connection] {
             if (socket->state() != QAbstractSocket::ConnectedState)
                 return;
-            socket->write(serverFrame(0x1, lateLastResult));
-            socket->write(serverFrame(0x8, normalClosure));
+            socket->write(WebSocketFraming::serverFrame(0x1, lateLastResult));
+            socket->write(WebSocketFraming::serverFrame(0x8, WebSocketFraming::normalClosure));
             connection.serviceEnded = true;
             socket->disconnectFromHost();
         });

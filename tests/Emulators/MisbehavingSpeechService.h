@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Emulators/WebSocketFraming.h"
+
 #include <QByteArray>
 #include <QTcpServer>
 #include <QUrl>
@@ -9,14 +11,6 @@
 #include <vector>
 
 namespace Quillo {
-
-// One websocket frame as a client sent it, unmasked.
-struct ClientFrame
-{
-    // 0x1 text, 0x2 binary, 0x8 close.
-    int opcode = 0;
-    QByteArray payload;
-};
 
 // A speech service that fails at the connection itself, where SpeechServiceEmulator always
 // behaves: it serves "wss://127.0.0.1:<port>/transcribe-websocket" with the development CA's

@@ -1,12 +1,14 @@
 #include "Emulators/SpeechServiceEmulator.h"
 
 #include "Emulators/DevelopmentCertificates.h"
+#include "Emulators/WebSocketFraming.h"
 #include "Support/Clock.h"
 
 #include <QHostAddress>
 #include <QPointer>
-#include <QWebSocket>
-#include <QWebSocketServer>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTimer>
 
 #include <algorithm>
 #include <set>
@@ -23,6 +25,11 @@ namespace {
 constexpr qsizetype bytesPerWord = 16000;
 
 const QString servicePath = u"/transcribe-websocket"_s;
+
+// Generous for any upgrade request; bounds a runaway client.
+constexpr qsizetype maximumUpgradeRequestSize = 64 * 1024;
+// How long the service waits, once it sent its close, for the client to end the connection.
+constexpr std::chrono::milliseconds closingLimit {2000};
 
 // The emulator's own refusals all carry one request id, so that tests can name it.
 nlohmann::json errorObject(int code, const char *type, const char *message)
@@ -112,7 +119,7 @@ class SpeechServiceEmulator::Server
 public:
     struct Session
     {
-        QPointer<QWebSocket> socket;
+        QPointer<QSslSocket> socket;
         EmulatedConnection record;
         QString key;
         bool refused = false;
@@ -120,14 +127,21 @@ public:
         bool translating = false;
         qsizetype audioBytes = 0;
         qsizetype wordsFinal = 0;
+        // The upgrade request until its head arrived whole, then the frames not yet whole.
+        QByteArray unread;
+        bool upgraded = false;
+        // The message whose frames are arriving.
+        std::optional<EmulatedFrame::Kind> messageKind;
+        QByteArray message;
+        bool clientClosed = false;
+        bool serviceClosed = false;
     };
 
-    explicit Server(SpeechServiceEmulator &owner)
-        : owner(owner), listener(u"speech-service-emulator"_s, QWebSocketServer::SecureMode)
+    explicit Server(SpeechServiceEmulator &owner) : owner(owner)
     {
         listener.setSslConfiguration(DevelopmentCertificates::shared().serverConfiguration());
         QObject::connect(
-            &listener, &QWebSocketServer::newConnection, &owner, [this] { acceptAll(); });
+            &listener, &QSslServer::pendingConnectionAvailable, &owner, [this] { acceptAll(); });
         if (!listener.listen(QHostAddress::LocalHost, 0))
             qFatal("SpeechServiceEmulator: cannot listen on 127.0.0.1");
     }
@@ -145,33 +159,125 @@ public:
 
     void acceptAll()
     {
-        while (QWebSocket *socket = listener.nextPendingConnection()) {
+        while (auto *socket = static_cast<QSslSocket *>(listener.nextPendingConnection())) {
             auto &session = *sessions.emplace_back(std::make_unique<Session>());
             session.socket = socket;
-            session.record.authorization = socket->request().rawHeader("Authorization");
-            session.record.path = socket->requestUrl().path();
-            QObject::connect(socket, &QWebSocket::textMessageReceived, &owner,
-                [this, &session](const QString &text) { receiveText(session, text); });
-            QObject::connect(socket, &QWebSocket::binaryMessageReceived, &owner,
-                [this, &session](const QByteArray &bytes) { receiveBinary(session, bytes); });
-            QObject::connect(socket, &QWebSocket::disconnected, &owner, [this, &session] {
+            QObject::connect(
+                socket, &QSslSocket::readyRead, &owner, [this, &session] { read(session); });
+            QObject::connect(socket, &QSslSocket::disconnected, &owner, [this, &session] {
                 session.record.isOpen = false;
-                if (session.socket && session.socket->closeCode() != 0)
-                    session.record.closeCode = session.socket->closeCode();
                 if (session.socket)
                     session.socket->deleteLater();
                 Q_EMIT owner.connectionClosed();
             });
-
-            const QByteArray bearer = "Bearer ";
-            const QByteArray &authorization = session.record.authorization;
-            session.key = QString::fromUtf8(authorization.mid(bearer.size()));
-            if (session.record.path != servicePath)
-                refuse(session, errorObject(404, "not_found", "Unknown path."));
-            else if (!authorization.startsWith(bearer) || !keys.contains(session.key))
-                refuse(session,
-                    errorObject(401, "unauthenticated", "The connection's key is not valid."));
+            if (socket->bytesAvailable() > 0)
+                read(session);
         }
+    }
+
+    void read(Session &session)
+    {
+        session.unread += session.socket->readAll();
+        if (!session.upgraded && !upgrade(session))
+            return;
+        while (session.socket && session.socket->state() == QAbstractSocket::ConnectedState) {
+            const auto frame = WebSocketFraming::takeFrame(session.unread);
+            if (!frame)
+                return;
+            if (frame->opcode == 0x8)
+                receiveClose(session, frame->payload);
+            // A client sends nothing after its close frame.
+            else if (!session.clientClosed)
+                receiveFrame(session, *frame);
+        }
+    }
+
+    // Answers the upgrade request once its head arrived whole; false until then, and when it
+    // was refused.
+    bool upgrade(Session &session)
+    {
+        const qsizetype end = session.unread.indexOf("\r\n\r\n");
+        if (end < 0) {
+            if (session.unread.size() > maximumUpgradeRequestSize)
+                session.socket->abort();
+            return false;
+        }
+        const QByteArray head = session.unread.left(end + 4);
+        session.unread.remove(0, end + 4);
+        const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+        if (requestLine.size() != 3 || requestLine[0] != "GET"
+            || WebSocketFraming::headerValue(head, "Upgrade")
+                    .compare("websocket", Qt::CaseInsensitive)
+                != 0
+            || WebSocketFraming::headerValue(head, "Sec-WebSocket-Key").isEmpty()
+            || WebSocketFraming::headerValue(head, "Sec-WebSocket-Version") != "13") {
+            session.socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n"
+                                  "Connection: close\r\n\r\n");
+            session.socket->disconnectFromHost();
+            return false;
+        }
+        session.socket->write(WebSocketFraming::upgradeAnswer(head));
+        session.upgraded = true;
+        session.record.authorization = WebSocketFraming::headerValue(head, "Authorization");
+        session.record.path = QUrl::fromEncoded(requestLine[1]).path();
+
+        const QByteArray bearer = "Bearer ";
+        const QByteArray &authorization = session.record.authorization;
+        session.key = QString::fromUtf8(authorization.mid(bearer.size()));
+        if (session.record.path != servicePath)
+            refuse(session, errorObject(404, "not_found", "Unknown path."));
+        else if (!authorization.startsWith(bearer) || !keys.contains(session.key))
+            refuse(
+                session, errorObject(401, "unauthenticated", "The connection's key is not valid."));
+        return true;
+    }
+
+    void receiveFrame(Session &session, const ClientFrame &frame)
+    {
+        switch (frame.opcode) {
+        case 0x0:
+            session.message += frame.payload;
+            break;
+        case 0x1:
+        case 0x2:
+            session.messageKind
+                = frame.opcode == 0x1 ? EmulatedFrame::Kind::text : EmulatedFrame::Kind::binary;
+            session.message = frame.payload;
+            break;
+        default:
+            return;
+        }
+        if (!frame.final || !session.messageKind)
+            return;
+        const EmulatedFrame::Kind kind = *std::exchange(session.messageKind, std::nullopt);
+        if (kind == EmulatedFrame::Kind::text)
+            receiveText(session, QString::fromUtf8(std::exchange(session.message, {})));
+        else
+            receiveBinary(session, std::exchange(session.message, {}));
+    }
+
+    // Every close frame is counted. The first is answered with the service's own close, unless
+    // the service closed first; then the client is to end the connection.
+    void receiveClose(Session &session, const QByteArray &payload)
+    {
+        ++session.record.closeFrames;
+        if (std::exchange(session.clientClosed, true))
+            return;
+        session.record.closeCode = WebSocketFraming::closeCode(payload);
+        if (!session.serviceClosed)
+            sendClose(session);
+    }
+
+    // Sends the service's close and ends the connection itself if the client has not ended it
+    // within the closing limit.
+    void sendClose(Session &session)
+    {
+        session.serviceClosed = true;
+        session.socket->write(WebSocketFraming::serverFrame(0x8, WebSocketFraming::normalClosure));
+        QTimer::singleShot(closingLimit, session.socket, [socket = session.socket] {
+            if (socket)
+                socket->disconnectFromHost();
+        });
     }
 
     void record(Session &session, EmulatedFrame::Kind kind, QByteArray data)
@@ -278,17 +384,18 @@ public:
 
     void send(Session &session, const nlohmann::json &reply)
     {
-        if (session.socket)
-            session.socket->sendTextMessage(QString::fromStdString(reply.dump()));
+        if (session.socket && session.upgraded && !session.serviceClosed)
+            session.socket->write(
+                WebSocketFraming::serverFrame(0x1, QByteArray::fromStdString(reply.dump())));
     }
 
-    // The service's way of refusing: an error object, then the end of the connection.
+    // The service's way of refusing: an error object, then its close.
     void refuse(Session &session, const nlohmann::json &error)
     {
         session.refused = true;
         send(session, error);
-        if (session.socket)
-            session.socket->close(QWebSocketProtocol::CloseCodeNormal);
+        if (session.socket && !session.serviceClosed)
+            sendClose(session);
     }
 
     Session *newestOpen()
@@ -301,7 +408,7 @@ public:
     }
 
     SpeechServiceEmulator &owner;
-    QWebSocketServer listener;
+    QSslServer listener;
     QSet<QString> keys;
     std::vector<std::unique_ptr<Session>> sessions;
 };

@@ -37,8 +37,11 @@ struct EmulatedConnection
     std::vector<EmulatedFrame> frames;
     // The accepted start request.
     std::optional<nlohmann::json> startRequest;
-    // The client's close code, once it closed the connection.
+    // The code of the client's close frame, once it arrived.
     std::optional<int> closeCode;
+    // Close frames the client sent: one, the last thing a client sends, in a connection it
+    // closed.
+    int closeFrames = 0;
     bool isOpen = true;
 
     // The binary frames' bytes, in order.
@@ -51,7 +54,9 @@ struct EmulatedConnection
 // a valid start request naming the same key; the emulator then answers audio with token
 // replies, the finalize request with a final "<fin>", and the empty text frame with
 // {"finished": true}. Refusals are error objects followed by a close, as the service does.
-// Every frame is recorded.
+// Every frame is recorded. A client's close is answered with the service's; once it sent its
+// close, the service reads on until the client ends the connection (or two seconds passed), so
+// that whatever a client sends after its close frame is seen.
 class SpeechServiceEmulator : public QObject
 {
     Q_OBJECT

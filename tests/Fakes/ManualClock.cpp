@@ -94,3 +94,10 @@ std::size_t ManualClock::pendingAlarms() const
 {
     return state->alarms.size();
 }
+
+std::optional<std::chrono::nanoseconds> ManualClock::nextDeadline() const
+{
+    if (state->alarms.empty())
+        return std::nullopt;
+    return startTime + state->alarms.begin()->first.first;
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 // A clock whose time moves only when a test calls advance(). Uptime, continuous time and the wall
@@ -37,6 +38,8 @@ public:
     void advance(std::chrono::nanoseconds by);
     // Alarms set and neither fired nor disarmed.
     std::size_t pendingAlarms() const;
+    // When the earliest of those is due, on the continuous clock; nothing without one.
+    std::optional<std::chrono::nanoseconds> nextDeadline() const;
 
 private:
     // Deadline (elapsed time) and sequence number.

@@ -2,18 +2,16 @@
 
 #include "Audio/Speech/SonioxResponse.h"
 #include "Audio/Speech/SonioxStartRequest.h"
+#include "Audio/Speech/WebSocketClosingHandshake.h"
 #include "Backend/ServerURL.h"
 #include "Localization/L10n.h"
 #include "Support/SignalWait.h"
 #include "Support/Unicode.h"
 
 #include <QAbstractSocket>
-#include <QCoreApplication>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
-#include <QRandomGenerator>
 #include <QWebSocketProtocol>
-#include <QtEndian>
 
 #include <algorithm>
 #include <utility>
@@ -35,48 +33,6 @@ const QByteArray &trailingSilence()
 {
     static const QByteArray silence(SonioxRealtimeClient::trailingSilenceBytes, '\0');
     return silence;
-}
-
-// Keeps a pending alarm for as long as the object it is parented to.
-class AlarmKeeper final : public QObject
-{
-public:
-    AlarmKeeper(QObject *parent, std::unique_ptr<ClockAlarm> alarm)
-        : QObject(parent), alarm(std::move(alarm))
-    { }
-
-private:
-    std::unique_ptr<ClockAlarm> alarm;
-};
-
-// Writes a close frame of code 1000 and leaves the connection open, for the websocket to read
-// what the service still sends: QWebSocket::close() closes the TCP connection right after its
-// close frame, so the service's last messages and its own close would reach a closed socket, which
-// the kernel answers with a reset, and the service would see an abnormal closure. The frame goes
-// through the TLS socket the websocket writes its frames to, behind the frames it wrote before.
-// The websocket, which does not know of it, answers the service's close with one of its own and
-// then closes the connection.
-void writeNormalClosure(QWebSocket &webSocket)
-{
-    auto *transport = webSocket.findChild<QAbstractSocket *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!transport) {
-        webSocket.close(QWebSocketProtocol::CloseCodeNormal);
-        return;
-    }
-    // A client's frame is masked: FIN and the close opcode, the mask bit and a length of 2,
-    // the key, then the code in network order, masked with the key.
-    const quint32 key = QRandomGenerator::global()->generate();
-    uchar maskingKey[4];
-    qToUnaligned(key, maskingKey);
-    uchar code[2];
-    qToBigEndian(quint16(QWebSocketProtocol::CloseCodeNormal), code);
-    QByteArray frame;
-    frame.append(char(0x88));
-    frame.append(char(0x82));
-    frame.append(reinterpret_cast<const char *>(maskingKey), 4);
-    frame.append(char(code[0] ^ maskingKey[0]));
-    frame.append(char(code[1] ^ maskingKey[1]));
-    transport->write(frame);
 }
 
 } // namespace
@@ -474,26 +430,7 @@ void SonioxRealtimeClient::close()
 void SonioxRealtimeClient::retire(QWebSocket *closing)
 {
     QObject::disconnect(closing, nullptr, this, nullptr);
-    // Outlives the client until its handshake ends; the application frees one still closing
-    // when it ends itself.
-    closing->setParent(QCoreApplication::instance());
-    const QAbstractSocket::SocketState state = closing->state();
-    // A socket that is closing has answered the service's close already; the answer may still
-    // be on its way out, and aborting would throw it away. A connected one sends its close and
-    // reads on until the service's close or the end of the stream, within the limit.
-    if (state != QAbstractSocket::ConnectedState && state != QAbstractSocket::ClosingState) {
-        closing->abort();
-        closing->deleteLater();
-        return;
-    }
-    QObject::connect(closing, &QWebSocket::disconnected, closing, &QObject::deleteLater);
-    new AlarmKeeper(
-        closing, session.clock->wakeAfter(closingHandshakeLimit, [closing = QPointer(closing)] {
-            if (closing)
-                closing->deleteLater();
-        }));
-    if (state == QAbstractSocket::ConnectedState)
-        writeNormalClosure(*closing);
+    WebSocketClosingHandshake::start(closing, *session.clock, closingHandshakeLimit);
 }
 
 } // namespace Quillo

@@ -98,8 +98,7 @@ private:
     RealtimeTranscriptionError openingFailure(
         std::optional<QAbstractSocket::SocketError> reported) const;
     RealtimeConnectionError connectionError() const;
-    // Closes a connected socket with code 1000 and lets it read on until the service has closed
-    // too, or lets a closing one finish its handshake, on its own; then frees it.
+    // Hands the socket to its closing handshake, which frees it once the connection ended.
     void retire(QWebSocket *socket);
 
     const QUrl endpoint;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace Quillo;
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -158,6 +160,7 @@ TEST_F(SonioxRealtimeClientTest, StreamsQueuedAudioFirstAndEndsWithSilenceFinali
     EXPECT_TRUE(isText(done.frames[5], R"({"type":"finalize"})"));
     EXPECT_TRUE(isText(done.frames[6], ""));
     EXPECT_EQ(done.closeCode, 1000);
+    EXPECT_EQ(done.closeFrames, 1);
     // The live text as it grew, one call per reply with tokens, without markers.
     EXPECT_EQ(transcripts.first(), u"Hello wor"_s);
     EXPECT_EQ(transcripts.last(), u"Hello world"_s);
@@ -266,6 +269,56 @@ TEST_F(SonioxRealtimeClientTest, ReadsTheServicesLastWordsAfterClosingFirst)
     EXPECT_EQ(binaryPayloads(frames), chunk(1));
     ASSERT_GE(frames.size(), 3u);
     EXPECT_EQ(frames[2].opcode, 0x8);
+}
+
+// After its close frame a client sends nothing more: whoever closes first, the service receives
+// exactly one close frame, and the client ends the connection once the service's close arrived.
+TEST_F(SonioxRealtimeClientTest, SendsExactlyOneCloseFrameHoweverTheStreamEnds)
+{
+    struct Case
+    {
+        const char *label;
+        SpeechServiceEmulator::Conduct conduct;
+        std::function<void(RealtimeTranscribing &)> end;
+        // Closes the client as soon as it reports its failure, from inside that report.
+        bool closeOnFailure = false;
+    };
+    const Case cases[] = {
+        {"closed after finishing", SpeechServiceEmulator::Conduct::answer,
+            [](RealtimeTranscribing &client) {
+                ASSERT_TRUE(runTask(client.finish({})));
+                client.close();
+            }},
+        {"closed while streaming", SpeechServiceEmulator::Conduct::answer,
+            [](RealtimeTranscribing &client) { client.close(); }},
+        {"closed after the service closed", SpeechServiceEmulator::Conduct::sendError,
+            [this](RealtimeTranscribing &client) {
+                ASSERT_TRUE(processEventsUntil([this] { return !errors.isEmpty(); }));
+                QCoreApplication::processEvents();
+                client.close();
+            }},
+        {"closed when the service's error arrives", SpeechServiceEmulator::Conduct::sendError,
+            [](RealtimeTranscribing &) {}, true},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.label);
+        errors.clear();
+        service.script.conduct = test.conduct;
+        service.script.spokenWords = {u"One"_s, u"close"_s};
+        client = makeClient(service.url());
+        if (test.closeOnFailure) {
+            QObject::connect(client.get(), &RealtimeTranscribing::failed, client.get(),
+                [client = client.get()] { client->close(); });
+        }
+        connectReady();
+        client->append(chunk(1, 16000));
+        awaitFrames(1);
+        test.end(*client);
+
+        ASSERT_TRUE(processEventsUntil([this] { return !connection().isOpen; }, 1500ms));
+        EXPECT_EQ(connection().closeFrames, 1);
+        EXPECT_EQ(connection().closeCode, 1000);
+    }
 }
 
 TEST_F(SonioxRealtimeClientTest, FinishSendsSilenceOnlyWhenTheAudioLeftWithinTheFlushWait)
