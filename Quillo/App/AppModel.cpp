@@ -145,6 +145,20 @@ void AppModel::connectDictation()
     for (const auto changed : {&AppModel::permissionsChanged, &AppModel::preferencesChanged})
         connect(this, changed, this, &AppModel::updateDictationConditions);
     updateDictationConditions();
+
+    // Whether settings may change follows each of its parts; a task's end is told only by
+    // activityChanged, after the phase has already gone back to idle.
+    for (const auto changed :
+        {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
+        connect(&dictationState(), changed, this, &AppModel::publishSettingsEditability);
+    connect(&m_dictation, &DictationController::activityChanged, this,
+        &AppModel::publishSettingsEditability);
+    connect(
+        &deletion, &AccountDeletionFlow::stateChanged, this, &AppModel::publishSettingsEditability);
+    if (services.askSession)
+        connect(services.askSession.get(), &AskSession::isApplyingChanged, this,
+            &AppModel::publishSettingsEditability);
+    settingsEditable = canChangeSettings();
 }
 
 void AppModel::start()
@@ -213,6 +227,7 @@ void AppModel::prepareForTermination()
     }
     services.audioCapture->shutdown();
     services.hotKeyMonitor->setEnabled(false);
+    publishSettingsEditability();
 }
 
 void AppModel::setVoiceBarVisible(bool visible)

@@ -217,6 +217,8 @@ Q_SIGNALS:
     void permissionsChanged();
     void settingsMessageChanged();
     void preferencesChanged();
+    // canChangeSettings() took another value.
+    void canChangeSettingsChanged();
 
     // The voice bar should come up or go away.
     void voiceBarVisibilityRequested(bool visible);
@@ -260,6 +262,8 @@ private:
     bool applyShortcuts(const ActionShortcuts &shortcuts);
     // Publishes the value only once it is stored.
     std::optional<WritingStyleError> storeWritingStyles(const WritingStylePreferences &styles);
+    // Emits canChangeSettingsChanged() when canChangeSettings() differs from what it last told.
+    void publishSettingsEditability();
     // Publishes a settings message (none clears it) and its success flag together.
     void setSettingsMessage(const std::optional<QString> &message, bool isSuccess);
     // Publishes the preferences with `field` set to `value`, when that changes them.
@@ -274,6 +278,8 @@ private:
 
     bool isTerminating = false;
     bool hasStarted = false;
+    // canChangeSettings() as last told.
+    bool settingsEditable = true;
     bool shortcutRecording = false;
     // Owned by the model, so it never calls a model that is gone.
     std::unique_ptr<ClockAlarm> permissionMonitor;

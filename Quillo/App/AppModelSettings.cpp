@@ -11,6 +11,7 @@
 #include "Support/Unicode.h"
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -20,6 +21,13 @@ bool AppModel::canChangeSettings() const
 {
     return !isTerminating && m_dictation.canChangeSettings()
         && !(services.askSession && services.askSession->isApplying());
+}
+
+void AppModel::publishSettingsEditability()
+{
+    const bool editable = canChangeSettings();
+    if (std::exchange(settingsEditable, editable) != editable)
+        Q_EMIT canChangeSettingsChanged();
 }
 
 bool AppModel::canApplyAskResult() const

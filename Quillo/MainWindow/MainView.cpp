@@ -325,7 +325,6 @@ void MainView::localize()
     for (const auto &[section, button] : sectionButtons)
         button->setTitle(title(section));
     refreshAccountRow();
-    showSelectedPage();
 }
 
 void MainView::refreshAccountRow()

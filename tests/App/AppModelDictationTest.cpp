@@ -359,6 +359,23 @@ TEST_P(AppModelCopyTest, AResultWithoutAFieldOrWhoseInsertionFailedGoesToTheCopy
 INSTANTIATE_TEST_SUITE_P(Outcomes, AppModelCopyTest,
     ::testing::Values(std::nullopt, std::optional(TextInsertionError::targetChanged)));
 
+// Whether settings may change is told once when a session starts and once when everything of it
+// has ended, the copy hand-off included, whose tasks end after the phase is back to idle.
+TEST_F(AppModelDictationTest, TheSettingsLockIsToldWhenItReallyChanges)
+{
+    inserter->hasField = false;
+    std::vector<bool> told;
+    QObject::connect(model.get(), &AppModel::canChangeSettingsChanged, model.get(),
+        [&] { told.push_back(model->canChangeSettings()); });
+
+    driveSession(*model, DictationPhase::Kind::listening);
+    EXPECT_EQ(told, std::vector {false});
+    finishWith(u"hello"_s);
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(told, (std::vector {false, true}));
+    EXPECT_TRUE(model->canChangeSettings());
+}
+
 // What is said for a password field is shown for copying, and kept nowhere: no history entry, no
 // recording, whether the recording started with the press or with the session.
 TEST_F(AppModelDictationTest, ADictationForAPasswordFieldIsOnlyShownForCopying)

@@ -20,8 +20,13 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +336,82 @@ TEST_F(MainViewDesktopTest, EveryPageReadsInTheTranslatedLanguages)
 } // namespace
 
 namespace {
+
+struct KeptInputCase
+{
+    MainSection section;
+    // The page's name.
+    const char16_t *page;
+    // What is clicked first, when anything is.
+    const char16_t *opener;
+    // The field typed into.
+    const char16_t *field;
+};
+
+class MainViewLanguageDesktopTest
+    : public MainViewDesktopTest
+    , public ::testing::WithParamInterface<KeptInputCase>
+{ };
+
+// A change of the interface language translates the page where it is: the same page, with what
+// was typed, the open sheet, the focus and the scroll position, shows its title in the new
+// language.
+TEST_P(MainViewLanguageDesktopTest, ALanguageChangeKeepsWhatThePageHolds)
+{
+    const KeptInputCase &c = GetParam();
+    signIn();
+    navigation.setSelection(c.section);
+    const auto view = makeView();
+    view->resize(1080, 620);
+    processPendingEvents();
+    const QPointer<QWidget> page = view->findChild<QWidget *>(QString::fromUtf16(c.page));
+    ASSERT_TRUE(page);
+    if (c.opener) {
+        auto *opener = page->findChild<QAbstractButton *>(QString::fromUtf16(c.opener));
+        QTest::mouseClick(opener, Qt::LeftButton, {}, opener->rect().center());
+        processPendingEvents();
+    }
+    const QPointer<QLineEdit> field = page->findChild<QLineEdit *>(QString::fromUtf16(c.field));
+    ASSERT_TRUE(field);
+    field->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return field->isActiveWindow(); }));
+    field->setFocus(Qt::MouseFocusReason);
+    QTest::keyClicks(field, u"Half typ"_s);
+    auto *scrolled = page->findChild<QScrollArea *>();
+    if (auto *self = qobject_cast<QScrollArea *>(page.data()))
+        scrolled = self;
+    if (scrolled)
+        scrolled->verticalScrollBar()->setValue(scrolled->verticalScrollBar()->maximum());
+    const int scrollPosition = scrolled ? scrolled->verticalScrollBar()->value() : 0;
+    const auto title = [&] {
+        const auto *label = page->findChild<QLabel *>(u"main-page.title"_s);
+        return label ? label->text() : QString();
+    };
+    const QString english = title();
+
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    processPendingEvents();
+
+    ASSERT_TRUE(page) << "the same page";
+    ASSERT_TRUE(field) << "the same field";
+    EXPECT_EQ(field->text(), u"Half typ"_s);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    if (scrolled)
+        EXPECT_EQ(scrolled->verticalScrollBar()->value(), scrollPosition);
+    EXPECT_NE(title(), english);
+    const QString titleKey = c.section == MainSection::history ? u"history.title"_s
+        : c.section == MainSection::vocabulary                 ? u"vocabulary.title"_s
+                                                               : u"writing_style.title"_s;
+    EXPECT_EQ(title(), L10n::string(titleKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MainViewLanguageDesktopTest,
+    ::testing::Values(KeptInputCase {MainSection::writingStyle, u"writing-style.page",
+                          u"writing-style.add", u"writing-style.editor.name"},
+        KeptInputCase {
+            MainSection::vocabulary, u"vocabulary.page", nullptr, u"vocabulary.add.field"},
+        KeptInputCase {MainSection::history, u"page.history", nullptr, u"history.search"}),
+    [](const auto &info) { return rawValue(info.param.section).toStdString(); });
 
 // The slogan keeps to two lines, and two lines of a script drawn in taller fonts than the Latin
 // ones are shown whole.

@@ -3,6 +3,7 @@
 #include "History/HistoryPage/HistoryBannerButton.h"
 #include "History/HistoryPage/HistoryListView.h"
 #include "History/HistoryStore.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/PageBlocks/MainPageColors.h"
@@ -105,6 +106,8 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
              &HistoryStore::playingRecordIDChanged})
         connect(&store, signal, this, &HistoryView::refresh);
     connect(&store, &HistoryStore::recordChanged, this, &HistoryView::refresh);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &HistoryView::localize);
     refresh();
 
     if (store.isCloudBacked())
@@ -195,6 +198,16 @@ void HistoryView::confirmClearAll()
             L10n::string(u"common.cancel")});
     if (confirmed)
         store.clearAll();
+}
+
+void HistoryView::localize()
+{
+    header->setTitle(L10n::string(u"history.title"));
+    moreButton->setAccessibleName(L10n::string(u"history.clear.action"));
+    clearAction->setText(L10n::string(u"history.clear.action"));
+    search->setPlaceholderText(L10n::string(u"history.search.placeholder"));
+    clearSearch->setAccessibleName(L10n::string(u"history.search.clear"));
+    refresh();
 }
 
 void HistoryView::refresh()

@@ -43,6 +43,8 @@ Q_SIGNALS:
 private:
     QWidget *makeSearchField();
     QWidget *makeEmptyState();
+    // Shows the page's texts in the interface language, keeping what the user typed.
+    void localize();
     void refresh();
 
     HistoryStore &store;

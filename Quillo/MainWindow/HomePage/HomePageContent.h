@@ -65,6 +65,8 @@ struct HomeRecentRow
     bool isRightToLeft = false;
     // Every row but the first.
     bool hasDivider = false;
+
+    bool operator==(const HomeRecentRow &) const = default;
 };
 
 // Everything the home page shows, from the model's published values and the history store's

@@ -4,12 +4,14 @@
 #include "App/PreferenceChange.h"
 #include "History/HistoryPage/HistoryRecordText.h"
 #include "History/HistoryStore.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/LineLimitedText.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
@@ -24,26 +26,80 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
+// A readiness tile: the permission's symbol, title and detail (three lines high, an ellipsis
+// ending a longer one), and whether it is granted.
+class HomeReadinessItem final : public SubtleFillPanel
+{
+public:
+    HomeReadinessItem(HomeReadinessRequirement requirement, QWidget *parent)
+        : SubtleFillPanel(parent)
+        , icon(new SymbolView(QString(), MainPageTypography::systemFont(15, QFont::Medium), this))
+        , title(makePageText(QString(), MainPageTypography::sectionTitle(), false, this))
+        , detail(new LineLimitedText(QString(), MainPageTypography::regular13(), 3, this))
+        , status(new SymbolView(QString(), MainPageTypography::systemFont(13), this))
+    {
+        setObjectName(u"home.readiness."_s
+            + (requirement == HomeReadinessRequirement::accessibility ? u"accessibility"_s
+                                                                      : u"microphone"_s));
+        setFixedHeight(144);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 16, 16, 16);
+        row->setSpacing(9);
+        icon->setFixedSize(18, 18);
+        icon->setForegroundRole(QPalette::PlaceholderText);
+        row->addWidget(icon, 0, Qt::AlignTop);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(3);
+        texts->addWidget(title);
+        detail->setForegroundRole(QPalette::PlaceholderText);
+        detail->setMinimumHeight(48);
+        texts->addWidget(detail);
+        texts->addStretch();
+        row->addLayout(texts, 1);
+        status->setObjectName(u"home.readiness.status"_s);
+        row->addWidget(status, 0, Qt::AlignTop);
+    }
+
+    void setTile(const HomeReadinessTile &tile)
+    {
+        icon->setName(tile.icon);
+        title->setText(tile.title);
+        detail->setText(tile.detail);
+        detail->setAccessibleName(tile.detail);
+        status->setName(tile.ready ? u"checkmark.circle.fill"_s : u"exclamationmark.circle.fill"_s);
+        status->setAccessibleName(
+            L10n::string(tile.ready ? u"common.allowed" : u"common.required"));
+        setMainPageForeground(*status, tile.ready ? brandGreen() : mainPageWarningColor());
+    }
+
+private:
+    SymbolView *icon;
+    QLabel *title;
+    LineLimitedText *detail;
+    SymbolView *status;
+};
+
 namespace {
 
-// Lays `section` out as a titled block of the page: a title on the leading side, wrapped only when
-// the row's free width cannot hold it, and an optional link-like button in brand blue, above what
-// the caller adds to the returned stack.
-QVBoxLayout *titledSection(QWidget &section, const QString &title, QPushButton *link)
+// Lays `section` out as a titled block of the page: the title of `titleKey` on the leading side,
+// wrapped only when the row's free width cannot hold it, and an optional link-like button in brand
+// blue, above what the caller adds to the returned stack.
+QVBoxLayout *titledSection(QWidget &section, const QString &titleKey, QPushButton *link)
 {
     auto *stack = new QVBoxLayout(&section);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
     auto *row = new QHBoxLayout;
-    row->addWidget(makeLeadingPageText(title, MainPageTypography::sectionTitle(), false,
-                       Qt::AlignVCenter, &section),
+    row->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::sectionTitle(),
+                                     false, Qt::AlignVCenter, &section),
+                       titleKey, &QLabel::setText),
         1);
     if (link) {
         link->setFlat(true);
@@ -55,46 +111,6 @@ QVBoxLayout *titledSection(QWidget &section, const QString &title, QPushButton *
     stack->addLayout(row);
     return stack;
 }
-
-// A readiness tile: the permission's symbol, title and detail (three lines high, an ellipsis
-// ending a longer one), and whether it is granted.
-class ReadinessItem final : public SubtleFillPanel
-{
-public:
-    ReadinessItem(const HomeReadinessTile &tile, QWidget *parent) : SubtleFillPanel(parent)
-    {
-        setObjectName(u"home.readiness."_s
-            + (tile.requirement == HomeReadinessRequirement::accessibility ? u"accessibility"_s
-                                                                           : u"microphone"_s));
-        setFixedHeight(144);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 16, 16, 16);
-        row->setSpacing(9);
-        auto *icon
-            = new SymbolView(tile.icon, MainPageTypography::systemFont(15, QFont::Medium), this);
-        icon->setFixedSize(18, 18);
-        icon->setForegroundRole(QPalette::PlaceholderText);
-        row->addWidget(icon, 0, Qt::AlignTop);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(3);
-        texts->addWidget(makePageText(tile.title, MainPageTypography::sectionTitle(), false, this));
-        auto *detail = new LineLimitedText(tile.detail, MainPageTypography::regular13(), 3, this);
-        detail->setForegroundRole(QPalette::PlaceholderText);
-        detail->setMinimumHeight(48);
-        texts->addWidget(detail);
-        texts->addStretch();
-        row->addLayout(texts, 1);
-        auto *status = new SymbolView(
-            tile.ready ? u"checkmark.circle.fill"_s : u"exclamationmark.circle.fill"_s,
-            MainPageTypography::systemFont(13), this);
-        status->setObjectName(u"home.readiness.status"_s);
-        status->setAccessibleName(
-            L10n::string(tile.ready ? u"common.allowed" : u"common.required"));
-        setMainPageForeground(*status, tile.ready ? brandGreen() : mainPageWarningColor());
-        row->addWidget(status, 0, Qt::AlignTop);
-    }
-};
 
 // One of the newest entries: its time beside its translation caption and its first two lines.
 QWidget *recentHistoryRow(const HomeRecentRow &recent, QWidget *parent)
@@ -135,11 +151,25 @@ HomeView::HomeView(
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*this);
     viewport()->setBackgroundRole(QPalette::Window);
+
+    auto *page = new QWidget(this);
+    QVBoxLayout *column = makeMainPageColumn(*page);
+    QWidget *holder = column->parentWidget();
+    header = new MainPageHeader(QString(), QString(), holder);
+    column->addWidget(header);
+    column->addWidget(makeStatusSection(holder));
+    column->addWidget(makeShortcutsSection(holder));
+    column->addWidget(makeRecentSection(holder));
+    column->addStretch();
+    setWidget(page);
+
     connect(&model, &AppModel::permissionsChanged, this, &HomeView::refresh);
     connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this, &HomeView::refresh);
     connectPreferenceChange(model, &DictationPreferences::shortcuts, this, &HomeView::refresh);
     connect(&historyStore, &HistoryStore::recordsChanged, this, &HomeView::refresh);
     connect(&historyStore, &HistoryStore::recordChanged, this, &HomeView::refresh);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &HomeView::refresh);
     refresh();
 }
 
@@ -156,70 +186,81 @@ void HomeView::refresh()
             .records = historyStore.records(),
         },
         HistoryCalendar::current());
-    const int scrolled = verticalScrollBar()->value();
-    delete takeWidget();
-    setWidget(makeContent(content));
-    verticalScrollBar()->setValue(scrolled);
+    header->setTitle(content.title);
+    header->setSubtitle(content.instruction);
+    for (qsizetype index = 0; index < tiles.size() && index < content.tiles.size(); ++index)
+        tiles[index]->setTile(content.tiles[index]);
+    goToSettings->setVisible(content.goToSettings.has_value());
+    if (content.shortcutBlocks != shown.shortcutBlocks || !shortcutsCard->layout())
+        showShortcutBlocks(content.shortcutBlocks);
+    recentSection->setVisible(!content.recent.isEmpty());
+    if (content.recent != shown.recent)
+        showRecentRows(content.recent);
+    shown = content;
 }
 
-QWidget *HomeView::makeContent(const HomePageContent &content)
-{
-    auto *page = new QWidget(this);
-    QVBoxLayout *column = makeMainPageColumn(*page);
-    QWidget *holder = column->parentWidget();
-    column->addWidget(new MainPageHeader(content.title, content.instruction, holder));
-    column->addWidget(makeStatusSection(content, holder));
-    column->addWidget(makeShortcutsSection(content, holder));
-    if (!content.recent.isEmpty())
-        column->addWidget(makeRecentSection(content, holder));
-    column->addStretch();
-    return page;
-}
-
-QWidget *HomeView::makeStatusSection(const HomePageContent &content, QWidget *parent)
+QWidget *HomeView::makeStatusSection(QWidget *parent)
 {
     auto *section = new QWidget(parent);
     section->setObjectName(u"home.status"_s);
-    QVBoxLayout *stack = titledSection(*section, L10n::string(u"home.status.title"), nullptr);
+    QVBoxLayout *stack = titledSection(*section, u"home.status.title"_s, nullptr);
     auto *card = new MainPageCard(section);
     auto *inside = new QVBoxLayout(card);
     inside->setContentsMargins(16, 16, 16, 16);
     inside->setSpacing(16);
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(12);
-    for (const HomeReadinessTile &tile : content.tiles)
-        tiles->addWidget(new ReadinessItem(tile, card));
-    inside->addLayout(tiles);
-    if (content.goToSettings) {
-        auto *button = new QPushButton(L10n::string(u"home.go_to_settings"), card);
-        button->setObjectName(u"home.go_to_settings"_s);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            u"QPushButton { background: %1; color: white; border: none;"
-            " border-radius: 6px; padding: 6px 14px; }"_s.arg(brandBlue().name()));
-        connect(button, &QPushButton::clicked, this,
-            [this, destination = *content.goToSettings] { navigation.openSettings(destination); });
-        inside->addWidget(button, 0, Qt::AlignLeading);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(12);
+    for (const auto requirement :
+        {HomeReadinessRequirement::accessibility, HomeReadinessRequirement::microphone}) {
+        tiles.append(new HomeReadinessItem(requirement, card));
+        row->addWidget(tiles.back());
     }
+    inside->addLayout(row);
+    goToSettings = new QPushButton(card);
+    goToSettings->setObjectName(u"home.go_to_settings"_s);
+    showLocalized(goToSettings, u"home.go_to_settings"_s, &QAbstractButton::setText);
+    goToSettings->setCursor(Qt::PointingHandCursor);
+    goToSettings->setStyleSheet(
+        u"QPushButton { background: %1; color: white; border: none;"
+        " border-radius: 6px; padding: 6px 14px; }"_s.arg(brandBlue().name()));
+    connect(goToSettings, &QPushButton::clicked, this, [this] {
+        if (shown.goToSettings)
+            navigation.openSettings(*shown.goToSettings);
+    });
+    inside->addWidget(goToSettings, 0, Qt::AlignLeading);
     stack->addWidget(card);
     return section;
 }
 
-QWidget *HomeView::makeShortcutsSection(const HomePageContent &content, QWidget *parent)
+QWidget *HomeView::makeShortcutsSection(QWidget *parent)
 {
     auto *section = new QWidget(parent);
     section->setObjectName(u"home.shortcuts"_s);
-    auto *change = new QPushButton(L10n::string(u"home.shortcuts.change_settings"), section);
+    auto *change = new QPushButton(section);
     change->setObjectName(u"home.shortcuts.change-settings"_s);
+    showLocalized(change, u"home.shortcuts.change_settings"_s, &QAbstractButton::setText);
     connect(change, &QPushButton::clicked, this,
         [this] { navigation.openSettings(SettingsDestination::shortcuts); });
-    QVBoxLayout *stack = titledSection(*section, L10n::string(u"home.shortcuts.title"), change);
+    QVBoxLayout *stack = titledSection(*section, u"home.shortcuts.title"_s, change);
+    shortcutsCard = new MainPageCard(section);
+    stack->addWidget(shortcutsCard);
+    auto *note = showLocalized(makePageText(QString(), MainPageTypography::body(), true, section),
+        u"shortcuts.fn_timing"_s, &QLabel::setText);
+    note->setObjectName(u"home.shortcuts.footer"_s);
+    stack->addWidget(note);
+    return section;
+}
 
-    auto *card = new MainPageCard(section);
+void HomeView::showShortcutBlocks(const QList<HomeShortcutBlock> &content)
+{
+    // Texts and key caps only, none of which takes the focus: they are made anew.
+    qDeleteAll(shortcutsCard->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete shortcutsCard->layout();
+    QWidget *card = shortcutsCard;
     auto *blocks = new QVBoxLayout(card);
     blocks->setContentsMargins(16, 16, 16, 16);
     blocks->setSpacing(16);
-    for (const HomeShortcutBlock &block : content.shortcutBlocks) {
+    for (const HomeShortcutBlock &block : content) {
         if (blocks->count() > 0)
             blocks->addWidget(makeDivider(Qt::Horizontal, card));
         auto *row = new QHBoxLayout;
@@ -246,29 +287,33 @@ QWidget *HomeView::makeShortcutsSection(const HomePageContent &content, QWidget 
         row->addWidget(keyColumn);
         blocks->addLayout(row);
     }
-    stack->addWidget(card);
-
-    auto *note = makePageText(
-        L10n::string(u"shortcuts.fn_timing"), MainPageTypography::body(), true, section);
-    note->setObjectName(u"home.shortcuts.footer"_s);
-    stack->addWidget(note);
-    return section;
 }
 
-QWidget *HomeView::makeRecentSection(const HomePageContent &content, QWidget *parent)
+QWidget *HomeView::makeRecentSection(QWidget *parent)
 {
-    auto *section = new QWidget(parent);
-    section->setObjectName(u"home.recent"_s);
-    auto *viewAll = new QPushButton(L10n::string(u"home.view_all"), section);
+    recentSection = new QWidget(parent);
+    recentSection->setObjectName(u"home.recent"_s);
+    auto *viewAll = new QPushButton(recentSection);
     viewAll->setObjectName(u"home.view_all"_s);
+    showLocalized(viewAll, u"home.view_all"_s, &QAbstractButton::setText);
     connect(viewAll, &QPushButton::clicked, this,
         [this] { navigation.setSelection(MainSection::history); });
-    QVBoxLayout *stack = titledSection(*section, L10n::string(u"home.recent_history"), viewAll);
-    auto *card = new MainPageCard(section);
+    QVBoxLayout *stack = titledSection(*recentSection, u"home.recent_history"_s, viewAll);
+    recentCard = new MainPageCard(recentSection);
+    stack->addWidget(recentCard);
+    return recentSection;
+}
+
+void HomeView::showRecentRows(const QList<HomeRecentRow> &content)
+{
+    // Rows take no focus: they are made anew.
+    qDeleteAll(recentCard->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete recentCard->layout();
+    QWidget *card = recentCard;
     auto *rows = new QVBoxLayout(card);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    for (const HomeRecentRow &recent : content.recent) {
+    for (const HomeRecentRow &recent : content) {
         if (recent.hasDivider) {
             auto *inset = new QHBoxLayout;
             inset->setContentsMargins(16, 0, 16, 0);
@@ -277,8 +322,6 @@ QWidget *HomeView::makeRecentSection(const HomePageContent &content, QWidget *pa
         }
         rows->addWidget(recentHistoryRow(recent, card));
     }
-    stack->addWidget(card);
-    return section;
 }
 
 } // namespace Quillo

@@ -122,6 +122,7 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
             connect(&model.dictationState(), changed, this, show);
         connect(&account, &AccountSessionFlow::statusChanged, this, show);
         connect(&model.accountDeletion(), &AccountDeletionFlow::stateChanged, this, show);
+        connect(&model, &AppModel::canChangeSettingsChanged, this, show);
     }
     showAccount();
     showHistory();

@@ -44,6 +44,7 @@ AskPane::AskPane(AppModel &model, SettingsPresentation &presentation, QWidget *p
     connect(
         &model.accountDeletion(), &AccountDeletionFlow::stateChanged, this, &AskPane::showConsent);
     connect(&model.askSession(), &AskSession::isApplyingChanged, this, &AskPane::showConsent);
+    connect(&model, &AppModel::canChangeSettingsChanged, this, &AskPane::showConsent);
     showConsent();
 }
 

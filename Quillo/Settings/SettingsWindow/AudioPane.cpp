@@ -90,6 +90,7 @@ AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
     for (const auto changed : {&DictationState::phaseChanged,
              &DictationState::askConsentPresentedChanged, &DictationState::processingStepChanged})
         connect(&model.dictationState(), changed, this, &AudioPane::showEnabled);
+    connect(&model, &AppModel::canChangeSettingsChanged, this, &AudioPane::showEnabled);
     showChoices();
     showEnabled();
 }

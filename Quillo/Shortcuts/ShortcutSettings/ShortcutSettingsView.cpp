@@ -46,6 +46,8 @@ ShortcutSettingsView::ShortcutSettingsView(
     for (const auto signal :
         {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
         connect(&model.dictationState(), signal, this, &ShortcutSettingsView::scheduleRefresh);
+    connect(
+        &model, &AppModel::canChangeSettingsChanged, this, &ShortcutSettingsView::scheduleRefresh);
     refresh();
 }
 

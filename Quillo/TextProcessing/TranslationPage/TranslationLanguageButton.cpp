@@ -36,7 +36,6 @@ TranslationLanguageButton::TranslationLanguageButton(
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
-    setAccessibleName(displayName(language));
     setMinimumHeight(48);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
@@ -51,24 +50,10 @@ TranslationLanguageButton::TranslationLanguageButton(
         row->addWidget(check);
     }
 
-    const TranslationLanguageNames names = TranslationLanguageNames::of(language);
-    auto *lines = new QVBoxLayout;
-    lines->setSpacing(look == Look::field ? 3 : 2);
-    QLabel *localized = makePageText(names.localized, MainPageTypography::regular14(), false, this);
-    keepTextOnLeadingSide(*localized, Qt::AlignVCenter);
-    lines->addWidget(localized);
-    if (names.native) {
-        auto *native = makePageText(*names.native, MainPageTypography::regular13(), true, this);
-        native->setObjectName(u"translation.native-name"_s);
-        if (names.nativeTrailing)
-            native->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
-        else
-            keepTextOnLeadingSide(*native, Qt::AlignVCenter);
-        lines->addWidget(native);
-    }
-    row->addLayout(lines, 1);
-
-    auto *code = makePageText(rawValue(language).toUpper(), codeFont(), true, this);
+    names = new QVBoxLayout;
+    names->setSpacing(look == Look::field ? 3 : 2);
+    row->addLayout(names, 1);
+    code = makePageText(QString(), codeFont(), true, this);
     code->setWordWrap(false);
     row->addWidget(code);
     if (look == Look::field) {
@@ -76,6 +61,32 @@ TranslationLanguageButton::TranslationLanguageButton(
             MainPageTypography::systemFont(11, QFont::DemiBold), this);
         chevron->setForegroundRole(QPalette::PlaceholderText);
         row->addWidget(chevron);
+    }
+    setLanguage(language);
+}
+
+void TranslationLanguageButton::setLanguage(TranslationTargetLanguage language)
+{
+    m_language = language;
+    setAccessibleName(displayName(language));
+    code->setText(rawValue(language).toUpper());
+    // The lines are made anew: whether there is a second one, and its side, go with the language.
+    while (QLayoutItem *item = names->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const TranslationLanguageNames shown = TranslationLanguageNames::of(language);
+    QLabel *localized = makePageText(shown.localized, MainPageTypography::regular14(), false, this);
+    keepTextOnLeadingSide(*localized, Qt::AlignVCenter);
+    names->addWidget(localized);
+    if (shown.native) {
+        auto *native = makePageText(*shown.native, MainPageTypography::regular13(), true, this);
+        native->setObjectName(u"translation.native-name"_s);
+        if (shown.nativeTrailing)
+            native->setAlignment(Qt::AlignTrailing | Qt::AlignVCenter);
+        else
+            keepTextOnLeadingSide(*native, Qt::AlignVCenter);
+        names->addWidget(native);
     }
     for (QWidget *child : findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -4,11 +4,14 @@
 
 #include <QAbstractButton>
 
-namespace Quillo {
-
 // A target language as a button across its whole rectangle: its names, its code in capitals, and
 // either the chevron of the page's language field or, in a row of the picker, a check mark shown
 // for the chosen language only (its room kept in the other rows).
+class QLabel;
+class QVBoxLayout;
+
+namespace Quillo {
+
 class TranslationLanguageButton final : public QAbstractButton
 {
     Q_OBJECT
@@ -20,6 +23,8 @@ public:
         TranslationTargetLanguage language, Look look, bool chosen, QWidget *parent = nullptr);
 
     TranslationTargetLanguage language() const { return m_language; }
+    // Shows `language` on the same button: its names in the interface language, its code.
+    void setLanguage(TranslationTargetLanguage language);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -27,6 +32,8 @@ protected:
 private:
     TranslationTargetLanguage m_language;
     Look look;
+    QVBoxLayout *names;
+    QLabel *code;
 };
 
 } // namespace Quillo

@@ -2,10 +2,12 @@
 
 #include "App/AppModel.h"
 #include "App/PreferenceChange.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 #include "TextProcessing/TranslationPage/TranslationLanguageButton.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -18,8 +20,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -38,8 +41,9 @@ QVBoxLayout *cardStack(OutlinedPanel &card, int spacing)
 
 QuilloTextLabel *cardTitle(const QString &key, const QString &symbol, QWidget *parent)
 {
-    return new QuilloTextLabel(L10n::string(key), symbol, MainPageTypography::semibold17(),
-        MainPageTypography::systemFont(16, QFont::DemiBold), parent);
+    return showLocalized(new QuilloTextLabel(QString(), symbol, MainPageTypography::semibold17(),
+                             MainPageTypography::systemFont(16, QFont::DemiBold), parent),
+        key, &QuilloTextLabel::setTitle);
 }
 
 } // namespace
@@ -53,14 +57,38 @@ TranslationView::TranslationView(AppModel &model, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*this);
     viewport()->setBackgroundRole(QPalette::Window);
+
+    auto *page = new QWidget(this);
+    QVBoxLayout *column = makeMainPageColumn(*page);
+    QWidget *holder = column->parentWidget();
+    auto *header = new MainPageHeader(QString(), QString(), holder);
+    showLocalized(header, u"translation.page.title"_s, &MainPageHeader::setTitle);
+    showLocalized(header, u"translation.page.subtitle"_s, &MainPageHeader::setSubtitle);
+    column->addWidget(header);
+    column->addWidget(makeTargetCard(holder));
+    column->addWidget(makeExplanationCard(holder));
+    column->addWidget(makeShortcutCard(holder));
+    busyLine = new QuilloTextLabel(QString(), u"lock"_s, MainPageTypography::regular11(),
+        MainPageTypography::systemFont(10), holder);
+    busyLine->setObjectName(u"translation.busy"_s);
+    showLocalized(busyLine, u"translation.busy"_s, &QuilloTextLabel::setTitle);
+    setMainPageForeground(*busyLine, palette().color(QPalette::PlaceholderText));
+    column->addWidget(busyLine);
+    column->addStretch();
+    setWidget(page);
+
     connectPreferenceChange(
         model, &DictationPreferences::translationTargetLanguage, this, &TranslationView::refresh);
     connectPreferenceChange(
-        model, &DictationPreferences::shortcuts, this, &TranslationView::refresh);
-    for (const auto signal :
-        {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
-        connect(&model.dictationState(), signal, this, &TranslationView::refresh);
+        model, &DictationPreferences::shortcuts, this, &TranslationView::showShortcuts);
+    connect(&model, &AppModel::canChangeSettingsChanged, this, &TranslationView::refresh);
+    // The language's names and the shortcuts' description are in the interface language.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this, [this] {
+        refresh();
+        showShortcuts();
+    });
     refresh();
+    showShortcuts();
 }
 
 TranslationLanguagePicker *TranslationView::languagePicker() const
@@ -87,43 +115,48 @@ void TranslationView::openLanguagePicker()
 
 void TranslationView::refresh()
 {
+    const bool editable = model.canChangeSettings();
     if (picker)
-        picker->setLanguagesEnabled(model.canChangeSettings());
-    const int scrolled = verticalScrollBar()->value();
-    auto *page = new QWidget(this);
-    QVBoxLayout *column = makeMainPageColumn(*page);
-    QWidget *holder = column->parentWidget();
-    column->addWidget(new MainPageHeader(L10n::string(u"translation.page.title"),
-        L10n::string(u"translation.page.subtitle"), holder));
-    column->addWidget(makeTargetCard(holder));
-    column->addWidget(makeExplanationCard(holder));
-    column->addWidget(makeShortcutCard(holder));
-    if (!model.canChangeSettings()) {
-        auto *busy = new QuilloTextLabel(L10n::string(u"translation.busy"), u"lock"_s,
-            MainPageTypography::regular11(), MainPageTypography::systemFont(10), holder);
-        busy->setObjectName(u"translation.busy"_s);
-        setMainPageForeground(*busy, palette().color(QPalette::PlaceholderText));
-        column->addWidget(busy);
+        picker->setLanguagesEnabled(editable);
+    if (!editable)
+        parkedFocus.park(*languageButton);
+    const TranslationTargetLanguage target = model.preferences().translationTargetLanguage;
+    languageButton->setLanguage(target);
+    languageButton->setAccessibleName(
+        L10n::format(u"translation.target_label", {displayName(target)}));
+    languageButton->setEnabled(editable);
+    explanation->setText(L10n::format(u"translation.how_it_works.detail", {localizedName(target)}));
+    busyLine->setVisible(!editable);
+    if (editable)
+        parkedFocus.restore();
+}
+
+void TranslationView::showShortcuts()
+{
+    // Key caps take no focus: they are drawn anew.
+    qDeleteAll(std::exchange(keyCaps, {}));
+    const QList<GlobalShortcut> &shortcuts = model.preferences().shortcuts.translation;
+    unassigned->setVisible(shortcuts.isEmpty());
+    const int first = shortcutStack->indexOf(unassigned) + 1;
+    for (const GlobalShortcut &shortcut : shortcuts) {
+        auto *caps = new ShortcutKeyCaps(shortcut, shortcutStack->parentWidget());
+        shortcutStack->insertWidget(first + int(keyCaps.size()), caps);
+        keyCaps.append(caps);
     }
-    column->addStretch();
-    delete takeWidget();
-    setWidget(page);
-    verticalScrollBar()->setValue(scrolled);
+    shortcutHelp->setText(shortcutDescription(
+        ShortcutAction::translation, model.pressAndHoldEnabled(), model.askAnythingEnabled()));
 }
 
 QWidget *TranslationView::makeTargetCard(QWidget *parent)
 {
     auto *card = new OutlinedPanel(10, 0.08, parent);
     QVBoxLayout *stack = cardStack(*card, 12);
-    stack->addWidget(makePageText(
-        L10n::string(u"translation.target"), MainPageTypography::semibold14(), false, card));
-    const TranslationTargetLanguage target = model.preferences().translationTargetLanguage;
-    languageButton = new TranslationLanguageButton(
-        target, TranslationLanguageButton::Look::field, false, card);
+    stack->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::semibold14(), false, card),
+            u"translation.target"_s, &QLabel::setText));
+    languageButton = new TranslationLanguageButton(model.preferences().translationTargetLanguage,
+        TranslationLanguageButton::Look::field, false, card);
     languageButton->setObjectName(u"translation.target"_s);
-    languageButton->setAccessibleName(
-        L10n::format(u"translation.target_label", {displayName(target)}));
-    languageButton->setEnabled(model.canChangeSettings());
     connect(languageButton, &QAbstractButton::clicked, this, &TranslationView::openLanguagePicker);
     stack->addWidget(languageButton);
     return card;
@@ -134,38 +167,30 @@ QWidget *TranslationView::makeExplanationCard(QWidget *parent)
     auto *card = new OutlinedPanel(10, 0.08, parent);
     QVBoxLayout *stack = cardStack(*card, 10);
     stack->addWidget(cardTitle(u"translation.how_it_works.title"_s, u"character.bubble"_s, card));
-    stack->addWidget(
-        makePageText(L10n::format(u"translation.how_it_works.detail",
-                         {localizedName(model.preferences().translationTargetLanguage)}),
-            MainPageTypography::regular13(), true, card));
+    explanation = makePageText(QString(), MainPageTypography::regular13(), true, card);
+    stack->addWidget(explanation);
     return card;
 }
 
 QWidget *TranslationView::makeShortcutCard(QWidget *parent)
 {
     auto *card = new OutlinedPanel(10, 0.08, parent);
-    QVBoxLayout *stack = cardStack(*card, 14);
+    shortcutStack = cardStack(*card, 14);
     auto *heading = new QHBoxLayout;
     heading->addWidget(cardTitle(u"shortcuts.translation.title"_s, u"keyboard"_s, card));
     heading->addStretch();
-    auto *change = new QPushButton(L10n::string(u"translation.change_shortcut"), card);
+    auto *change = new QPushButton(card);
     change->setObjectName(u"translation.change-shortcut"_s);
+    showLocalized(change, u"translation.change_shortcut"_s, &QAbstractButton::setText);
     connect(change, &QPushButton::clicked, this, &TranslationView::shortcutSettingsRequested);
     heading->addWidget(change);
-    stack->addLayout(heading);
-
-    const QList<GlobalShortcut> &shortcuts = model.preferences().shortcuts.translation;
-    if (shortcuts.isEmpty()) {
-        auto *unassigned = makePageText(
-            L10n::string(u"shortcuts.unassigned"), MainPageTypography::regular14(), true, card);
-        unassigned->setObjectName(u"translation.shortcut-unassigned"_s);
-        stack->addWidget(unassigned);
-    }
-    for (const GlobalShortcut &shortcut : shortcuts)
-        stack->addWidget(new ShortcutKeyCaps(shortcut, card));
-    stack->addWidget(makePageText(shortcutDescription(ShortcutAction::translation,
-                                      model.pressAndHoldEnabled(), model.askAnythingEnabled()),
-        MainPageTypography::regular13(), true, card));
+    shortcutStack->addLayout(heading);
+    unassigned = showLocalized(makePageText(QString(), MainPageTypography::regular14(), true, card),
+        u"shortcuts.unassigned"_s, &QLabel::setText);
+    unassigned->setObjectName(u"translation.shortcut-unassigned"_s);
+    shortcutStack->addWidget(unassigned);
+    shortcutHelp = makePageText(QString(), MainPageTypography::regular13(), true, card);
+    shortcutStack->addWidget(shortcutHelp);
     return card;
 }
 

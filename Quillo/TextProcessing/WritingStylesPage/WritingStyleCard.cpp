@@ -4,6 +4,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
@@ -64,10 +65,24 @@ public:
 
     static constexpr int minimumLinesHeight = 66;
 
+    void setFullText(const QString &text)
+    {
+        if (text == fullText)
+            return;
+        fullText = text;
+        fit();
+    }
+
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    void fit()
+    {
         const QFontMetrics metrics(font());
         const QRect area(0, 0, contentsRect().width(), 1 << 20);
         const int limit
@@ -87,27 +102,25 @@ protected:
         setText(shown.trimmed() + u"…"_s);
     }
 
-private:
     QString fullText;
     int lines;
 };
 
-SymbolView *selectionMark(bool selected, QWidget *parent)
+void showSelectionMark(SymbolView &mark, bool selected)
 {
-    auto *mark = new SymbolView(selected ? u"checkmark.circle.fill"_s : u"circle"_s,
-        MainPageTypography::systemFont(13), parent);
-    QColor colour = selected ? brandBlue() : parent->palette().color(QPalette::PlaceholderText);
+    mark.setName(selected ? u"checkmark.circle.fill"_s : u"circle"_s);
+    QColor colour
+        = selected ? brandBlue() : mark.parentWidget()->palette().color(QPalette::PlaceholderText);
     if (!selected)
         colour.setAlphaF(0.4f);
-    setMainPageForeground(*mark, colour);
-    return mark;
+    setMainPageForeground(mark, colour);
 }
 
 } // namespace
 
 WritingStyleCard::WritingStyleCard(
     const WritingStyleCardContent &content, bool enabled, QWidget *parent)
-    : QWidget(parent), selected(content.selected), select(new SelectArea(this))
+    : QWidget(parent), m_content(content), select(new SelectArea(this))
 {
     setObjectName(u"writing-style.card"_s);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -117,14 +130,10 @@ WritingStyleCard::WritingStyleCard(
 
     auto *area = static_cast<SelectArea *>(select);
     area->setObjectName(content.accessibilityIdentifier());
-    area->setAccessibleName(content.title);
-    area->setAccessibleDescription(content.accessibilityValue());
     area->setCheckable(true);
-    area->setChecked(content.selected);
-    area->setEnabled(enabled);
-    connect(area, &QAbstractButton::clicked, this, [this, area, content] {
+    connect(area, &QAbstractButton::clicked, this, [this] {
         // The selection is the model's: the card shows what it publishes.
-        area->setChecked(content.selected);
+        select->setChecked(m_content.selected);
         Q_EMIT selectRequested();
     });
     auto *stack = new QVBoxLayout(area);
@@ -132,10 +141,11 @@ WritingStyleCard::WritingStyleCard(
     stack->setSpacing(12);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    QLabel *title = makePageText(content.title, MainPageTypography::semibold17(), false, area);
+    title = makePageText(content.title, MainPageTypography::semibold17(), false, area);
     keepTextOnLeadingSide(*title, Qt::AlignTop);
     titleRow->addWidget(title, 1, Qt::AlignTop);
-    titleRow->addWidget(selectionMark(content.selected, area), 0, Qt::AlignTop);
+    mark = new SymbolView(QString(), MainPageTypography::systemFont(13), area);
+    titleRow->addWidget(mark, 0, Qt::AlignTop);
     stack->addLayout(titleRow);
 
     if (content.custom) {
@@ -145,57 +155,85 @@ WritingStyleCard::WritingStyleCard(
         instructions->setForegroundRole(QPalette::PlaceholderText);
         // The user's own text reads in its own direction.
         instructions->setAlignment(Qt::AlignTop | Qt::AlignLeading);
-        stack->addWidget(instructions);
+        detail = instructions;
+        stack->addWidget(detail);
     } else {
-        auto *detail = makePageText(content.detail, MainPageTypography::regular13(), true, area);
+        detail = makePageText(content.detail, MainPageTypography::regular13(), true, area);
         keepTextOnLeadingSide(*detail, Qt::AlignTop);
         detail->setMinimumHeight(66);
         stack->addWidget(detail);
-        auto *example = new SubtleFillPanel(area);
-        auto *exampleStack = new QVBoxLayout(example);
+        auto *exampleBlock = new SubtleFillPanel(area);
+        auto *exampleStack = new QVBoxLayout(exampleBlock);
         exampleStack->setContentsMargins(12, 12, 12, 12);
         exampleStack->setSpacing(8);
-        exampleStack->addWidget(makePageText(
-            L10n::string(u"writing_style.example"), MainPageTypography::medium11(), true, example));
-        auto *exampleText = makePageText(
-            content.example.value_or(QString()), MainPageTypography::regular13(), false, example);
-        keepTextOnLeadingSide(*exampleText, Qt::AlignTop);
-        exampleText->setMinimumHeight(122);
-        exampleStack->addWidget(exampleText, 1);
-        stack->addWidget(example, 1);
+        exampleStack->addWidget(showLocalized(
+            makePageText(QString(), MainPageTypography::medium11(), true, exampleBlock),
+            u"writing_style.example"_s, &QLabel::setText));
+        example = makePageText(content.example.value_or(QString()), MainPageTypography::regular13(),
+            false, exampleBlock);
+        keepTextOnLeadingSide(*example, Qt::AlignTop);
+        example->setMinimumHeight(122);
+        exampleStack->addWidget(example, 1);
+        stack->addWidget(exampleBlock, 1);
     }
     area->makeChildrenTransparent();
     column->addWidget(area, 1);
-    if (!content.custom)
-        return;
+    if (content.custom) {
+        auto *inset = new QHBoxLayout;
+        inset->setContentsMargins(16, 0, 16, 0);
+        inset->addWidget(makeDivider(Qt::Horizontal, this));
+        column->addLayout(inset);
+        auto *actions = new QHBoxLayout;
+        actions->setContentsMargins(16, 12, 16, 12);
+        edit = new QToolButton(this);
+        edit->setObjectName(u"writing-style.edit"_s);
+        edit->setFont(MainPageTypography::regular14());
+        edit->setAutoRaise(true);
+        connect(edit, &QToolButton::clicked, this, &WritingStyleCard::editRequested);
+        actions->addWidget(edit);
+        actions->addStretch();
+        remove = new QToolButton(this);
+        remove->setObjectName(u"writing-style.delete"_s);
+        remove->setIcon(SymbolImage::icon(
+            u"trash"_s, mainPageWarningColor(), MainPageTypography::systemFont(13), locale()));
+        remove->setAutoRaise(true);
+        connect(remove, &QToolButton::clicked, this, &WritingStyleCard::deleteRequested);
+        actions->addWidget(remove);
+        column->addLayout(actions);
+    }
+    m_content.selected = !content.selected;
+    setContent(content, enabled);
+}
 
-    auto *inset = new QHBoxLayout;
-    inset->setContentsMargins(16, 0, 16, 0);
-    inset->addWidget(makeDivider(Qt::Horizontal, this));
-    column->addLayout(inset);
-    auto *actions = new QHBoxLayout;
-    actions->setContentsMargins(16, 12, 16, 12);
-    auto *edit = new QToolButton(this);
-    edit->setObjectName(u"writing-style.edit"_s);
-    edit->setText(L10n::string(u"writing_style.edit"));
-    edit->setFont(MainPageTypography::regular14());
-    edit->setAutoRaise(true);
-    edit->setAccessibleName(L10n::format(u"writing_style.edit_named", {content.title}));
-    edit->setEnabled(enabled);
-    connect(edit, &QToolButton::clicked, this, &WritingStyleCard::editRequested);
-    actions->addWidget(edit);
-    actions->addStretch();
-    auto *remove = new QToolButton(this);
-    remove->setObjectName(u"writing-style.delete"_s);
-    remove->setIcon(SymbolImage::icon(
-        u"trash"_s, mainPageWarningColor(), MainPageTypography::systemFont(13), locale()));
-    remove->setAutoRaise(true);
-    remove->setToolTip(L10n::string(u"common.delete"));
-    remove->setAccessibleName(L10n::format(u"writing_style.delete_named", {content.title}));
-    remove->setEnabled(enabled);
-    connect(remove, &QToolButton::clicked, this, &WritingStyleCard::deleteRequested);
-    actions->addWidget(remove);
-    column->addLayout(actions);
+void WritingStyleCard::setContent(const WritingStyleCardContent &content, bool enabled)
+{
+    const bool selectionChanged = content.selected != m_content.selected;
+    m_content = content;
+    select->setAccessibleName(content.title);
+    select->setAccessibleDescription(content.accessibilityValue());
+    select->setChecked(content.selected);
+    title->setText(content.title);
+    if (auto *instructions = dynamic_cast<LineLimitedLabel *>(detail))
+        instructions->setFullText(content.detail);
+    else
+        detail->setText(content.detail);
+    if (example)
+        example->setText(content.example.value_or(QString()));
+    if (selectionChanged) {
+        showSelectionMark(*mark, content.selected);
+        update();
+    }
+    for (QWidget *control : {static_cast<QWidget *>(select), static_cast<QWidget *>(edit),
+             static_cast<QWidget *>(remove)}) {
+        if (control)
+            control->setEnabled(enabled);
+    }
+    if (edit) {
+        edit->setText(L10n::string(u"writing_style.edit"));
+        edit->setAccessibleName(L10n::format(u"writing_style.edit_named", {content.title}));
+        remove->setToolTip(L10n::string(u"common.delete"));
+        remove->setAccessibleName(L10n::format(u"writing_style.delete_named", {content.title}));
+    }
 }
 
 void WritingStyleCard::paintEvent(QPaintEvent *)
@@ -206,8 +244,8 @@ void WritingStyleCard::paintEvent(QPaintEvent *)
     shape.addRoundedRect(QRectF(rect()), 14, 14);
     QColor fill = brandBlue();
     fill.setAlphaF(0.09f);
-    painter.fillPath(shape, selected ? fill : palette().color(QPalette::Base));
-    drawMainPageCardBorder(painter, QRectF(rect()), selected);
+    painter.fillPath(shape, m_content.selected ? fill : palette().color(QPalette::Base));
+    drawMainPageCardBorder(painter, QRectF(rect()), m_content.selected);
 }
 
 } // namespace Quillo

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "Localization/L10n.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
@@ -15,6 +16,8 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -41,13 +44,14 @@ WritingStyleEditor::WritingStyleEditor(
     , instructions(new QPlainTextEdit(draft.value.instructions, this))
     , scroll(new QScrollArea(this))
     , error(makePageText(QString(), MainPageTypography::regular13(), false, this))
-    , busy(makePageText(
-          L10n::string(u"writing_style.error.busy"), MainPageTypography::regular11(), true, this))
-    , saveButton(new QPushButton(L10n::string(u"common.save"), this))
+    , busy(showLocalized(makePageText(QString(), MainPageTypography::regular11(), true, this),
+          u"writing_style.error.busy"_s, &QLabel::setText))
+    , saveButton(showLocalized(new QPushButton(this), u"common.save"_s, &QAbstractButton::setText))
 {
     setObjectName(u"writing-style.editor"_s);
-    setWindowTitle(
-        L10n::string(draft.editing ? u"writing_style.editor.edit" : u"writing_style.editor.add"));
+    const QString title
+        = draft.editing ? u"writing_style.editor.edit"_s : u"writing_style.editor.add"_s;
+    showLocalized(static_cast<QWidget *>(this), title, &QWidget::setWindowTitle);
     setWindowModality(Qt::WindowModal);
     setFixedSize(520, 520);
     setFont(MainPageTypography::regular14());
@@ -55,7 +59,9 @@ WritingStyleEditor::WritingStyleEditor(
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(20);
-    column->addWidget(makePageText(windowTitle(), MainPageTypography::semibold22(), false, this));
+    column->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::semibold22(), false, this), title,
+            &QLabel::setText));
 
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -66,22 +72,26 @@ WritingStyleEditor::WritingStyleEditor(
     stack->setSpacing(16);
 
     QVBoxLayout *nameGroup = fieldGroup(*stack);
-    nameGroup->addWidget(makePageText(
-        L10n::string(u"writing_style.name"), MainPageTypography::semibold14(), false, fields));
+    nameGroup->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::semibold14(), false, fields),
+            u"writing_style.name"_s, &QLabel::setText));
     name->setObjectName(u"writing-style.editor.name"_s);
-    name->setPlaceholderText(L10n::string(u"writing_style.name.placeholder"));
-    name->setAccessibleName(L10n::string(u"writing_style.name"));
+    showLocalized(name, u"writing_style.name.placeholder"_s, &QLineEdit::setPlaceholderText);
+    showLocalized(name, u"writing_style.name"_s, &QWidget::setAccessibleName);
     nameGroup->addWidget(name);
-    nameGroup->addWidget(makePageText(
-        L10n::string(u"writing_style.name.limit"), MainPageTypography::regular11(), true, fields));
+    nameGroup->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::regular11(), true, fields),
+            u"writing_style.name.limit"_s, &QLabel::setText));
 
     QVBoxLayout *instructionsGroup = fieldGroup(*stack);
-    instructionsGroup->addWidget(makePageText(L10n::string(u"writing_style.instructions"),
-        MainPageTypography::semibold14(), false, fields));
-    instructionsGroup->addWidget(makePageText(L10n::string(u"writing_style.instructions.example"),
-        MainPageTypography::regular13(), true, fields));
+    instructionsGroup->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::semibold14(), false, fields),
+            u"writing_style.instructions"_s, &QLabel::setText));
+    instructionsGroup->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::regular13(), true, fields),
+            u"writing_style.instructions.example"_s, &QLabel::setText));
     instructions->setObjectName(u"writing-style.editor.instructions"_s);
-    instructions->setAccessibleName(L10n::string(u"writing_style.instructions"));
+    showLocalized(instructions, u"writing_style.instructions"_s, &QWidget::setAccessibleName);
     instructions->setFont(MainPageTypography::regular14());
     instructions->setFixedHeight(180);
     // 6 of padding on the text background, in a rounded outline of the text colour at 15 %.
@@ -93,11 +103,13 @@ WritingStyleEditor::WritingStyleEditor(
             .arg(text.blue()));
     instructions->setTabChangesFocus(true);
     instructionsGroup->addWidget(instructions);
-    instructionsGroup->addWidget(makePageText(L10n::string(u"writing_style.instructions.limit"),
-        MainPageTypography::regular11(), true, fields));
+    instructionsGroup->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::regular11(), true, fields),
+            u"writing_style.instructions.limit"_s, &QLabel::setText));
 
-    stack->addWidget(makePageText(L10n::string(u"writing_style.editor.boundary"),
-        MainPageTypography::regular11(), true, fields));
+    stack->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::regular11(), true, fields),
+            u"writing_style.editor.boundary"_s, &QLabel::setText));
     error->setObjectName(u"writing-style.editor.error"_s);
     error->setParent(fields);
     setMainPageForeground(*error, mainPageWarningColor());
@@ -112,7 +124,8 @@ WritingStyleEditor::WritingStyleEditor(
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto *cancel = new QPushButton(L10n::string(u"common.cancel"), this);
+    auto *cancel
+        = showLocalized(new QPushButton(this), u"common.cancel"_s, &QAbstractButton::setText);
     cancel->setObjectName(u"writing-style.editor.cancel"_s);
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -123,9 +136,8 @@ WritingStyleEditor::WritingStyleEditor(
     buttons->addWidget(saveButton);
     column->addLayout(buttons);
 
-    for (const auto signal :
-        {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
-        connect(&model.dictationState(), signal, this, &WritingStyleEditor::refreshEditability);
+    connect(
+        &model, &AppModel::canChangeSettingsChanged, this, &WritingStyleEditor::refreshEditability);
     refreshEditability();
     new AppFocusScope(this);
     name->setFocus();
@@ -156,10 +168,16 @@ void WritingStyleEditor::save()
 void WritingStyleEditor::refreshEditability()
 {
     const bool editable = model.canChangeSettings();
-    name->setEnabled(editable);
-    instructions->setEnabled(editable);
-    saveButton->setEnabled(editable);
+    const std::array<QWidget *, 3> controls {name, instructions, saveButton};
+    if (!editable) {
+        for (QWidget *control : controls)
+            parkedFocus.park(*control);
+    }
+    for (QWidget *control : controls)
+        control->setEnabled(editable);
     busy->setVisible(!editable);
+    if (editable)
+        parkedFocus.restore();
 }
 
 } // namespace Quillo

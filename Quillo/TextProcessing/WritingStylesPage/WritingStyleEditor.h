@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TextProcessing/WritingStylesPage/WritingStyleDraft.h"
+#include "Views/PageBlocks/ParkedFocus.h"
 
 #include <QDialog>
 
@@ -17,7 +18,8 @@ class AppModel;
 // The sheet in which a custom style's name and instructions are typed: a 520 by 520 modal dialog
 // over the page. It checks nothing while the user types; Save hands the text as typed to the
 // model, and a refusal shows the model's reason in orange and keeps the sheet open. While the
-// model refuses changes the fields and Save are disabled and a line says why.
+// model refuses changes the fields and Save are disabled and a line says why; the focus comes back
+// to the field that had it. Its texts follow the interface language while it is open.
 class WritingStyleEditor final : public QDialog
 {
     Q_OBJECT
@@ -42,6 +44,7 @@ private:
     QLabel *error;
     QLabel *busy;
     QPushButton *saveButton;
+    ParkedFocus parkedFocus {*this};
 };
 
 } // namespace Quillo

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/PreferenceChange.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "TextProcessing/WritingStylesPage/WritingStyleCard.h"
 #include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
@@ -9,6 +10,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -27,8 +29,9 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -68,9 +71,23 @@ protected:
     }
 };
 
-QWidget *sectionTitle(const QString &key, QWidget *parent)
+QLabel *sectionTitle(const QString &key, QWidget *parent)
 {
-    return makePageText(L10n::string(key), MainPageTypography::semibold17(), false, parent);
+    return showLocalized(makePageText(QString(), MainPageTypography::semibold17(), false, parent),
+        key, &QLabel::setText);
+}
+
+// Three flexible columns of cards, 12 apart.
+QGridLayout *makeCardGrid(QWidget &grid)
+{
+    auto *layout = new QGridLayout(&grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    for (int column = 0; column < WritingStylesPageContent::columns; ++column) {
+        layout->setColumnStretch(column, 1);
+        layout->setColumnMinimumWidth(column, 10);
+    }
+    return layout;
 }
 
 QVBoxLayout *sectionStack(QWidget &section, int spacing)
@@ -92,13 +109,38 @@ WritingStyleView::WritingStyleView(AppModel &model, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*this);
     viewport()->setBackgroundRole(QPalette::Window);
+
+    auto *page = new QWidget(this);
+    QVBoxLayout *column = makeMainPageColumn(*page);
+    QWidget *holder = column->parentWidget();
+    auto *header = new MainPageHeader(QString(), QString(), holder);
+    showLocalized(header, u"writing_style.title"_s, &MainPageHeader::setTitle);
+    showLocalized(header, u"writing_style.subtitle"_s, &MainPageHeader::setSubtitle);
+    column->addWidget(header);
+    column->addWidget(makePresetsSection(holder));
+    column->addWidget(makeCustomSection(holder));
+    busyLine = new QuilloTextLabel(QString(), u"lock"_s, MainPageTypography::regular11(),
+        MainPageTypography::systemFont(10), holder);
+    busyLine->setObjectName(u"writing-style.busy"_s);
+    showLocalized(busyLine, u"writing_style.error.busy"_s, &QuilloTextLabel::setTitle);
+    setMainPageForeground(*busyLine, palette().color(QPalette::PlaceholderText));
+    column->addWidget(busyLine);
+    errorLine = makePageText(QString(), MainPageTypography::regular13(), false, holder);
+    errorLine->setObjectName(u"writing-style.error"_s);
+    setMainPageForeground(*errorLine, mainPageWarningColor());
+    column->addWidget(errorLine);
+    column->addWidget(makeEnhancementsSection(holder));
+    column->addStretch();
+    setWidget(page);
+
     connectPreferenceChange(
         model, &DictationPreferences::writingStyles, this, &WritingStyleView::refresh);
     connectPreferenceChange(
         model, &DictationPreferences::removeTrailingPeriod, this, &WritingStyleView::refresh);
-    for (const auto signal :
-        {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
-        connect(&model.dictationState(), signal, this, &WritingStyleView::refresh);
+    connect(&model, &AppModel::canChangeSettingsChanged, this, &WritingStyleView::refresh);
+    // The cards' texts are the model's styles in the interface language.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &WritingStyleView::refresh);
     refresh();
 }
 
@@ -180,141 +222,176 @@ void WritingStyleView::refresh()
     const WritingStylesPageContent content
         = WritingStylesPageContent::make(model.preferences().writingStyles);
     const bool editable = model.canChangeSettings();
-    const int scrolled = verticalScrollBar()->value();
-    auto *page = new QWidget(this);
-    QVBoxLayout *column = makeMainPageColumn(*page);
-    QWidget *holder = column->parentWidget();
-    column->addWidget(new MainPageHeader(
-        L10n::string(u"writing_style.title"), L10n::string(u"writing_style.subtitle"), holder));
-
-    auto *presets = new QWidget(holder);
-    QVBoxLayout *presetStack = sectionStack(*presets, 12);
-    presetStack->addWidget(sectionTitle(u"writing_style.presets"_s, presets));
-    presetStack->addWidget(makeGrid(content.builtIn, presets));
-    presetStack->addWidget(makePageText(L10n::string(u"writing_style.translation_note"),
-        MainPageTypography::regular13(), true, presets));
-    column->addWidget(presets);
-
-    auto *custom = new QWidget(holder);
-    QVBoxLayout *customStack = sectionStack(*custom, 14);
-    customStack->addWidget(makeCustomHeader(custom));
-    if (content.custom.isEmpty()) {
-        auto *empty = new SubtleFillPanel(custom);
-        empty->setObjectName(u"writing-style.empty"_s);
-        auto *emptyStack = new QVBoxLayout(empty);
-        emptyStack->setContentsMargins(20, 20, 20, 20);
-        emptyStack->setSpacing(6);
-        emptyStack->addWidget(new QuilloTextLabel(L10n::string(u"writing_style.empty.title"),
-            u"slider.horizontal.3"_s, MainPageTypography::semibold14(),
-            MainPageTypography::systemFont(12), empty));
-        emptyStack->addWidget(makePageText(L10n::string(u"writing_style.empty.detail"),
-            MainPageTypography::regular13(), true, empty));
-        customStack->addWidget(empty);
-    } else {
-        customStack->addWidget(makeGrid(content.custom, custom));
-    }
-    column->addWidget(custom);
-
     if (!editable) {
-        auto *busy = new QuilloTextLabel(L10n::string(u"writing_style.error.busy"), u"lock"_s,
-            MainPageTypography::regular11(), MainPageTypography::systemFont(10), holder);
-        busy->setObjectName(u"writing-style.busy"_s);
-        setMainPageForeground(*busy, palette().color(QPalette::PlaceholderText));
-        column->addWidget(busy);
+        for (QAbstractButton *control : widget()->findChildren<QAbstractButton *>())
+            parkedFocus.park(*control);
     }
-    if (!m_errorMessage.isEmpty()) {
-        auto *error = makePageText(m_errorMessage, MainPageTypography::regular13(), false, holder);
-        error->setObjectName(u"writing-style.error"_s);
-        setMainPageForeground(*error, mainPageWarningColor());
-        column->addWidget(error);
-    }
-
-    auto *enhancements = new QWidget(holder);
-    QVBoxLayout *enhancementStack = sectionStack(*enhancements, 12);
-    enhancementStack->addWidget(makeDivider(Qt::Horizontal, enhancements));
-    enhancementStack->addSpacing(8);
-    enhancementStack->addWidget(sectionTitle(u"writing_style.enhancements"_s, enhancements));
-    enhancementStack->addWidget(makeTrailingPeriodCard(enhancements));
-    column->addWidget(enhancements);
-    column->addStretch();
-
-    delete takeWidget();
-    setWidget(page);
-    verticalScrollBar()->setValue(scrolled);
+    for (qsizetype index = 0; index < builtInCards.size(); ++index)
+        builtInCards[index]->setContent(content.builtIn[index], editable);
+    placeCustomCards(content.custom, editable);
+    emptyCard->setVisible(content.custom.isEmpty());
+    customGrid->setVisible(!content.custom.isEmpty());
+    addButton->setEnabled(editable);
+    trailingPeriodToggle->setChecked(model.preferences().removeTrailingPeriod);
+    trailingPeriodToggle->setEnabled(editable);
+    busyLine->setVisible(!editable);
+    errorLine->setText(m_errorMessage);
+    errorLine->setVisible(!m_errorMessage.isEmpty());
+    if (editable)
+        parkedFocus.restore();
 }
 
-QWidget *WritingStyleView::makeGrid(const QList<WritingStyleCardContent> &cards, QWidget *parent)
+WritingStyleCard *WritingStyleView::makeCard(
+    const WritingStyleCardContent &content, QWidget *parent)
 {
-    const bool editable = model.canChangeSettings();
-    auto *grid = new QWidget(parent);
-    auto *layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    for (int column = 0; column < WritingStylesPageContent::columns; ++column) {
-        layout->setColumnStretch(column, 1);
-        layout->setColumnMinimumWidth(column, 10);
+    auto *card = new WritingStyleCard(content, model.canChangeSettings(), parent);
+    connect(
+        card, &WritingStyleCard::selectRequested, this, [this, id = content.id] { select(id); });
+    if (content.custom) {
+        connect(card, &WritingStyleCard::editRequested, this, [this, card] {
+            openEditor({*card->content().custom, true});
+        });
+        connect(card, &WritingStyleCard::deleteRequested, this, [this, card] {
+            // A copy: the card may show another value by the time the user has answered.
+            const CustomWritingStyle style = *card->content().custom;
+            confirmDeletion(style);
+        });
     }
-    for (qsizetype index = 0; index < cards.size(); ++index) {
-        const WritingStyleCardContent &content = cards[index];
-        auto *card = new WritingStyleCard(content, editable, grid);
-        connect(card, &WritingStyleCard::selectRequested, this,
-            [this, id = content.id] { select(id); });
-        if (content.custom) {
-            connect(card, &WritingStyleCard::editRequested, this, [this, style = *content.custom] {
-                openEditor({style, true});
-            });
-            connect(card, &WritingStyleCard::deleteRequested, this,
-                [this, style = *content.custom] { confirmDeletion(style); });
+    return card;
+}
+
+void WritingStyleView::placeCustomCards(const QList<WritingStyleCardContent> &cards, bool editable)
+{
+    QList<WritingStyleCard *> placed;
+    for (const WritingStyleCardContent &content : cards) {
+        const auto kept = std::find_if(customCards.cbegin(), customCards.cend(),
+            [&](const WritingStyleCard *card) { return card->content().id == content.id; });
+        if (kept == customCards.cend()) {
+            placed.append(makeCard(content, customGrid));
+        } else {
+            (*kept)->setContent(content, editable);
+            placed.append(*kept);
         }
+    }
+    if (placed == customCards)
+        return;
+
+    QWidget *const focused = window()->focusWidget();
+    for (WritingStyleCard *card : std::as_const(customCards)) {
+        customLayout->removeWidget(card);
+        if (placed.contains(card))
+            continue;
+        // The focus goes to the card now in its place, or to the add button.
+        if (focused && card->isAncestorOf(focused)) {
+            const qsizetype index = std::min(customCards.indexOf(card), placed.size() - 1);
+            QWidget *next = index >= 0 && !placed.isEmpty()
+                ? static_cast<QWidget *>(&placed[index]->selectButton())
+                : addButton;
+            next->setFocus(Qt::OtherFocusReason);
+        }
+        card->hide();
+        // A card's own delete button may be the one whose click deleted its style.
+        card->deleteLater();
+    }
+    customCards = placed;
+    for (qsizetype index = 0; index < customCards.size(); ++index)
+        customLayout->addWidget(customCards[index], int(index / WritingStylesPageContent::columns),
+            int(index % WritingStylesPageContent::columns));
+}
+
+QWidget *WritingStyleView::makePresetsSection(QWidget *parent)
+{
+    auto *presets = new QWidget(parent);
+    QVBoxLayout *stack = sectionStack(*presets, 12);
+    stack->addWidget(sectionTitle(u"writing_style.presets"_s, presets));
+    auto *grid = new QWidget(presets);
+    QGridLayout *layout = makeCardGrid(*grid);
+    const WritingStylesPageContent content
+        = WritingStylesPageContent::make(model.preferences().writingStyles);
+    for (qsizetype index = 0; index < content.builtIn.size(); ++index) {
+        WritingStyleCard *card = makeCard(content.builtIn[index], grid);
+        builtInCards.append(card);
         layout->addWidget(card, int(index / WritingStylesPageContent::columns),
             int(index % WritingStylesPageContent::columns));
     }
-    return grid;
+    stack->addWidget(grid);
+    stack->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::regular13(), true, presets),
+            u"writing_style.translation_note"_s, &QLabel::setText));
+    return presets;
 }
 
-QWidget *WritingStyleView::makeCustomHeader(QWidget *parent)
+QWidget *WritingStyleView::makeCustomSection(QWidget *parent)
 {
-    auto *header = new QWidget(parent);
-    auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(sectionTitle(u"writing_style.custom"_s, header));
-    row->addStretch();
-    auto *add = new QPushButton(L10n::string(u"writing_style.add"), header);
-    add->setObjectName(u"writing-style.add"_s);
-    add->setIcon(SymbolImage::icon(u"plus"_s, palette().color(QPalette::ButtonText),
+    auto *custom = new QWidget(parent);
+    QVBoxLayout *stack = sectionStack(*custom, 14);
+    auto *header = new QWidget(custom);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->addWidget(sectionTitle(u"writing_style.custom"_s, header));
+    headerRow->addStretch();
+    addButton = new QPushButton(header);
+    addButton->setObjectName(u"writing-style.add"_s);
+    showLocalized(addButton, u"writing_style.add"_s, &QAbstractButton::setText);
+    addButton->setIcon(SymbolImage::icon(u"plus"_s, palette().color(QPalette::ButtonText),
         MainPageTypography::systemFont(13), locale()));
-    add->setFont(MainPageTypography::regular14());
-    add->setEnabled(model.canChangeSettings());
-    connect(add, &QPushButton::clicked, this, &WritingStyleView::addStyle);
-    row->addWidget(add);
-    return header;
+    addButton->setFont(MainPageTypography::regular14());
+    connect(addButton, &QPushButton::clicked, this, &WritingStyleView::addStyle);
+    headerRow->addWidget(addButton);
+    stack->addWidget(header);
+
+    emptyCard = new SubtleFillPanel(custom);
+    emptyCard->setObjectName(u"writing-style.empty"_s);
+    auto *emptyStack = new QVBoxLayout(emptyCard);
+    emptyStack->setContentsMargins(20, 20, 20, 20);
+    emptyStack->setSpacing(6);
+    emptyStack->addWidget(showLocalized(
+        new QuilloTextLabel(QString(), u"slider.horizontal.3"_s, MainPageTypography::semibold14(),
+            MainPageTypography::systemFont(12), emptyCard),
+        u"writing_style.empty.title"_s, &QuilloTextLabel::setTitle));
+    emptyStack->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::regular13(), true, emptyCard),
+            u"writing_style.empty.detail"_s, &QLabel::setText));
+    stack->addWidget(emptyCard);
+    customGrid = new QWidget(custom);
+    customLayout = makeCardGrid(*customGrid);
+    stack->addWidget(customGrid);
+    return custom;
 }
 
-QWidget *WritingStyleView::makeTrailingPeriodCard(QWidget *parent)
+QWidget *WritingStyleView::makeEnhancementsSection(QWidget *parent)
 {
-    auto *card = new OutlinedPanel(10, 0.08, parent);
+    auto *enhancements = new QWidget(parent);
+    QVBoxLayout *stack = sectionStack(*enhancements, 12);
+    stack->addWidget(makeDivider(Qt::Horizontal, enhancements));
+    stack->addSpacing(8);
+    stack->addWidget(sectionTitle(u"writing_style.enhancements"_s, enhancements));
+
+    auto *card = new OutlinedPanel(10, 0.08, enhancements);
     auto *row = new QHBoxLayout(card);
     row->setContentsMargins(18, 18, 18, 18);
     row->setSpacing(16);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    const QString title = L10n::string(u"writing_style.trailing_period.title");
-    texts->addWidget(makePageText(title, MainPageTypography::semibold14(), false, card));
-    texts->addWidget(makePageText(L10n::string(u"writing_style.trailing_period.detail"),
-        MainPageTypography::regular13(), true, card));
+    texts->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::semibold14(), false, card),
+            u"writing_style.trailing_period.title"_s, &QLabel::setText));
+    texts->addWidget(
+        showLocalized(makePageText(QString(), MainPageTypography::regular13(), true, card),
+            u"writing_style.trailing_period.detail"_s, &QLabel::setText));
     row->addLayout(texts, 1);
-    auto *toggle = new SwitchToggle(card);
-    toggle->setObjectName(u"writing-style.remove-trailing-period"_s);
-    toggle->setAccessibleName(title);
-    toggle->setChecked(model.preferences().removeTrailingPeriod);
-    toggle->setEnabled(model.canChangeSettings());
-    connect(toggle, &QAbstractButton::clicked, this, [this, toggle](bool checked) {
+    trailingPeriodToggle = new SwitchToggle(card);
+    trailingPeriodToggle->setObjectName(u"writing-style.remove-trailing-period"_s);
+    showLocalized(trailingPeriodToggle, u"writing_style.trailing_period.title"_s,
+        &QWidget::setAccessibleName);
+    connect(trailingPeriodToggle, &QAbstractButton::clicked, this, [this](bool checked) {
         model.setRemoveTrailingPeriod(checked);
         // A refused change leaves the stored value, which the switch shows.
-        toggle->setChecked(model.preferences().removeTrailingPeriod);
+        trailingPeriodToggle->setChecked(model.preferences().removeTrailingPeriod);
     });
-    row->addWidget(toggle);
-    return card;
+    row->addWidget(trailingPeriodToggle);
+    stack->addWidget(card);
+    return enhancements;
 }
 
 } // namespace Quillo

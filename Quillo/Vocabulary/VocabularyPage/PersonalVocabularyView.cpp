@@ -1,11 +1,13 @@
 #include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Platform/PrivacySettingsOpening.h"
 #include "Support/Clock.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -48,11 +50,12 @@ namespace {
 const QColor systemRed(255, 59, 48);
 const QColor systemGreen(52, 199, 89);
 
+// `title` and the items' texts are localization keys.
 QToolButton *makeTransferMenu(const QString &title, const QString &symbol,
     const QList<std::pair<QString, std::function<void()>>> &items, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setText(title);
+    showLocalized(button, title, &QAbstractButton::setText);
     button->setFont(MainPageTypography::medium14());
     button->setIcon(SymbolImage::icon(symbol, parent->palette().color(QPalette::WindowText),
         MainPageTypography::systemFont(13), parent->locale()));
@@ -62,7 +65,8 @@ QToolButton *makeTransferMenu(const QString &title, const QString &symbol,
         u"QToolButton { padding: 3px 8px; } QToolButton::menu-indicator { image: none; }"_s);
     auto *menu = new QMenu(button);
     for (const auto &[text, action] : items)
-        QObject::connect(menu->addAction(text), &QAction::triggered, button, action);
+        QObject::connect(showLocalized(menu->addAction(QString()), text, &QAction::setText),
+            &QAction::triggered, button, action);
     button->setMenu(menu);
     return button;
 }
@@ -125,6 +129,9 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
         &PersonalVocabularyView::presentImportSheet);
     connect(&preparation, &VocabularyImportPreparation::failed, this,
         &PersonalVocabularyView::showTransferError);
+    // What the page says of the store is in the interface language.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &PersonalVocabularyView::refresh);
     refresh();
     store.refresh();
 }
@@ -142,28 +149,28 @@ QWidget *PersonalVocabularyView::makeHeaderRow(QWidget *parent)
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(18);
-    layout->addWidget(new MainPageHeader(L10n::string(u"vocabulary.title"),
-                          L10n::string(u"vocabulary.subtitle"), row),
-        1, Qt::AlignTop);
+    auto *header = new MainPageHeader(QString(), QString(), row);
+    showLocalized(header, u"vocabulary.title"_s, &MainPageHeader::setTitle);
+    showLocalized(header, u"vocabulary.subtitle"_s, &MainPageHeader::setSubtitle);
+    layout->addWidget(header, 1, Qt::AlignTop);
     auto *controls = new QHBoxLayout;
     controls->setSpacing(8);
     preparingIndicator = new ActivityIndicator(16, row);
-    preparingIndicator->setAccessibleName(L10n::string(u"vocabulary.import.preparing"));
+    showLocalized(
+        preparingIndicator, u"vocabulary.import.preparing"_s, &QWidget::setAccessibleName);
     controls->addWidget(preparingIndicator);
-    importMenu
-        = makeTransferMenu(L10n::string(u"vocabulary.import.action"), u"square.and.arrow.down"_s,
-            {{L10n::string(u"vocabulary.import.file"), [this] { beginFileImport(); }},
-                {L10n::string(u"vocabulary.import.contacts"), [this] { beginContactsImport(); }}},
-            row);
+    importMenu = makeTransferMenu(u"vocabulary.import.action"_s, u"square.and.arrow.down"_s,
+        {{u"vocabulary.import.file"_s, [this] { beginFileImport(); }},
+            {u"vocabulary.import.contacts"_s, [this] { beginContactsImport(); }}},
+        row);
     importMenu->setObjectName(u"vocabulary.import.menu"_s);
     controls->addWidget(importMenu);
-    exportMenu
-        = makeTransferMenu(L10n::string(u"vocabulary.export.action"), u"square.and.arrow.up"_s,
-            {{L10n::string(u"vocabulary.export.csv"),
-                 [this] { startExport(PersonalVocabularyTransferFormat::csv); }},
-                {L10n::string(u"vocabulary.export.txt"),
-                    [this] { startExport(PersonalVocabularyTransferFormat::txt); }}},
-            row);
+    exportMenu = makeTransferMenu(u"vocabulary.export.action"_s, u"square.and.arrow.up"_s,
+        {{u"vocabulary.export.csv"_s,
+             [this] { startExport(PersonalVocabularyTransferFormat::csv); }},
+            {u"vocabulary.export.txt"_s,
+                [this] { startExport(PersonalVocabularyTransferFormat::txt); }}},
+        row);
     exportMenu->setObjectName(u"vocabulary.export.menu"_s);
     controls->addWidget(exportMenu);
     layout->addLayout(controls);
@@ -184,7 +191,8 @@ QWidget *PersonalVocabularyView::makeTransferStatus(QWidget *parent)
         = makeVocabularyPageLabel(QString(), MainPageTypography::regular13(), true, transferStatus);
     transferMessage->setObjectName(u"vocabulary.transfer.message"_s);
     row->addWidget(transferMessage, 1);
-    auto *dismiss = new QPushButton(L10n::string(u"vocabulary.error.dismiss"), transferStatus);
+    auto *dismiss = showLocalized(
+        new QPushButton(transferStatus), u"vocabulary.error.dismiss"_s, &QAbstractButton::setText);
     dismiss->setFont(MainPageTypography::medium13());
     stylePlainButton(*dismiss, brandBlue());
     connect(dismiss, &QPushButton::clicked, this, [this] { setTransfer(std::nullopt); });
@@ -199,10 +207,12 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
     auto *header = new QHBoxLayout;
-    header->addWidget(makeVocabularyPageLabel(
-        L10n::string(u"vocabulary.list.title"), MainPageTypography::semibold17(), false, section));
+    header->addWidget(showLocalized(
+        makeVocabularyPageLabel(QString(), MainPageTypography::semibold17(), false, section),
+        u"vocabulary.list.title"_s, &QLabel::setText));
     header->addStretch();
-    clearButton = new QPushButton(L10n::string(u"vocabulary.clear.action"), section);
+    clearButton = showLocalized(
+        new QPushButton(section), u"vocabulary.clear.action"_s, &QAbstractButton::setText);
     clearButton->setObjectName(u"vocabulary.clear"_s);
     clearButton->setFont(MainPageTypography::medium13());
     stylePlainButton(*clearButton, systemRed);
@@ -213,7 +223,7 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     search = new QLineEdit(section);
     search->setObjectName(u"vocabulary.search"_s);
     search->setFont(MainPageTypography::regular14());
-    search->setPlaceholderText(L10n::string(u"vocabulary.search.placeholder"));
+    showLocalized(search, u"vocabulary.search.placeholder"_s, &QLineEdit::setPlaceholderText);
     search->setClearButtonEnabled(true);
     connect(search, &QLineEdit::textChanged, this, &PersonalVocabularyView::refresh);
     stack->addWidget(search);
@@ -225,7 +235,8 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     loadingRow->setSpacing(10);
     loadingRow->addStretch();
     loadingRow->addWidget(new ActivityIndicator(14, loading));
-    loadingRow->addWidget(new QLabel(L10n::string(u"vocabulary.loading"), loading));
+    loadingRow->addWidget(
+        showLocalized(new QLabel(loading), u"vocabulary.loading"_s, &QLabel::setText));
     loadingRow->itemAt(2)->widget()->setFont(MainPageTypography::regular14());
     loadingRow->itemAt(2)->widget()->setForegroundRole(QPalette::PlaceholderText);
     loadingRow->addStretch();

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
@@ -23,24 +24,28 @@ VocabularyAddCard::VocabularyAddCard(QWidget *parent)
     : MainPageCard(parent)
     , field(new QLineEdit(this))
     , indicator(new ActivityIndicator(14, this))
-    , addButton(new QPushButton(L10n::string(u"vocabulary.add.action"), this))
+    , addButton(showLocalized(
+          new QPushButton(this), u"vocabulary.add.action"_s, &QAbstractButton::setText))
     , errorBanner(new QWidget(this))
     , errorMessage(
           makeVocabularyPageLabel(QString(), MainPageTypography::regular13(), true, errorBanner))
-    , retryButton(new QPushButton(L10n::string(u"vocabulary.error.retry"), errorBanner))
+    , retryButton(showLocalized(
+          new QPushButton(errorBanner), u"vocabulary.error.retry"_s, &QAbstractButton::setText))
 {
     auto *stack = new QVBoxLayout(this);
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(12);
-    stack->addWidget(makeVocabularyPageLabel(
-        L10n::string(u"vocabulary.add.title"), MainPageTypography::semibold17(), false, this));
-    stack->addWidget(makeVocabularyPageLabel(
-        L10n::string(u"vocabulary.add.detail"), MainPageTypography::regular13(), true, this));
+    stack->addWidget(showLocalized(
+        makeVocabularyPageLabel(QString(), MainPageTypography::semibold17(), false, this),
+        u"vocabulary.add.title"_s, &QLabel::setText));
+    stack->addWidget(showLocalized(
+        makeVocabularyPageLabel(QString(), MainPageTypography::regular13(), true, this),
+        u"vocabulary.add.detail"_s, &QLabel::setText));
     auto *row = new QHBoxLayout;
     row->setSpacing(10);
     field->setObjectName(u"vocabulary.add.field"_s);
     field->setFont(MainPageTypography::regular14());
-    field->setPlaceholderText(L10n::string(u"vocabulary.add.placeholder"));
+    showLocalized(field, u"vocabulary.add.placeholder"_s, &QLineEdit::setPlaceholderText);
     connect(field, &QLineEdit::textChanged, this, &VocabularyAddCard::textChanged);
     connect(field, &QLineEdit::returnPressed, this, &VocabularyAddCard::submitted);
     row->addWidget(field, 1);
@@ -63,7 +68,8 @@ VocabularyAddCard::VocabularyAddCard(QWidget *parent)
     errorMessage->setObjectName(u"vocabulary.error.message"_s);
     banner->addWidget(errorMessage, 1);
     retryButton->setObjectName(u"vocabulary.error.retry"_s);
-    auto *dismiss = new QPushButton(L10n::string(u"vocabulary.error.dismiss"), errorBanner);
+    auto *dismiss = showLocalized(
+        new QPushButton(errorBanner), u"vocabulary.error.dismiss"_s, &QAbstractButton::setText);
     dismiss->setObjectName(u"vocabulary.error.dismiss"_s);
     for (QPushButton *button : {retryButton, dismiss}) {
         button->setFont(MainPageTypography::medium13());

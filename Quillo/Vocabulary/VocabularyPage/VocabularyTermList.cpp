@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
@@ -183,7 +184,8 @@ VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
     , display(new QWidget(this))
     , term(new QLabel(display))
     , count(new QLabel(display))
-    , edit(new QPushButton(L10n::string(u"vocabulary.edit.action"), display))
+    , edit(showLocalized(
+          new QPushButton(display), u"vocabulary.edit.action"_s, &QAbstractButton::setText))
     , remove(new QPushButton(display))
 {
     setObjectName(u"vocabulary.term."_s + id);
@@ -288,16 +290,17 @@ VocabularyTermEditor::VocabularyTermEditor(const QString &text, QWidget *parent)
     QHBoxLayout *row = makeRowLayout(this);
     m_field->setObjectName(u"vocabulary.edit.field"_s);
     m_field->setFont(MainPageTypography::regular14());
-    m_field->setPlaceholderText(L10n::string(u"vocabulary.edit.placeholder"));
+    showLocalized(m_field, u"vocabulary.edit.placeholder"_s, &QLineEdit::setPlaceholderText);
     connect(m_field, &QLineEdit::textChanged, this, &VocabularyTermEditor::textChanged);
     connect(m_field, &QLineEdit::returnPressed, this, &VocabularyTermEditor::committed);
     row->addWidget(m_field, 1);
-    auto *cancel = new QPushButton(L10n::string(u"common.cancel"), this);
+    auto *cancel
+        = showLocalized(new QPushButton(this), u"common.cancel"_s, &QAbstractButton::setText);
     cancel->setObjectName(u"vocabulary.edit.cancel"_s);
     stylePlainButton(*cancel, palette().color(QPalette::WindowText));
     connect(cancel, &QPushButton::clicked, this, &VocabularyTermEditor::cancelled);
     row->addWidget(cancel);
-    save->setText(L10n::string(u"vocabulary.edit.save"));
+    showLocalized(save, u"vocabulary.edit.save"_s, &QAbstractButton::setText);
     save->setObjectName(u"vocabulary.edit.save"_s);
     styleProminentButton(*save);
     connect(save, &QPushButton::clicked, this, &VocabularyTermEditor::committed);

@@ -2,6 +2,7 @@
 
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -20,8 +21,10 @@ namespace Quillo {
 VocabularyUsageCard::VocabularyUsageCard(QWidget *parent)
     : MainPageCard(parent)
     , syncing(new QWidget(this))
-    , offline(new QuilloTextLabel(L10n::string(u"vocabulary.offline_cache"), u"icloud.slash"_s,
-          MainPageTypography::regular11(), MainPageTypography::systemFont(12), this))
+    , offline(showLocalized(
+          new QuilloTextLabel(QString(), u"icloud.slash"_s, MainPageTypography::regular11(),
+              MainPageTypography::systemFont(12), this),
+          u"vocabulary.offline_cache"_s, &QuilloTextLabel::setTitle))
     , termsMeter(new VocabularyUsageMeterView(this))
     , charactersMeter(new VocabularyUsageMeterView(this))
 {
@@ -30,22 +33,25 @@ VocabularyUsageCard::VocabularyUsageCard(QWidget *parent)
     stack->setContentsMargins(16, 16, 16, 16);
     stack->setSpacing(14);
     auto *header = new QHBoxLayout;
-    header->addWidget(makeVocabularyPageLabel(
-        L10n::string(u"vocabulary.usage.title"), MainPageTypography::semibold17(), false, this));
+    header->addWidget(showLocalized(
+        makeVocabularyPageLabel(QString(), MainPageTypography::semibold17(), false, this),
+        u"vocabulary.usage.title"_s, &QLabel::setText));
     header->addStretch();
     auto *syncingRow = new QHBoxLayout(syncing);
     syncingRow->setContentsMargins(0, 0, 0, 0);
     syncingRow->setSpacing(7);
     syncingRow->addWidget(new ActivityIndicator(12, syncing));
-    syncingRow->addWidget(makeVocabularyPageLabel(
-        L10n::string(u"vocabulary.syncing"), MainPageTypography::regular11(), true, syncing));
+    syncingRow->addWidget(showLocalized(
+        makeVocabularyPageLabel(QString(), MainPageTypography::regular11(), true, syncing),
+        u"vocabulary.syncing"_s, &QLabel::setText));
     header->addWidget(syncing);
     offline->setObjectName(u"vocabulary.offline"_s);
     setMainPageForeground(*offline, mainPageWarningColor());
     header->addWidget(offline);
     stack->addLayout(header);
-    stack->addWidget(makeVocabularyPageLabel(
-        L10n::string(u"vocabulary.limits.detail"), MainPageTypography::regular13(), true, this));
+    stack->addWidget(showLocalized(
+        makeVocabularyPageLabel(QString(), MainPageTypography::regular13(), true, this),
+        u"vocabulary.limits.detail"_s, &QLabel::setText));
     auto *meters = new QHBoxLayout;
     meters->setSpacing(12);
     termsMeter->setObjectName(u"vocabulary.usage.terms"_s);

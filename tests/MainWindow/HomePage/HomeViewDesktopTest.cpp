@@ -10,6 +10,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,11 @@ protected:
     {
         return view->findChild<QAbstractButton *>(name);
     }
+    bool shows(const QString &name) const
+    {
+        const auto *widget = view->findChild<QWidget *>(name);
+        return widget && widget->isVisible();
+    }
 
     void expectLooksLike(const QString &name)
     {
@@ -101,7 +108,7 @@ namespace {
 TEST_F(HomeViewDesktopTest, ReadyWithRecentDictationsAndItsLinks)
 {
     showView();
-    EXPECT_FALSE(view->findChild<QWidget *>(u"home.recent"_s)) << "no history, no section";
+    EXPECT_FALSE(shows(u"home.recent"_s)) << "no history, no section";
     EXPECT_TRUE(view->findChild<QWidget *>(u"home.shortcuts.footer"_s)->isVisible());
     save(u"Remind me to call the bank tomorrow"_s, 9, 20);
     save(u"Thanks a lot for your help"_s, 9, 41,
@@ -109,7 +116,7 @@ TEST_F(HomeViewDesktopTest, ReadyWithRecentDictationsAndItsLinks)
             TranslationTargetLanguage::arabic, TextProcessingOutcome::translationFailed});
     ASSERT_EQ(view->findChildren<QWidget *>(u"home.recent.row"_s).size(), 2);
     reopenView();
-    EXPECT_FALSE(button(u"home.go_to_settings"_s));
+    EXPECT_FALSE(shows(u"home.go_to_settings"_s));
     expectLooksLike(u"home-ready"_s);
 
     button(u"home.shortcuts.change-settings"_s)->click();
@@ -139,7 +146,43 @@ TEST_F(HomeViewDesktopTest, AMicrophoneRefusedLeadsToItsSettings)
     microphone.current = MicrophoneAuthorization::authorized;
     model->refreshPermissions();
     processPendingEvents();
-    EXPECT_FALSE(button(u"home.go_to_settings"_s));
+    EXPECT_FALSE(shows(u"home.go_to_settings"_s));
+}
+
+// What the model and the history publish is shown around the focused button, which keeps the
+// focus: Tab goes on from it.
+TEST_F(HomeViewDesktopTest, ThePageChangesAroundTheFocusedButton)
+{
+    microphone.current = MicrophoneAuthorization::denied;
+    save(u"Remind me to call the bank tomorrow"_s, 9, 20);
+    showView();
+    view->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    for (const char16_t *name : {u"home.go_to_settings", u"home.shortcuts.change-settings"}) {
+        SCOPED_TRACE(QString::fromUtf16(name).toStdString());
+        const QPointer<QAbstractButton> focused = button(QString::fromUtf16(name));
+        focused->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        const QPointer<QWidget> next = QApplication::focusWidget();
+        QTest::keyClick(next, Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), focused);
+
+        save(u"Thanks a lot for your help"_s, 9, 41);
+        ASSERT_TRUE(model->updateShortcut(
+            {quint16(40), ShortcutModifiers::command, u"K"_s}, ShortcutAction::translation, {}));
+        accessibility.granted = false;
+        model->refreshPermissions();
+        processPendingEvents();
+        accessibility.granted = true;
+        model->refreshPermissions();
+        processPendingEvents();
+
+        ASSERT_TRUE(focused) << "the same button";
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next);
+        ASSERT_TRUE(model->removeShortcut(ShortcutAction::translation, 1));
+    }
 }
 
 TEST_F(HomeViewDesktopTest, ReadyInArabic)

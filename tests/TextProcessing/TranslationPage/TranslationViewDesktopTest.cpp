@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,12 @@ protected:
             widget.grab().toImage(), u"TextProcessing/TranslationPage/Screenshots"_s, name));
     }
 
+    bool shows(const QString &name) const
+    {
+        const auto *widget = view->findChild<QWidget *>(name);
+        return widget && widget->isVisible();
+    }
+
     std::unique_ptr<AppModel> model;
     std::unique_ptr<TranslationView> view;
 };
@@ -95,7 +103,7 @@ TEST_F(TranslationViewDesktopTest, ShowsTheTargetItsExplanationAndTheTranslation
         L10n::format(
             u"translation.target_label", {displayName(TranslationTargetLanguage::german)}));
     EXPECT_EQ(view->findChildren<QWidget *>(u"shortcut.key-caps"_s).size(), 1);
-    EXPECT_FALSE(view->findChild<QWidget *>(u"translation.busy"_s));
+    EXPECT_FALSE(shows(u"translation.busy"_s));
     expectLooksLike(*view, u"translation-page"_s);
 
     int wanted = 0;
@@ -109,14 +117,14 @@ TEST_F(TranslationViewDesktopTest, TheShortcutCardFollowsTheTranslationShortcuts
 {
     showView();
     ASSERT_TRUE(model->removeShortcut(ShortcutAction::translation, 0));
-    EXPECT_TRUE(view->findChild<QLabel *>(u"translation.shortcut-unassigned"_s));
+    EXPECT_TRUE(shows(u"translation.shortcut-unassigned"_s));
     EXPECT_TRUE(view->findChildren<QWidget *>(u"shortcut.key-caps"_s).isEmpty());
     ASSERT_TRUE(model->updateShortcut(
         {quint16(40), ShortcutModifiers::command, u"K"_s}, ShortcutAction::translation, {}));
     ASSERT_TRUE(model->updateShortcut(
         {quint16(2), ShortcutModifiers::control | ShortcutModifiers::option, u"D"_s},
         ShortcutAction::translation, {}));
-    EXPECT_FALSE(view->findChild<QLabel *>(u"translation.shortcut-unassigned"_s));
+    EXPECT_FALSE(shows(u"translation.shortcut-unassigned"_s));
     EXPECT_EQ(view->findChildren<QWidget *>(u"shortcut.key-caps"_s).size(), 2);
 }
 
@@ -173,13 +181,45 @@ TEST_F(TranslationViewDesktopTest, DuringADictationTheButtonIsDisabledAndALockLi
     EXPECT_EQ(model->preferences().translationTargetLanguage, TranslationTargetLanguage::german);
 
     auto *busy = view->findChild<QWidget *>(u"translation.busy"_s);
-    ASSERT_TRUE(busy);
+    ASSERT_TRUE(shows(u"translation.busy"_s));
     const QLayout *column = busy->parentWidget()->layout();
     EXPECT_EQ(column->indexOf(busy), column->count() - 2) << "last, before the closing stretch";
 
     setPhase(DictationPhase::idle());
     EXPECT_TRUE(view->findChild<QAbstractButton *>(u"translation.target"_s)->isEnabled());
-    EXPECT_FALSE(view->findChild<QWidget *>(u"translation.busy"_s));
+    EXPECT_FALSE(shows(u"translation.busy"_s));
+}
+
+// The language is chosen from the keyboard and the mouse: Space opens the list, a click on a row
+// chooses, and the focus is back on the language button, from which Tab goes on.
+TEST_F(TranslationViewDesktopTest, ChoosingALanguageKeepsTheFocusOnTheLanguageButton)
+{
+    showView();
+    view->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    const QPointer<QAbstractButton> button
+        = view->findChild<QAbstractButton *>(u"translation.target"_s);
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Tab);
+    QWidget *const next = QApplication::focusWidget();
+    ASSERT_NE(next, button);
+    QTest::keyClick(next, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+
+    QTest::keyClick(button, Qt::Key_Space);
+    processPendingEvents();
+    ASSERT_TRUE(view->languagePicker());
+    auto *french
+        = view->languagePicker()->findChild<QAbstractButton *>(u"translation.language.fr"_s);
+    QTest::mouseClick(french, Qt::LeftButton, {}, french->rect().center());
+    processPendingEvents();
+    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    EXPECT_FALSE(view->languagePicker());
+    EXPECT_EQ(model->preferences().translationTargetLanguage, TranslationTargetLanguage::french);
+    ASSERT_TRUE(button) << "the same button shows the new language";
+    EXPECT_EQ(view->focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
 }
 
 TEST_F(TranslationViewDesktopTest, InArabicTheNativeNamesOfRightToLeftScriptsKeepToTheTrailingSide)

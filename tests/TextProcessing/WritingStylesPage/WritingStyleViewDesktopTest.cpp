@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,20 @@ protected:
             widget.grab().toImage(), u"TextProcessing/WritingStylesPage/Screenshots"_s, name));
     }
 
+    bool shows(const QString &name) const
+    {
+        const auto *widget = view->findChild<QWidget *>(name);
+        return widget && widget->isVisible();
+    }
+
+    // Shows the page in the active window.
+    void showActiveView()
+    {
+        showView();
+        window->activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+    }
+
     std::unique_ptr<AppModel> model;
     std::unique_ptr<QWidget> window;
     WritingStyleView *view = nullptr;
@@ -108,7 +124,7 @@ using namespace Quillo;
 TEST_F(WritingStyleViewDesktopTest, WithoutCustomStylesTheSectionShowsItsEmptyCard)
 {
     showView();
-    EXPECT_TRUE(view->findChild<QWidget *>(u"writing-style.empty"_s));
+    EXPECT_TRUE(shows(u"writing-style.empty"_s));
     EXPECT_EQ(cards().size(), 4);
     EXPECT_TRUE(button(u"writing-style.add"_s)->isEnabled());
     EXPECT_TRUE(button(u"writing-style.correction"_s)->isChecked());
@@ -119,7 +135,7 @@ TEST_F(WritingStyleViewDesktopTest, FiveCustomStylesFillRowsOfThreeAndTwoInStore
     addCustomStyles(5);
     ASSERT_FALSE(model->selectWritingStyle(model->preferences().writingStyles.customModes[1].id));
     showView();
-    EXPECT_FALSE(view->findChild<QWidget *>(u"writing-style.empty"_s));
+    EXPECT_FALSE(shows(u"writing-style.empty"_s));
     QList<QPoint> places;
     for (const CustomWritingStyle &style : model->preferences().writingStyles.customModes) {
         const QWidget *card = button(u"writing-style.custom."_s + style.id)->parentWidget();
@@ -158,12 +174,12 @@ TEST_F(WritingStyleViewDesktopTest, ACardSelectsItsStyleThroughTheModel)
     EXPECT_FALSE(button(u"writing-style.light"_s)->isEnabled());
     EXPECT_FALSE(button(u"writing-style.add"_s)->isEnabled());
     EXPECT_FALSE(button(u"writing-style.remove-trailing-period"_s)->isEnabled());
-    EXPECT_TRUE(view->findChild<QWidget *>(u"writing-style.busy"_s));
+    EXPECT_TRUE(shows(u"writing-style.busy"_s));
     view->select(u"light"_s);
     EXPECT_EQ(view->errorMessage(), L10n::string(u"writing_style.error.busy"));
-    EXPECT_TRUE(view->findChild<QLabel *>(u"writing-style.error"_s));
+    EXPECT_TRUE(shows(u"writing-style.error"_s));
     setPhase(DictationPhase::idle());
-    EXPECT_FALSE(view->findChild<QWidget *>(u"writing-style.busy"_s));
+    EXPECT_FALSE(shows(u"writing-style.busy"_s));
     view->select(u"light"_s);
     EXPECT_TRUE(view->errorMessage().isEmpty());
     EXPECT_EQ(model->preferences().writingStyles.selectedID, u"light"_s);
@@ -270,6 +286,79 @@ TEST_F(WritingStyleViewDesktopTest, ClosingTheWindowDropsTheDraftEveryTime)
     }
     EXPECT_TRUE(model->preferences().writingStyles.customModes.isEmpty());
 }
+
+// A click on the switch stores the choice; the switch stays the same control, with the focus.
+TEST_F(WritingStyleViewDesktopTest, ClickingTheTrailingPeriodSwitchKeepsTheSwitch)
+{
+    showActiveView();
+    const QPointer<QAbstractButton> toggle = button(u"writing-style.remove-trailing-period"_s);
+    for (const bool expected : {true, false}) {
+        QTest::mouseClick(toggle, Qt::LeftButton, {}, toggle->rect().center());
+        processPendingEvents();
+        ASSERT_TRUE(toggle) << expected;
+        EXPECT_EQ(model->preferences().removeTrailingPeriod, expected);
+        EXPECT_EQ(toggle->isChecked(), expected);
+        EXPECT_EQ(QApplication::focusWidget(), toggle);
+    }
+}
+
+enum class FocusedChange { space, dictation };
+
+struct KeptFocusCase
+{
+    const char *name;
+    const char16_t *control;
+    FocusedChange change;
+};
+
+class WritingStyleFocusDesktopTest
+    : public WritingStyleViewDesktopTest
+    , public ::testing::WithParamInterface<KeptFocusCase>
+{ };
+
+// What a control does, or a dictation starting and ending, leaves the keyboard focus on the
+// control, and Tab goes on from there.
+TEST_P(WritingStyleFocusDesktopTest, TheFocusStaysOnTheControl)
+{
+    const KeptFocusCase &c = GetParam();
+    addCustomStyles(2);
+    showActiveView();
+    const QPointer<QAbstractButton> control = button(QString::fromUtf16(c.control));
+    ASSERT_TRUE(control);
+    control->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(control, Qt::Key_Tab);
+    const QPointer<QWidget> next = QApplication::focusWidget();
+    ASSERT_NE(next, control);
+    QTest::keyClick(next, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), control);
+
+    switch (c.change) {
+    case FocusedChange::space:
+        QTest::keyClick(control, Qt::Key_Space);
+        break;
+    case FocusedChange::dictation:
+        setPhase(DictationPhase::listening());
+        processPendingEvents();
+        ASSERT_TRUE(control);
+        EXPECT_FALSE(control->isEnabled());
+        setPhase(DictationPhase::idle());
+        break;
+    }
+    processPendingEvents();
+    ASSERT_TRUE(control) << "the same control";
+    EXPECT_EQ(QApplication::focusWidget(), control);
+    QTest::keyClick(control, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Controls, WritingStyleFocusDesktopTest,
+    ::testing::Values(KeptFocusCase {"SpaceOnACard", u"writing-style.light", FocusedChange::space},
+        KeptFocusCase {"SpaceOnTheSelectedCard", u"writing-style.correction", FocusedChange::space},
+        KeptFocusCase {
+            "SpaceOnTheSwitch", u"writing-style.remove-trailing-period", FocusedChange::space},
+        KeptFocusCase {"DictationOnACard", u"writing-style.deep", FocusedChange::dictation},
+        KeptFocusCase {"DictationOnTheAddButton", u"writing-style.add", FocusedChange::dictation}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(WritingStyleViewDesktopTest, InArabic)
 {
