@@ -832,8 +832,12 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
             id = record.id](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
             const auto address = co_await client->audioURL(
                 remoteID, audioFilename, session.token, self.stopToken());
-            if (!continuesAfter(self, address, session, revision)
-                || !self->collaborators.makePlayer)
+            if (!continuesAfter(self, address, session, revision))
+                co_return;
+            // Read whole over the backend's own connections, so the recording comes with the same
+            // trust as every other request; a recording is a few megabytes at most.
+            auto audio = co_await client->fetchAudio(address.value(), self.stopToken());
+            if (!continuesAfter(self, audio, session, revision) || !self->collaborators.makePlayer)
                 co_return;
             self->player = self->collaborators.makePlayer();
             if (!self->player)
@@ -842,12 +846,16 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
             const QPointer<HistoryStore> store(self.get());
             const AudioStreamPlayer *started = self->player.get();
             // Stopping destroys the player: never from inside its own call.
-            self->player->play(address.value(), [store, started] {
+            self->player->play(std::move(audio).value(), [store, started](AudioPlaybackEnd end) {
                 QMetaObject::invokeMethod(
                     store,
-                    [store, started] {
-                        if (store && store->player.get() == started)
-                            store->stopPlayback();
+                    [store, started, end] {
+                        if (!store || store->player.get() != started)
+                            return;
+                        store->stopPlayback();
+                        // A recording the player cannot play is shown as a failed request.
+                        if (end == AudioPlaybackEnd::failed)
+                            store->presentSyncError(CloudHistoryClientError::invalidResponse);
                     },
                     Qt::QueuedConnection);
             });
