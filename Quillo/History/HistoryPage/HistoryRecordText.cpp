@@ -12,24 +12,42 @@ namespace Quillo {
 
 HistoryRecordText::HistoryRecordText(const HistoryRecordTextPresentation &presentation, bool isRTL,
     std::optional<int> lineLimit, bool allowsSelection, QWidget *parent)
-    : QLabel(parent), lineLimit(lineLimit)
+    : QLabel(parent), lineLimit(lineLimit), allowsSelection(allowsSelection)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    display(presentation, isRTL);
+}
+
+void HistoryRecordText::setPresentation(
+    const HistoryRecordTextPresentation &newPresentation, bool newIsRTL)
+{
+    if (newPresentation == presentation && newIsRTL == isRTL)
+        return;
+    display(newPresentation, newIsRTL);
+}
+
+void HistoryRecordText::display(const HistoryRecordTextPresentation &newPresentation, bool newIsRTL)
+{
+    presentation = newPresentation;
+    isRTL = newIsRTL;
     setLayoutDirection(isRTL ? Qt::RightToLeft : Qt::LeftToRight);
     setAlignment(Qt::AlignTop | Qt::AlignAbsolute | (isRTL ? Qt::AlignRight : Qt::AlignLeft));
     if (presentation.transcript) {
         setObjectName(u"history.record.transcript"_s);
         setText(*presentation.transcript);
         setFont(MainPageTypography::body());
-        if (allowsSelection)
-            setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setStyleSheet(QString());
+        setTextInteractionFlags(allowsSelection
+                ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                : Qt::NoTextInteraction);
     } else {
         setObjectName(u"history.record.no_text"_s);
         setText(L10n::string(u"history.record.no_text"));
         setFont(MainPageTypography::medium13());
         setMainPageForeground(*this, mainPageWarningColor());
+        setTextInteractionFlags(Qt::NoTextInteraction);
     }
     setAccessibleName(text());
 }

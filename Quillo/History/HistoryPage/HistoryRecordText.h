@@ -20,12 +20,20 @@ public:
     HistoryRecordText(const HistoryRecordTextPresentation &presentation, bool isRTL,
         std::optional<int> lineLimit, bool allowsSelection, QWidget *parent = nullptr);
 
+    // Shows another text; the same one is left as it is, with its selection.
+    void setPresentation(const HistoryRecordTextPresentation &presentation, bool isRTL);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
 private:
+    void display(const HistoryRecordTextPresentation &presentation, bool isRTL);
+
     std::optional<int> lineLimit;
+    bool allowsSelection;
+    HistoryRecordTextPresentation presentation;
+    bool isRTL = false;
 };
 
 } // namespace Quillo

@@ -88,7 +88,8 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
             switch (action) {
             case HistoryRecordAction::copy:
                 break;
-            case HistoryRecordAction::playback:
+            case HistoryRecordAction::play:
+            case HistoryRecordAction::pause:
                 this->store.togglePlayback(*record);
                 break;
             case HistoryRecordAction::retry:
