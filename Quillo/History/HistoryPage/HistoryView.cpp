@@ -90,7 +90,11 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
                 break;
             case HistoryRecordAction::play:
             case HistoryRecordAction::pause:
-                this->store.togglePlayback(*record);
+                // A stale button or menu item (shown before the playback started or ended) does
+                // nothing: pausing never starts a recording again, nor playing stops it.
+                if ((this->store.playingRecordID() == record->id)
+                    == (action == HistoryRecordAction::pause))
+                    this->store.togglePlayback(*record);
                 break;
             case HistoryRecordAction::retry:
                 this->store.retryRecord(record);
