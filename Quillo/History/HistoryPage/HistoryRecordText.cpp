@@ -4,6 +4,9 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -17,7 +20,27 @@ HistoryRecordText::HistoryRecordText(const HistoryRecordTextPresentation &presen
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The text keeps its own direction; the page's follows the interface language.
+    if (parent)
+        parent->installEventFilter(this);
     display(presentation, isRTL);
+}
+
+bool HistoryRecordText::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::LayoutDirectionChange)
+        align();
+    return QLabel::eventFilter(watched, event);
+}
+
+void HistoryRecordText::align()
+{
+    // Trailing for a right-to-left text, else leading, as the page's direction sees the edges;
+    // written as the absolute edge, because the label's own direction is the text's.
+    const Qt::LayoutDirection page
+        = parentWidget() ? parentWidget()->layoutDirection() : QGuiApplication::layoutDirection();
+    const bool right = isRTL != (page == Qt::RightToLeft);
+    setAlignment(Qt::AlignTop | Qt::AlignAbsolute | (right ? Qt::AlignRight : Qt::AlignLeft));
 }
 
 void HistoryRecordText::setPresentation(
@@ -33,7 +56,7 @@ void HistoryRecordText::display(const HistoryRecordTextPresentation &newPresenta
     presentation = newPresentation;
     isRTL = newIsRTL;
     setLayoutDirection(isRTL ? Qt::RightToLeft : Qt::LeftToRight);
-    setAlignment(Qt::AlignTop | Qt::AlignAbsolute | (isRTL ? Qt::AlignRight : Qt::AlignLeft));
+    align();
     if (presentation.transcript) {
         setObjectName(u"history.record.transcript"_s);
         setText(*presentation.transcript);

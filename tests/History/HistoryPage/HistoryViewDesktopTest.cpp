@@ -3,6 +3,7 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/HistoryPageFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "History/HistoryPage/HistoryRecordText.h"
 #include "History/HistoryPage/HistoryRow.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QStyle>
 #include <QToolButton>
 #include <QWindow>
 
@@ -454,6 +456,42 @@ TEST_F(HistoryViewDesktopTest, ASelectionInARowSurvivesRetriesAndSyncs)
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
     processPendingEvents();
     EXPECT_TRUE(stillSelected()) << "lost at a sync";
+}
+
+// A record's text sits at the page's trailing edge when it is right-to-left, else at its leading
+// edge, the edges placed by the interface language's direction; a change of that direction moves
+// it. The text itself keeps its own direction.
+TEST_F(HistoryViewDesktopTest, ARecordsTextSitsAtTheEdgeThePagesDirectionGives)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::LayoutDirection page;
+        bool isRTL;
+        Qt::AlignmentFlag edge;
+    };
+    const Case cases[] = {
+        {"English page, English text", Qt::LeftToRight, false, Qt::AlignLeft},
+        {"English page, Arabic text", Qt::LeftToRight, true, Qt::AlignRight},
+        {"Arabic page, English text", Qt::RightToLeft, false, Qt::AlignRight},
+        {"Arabic page, Arabic text", Qt::RightToLeft, true, Qt::AlignLeft},
+    };
+    const auto edgeOf = [](const QLabel &label) {
+        return QStyle::visualAlignment(label.layoutDirection(), label.alignment())
+            & (Qt::AlignLeft | Qt::AlignRight);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        page.setLayoutDirection(c.page);
+        HistoryRecordText text(
+            HistoryRecordTextPresentation {u"text"_s}, c.isRTL, std::nullopt, true, &page);
+        EXPECT_EQ(edgeOf(text), c.edge);
+        EXPECT_EQ(text.layoutDirection(), c.isRTL ? Qt::RightToLeft : Qt::LeftToRight);
+        page.setLayoutDirection(c.page == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_EQ(edgeOf(text), c.edge == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft)
+            << "the page's direction changed";
+    }
 }
 
 } // namespace
