@@ -98,8 +98,12 @@ int main(int argc, char **argv)
 
     WallAndCpuFigures content;
     for (int run = 0; run < runs; ++run) {
-        const HistoryPageState state {store.records(), std::nullopt, store.retention(), true, true,
-            std::nullopt, words[run % words.size()].left(4)};
+        const HistoryPageState state {.records = store.records(),
+            .retention = store.retention(),
+            .hasLoadedRetention = true,
+            .hasLoadedRecords = true,
+            .isCloudBacked = true,
+            .searchText = words[run % words.size()].left(4)};
         content.measure([&] { HistoryPageContent::make(state, HistoryCalendar::current()); });
     }
 

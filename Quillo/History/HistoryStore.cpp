@@ -213,6 +213,11 @@ void HistoryStore::setLoadedRetention(bool loaded)
     publish(*this, m_hasLoadedRetention, loaded, &HistoryStore::loadedRetentionChanged);
 }
 
+void HistoryStore::setLoadedRecords(bool loaded)
+{
+    publish(*this, m_hasLoadedRecords, loaded, &HistoryStore::loadedRecordsChanged);
+}
+
 void HistoryStore::setPlayingRecordID(const std::optional<QUuid> &id)
 {
     publish(*this, m_playingRecordID, id, &HistoryStore::playingRecordIDChanged);
@@ -237,6 +242,7 @@ void HistoryStore::reload()
     for (TranscriptionRecord &record : fetched.value())
         records.append(std::make_shared<TranscriptionRecord>(std::move(record)));
     setRecords(std::move(records));
+    setLoadedRecords(true);
     showError(initializationError);
 }
 
@@ -470,6 +476,7 @@ void HistoryStore::clearAll()
                     upload, self->collaborators.environment, session.userID);
             self->stopPlayback();
             self->setRecords(self->pendingRecords(session));
+            self->setLoadedRecords(true);
             self->showError(std::nullopt);
         }));
 }
@@ -487,6 +494,7 @@ void HistoryStore::updateSession(const std::optional<QuilloAccountSession> &sess
     syncGeneration = QUuid::createUuid();
     m_currentSession = session;
     setRecords({});
+    setLoadedRecords(false);
     showError(std::nullopt);
     setRetention(HistoryRetention::thirtyDays);
     setLoadedRetention(false);
@@ -604,6 +612,7 @@ QCoro::Task<> HistoryStore::syncRecords(
     self->applyRetention(*retention, session);
     if (*retention == HistoryRetention::disabled) {
         self->setRecords({});
+        self->setLoadedRecords(true);
         self->showError(std::nullopt);
         co_return;
     }
@@ -690,6 +699,7 @@ QList<HistoryStore::Record> HistoryStore::mergedRecords(
 void HistoryStore::showMergedRecords(QList<Record> records)
 {
     publishSorted(std::move(records));
+    setLoadedRecords(true);
     showError(std::nullopt);
 }
 
@@ -771,6 +781,7 @@ void HistoryStore::updateRetention(HistoryRetention retention)
             if (*applied == HistoryRetention::disabled) {
                 self->stopPlayback();
                 self->setRecords({});
+                self->setLoadedRecords(true);
             }
             self->showError(std::nullopt);
             self->setUpdatingRetention(false);

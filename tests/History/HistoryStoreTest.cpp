@@ -744,4 +744,45 @@ TEST_F(HistoryStoreTest, AFailedPlaybackEndsAndShowsItsError)
     EXPECT_EQ(store->errorMessage(), std::nullopt);
 }
 
+// Whether the history was read at least once since the session began: a failure before that
+// leaves it unread, one after it does not undo it, and a new session starts unread.
+TEST_F(HistoryStoreTest, TheHistoryCountsAsReadOnceItsRecordsCame)
+{
+    struct Case
+    {
+        const char *name;
+        const char *failingCall;
+        qint64 retentionDays;
+        bool read;
+    };
+    const Case cases[] = {
+        {"listed", "", 30, true},
+        {"history off", "", 0, true},
+        {"preferences refused", "fetchPreferences", 30, false},
+        {"listing refused", "fetchRecords", 30, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        client->failures.clear();
+        client->retentionDays = c.retentionDays;
+        if (*c.failingCall)
+            client->failures.insert(
+                QString::fromLatin1(c.failingCall), CloudHistoryClientError::network);
+        const auto store = signedInStore();
+        EXPECT_EQ(store->hasLoadedRecords(), c.read);
+        EXPECT_EQ(store->errorMessage().has_value(), *c.failingCall != 0);
+
+        client->failures.insert(u"fetchPreferences"_s, CloudHistoryClientError::network);
+        store->refresh();
+        settle();
+        EXPECT_EQ(store->hasLoadedRecords(), c.read) << "a later failure changes nothing";
+        store->updateSession(bob);
+        EXPECT_FALSE(store->hasLoadedRecords());
+    }
+
+    HistoryStore::Options local;
+    local.process = environment(true);
+    EXPECT_TRUE(makeStore(std::move(local))->hasLoadedRecords());
+}
+
 } // namespace

@@ -171,9 +171,10 @@ HistoryPageContent HistoryPageContent::make(
     const HistoryPageState &state, const HistoryCalendar &calendar)
 {
     HistoryPageContent content;
-    // An error with nothing to show means the history was not loaded, not that it is empty.
-    const bool unavailable
-        = state.errorMessage && state.records.isEmpty() && state.searchText.isEmpty();
+    // An error with nothing to show, before the history was ever read, means it was not loaded,
+    // not that it is empty.
+    const bool unavailable = state.errorMessage && !state.hasLoadedRecords
+        && state.records.isEmpty() && state.searchText.isEmpty();
     if (!unavailable)
         content.countText = historyCountText(state.records.size());
     content.canClear = !state.records.isEmpty();

@@ -37,6 +37,8 @@ struct HistoryPageState
     std::optional<QString> errorMessage;
     HistoryRetention retention = HistoryRetention::thirtyDays;
     bool hasLoadedRetention = false;
+    // The history was read at least once (HistoryStore::hasLoadedRecords).
+    bool hasLoadedRecords = false;
     bool isCloudBacked = false;
     std::optional<QUuid> playingRecordID;
     QString searchText;
@@ -79,8 +81,9 @@ struct HistoryDaySection
 
 // Everything the history page shows, derived anew from the store's state on every change: the
 // count of all records, the banner, the error line, and either the day sections of the records
-// the search keeps (newest day first) or the empty state. An error with no records and no search
-// says the history could not be loaded, and counts nothing.
+// the search keeps (newest day first) or the empty state. An error with no records and no search,
+// before the history was ever read, says the history could not be loaded, and counts nothing; a
+// history read empty keeps saying it is empty (or off) beside a later error.
 struct HistoryPageContent
 {
     // Empty while the history could not be loaded.

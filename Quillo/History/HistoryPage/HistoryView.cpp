@@ -107,6 +107,7 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
 
     for (const auto signal : {&HistoryStore::recordsChanged, &HistoryStore::errorMessageChanged,
              &HistoryStore::retentionChanged, &HistoryStore::loadedRetentionChanged,
+             &HistoryStore::loadedRecordsChanged,
              &HistoryStore::playingRecordIDChanged})
         connect(&store, signal, this, &HistoryView::refresh);
     connect(&store, &HistoryStore::recordChanged, this, &HistoryView::refresh);
@@ -211,6 +212,7 @@ void HistoryView::refresh()
             .errorMessage = store.errorMessage(),
             .retention = store.retention(),
             .hasLoadedRetention = store.hasLoadedRetention(),
+            .hasLoadedRecords = store.hasLoadedRecords(),
             .isCloudBacked = store.isCloudBacked(),
             .playingRecordID = store.playingRecordID(),
             .searchText = search->text(),
