@@ -108,7 +108,7 @@ void HistoryListView::applyReplacement()
         if (item.row < 0) {
             const HistoryDaySection &section = sections[item.section];
             if (QLabel *title = titles.take(section.date)) {
-                title->setText(section.title);
+                title->setText(calendarTexts().dayTitle(section.date));
                 shown[index] = title;
             }
             continue;
@@ -137,9 +137,16 @@ const std::shared_ptr<TranscriptionRecord> &HistoryListView::recordAt(const Item
     return sections[item.section].rows[item.row].record;
 }
 
-HistoryRowContent HistoryListView::rowContent(const HistoryPageRow &row) const
+const HistoryCalendarTexts &HistoryListView::calendarTexts()
 {
-    return HistoryRowContent::make(*row.record, row.isPlaying, calendar.timeZone, calendar.locale);
+    if (!texts || !texts->writesFor(calendar))
+        texts = std::make_unique<HistoryCalendarTexts>(calendar);
+    return *texts;
+}
+
+HistoryRowContent HistoryListView::rowContent(const HistoryPageRow &row)
+{
+    return HistoryRowContent::make(*row.record, row.isPlaying, calendarTexts());
 }
 
 void HistoryListView::openMenu(HistoryRow &row, const QRect &anchor)
@@ -194,7 +201,7 @@ QWidget *HistoryListView::makeWidget(const Item &item)
 {
     const HistoryDaySection &section = sections[item.section];
     if (item.row < 0) {
-        auto *title = new QLabel(section.title, viewport());
+        auto *title = new QLabel(calendarTexts().dayTitle(section.date), viewport());
         title->setObjectName(u"history.section.title"_s);
         title->setFont(MainPageTypography::sectionTitle());
         return title;

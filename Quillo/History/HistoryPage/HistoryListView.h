@@ -69,7 +69,8 @@ private:
     void replaceSections();
     void applyReplacement();
     const std::shared_ptr<TranscriptionRecord> &recordAt(const Item &item) const;
-    HistoryRowContent rowContent(const HistoryPageRow &row) const;
+    const HistoryCalendarTexts &calendarTexts();
+    HistoryRowContent rowContent(const HistoryPageRow &row);
     void openMenu(HistoryRow &row, const QRect &anchor);
     void rebuildItems();
     void placeItems();
@@ -80,6 +81,8 @@ private:
 
     QList<HistoryDaySection> sections;
     HistoryCalendar calendar;
+    // What the calendar writes, kept while its zone, locale and day stay.
+    std::unique_ptr<HistoryCalendarTexts> texts;
     QList<Item> items;
     int contentHeight = 0;
     int estimatedRowHeight;

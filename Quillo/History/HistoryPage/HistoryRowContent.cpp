@@ -43,11 +43,11 @@ std::optional<HistoryRowLabel> historyTranslationCaption(
         *label, translationFailed ? u"exclamationmark.triangle"_s : u"character.bubble"_s};
 }
 
-HistoryRowContent HistoryRowContent::make(const TranscriptionRecord &record, bool isPlaying,
-    const QTimeZone &timeZone, const QLocale &locale)
+HistoryRowContent HistoryRowContent::make(
+    const TranscriptionRecord &record, bool isPlaying, const HistoryCalendarTexts &texts)
 {
     HistoryRowContent content;
-    content.time = historyTimeText(record, timeZone, locale);
+    content.time = texts.time(record);
     content.translationCaption = historyTranslationCaption(record, &content.translationFailed);
     content.text = HistoryRecordTextPresentation::of(record);
     content.isRightToLeft = record.isRightToLeft();

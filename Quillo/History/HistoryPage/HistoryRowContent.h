@@ -62,9 +62,9 @@ struct HistoryRowContent
     std::optional<QString> retryButton;
     QList<HistoryRowMenuItem> menu;
 
-    // `timeZone` and `locale` write the time: the user's own, as HistoryCalendar gives them.
-    static HistoryRowContent make(const TranscriptionRecord &record, bool isPlaying,
-        const QTimeZone &timeZone, const QLocale &locale);
+    // `texts` write the time in the user's own zone and locale, as HistoryCalendar gives them.
+    static HistoryRowContent make(
+        const TranscriptionRecord &record, bool isPlaying, const HistoryCalendarTexts &texts);
 
     bool operator==(const HistoryRowContent &) const = default;
 };

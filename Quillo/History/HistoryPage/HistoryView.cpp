@@ -109,8 +109,8 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
              &HistoryStore::retentionChanged, &HistoryStore::loadedRetentionChanged,
              &HistoryStore::loadedRecordsChanged,
              &HistoryStore::playingRecordIDChanged})
-        connect(&store, signal, this, &HistoryView::refresh);
-    connect(&store, &HistoryStore::recordChanged, this, &HistoryView::refresh);
+        connect(&store, signal, this, &HistoryView::scheduleRefresh);
+    connect(&store, &HistoryStore::recordChanged, this, &HistoryView::scheduleRefresh);
     refresh();
 
     if (store.isCloudBacked())
@@ -203,8 +203,17 @@ void HistoryView::confirmClearAll()
         store.clearAll();
 }
 
+void HistoryView::scheduleRefresh()
+{
+    if (refreshScheduled)
+        return;
+    refreshScheduled = true;
+    QMetaObject::invokeMethod(this, &HistoryView::refresh, Qt::QueuedConnection);
+}
+
 void HistoryView::refresh()
 {
+    refreshScheduled = false;
     const HistoryCalendar calendar = HistoryCalendar::current();
     const HistoryPageContent content = HistoryPageContent::make(
         {

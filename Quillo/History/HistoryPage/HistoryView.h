@@ -43,6 +43,9 @@ Q_SIGNALS:
 private:
     QWidget *makeSearchField();
     QWidget *makeEmptyState();
+    // The store publishes several values at the end of a sync: the page is derived once, on the
+    // next turn of the event loop, for all of them.
+    void scheduleRefresh();
     void refresh();
 
     HistoryStore &store;
@@ -58,6 +61,7 @@ private:
     QLabel *emptyTitle = nullptr;
     QLabel *emptyMessage = nullptr;
     HistoryListView *list;
+    bool refreshScheduled = false;
 };
 
 } // namespace Quillo

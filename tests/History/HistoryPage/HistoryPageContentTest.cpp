@@ -247,7 +247,7 @@ TEST(HistoryPageContentTest, RecordsFallIntoTheDaysOfTheUsersTimeZoneNewestFirst
         L10n::string(u"history.yesterday"), u"Mar 4, 2025"_s, u"Mar 1, 2025"_s};
     for (qsizetype index = 0; index < sections.size(); ++index) {
         EXPECT_EQ(sections[index].date, expectedDays[index]);
-        EXPECT_EQ(sections[index].title, expectedTitles[index]);
+        EXPECT_EQ(historyDayTitle(sections[index].date, march6()), expectedTitles[index]);
     }
     const auto &today = sections[0].rows;
     ASSERT_EQ(today.size(), 2);

@@ -36,7 +36,8 @@ void failed(TranscriptionRecord &record)
 
 HistoryRowContent contentOf(const TranscriptionRecord &record, bool isPlaying = false)
 {
-    return HistoryRowContent::make(record, isPlaying, berlinZone, QLocale(u"en_US"_s));
+    return HistoryRowContent::make(
+        record, isPlaying, HistoryCalendarTexts({QDateTime(), berlinZone, QLocale(u"en_US"_s)}));
 }
 
 QList<HistoryRecordAction> menuActions(const HistoryRowContent &content)
