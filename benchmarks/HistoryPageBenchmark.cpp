@@ -1,8 +1,11 @@
 // The history page over an account's 10,000 records (ten a day over a thousand days): one
 // keystroke's filtering and day grouping, alone and with the page redrawing its list; the page
-// made and shown from scratch; and the resident memory the open page adds. Runs in the headless
-// desktop (scripts/headless-session). Each time is the median of its runs, in wall-clock time
-// and in the main thread's CPU time, which a busy machine inflates less.
+// made and shown from scratch; the page shown as the user meets it, with the answer of the sync
+// it asks for arriving (over a history already read, and right after signing in, when the answer
+// brings every record), measured as the longest stretch the interface thread went without
+// waiting for events; and the resident memory the open page adds. Runs in the headless desktop
+// (scripts/headless-session). Each time is the median of its runs, in wall-clock time and in the
+// main thread's CPU time, which a busy machine inflates less.
 
 #include "BenchmarkTiming.h"
 
@@ -14,14 +17,19 @@
 #include "History/HistoryPage/HistoryView.h"
 #include "History/HistoryStore.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 using namespace Quillo;
@@ -74,6 +82,45 @@ QList<CloudHistoryRecord> serverRecords()
     return records;
 }
 
+// The longest stretch the interface thread runs without waiting for events, from `start` (the
+// first stretch begins there) until `done` holds and nothing has happened for a quiet while.
+double longestStretchMilliseconds(
+    const std::function<void()> &start, const std::function<bool()> &done)
+{
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    QElapsedTimer clock;
+    qint64 stretchStart = 0;
+    qint64 longest = 0;
+    bool busy = true;
+    const auto awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
+        if (!busy)
+            stretchStart = clock.nsecsElapsed();
+        busy = true;
+    });
+    const auto blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
+        [&] {
+            if (busy)
+                longest = std::max(longest, clock.nsecsElapsed() - stretchStart);
+            busy = false;
+        });
+    clock.start();
+    start();
+    QEventLoop loop;
+    QTimer poll;
+    qint64 doneAt = -1;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (doneAt < 0 && done())
+            doneAt = clock.nsecsElapsed();
+        if (doneAt >= 0 && clock.nsecsElapsed() - doneAt > 300'000'000)
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
+    QObject::disconnect(awake);
+    QObject::disconnect(blocking);
+    return double(longest) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,8 +145,14 @@ int main(int argc, char **argv)
 
     WallAndCpuFigures content;
     for (int run = 0; run < runs; ++run) {
-        const HistoryPageState state {store.records(), std::nullopt, store.retention(), true, true,
-            std::nullopt, words[run % words.size()].left(4)};
+        const HistoryPageState state {.records = store.records(),
+            .errorMessage = std::nullopt,
+            .retention = store.retention(),
+            .hasLoadedRetention = true,
+            .hasLoadedRecords = true,
+            .isCloudBacked = true,
+            .playingRecordID = std::nullopt,
+            .searchText = words[run % words.size()].left(4)};
         content.measure([&] { HistoryPageContent::make(state, HistoryCalendar::current()); });
     }
 
@@ -118,6 +171,43 @@ int main(int argc, char **argv)
     }
     const double added = residentMiB() - before;
 
+    view.reset();
+    settle();
+    // The page shown over the history read at sign-in; the sync it asks for answers with the
+    // same records.
+    std::vector<double> shownOverRead;
+    for (int run = 0; run < runs; ++run) {
+        std::unique_ptr<HistoryView> page;
+        shownOverRead.push_back(longestStretchMilliseconds(
+            [&] {
+                page = std::make_unique<HistoryView>(store);
+                page->resize(880, 760);
+                page->show();
+            },
+            [&] { return !store.isRefreshing(); }));
+        page.reset();
+        settle();
+    }
+    // The page shown right after signing in: the first answer brings every record.
+    std::vector<double> shownAtSignIn;
+    for (int run = 0; run < 5; ++run) {
+        std::unique_ptr<HistoryView> page;
+        shownAtSignIn.push_back(longestStretchMilliseconds(
+            [&] {
+                store.updateSession(account);
+                page = std::make_unique<HistoryView>(store);
+                page->resize(880, 760);
+                page->show();
+            },
+            [&] { return !store.isRefreshing() && store.records().size() == recordCount; }));
+        page.reset();
+        settle();
+    }
+    view = std::make_unique<HistoryView>(store);
+    view->resize(880, 760);
+    view->show();
+    settle();
+
     WallAndCpuFigures keystroke;
     for (int run = 0; run < runs; ++run) {
         keystroke.measure([&] {
@@ -130,6 +220,11 @@ int main(int argc, char **argv)
     std::printf("  one keystroke's filter and day grouping: %s\n", content.median().constData());
     std::printf("  one keystroke with the list redrawn:     %s\n", keystroke.median().constData());
     std::printf("  the page shown from scratch:             %s\n", shown.median().constData());
+    std::printf("  longest interface-thread stretch, the page shown and its sync answered:\n");
+    std::printf("    over the history read:   median %.2f ms, max %.2f ms\n",
+        median(shownOverRead), *std::max_element(shownOverRead.begin(), shownOverRead.end()));
+    std::printf("    right after signing in:  median %.2f ms, max %.2f ms\n",
+        median(shownAtSignIn), *std::max_element(shownAtSignIn.begin(), shownAtSignIn.end()));
     std::printf("  resident memory added by the open page:  %.1f MiB\n", added);
     return 0;
 }

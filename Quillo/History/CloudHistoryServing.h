@@ -61,6 +61,11 @@ public:
     virtual QCoro::Task<CloudHistoryResult<QUrl>> audioURL(
         QString recordID, QString audioFilename, QString sessionToken, std::stop_token stop)
         = 0;
+    // The stored audio at an address from audioURL, read whole over the backend's own
+    // connections and TLS settings.
+    virtual QCoro::Task<CloudHistoryResult<QByteArray>> fetchAudio(
+        QUrl address, std::stop_token stop)
+        = 0;
 };
 
 } // namespace Quillo

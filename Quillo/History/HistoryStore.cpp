@@ -213,6 +213,11 @@ void HistoryStore::setLoadedRetention(bool loaded)
     publish(*this, m_hasLoadedRetention, loaded, &HistoryStore::loadedRetentionChanged);
 }
 
+void HistoryStore::setLoadedRecords(bool loaded)
+{
+    publish(*this, m_hasLoadedRecords, loaded, &HistoryStore::loadedRecordsChanged);
+}
+
 void HistoryStore::setPlayingRecordID(const std::optional<QUuid> &id)
 {
     publish(*this, m_playingRecordID, id, &HistoryStore::playingRecordIDChanged);
@@ -237,6 +242,7 @@ void HistoryStore::reload()
     for (TranscriptionRecord &record : fetched.value())
         records.append(std::make_shared<TranscriptionRecord>(std::move(record)));
     setRecords(std::move(records));
+    setLoadedRecords(true);
     showError(initializationError);
 }
 
@@ -470,6 +476,7 @@ void HistoryStore::clearAll()
                     upload, self->collaborators.environment, session.userID);
             self->stopPlayback();
             self->setRecords(self->pendingRecords(session));
+            self->setLoadedRecords(true);
             self->showError(std::nullopt);
         }));
 }
@@ -487,6 +494,7 @@ void HistoryStore::updateSession(const std::optional<QuilloAccountSession> &sess
     syncGeneration = QUuid::createUuid();
     m_currentSession = session;
     setRecords({});
+    setLoadedRecords(false);
     showError(std::nullopt);
     setRetention(HistoryRetention::thirtyDays);
     setLoadedRetention(false);
@@ -604,6 +612,7 @@ QCoro::Task<> HistoryStore::syncRecords(
     self->applyRetention(*retention, session);
     if (*retention == HistoryRetention::disabled) {
         self->setRecords({});
+        self->setLoadedRecords(true);
         self->showError(std::nullopt);
         co_return;
     }
@@ -690,6 +699,7 @@ QList<HistoryStore::Record> HistoryStore::mergedRecords(
 void HistoryStore::showMergedRecords(QList<Record> records)
 {
     publishSorted(std::move(records));
+    setLoadedRecords(true);
     showError(std::nullopt);
 }
 
@@ -771,6 +781,7 @@ void HistoryStore::updateRetention(HistoryRetention retention)
             if (*applied == HistoryRetention::disabled) {
                 self->stopPlayback();
                 self->setRecords({});
+                self->setLoadedRecords(true);
             }
             self->showError(std::nullopt);
             self->setUpdatingRetention(false);
@@ -832,8 +843,12 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
             id = record.id](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
             const auto address = co_await client->audioURL(
                 remoteID, audioFilename, session.token, self.stopToken());
-            if (!continuesAfter(self, address, session, revision)
-                || !self->collaborators.makePlayer)
+            if (!continuesAfter(self, address, session, revision))
+                co_return;
+            // Read whole over the backend's own connections, so the recording comes with the same
+            // trust as every other request; a recording is a few megabytes at most.
+            auto audio = co_await client->fetchAudio(address.value(), self.stopToken());
+            if (!continuesAfter(self, audio, session, revision) || !self->collaborators.makePlayer)
                 co_return;
             self->player = self->collaborators.makePlayer();
             if (!self->player)
@@ -842,12 +857,16 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
             const QPointer<HistoryStore> store(self.get());
             const AudioStreamPlayer *started = self->player.get();
             // Stopping destroys the player: never from inside its own call.
-            self->player->play(address.value(), [store, started] {
+            self->player->play(std::move(audio).value(), [store, started](AudioPlaybackEnd end) {
                 QMetaObject::invokeMethod(
                     store,
-                    [store, started] {
-                        if (store && store->player.get() == started)
-                            store->stopPlayback();
+                    [store, started, end] {
+                        if (!store || store->player.get() != started)
+                            return;
+                        store->stopPlayback();
+                        // A recording the player cannot play is shown as a failed request.
+                        if (end == AudioPlaybackEnd::failed)
+                            store->presentSyncError(CloudHistoryClientError::invalidResponse);
                     },
                     Qt::QueuedConnection);
             });

@@ -87,6 +87,10 @@ public:
     bool isRefreshing() const { return m_isRefreshing; }
     bool isUpdatingRetention() const { return m_isUpdatingRetention; }
     bool hasLoadedRetention() const { return m_hasLoadedRetention; }
+    // The records shown are the history as it was read (the local database, or the account's
+    // server listing or its history switched off) at least once since the session began; a
+    // failure afterwards keeps it so.
+    bool hasLoadedRecords() const { return m_hasLoadedRecords; }
     const std::optional<QUuid> &playingRecordID() const { return m_playingRecordID; }
 
     const std::optional<QString> &storePath() const { return m_storePath; }
@@ -142,6 +146,7 @@ Q_SIGNALS:
     void refreshingChanged();
     void updatingRetentionChanged();
     void loadedRetentionChanged();
+    void loadedRecordsChanged();
     void playingRecordIDChanged();
     // A record of the list changed in place (a retried record became "queued").
     void recordChanged(const QUuid &id);
@@ -186,6 +191,7 @@ private:
     void setRefreshing(bool refreshing);
     void setUpdatingRetention(bool updating);
     void setLoadedRetention(bool loaded);
+    void setLoadedRecords(bool loaded);
     void setPlayingRecordID(const std::optional<QUuid> &id);
     void setRetention(HistoryRetention retention);
     // Keeps a task that runs on its own (delete, clear, retention, retry, playback): no session
@@ -207,6 +213,7 @@ private:
     bool m_isRefreshing = false;
     bool m_isUpdatingRetention = false;
     bool m_hasLoadedRetention = false;
+    bool m_hasLoadedRecords = false;
     std::optional<QUuid> m_playingRecordID;
 
     QSet<QUuid> attemptedSessionIDs;

@@ -133,7 +133,13 @@ QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::send(
     };
     if (!request.contentType.isEmpty())
         cloudRequest.headers.append({"Content-Type", request.contentType});
-    const auto sent = co_await performCloudRequest(std::move(cloudRequest), configuration, stop);
+    co_return co_await perform(std::move(cloudRequest), stop);
+}
+
+QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::perform(
+    CloudRequest request, std::stop_token stop) const
+{
+    const auto sent = co_await performCloudRequest(std::move(request), configuration, stop);
     if (!sent) {
         if (isCancellation(sent.error()))
             co_return Cancellation {};
@@ -246,6 +252,14 @@ QCoro::Task<CloudHistoryResult<QUrl>> PocketBaseHistoryClient::audioURL(
     if (!fileToken)
         co_return CloudHistoryClientError::invalidResponse;
     co_return decoded(audioFileURL(baseURL, recordID, audioFilename, *fileToken));
+}
+
+QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::fetchAudio(
+    QUrl address, std::stop_token stop)
+{
+    // The file token in the address is the only credential the file route takes.
+    CloudRequest request {.url = std::move(address), .method = "GET", .timeout = audioTimeout};
+    co_return co_await perform(std::move(request), stop);
 }
 
 } // namespace Quillo

@@ -40,6 +40,8 @@ public:
         QString recordID, QString sessionToken, std::stop_token stop) override;
     QCoro::Task<CloudHistoryResult<QUrl>> audioURL(QString recordID, QString audioFilename,
         QString sessionToken, std::stop_token stop) override;
+    QCoro::Task<CloudHistoryResult<QByteArray>> fetchAudio(
+        QUrl address, std::stop_token stop) override;
 
     // A route (already percent-encoded) resolved against the base URL by RFC 3986.
     static std::optional<QUrl> routeURL(const QString &baseURL, const QString &encodedRoute);
@@ -50,6 +52,8 @@ public:
         const QString &audioFilename, const QString &fileToken);
     // 30 s; 120 s for a body above 1,000,000 bytes.
     static std::chrono::seconds timeout(qsizetype bodySize);
+    // A recording's download: as long as a large upload's.
+    static constexpr std::chrono::seconds audioTimeout {120};
     static QByteArray multipartBody(const QByteArray &boundary, const CloudHistoryUpload &upload,
         const std::optional<QByteArray> &audio);
 
@@ -65,6 +69,8 @@ private:
     // The body of a 2xx reply.
     QCoro::Task<CloudHistoryResult<QByteArray>> send(
         Send request, QString sessionToken, std::stop_token stop) const;
+    QCoro::Task<CloudHistoryResult<QByteArray>> perform(
+        CloudRequest request, std::stop_token stop) const;
 
     const QString baseURL;
     const CloudSessionConfiguration configuration;

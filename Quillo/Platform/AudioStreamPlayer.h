@@ -1,22 +1,30 @@
 #pragma once
 
-#include <QUrl>
+#include <QByteArray>
 
 #include <functional>
 #include <memory>
 
 namespace Quillo {
 
-// Plays one sound streamed from an address, on the main thread. The address may carry a
-// credential: it is never logged.
+// How a playback ended.
+enum class AudioPlaybackEnd {
+    // The sound played to its end.
+    finished,
+    // The player could not play it (not a sound it can decode, no output, ...).
+    failed,
+};
+
+// Plays one recording held in memory, on the main thread, without blocking it.
 class AudioStreamPlayer
 {
 public:
     virtual ~AudioStreamPlayer() = default;
 
-    // Starts streaming `url`; `finished` runs on the main thread's event loop when the sound has
-    // played to its end, never after the player is destroyed.
-    virtual void play(const QUrl &url, std::function<void()> finished) = 0;
+    // Starts playing `audio` (a whole file, e.g. AAC in MP4); `ended` runs once, on the main
+    // thread's event loop, when the sound has played to its end or the player failed, never after
+    // the player is destroyed.
+    virtual void play(QByteArray audio, std::function<void(AudioPlaybackEnd)> ended) = 0;
     virtual void pause() = 0;
 };
 

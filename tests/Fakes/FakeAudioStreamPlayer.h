@@ -8,14 +8,15 @@
 
 namespace Quillo {
 
-// Players that only remember what they were asked; the test ends a playback with finish().
+// Players that only remember what they were asked; the test ends a playback with finish() or
+// fail().
 class FakeAudioStreamPlayers
 {
 public:
     struct Played
     {
-        QUrl url;
-        std::function<void()> finished;
+        QByteArray audio;
+        std::function<void(AudioPlaybackEnd)> ended;
         bool paused = false;
         bool alive = true;
     };
@@ -25,7 +26,9 @@ public:
         return [this] { return std::make_unique<Player>(*this); };
     }
     // The latest playback reaches its end.
-    void finish() { played.last()->finished(); }
+    void finish() { played.last()->ended(AudioPlaybackEnd::finished); }
+    // The latest playback cannot be played.
+    void fail() { played.last()->ended(AudioPlaybackEnd::failed); }
 
     QList<std::shared_ptr<Played>> played;
 
@@ -39,9 +42,9 @@ private:
             if (current)
                 current->alive = false;
         }
-        void play(const QUrl &url, std::function<void()> finished) override
+        void play(QByteArray audio, std::function<void(AudioPlaybackEnd)> ended) override
         {
-            current = std::make_shared<Played>(Played {url, std::move(finished)});
+            current = std::make_shared<Played>(Played {std::move(audio), std::move(ended)});
             owner.played.append(current);
         }
         void pause() override

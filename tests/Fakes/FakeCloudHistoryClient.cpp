@@ -153,4 +153,12 @@ QCoro::Task<CloudHistoryResult<QUrl>> FakeCloudHistoryClient::audioURL(
     co_return QUrl(u"https://files.example/"_s + recordID + u'/' + audioFilename + u"?token=t"_s);
 }
 
+QCoro::Task<CloudHistoryResult<QByteArray>> FakeCloudHistoryClient::fetchAudio(
+    QUrl address, std::stop_token stop)
+{
+    if (const auto failure = co_await begin("fetchAudio", stop))
+        co_return *failure;
+    co_return address.toEncoded();
+}
+
 } // namespace Quillo

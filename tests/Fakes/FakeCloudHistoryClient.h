@@ -34,6 +34,9 @@ public:
         QString recordID, QString sessionToken, std::stop_token stop) override;
     QCoro::Task<CloudHistoryResult<QUrl>> audioURL(QString recordID, QString audioFilename,
         QString sessionToken, std::stop_token stop) override;
+    // The address's text as the recording's bytes.
+    QCoro::Task<CloudHistoryResult<QByteArray>> fetchAudio(
+        QUrl address, std::stop_token stop) override;
 
     // Calls by operation name ("fetchPreferences", ...), in order.
     QStringList calls;

@@ -656,6 +656,10 @@ TEST_F(HistoryStoreTest, PlaybackStartsStopsAndEnds)
     settle();
     ASSERT_EQ(players.played.size(), 1);
     EXPECT_EQ(store->playingRecordID(), store->records()[0]->id);
+    // The player is given the recording read through the client, never an address.
+    EXPECT_EQ(client->calls.mid(client->calls.size() - 2),
+        QStringList({u"audioURL"_s, u"fetchAudio"_s}));
+    EXPECT_EQ(players.played[0]->audio, "https://files.example/p1/p1.m4a?token=t");
 
     store->togglePlayback(*store->records()[1]);
     EXPECT_FALSE(players.played[0]->alive);
@@ -672,6 +676,113 @@ TEST_F(HistoryStoreTest, PlaybackStartsStopsAndEnds)
     settle();
     store->togglePlayback(*store->records()[0]);
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
+}
+
+// A playback that cannot start or that the player gives up ends, and says so on the page as
+// every failed request of the history does; a cancelled one says nothing.
+TEST_F(HistoryStoreTest, AFailedPlaybackEndsAndShowsItsError)
+{
+    const QString failed = L10n::string(u"history.cloud.sync_failed");
+    const QString refused = L10n::string(u"account.error.unauthorized");
+    struct Case
+    {
+        const char *name;
+        const char *failingCall;
+        CloudHistoryClientError error;
+        bool playerFails;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"no file token", "audioURL", CloudHistoryClientError::network, false, failed},
+        {"file token refused", "audioURL", CloudHistoryClientError::unauthorized, false, refused},
+        {"download fails", "fetchAudio", CloudHistoryClientError::network, false, failed},
+        {"file refused", "fetchAudio", CloudHistoryClientError::unauthorized, false, refused},
+        {"missing file", "fetchAudio", CloudHistoryClientError::server, false, failed},
+        {"not a recording", "", CloudHistoryClientError::network, true, failed},
+    };
+    CloudHistoryRecord record;
+    record.id = u"p1"_s;
+    record.clientRecordID = QUuid::createUuid();
+    record.audioFilename = u"p1.m4a"_s;
+    client->server = {record};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        client->failures.clear();
+        players.played.clear();
+        const auto store = signedInStore();
+        ASSERT_EQ(store->records().size(), 1);
+        if (*c.failingCall)
+            client->failures.insert(QString::fromLatin1(c.failingCall), c.error);
+        store->togglePlayback(*store->records()[0]);
+        settle();
+        if (c.playerFails) {
+            ASSERT_EQ(players.played.size(), 1);
+            ASSERT_EQ(store->playingRecordID(), store->records()[0]->id);
+            EXPECT_EQ(store->errorMessage(), std::nullopt);
+            players.fail();
+            settle();
+            EXPECT_FALSE(players.played[0]->alive);
+        } else {
+            EXPECT_TRUE(players.played.isEmpty());
+        }
+        EXPECT_EQ(store->playingRecordID(), std::nullopt);
+        EXPECT_EQ(store->errorMessage(), c.expected);
+    }
+
+    // Stopped while its recording travels: nothing plays and nothing is said.
+    client->failures.clear();
+    players.played.clear();
+    const auto store = signedInStore();
+    client->holding = true;
+    store->togglePlayback(*store->records()[0]);
+    settle();
+    store->updateSession(bob);
+    client->release();
+    settle();
+    EXPECT_TRUE(players.played.isEmpty());
+    EXPECT_EQ(store->playingRecordID(), std::nullopt);
+    EXPECT_EQ(store->errorMessage(), std::nullopt);
+}
+
+// Whether the history was read at least once since the session began: a failure before that
+// leaves it unread, one after it does not undo it, and a new session starts unread.
+TEST_F(HistoryStoreTest, TheHistoryCountsAsReadOnceItsRecordsCame)
+{
+    struct Case
+    {
+        const char *name;
+        const char *failingCall;
+        qint64 retentionDays;
+        bool read;
+    };
+    const Case cases[] = {
+        {"listed", "", 30, true},
+        {"history off", "", 0, true},
+        {"preferences refused", "fetchPreferences", 30, false},
+        {"listing refused", "fetchRecords", 30, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        client->failures.clear();
+        client->retentionDays = c.retentionDays;
+        if (*c.failingCall)
+            client->failures.insert(
+                QString::fromLatin1(c.failingCall), CloudHistoryClientError::network);
+        const auto store = signedInStore();
+        EXPECT_EQ(store->hasLoadedRecords(), c.read);
+        EXPECT_EQ(store->errorMessage().has_value(), *c.failingCall != 0);
+
+        client->failures.insert(u"fetchPreferences"_s, CloudHistoryClientError::network);
+        store->refresh();
+        settle();
+        EXPECT_EQ(store->hasLoadedRecords(), c.read) << "a later failure changes nothing";
+        store->updateSession(bob);
+        EXPECT_FALSE(store->hasLoadedRecords());
+    }
+
+    HistoryStore::Options local;
+    local.process = environment(true);
+    EXPECT_TRUE(makeStore(std::move(local))->hasLoadedRecords());
 }
 
 } // namespace

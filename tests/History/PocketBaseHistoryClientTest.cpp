@@ -74,11 +74,18 @@ TEST_F(PocketBaseHistoryClientTest, UploadsListsRetriesAndDeletes)
     ASSERT_FALSE(withAudio.audioFilename.isEmpty());
     const auto address = runTask(client.audioURL(withAudio.id, withAudio.audioFilename, token, {}));
     ASSERT_TRUE(address);
-    CloudRequest get {address.value(), "GET", {}, {}, std::chrono::seconds(10)};
-    const auto audio = runTask(performCloudRequest(get, backend.sessionConfiguration(), {}));
+    // The recording comes over the client's own connection, which trusts the backend's CA; the
+    // file token is its only credential.
+    const auto audio = runTask(client.fetchAudio(address.value(), {}));
     ASSERT_TRUE(audio);
-    EXPECT_EQ(audio.value().statusCode, 200);
-    EXPECT_EQ(audio.value().body, "m4a bytes");
+    EXPECT_EQ(audio.value(), "m4a bytes");
+    EXPECT_TRUE(backend.requests().last().header("Authorization").isEmpty());
+    QUrl forged = address.value();
+    forged.setQuery(u"token=forged"_s);
+    EXPECT_EQ(failure(runTask(client.fetchAudio(forged, {}))), E::unauthorized);
+    QUrl missing = address.value();
+    missing.setPath(missing.path().replace(withAudio.audioFilename, u"other.m4a"_s));
+    EXPECT_EQ(failure(runTask(client.fetchAudio(missing, {}))), E::server);
 
     EXPECT_TRUE(runTask(client.retryRecord(withAudio.id, token, {})));
     EXPECT_EQ(

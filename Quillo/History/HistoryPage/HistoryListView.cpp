@@ -7,6 +7,7 @@
 #include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QEvent>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -80,14 +81,72 @@ void HistoryListView::applyReplacement()
 {
     if (!replacement)
         return;
+    // What is shown stays shown by the same widgets, found by what they show: a row by its
+    // record's id, a title by its day. So a focused button or a selected text in a row whose
+    // record did not change survives, and a row that changed is updated in place.
+    QHash<QUuid, HistoryRow *> rows;
+    QHash<QDate, QLabel *> titles;
+    QHash<QUuid, int> measuredHeights;
+    for (const auto &[index, widget] : shown) {
+        const Item &item = items[index];
+        if (item.row < 0)
+            titles.insert(sections[item.section].date, static_cast<QLabel *>(widget));
+        else
+            rows.insert(recordAt(item)->id, static_cast<HistoryRow *>(widget));
+    }
+    for (const Item &item : std::as_const(items)) {
+        if (item.row >= 0 && item.measured)
+            measuredHeights.insert(recordAt(item)->id, item.height);
+    }
+    shown.clear();
     sections = std::move(replacement->sections);
     calendar = replacement->calendar;
     replacement.reset();
-    for (const auto &[index, widget] : shown)
-        delete widget;
-    shown.clear();
     rebuildItems();
+    for (qsizetype index = 0; index < items.size(); ++index) {
+        Item &item = items[index];
+        if (item.row < 0) {
+            const HistoryDaySection &section = sections[item.section];
+            if (QLabel *title = titles.take(section.date)) {
+                title->setText(calendarTexts().dayTitle(section.date));
+                shown[index] = title;
+            }
+            continue;
+        }
+        const HistoryPageRow &row = sections[item.section].rows[item.row];
+        if (const auto height = measuredHeights.constFind(row.record->id);
+            height != measuredHeights.cend()) {
+            item.height = *height;
+            item.measured = true;
+        }
+        if (HistoryRow *widget = rows.take(row.record->id)) {
+            widget->setContent(row.record, rowContent(row));
+            shown[index] = widget;
+        }
+    }
+    for (HistoryRow *gone : std::as_const(rows))
+        delete gone;
+    for (QLabel *gone : std::as_const(titles))
+        delete gone;
+    placeItems();
     showItemsInView();
+}
+
+const std::shared_ptr<TranscriptionRecord> &HistoryListView::recordAt(const Item &item) const
+{
+    return sections[item.section].rows[item.row].record;
+}
+
+const HistoryCalendarTexts &HistoryListView::calendarTexts()
+{
+    if (!texts || !texts->writesFor(calendar))
+        texts = std::make_unique<HistoryCalendarTexts>(calendar);
+    return *texts;
+}
+
+HistoryRowContent HistoryListView::rowContent(const HistoryPageRow &row)
+{
+    return HistoryRowContent::make(*row.record, row.isPlaying, calendarTexts());
 }
 
 void HistoryListView::openMenu(HistoryRow &row, const QRect &anchor)
@@ -142,23 +201,20 @@ QWidget *HistoryListView::makeWidget(const Item &item)
 {
     const HistoryDaySection &section = sections[item.section];
     if (item.row < 0) {
-        auto *title = new QLabel(section.title, viewport());
+        auto *title = new QLabel(calendarTexts().dayTitle(section.date), viewport());
         title->setObjectName(u"history.section.title"_s);
         title->setFont(MainPageTypography::sectionTitle());
         return title;
     }
     const HistoryPageRow &row = section.rows[item.row];
-    auto *widget = new HistoryRow(
-        HistoryRowContent::make(*row.record, row.isPlaying, calendar.timeZone, calendar.locale),
-        row.record->text, viewport());
-    connect(widget, &HistoryRow::actionTriggered, this,
-        [this, record = row.record](HistoryRecordAction action) {
-            const QPointer<HistoryListView> list(this);
-            ++reportingRows;
-            Q_EMIT actionTriggered(record, action);
-            if (list)
-                --reportingRows;
-        });
+    auto *widget = new HistoryRow(row.record, rowContent(row), viewport());
+    connect(widget, &HistoryRow::actionTriggered, this, [this, widget](HistoryRecordAction action) {
+        const QPointer<HistoryListView> list(this);
+        ++reportingRows;
+        Q_EMIT actionTriggered(widget->record(), action);
+        if (list)
+            --reportingRows;
+    });
     connect(widget, &HistoryRow::menuRequested, this,
         [this, widget](const QRect &anchor) { openMenu(*widget, anchor); });
     return widget;

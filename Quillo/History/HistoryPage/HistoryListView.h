@@ -33,8 +33,9 @@ class HistoryListView final : public QAbstractScrollArea
 public:
     explicit HistoryListView(QWidget *parent = nullptr);
 
-    // Replaces the list, whose times `calendar` writes; rows in view are made anew, the scroll
-    // position is kept.
+    // Replaces the list, whose times `calendar` writes. Rows and titles already shown stay the same
+    // widgets (a row found by its record's id, updated in place when its record changed); the
+    // scroll position is kept.
     void setSections(QList<HistoryDaySection> sections, const HistoryCalendar &calendar);
 
 Q_SIGNALS:
@@ -67,6 +68,9 @@ private:
     // On the turn scheduled, unless the menu is open.
     void replaceSections();
     void applyReplacement();
+    const std::shared_ptr<TranscriptionRecord> &recordAt(const Item &item) const;
+    const HistoryCalendarTexts &calendarTexts();
+    HistoryRowContent rowContent(const HistoryPageRow &row);
     void openMenu(HistoryRow &row, const QRect &anchor);
     void rebuildItems();
     void placeItems();
@@ -77,6 +81,8 @@ private:
 
     QList<HistoryDaySection> sections;
     HistoryCalendar calendar;
+    // What the calendar writes, kept while its zone, locale and day stay.
+    std::unique_ptr<HistoryCalendarTexts> texts;
     QList<Item> items;
     int contentHeight = 0;
     int estimatedRowHeight;

@@ -24,13 +24,15 @@ const UChar *icuText(const QString &text)
     return reinterpret_cast<const UChar *>(text.utf16());
 }
 
+} // namespace
+
 // Writes instants in `locale`'s own pattern for the fields of a skeleton (ICU's date-time pattern
 // skeletons), as a clock in `timeZone` shows them. Opening one costs far more than formatting
 // with it: one serves a whole list.
-class IcuDateFormat
+class HistoryDateFormat
 {
 public:
-    IcuDateFormat(const QString &skeleton, const QLocale &locale, const QTimeZone &timeZone)
+    HistoryDateFormat(const QString &skeleton, const QLocale &locale, const QTimeZone &timeZone)
         : locale(locale), timeZone(timeZone)
     {
         const QByteArray localeID = locale.name().toUtf8();
@@ -48,9 +50,9 @@ public:
             format = nullptr;
         }
     }
-    ~IcuDateFormat() { udat_close(format); }
-    IcuDateFormat(const IcuDateFormat &) = delete;
-    IcuDateFormat &operator=(const IcuDateFormat &) = delete;
+    ~HistoryDateFormat() { udat_close(format); }
+    HistoryDateFormat(const HistoryDateFormat &) = delete;
+    HistoryDateFormat &operator=(const HistoryDateFormat &) = delete;
 
     QString operator()(const QDateTime &instant) const
     {
@@ -64,28 +66,12 @@ public:
         return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.data()), length);
     }
 
+    const QLocale locale;
+    const QTimeZone timeZone;
+
 private:
-    QLocale locale;
-    QTimeZone timeZone;
     UDateFormat *format = nullptr;
 };
-
-QString dayTitle(const QDate &day, const HistoryCalendar &calendar, const IcuDateFormat &date)
-{
-    const QDate today = calendar.now.toTimeZone(calendar.timeZone).date();
-    if (day == today)
-        return L10n::string(u"history.today");
-    if (day == today.addDays(-1))
-        return L10n::string(u"history.yesterday");
-    return date(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
-}
-
-IcuDateFormat yearMonthDay(const QLocale &locale)
-{
-    return IcuDateFormat(u"yMMMd"_s, locale, QTimeZone::utc());
-}
-
-} // namespace
 
 HistoryCalendar HistoryCalendar::current()
 {
@@ -131,7 +117,7 @@ QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
             if (found == sectionOfDay.cend()) {
                 current = sections.size();
                 sectionOfDay.insert(day, current);
-                sections.append({day, QString(), {}});
+                sections.append({day, {}});
             } else {
                 current = *found;
             }
@@ -142,23 +128,50 @@ QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
     }
     std::stable_sort(sections.begin(), sections.end(),
         [](const HistoryDaySection &a, const HistoryDaySection &b) { return a.date > b.date; });
-    if (!sections.isEmpty()) {
-        const IcuDateFormat date = yearMonthDay(calendar.locale);
-        for (HistoryDaySection &section : sections)
-            section.title = dayTitle(section.date, calendar, date);
-    }
     return sections;
+}
+
+HistoryCalendarTexts::HistoryCalendarTexts(HistoryCalendar calendar)
+    : calendar(std::move(calendar)), today(this->calendar.now.toTimeZone(this->calendar.timeZone).date())
+{ }
+
+HistoryCalendarTexts::~HistoryCalendarTexts() = default;
+
+QString HistoryCalendarTexts::dayTitle(const QDate &day) const
+{
+    if (day == today)
+        return L10n::string(u"history.today");
+    if (day == today.addDays(-1))
+        return L10n::string(u"history.yesterday");
+    if (!dateFormat)
+        dateFormat
+            = std::make_unique<const HistoryDateFormat>(u"yMMMd"_s, calendar.locale, QTimeZone::utc());
+    return (*dateFormat)(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
+}
+
+QString HistoryCalendarTexts::time(const TranscriptionRecord &record) const
+{
+    if (!timeFormat)
+        timeFormat = std::make_unique<const HistoryDateFormat>(
+            u"jmm"_s, calendar.locale, calendar.timeZone);
+    return (*timeFormat)(record.createdAt);
+}
+
+bool HistoryCalendarTexts::writesFor(const HistoryCalendar &other) const
+{
+    return other.timeZone == calendar.timeZone && other.locale == calendar.locale
+        && other.now.toTimeZone(other.timeZone).date() == today;
 }
 
 QString historyDayTitle(const QDate &day, const HistoryCalendar &calendar)
 {
-    return dayTitle(day, calendar, yearMonthDay(calendar.locale));
+    return HistoryCalendarTexts(calendar).dayTitle(day);
 }
 
 QString historyTimeText(
     const TranscriptionRecord &record, const QTimeZone &timeZone, const QLocale &locale)
 {
-    return IcuDateFormat(u"jmm"_s, locale, timeZone)(record.createdAt);
+    return HistoryCalendarTexts({QDateTime::currentDateTime(), timeZone, locale}).time(record);
 }
 
 QString historyCountText(qsizetype count)
@@ -171,9 +184,10 @@ HistoryPageContent HistoryPageContent::make(
     const HistoryPageState &state, const HistoryCalendar &calendar)
 {
     HistoryPageContent content;
-    // An error with nothing to show means the history was not loaded, not that it is empty.
-    const bool unavailable
-        = state.errorMessage && state.records.isEmpty() && state.searchText.isEmpty();
+    // An error with nothing to show, before the history was ever read, means it was not loaded,
+    // not that it is empty.
+    const bool unavailable = state.errorMessage && !state.hasLoadedRecords
+        && state.records.isEmpty() && state.searchText.isEmpty();
     if (!unavailable)
         content.countText = historyCountText(state.records.size());
     content.canClear = !state.records.isEmpty();

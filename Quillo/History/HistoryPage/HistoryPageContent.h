@@ -37,6 +37,8 @@ struct HistoryPageState
     std::optional<QString> errorMessage;
     HistoryRetention retention = HistoryRetention::thirtyDays;
     bool hasLoadedRetention = false;
+    // The history was read at least once (HistoryStore::hasLoadedRecords).
+    bool hasLoadedRecords = false;
     bool isCloudBacked = false;
     std::optional<QUuid> playingRecordID;
     QString searchText;
@@ -70,17 +72,18 @@ struct HistoryPageRow
     bool hasDivider = false;
 };
 
+// One day of records; its title is written when shown (HistoryCalendarTexts::dayTitle).
 struct HistoryDaySection
 {
     QDate date;
-    QString title;
     QList<HistoryPageRow> rows;
 };
 
 // Everything the history page shows, derived anew from the store's state on every change: the
 // count of all records, the banner, the error line, and either the day sections of the records
-// the search keeps (newest day first) or the empty state. An error with no records and no search
-// says the history could not be loaded, and counts nothing.
+// the search keeps (newest day first) or the empty state. An error with no records and no search,
+// before the history was ever read, says the history could not be loaded, and counts nothing; a
+// history read empty keeps saying it is empty (or off) beside a later error.
 struct HistoryPageContent
 {
     // Empty while the history could not be loaded.
@@ -110,6 +113,34 @@ QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
 // "history.today", "history.yesterday", or the date with year, abbreviated month and day in the
 // calendar's locale ("Mar 4, 2025").
 QString historyDayTitle(const QDate &day, const HistoryCalendar &calendar);
+
+class HistoryDateFormat;
+
+// Writes what a calendar shows of records: the titles of their days and their times of day, in
+// the calendar's locale and time zone. Each format is opened when first used: opening one costs
+// far more than writing with it, so one serves a whole list.
+class HistoryCalendarTexts
+{
+public:
+    explicit HistoryCalendarTexts(HistoryCalendar calendar);
+    ~HistoryCalendarTexts();
+    HistoryCalendarTexts(const HistoryCalendarTexts &) = delete;
+    HistoryCalendarTexts &operator=(const HistoryCalendarTexts &) = delete;
+
+    // "history.today", "history.yesterday", or the date with year, abbreviated month and day
+    // ("Mar 4, 2025").
+    QString dayTitle(const QDate &day) const;
+    // The time of day in the locale's own hours and minutes ("14:05", "2:05 PM").
+    QString time(const TranscriptionRecord &record) const;
+    // Writes as texts made for `calendar` would: same zone, locale and day.
+    bool writesFor(const HistoryCalendar &calendar) const;
+
+private:
+    HistoryCalendar calendar;
+    QDate today;
+    mutable std::unique_ptr<const HistoryDateFormat> dateFormat;
+    mutable std::unique_ptr<const HistoryDateFormat> timeFormat;
+};
 
 // The time of day of `record` in the locale's own hours and minutes ("14:05", "2:05 PM"), as a
 // clock in `timeZone` shows it.

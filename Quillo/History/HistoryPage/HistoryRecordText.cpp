@@ -4,6 +4,9 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
+#include <QEvent>
+#include <QGuiApplication>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
@@ -12,24 +15,62 @@ namespace Quillo {
 
 HistoryRecordText::HistoryRecordText(const HistoryRecordTextPresentation &presentation, bool isRTL,
     std::optional<int> lineLimit, bool allowsSelection, QWidget *parent)
-    : QLabel(parent), lineLimit(lineLimit)
+    : QLabel(parent), lineLimit(lineLimit), allowsSelection(allowsSelection)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // The text keeps its own direction; the page's follows the interface language.
+    if (parent)
+        parent->installEventFilter(this);
+    display(presentation, isRTL);
+}
+
+bool HistoryRecordText::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::LayoutDirectionChange)
+        align();
+    return QLabel::eventFilter(watched, event);
+}
+
+void HistoryRecordText::align()
+{
+    // Trailing for a right-to-left text, else leading, as the page's direction sees the edges;
+    // written as the absolute edge, because the label's own direction is the text's.
+    const Qt::LayoutDirection page
+        = parentWidget() ? parentWidget()->layoutDirection() : QGuiApplication::layoutDirection();
+    const bool right = isRTL != (page == Qt::RightToLeft);
+    setAlignment(Qt::AlignTop | Qt::AlignAbsolute | (right ? Qt::AlignRight : Qt::AlignLeft));
+}
+
+void HistoryRecordText::setPresentation(
+    const HistoryRecordTextPresentation &newPresentation, bool newIsRTL)
+{
+    if (newPresentation == presentation && newIsRTL == isRTL)
+        return;
+    display(newPresentation, newIsRTL);
+}
+
+void HistoryRecordText::display(const HistoryRecordTextPresentation &newPresentation, bool newIsRTL)
+{
+    presentation = newPresentation;
+    isRTL = newIsRTL;
     setLayoutDirection(isRTL ? Qt::RightToLeft : Qt::LeftToRight);
-    setAlignment(Qt::AlignTop | Qt::AlignAbsolute | (isRTL ? Qt::AlignRight : Qt::AlignLeft));
+    align();
     if (presentation.transcript) {
         setObjectName(u"history.record.transcript"_s);
         setText(*presentation.transcript);
         setFont(MainPageTypography::body());
-        if (allowsSelection)
-            setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setStyleSheet(QString());
+        setTextInteractionFlags(allowsSelection
+                ? Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
+                : Qt::NoTextInteraction);
     } else {
         setObjectName(u"history.record.no_text"_s);
         setText(L10n::string(u"history.record.no_text"));
         setFont(MainPageTypography::medium13());
         setMainPageForeground(*this, mainPageWarningColor());
+        setTextInteractionFlags(Qt::NoTextInteraction);
     }
     setAccessibleName(text());
 }

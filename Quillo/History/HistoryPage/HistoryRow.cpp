@@ -1,6 +1,7 @@
 #include "History/HistoryPage/HistoryRow.h"
 
 #include "History/HistoryPage/HistoryRecordText.h"
+#include "History/TranscriptionRecord.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -15,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -24,46 +27,74 @@ namespace {
 // Secondary, or orange for what went wrong.
 void setCaptionColour(QWidget *widget, bool warns)
 {
-    if (warns)
+    if (warns) {
         setMainPageForeground(*widget, mainPageWarningColor());
-    else
-        widget->setForegroundRole(QPalette::PlaceholderText);
+        return;
+    }
+    widget->setStyleSheet(QString());
+    widget->setForegroundRole(QPalette::PlaceholderText);
 }
 
-QuilloTextLabel *caption(const HistoryRowLabel &label, QWidget *parent)
+QuilloTextLabel *caption(const QString &objectName, QWidget *parent)
 {
-    return new QuilloTextLabel(label.title, label.symbol, MainPageTypography::regular11(),
+    auto *label = new QuilloTextLabel(QString(), QString(), MainPageTypography::regular11(),
         MainPageTypography::systemFont(10), parent);
+    label->setObjectName(objectName);
+    return label;
 }
 
-QToolButton *borderlessButton(const QString &title, const QString &symbol, QWidget *parent)
+void setLabel(QuilloTextLabel &widget, const HistoryRowLabel &label)
+{
+    widget.setTitle(label.title);
+    widget.setSystemImage(label.symbol);
+}
+
+QToolButton *borderlessButton(const QString &objectName, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
     button->setAutoRaise(true);
-    button->setText(title);
     button->setFont(MainPageTypography::medium11());
     button->setCursor(Qt::PointingHandCursor);
-    if (!symbol.isEmpty()) {
-        const QFont iconFont = MainPageTypography::systemFont(10, QFont::Medium);
-        button->setIcon(SymbolImage::icon(
-            symbol, parent->palette().color(QPalette::ButtonText), iconFont, parent->locale()));
-        button->setIconSize(SymbolImage::size(iconFont).toSize());
-        button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    }
     return button;
+}
+
+void setSymbol(QToolButton &button, const QString &symbol, const QWidget &parent)
+{
+    const QFont iconFont = MainPageTypography::systemFont(10, QFont::Medium);
+    button.setIcon(SymbolImage::icon(
+        symbol, parent.palette().color(QPalette::ButtonText), iconFont, parent.locale()));
+    button.setIconSize(SymbolImage::size(iconFont).toSize());
+    button.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+}
+
+// The number of parts made so far among `parts`: where the next one goes in its line.
+int madeBefore(std::initializer_list<const QWidget *> parts)
+{
+    int count = 0;
+    for (const QWidget *part : parts)
+        count += part != nullptr;
+    return count;
 }
 
 } // namespace
 
-HistoryRow::HistoryRow(HistoryRowContent content, QString text, QWidget *parent)
-    : QWidget(parent), m_content(std::move(content)), text(std::move(text))
+HistoryRow::HistoryRow(
+    std::shared_ptr<TranscriptionRecord> record, HistoryRowContent content, QWidget *parent)
+    : QWidget(parent)
+    , m_record(std::move(record))
+    , m_content(std::move(content))
+    , time(new QLabel(this))
+    , column(new QVBoxLayout)
+    , text(new HistoryRecordText(m_content.text, m_content.isRightToLeft, std::nullopt, true, this))
+    , captions(new QHBoxLayout)
+    , actions(new QHBoxLayout)
 {
     setObjectName(u"history.record"_s);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
 
-    auto *time = new QLabel(m_content.time, this);
     time->setObjectName(u"history.record.time"_s);
     time->setFont(MainPageTypography::regular11());
     time->setAlignment(Qt::AlignLeading | Qt::AlignTop);
@@ -71,61 +102,14 @@ HistoryRow::HistoryRow(HistoryRowContent content, QString text, QWidget *parent)
     setCaptionColour(time, false);
     row->addWidget(time, 0, Qt::AlignTop);
 
-    auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    if (m_content.translationCaption) {
-        auto *translation = caption(*m_content.translationCaption, this);
-        translation->setObjectName(u"history.record.translation"_s);
-        setCaptionColour(translation, m_content.translationFailed);
-        column->addWidget(translation, 0, Qt::AlignLeading);
-    }
-    column->addWidget(
-        new HistoryRecordText(m_content.text, m_content.isRightToLeft, std::nullopt, true, this));
-
-    auto *captions = new QHBoxLayout;
+    column->addWidget(text);
     captions->setSpacing(10);
-    if (m_content.sourceApplication) {
-        auto *source = new QLabel(*m_content.sourceApplication, this);
-        source->setObjectName(u"history.record.source"_s);
-        source->setTextFormat(Qt::PlainText);
-        source->setFont(MainPageTypography::regular11());
-        setCaptionColour(source, m_content.captionsWarn);
-        captions->addWidget(source);
-    }
-    if (m_content.deviceName) {
-        auto *device = caption({*m_content.deviceName, u"laptopcomputer"_s}, this);
-        device->setObjectName(u"history.record.device"_s);
-        setCaptionColour(device, m_content.captionsWarn);
-        captions->addWidget(device);
-    }
-    if (m_content.state) {
-        auto *state = caption(*m_content.state, this);
-        state->setObjectName(u"history.record.state"_s);
-        setCaptionColour(state, m_content.captionsWarn);
-        captions->addWidget(state);
-    }
     captions->addStretch();
     column->addLayout(captions);
-
-    if (m_content.playButton) {
-        auto *actions = new QHBoxLayout;
-        actions->setSpacing(8);
-        auto *play
-            = borderlessButton(m_content.playButton->title, m_content.playButton->symbol, this);
-        play->setObjectName(u"history.record.play"_s);
-        connect(
-            play, &QToolButton::clicked, this, [this] { perform(HistoryRecordAction::playback); });
-        actions->addWidget(play);
-        if (m_content.retryButton) {
-            auto *retry = borderlessButton(*m_content.retryButton, QString(), this);
-            retry->setObjectName(u"history.record.retry"_s);
-            connect(retry, &QToolButton::clicked, this,
-                [this] { perform(HistoryRecordAction::retry); });
-            actions->addWidget(retry);
-        }
-        actions->addStretch();
-        column->addLayout(actions);
-    }
+    actions->setSpacing(8);
+    actions->addStretch();
+    column->addLayout(actions);
     row->addLayout(column, 1);
 
     auto *more = new QToolButton(this);
@@ -143,6 +127,91 @@ HistoryRow::HistoryRow(HistoryRowContent content, QString text, QWidget *parent)
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this,
         [this](const QPoint &at) { Q_EMIT menuRequested(QRect(mapToGlobal(at), QSize(0, 0))); });
+    apply(m_content, nullptr);
+}
+
+void HistoryRow::setContent(std::shared_ptr<TranscriptionRecord> record, HistoryRowContent content)
+{
+    m_record = std::move(record);
+    if (content == m_content)
+        return;
+    const HistoryRowContent shown = std::exchange(m_content, std::move(content));
+    apply(m_content, &shown);
+}
+
+void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent *shown)
+{
+    if (!shown || shown->time != content.time)
+        time->setText(content.time);
+
+    if (content.translationCaption && !translation) {
+        translation = caption(u"history.record.translation"_s, this);
+        column->insertWidget(0, translation, 0, Qt::AlignLeading);
+    }
+    if (translation) {
+        if (content.translationCaption) {
+            setLabel(*translation, *content.translationCaption);
+            setCaptionColour(translation, content.translationFailed);
+        }
+        translation->setVisible(content.translationCaption.has_value());
+    }
+
+    text->setPresentation(content.text, content.isRightToLeft);
+
+    if (content.sourceApplication && !source) {
+        source = new QLabel(this);
+        source->setObjectName(u"history.record.source"_s);
+        source->setTextFormat(Qt::PlainText);
+        source->setFont(MainPageTypography::regular11());
+        captions->insertWidget(0, source);
+    }
+    if (source) {
+        source->setText(content.sourceApplication.value_or(QString()));
+        setCaptionColour(source, content.captionsWarn);
+        source->setVisible(content.sourceApplication.has_value());
+    }
+    if (content.deviceName && !device) {
+        device = caption(u"history.record.device"_s, this);
+        captions->insertWidget(madeBefore({source}), device);
+    }
+    if (device) {
+        setLabel(*device, {content.deviceName.value_or(QString()), u"laptopcomputer"_s});
+        setCaptionColour(device, content.captionsWarn);
+        device->setVisible(content.deviceName.has_value());
+    }
+    if (content.state && !state) {
+        state = caption(u"history.record.state"_s, this);
+        captions->insertWidget(madeBefore({source, device}), state);
+    }
+    if (state) {
+        if (content.state)
+            setLabel(*state, *content.state);
+        setCaptionColour(state, content.captionsWarn);
+        state->setVisible(content.state.has_value());
+    }
+
+    if (content.playButton && !play) {
+        play = borderlessButton(u"history.record.play"_s, this);
+        // The action the button shows when it is pressed, not when it was made.
+        connect(play, &QToolButton::clicked, this, [this] { perform(m_content.playbackAction); });
+        actions->insertWidget(0, play);
+    }
+    if (play) {
+        if (content.playButton && (!shown || shown->playButton != content.playButton)) {
+            play->setText(content.playButton->title);
+            setSymbol(*play, content.playButton->symbol, *this);
+        }
+        play->setVisible(content.playButton.has_value());
+    }
+    if (content.retryButton && !retry) {
+        retry = borderlessButton(u"history.record.retry"_s, this);
+        connect(retry, &QToolButton::clicked, this, [this] { perform(HistoryRecordAction::retry); });
+        actions->insertWidget(madeBefore({play}), retry);
+    }
+    if (retry) {
+        retry->setText(content.retryButton.value_or(QString()));
+        retry->setVisible(content.retryButton.has_value());
+    }
 }
 
 void HistoryRow::fillMenu(QMenu &menu)
@@ -161,11 +230,11 @@ void HistoryRow::perform(HistoryRecordAction action)
         Q_EMIT actionTriggered(action);
         return;
     }
-    if (!nonBlank(text))
+    if (!m_record->hasText())
         return;
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(text);
+    clipboard->setText(m_record->text);
 }
 
 } // namespace Quillo

@@ -4,24 +4,39 @@
 
 #include <QWidget>
 
+#include <memory>
+
+class QHBoxLayout;
+class QLabel;
 class QMenu;
+class QToolButton;
+class QVBoxLayout;
 
 namespace Quillo {
 
+class HistoryRecordText;
+class QuilloTextLabel;
+class TranscriptionRecord;
+
 // One entry of the history page, drawn from its content: the time, the translation caption, the
-// text, the captions line, the play and retry buttons, and the actions button. The actions menu,
-// which is also the row's context menu, is not the row's: the row asks for it where it should
-// open and fills it, so that a row dropped by a refresh never takes an open menu with it.
-// Copying is the row's own; the other actions it reports.
+// text, the captions line, the play and retry buttons, and the actions button. New content is
+// applied in place: a part that stays keeps its widget, so the focus on a button and a selection
+// in the text survive it. The actions menu, which is also the row's context menu, is not the
+// row's: the row asks for it where it should open and fills it, so that a row dropped by a
+// refresh never takes an open menu with it. Copying is the row's own; the other actions it
+// reports.
 class HistoryRow final : public QWidget
 {
     Q_OBJECT
 
 public:
-    // `text` is the record's full text, which copying writes unchanged.
-    HistoryRow(HistoryRowContent content, QString text, QWidget *parent = nullptr);
+    HistoryRow(std::shared_ptr<TranscriptionRecord> record, HistoryRowContent content,
+        QWidget *parent = nullptr);
 
     const HistoryRowContent &content() const { return m_content; }
+    const std::shared_ptr<TranscriptionRecord> &record() const { return m_record; }
+    // Shows `record` as `content` says, changing only the parts that differ.
+    void setContent(std::shared_ptr<TranscriptionRecord> record, HistoryRowContent content);
     // Fills a menu with the row's action items, as the actions button and the context menu
     // show them.
     void fillMenu(QMenu &menu);
@@ -33,10 +48,23 @@ Q_SIGNALS:
     void menuRequested(const QRect &anchor);
 
 private:
+    void apply(const HistoryRowContent &content, const HistoryRowContent *shown);
     void perform(HistoryRecordAction action);
 
+    std::shared_ptr<TranscriptionRecord> m_record;
     HistoryRowContent m_content;
-    QString text;
+    QLabel *time;
+    QVBoxLayout *column;
+    HistoryRecordText *text;
+    QHBoxLayout *captions;
+    QHBoxLayout *actions;
+    // Made when first needed, hidden when not.
+    QuilloTextLabel *translation = nullptr;
+    QLabel *source = nullptr;
+    QuilloTextLabel *device = nullptr;
+    QuilloTextLabel *state = nullptr;
+    QToolButton *play = nullptr;
+    QToolButton *retry = nullptr;
 };
 
 } // namespace Quillo

@@ -43,11 +43,11 @@ std::optional<HistoryRowLabel> historyTranslationCaption(
         *label, translationFailed ? u"exclamationmark.triangle"_s : u"character.bubble"_s};
 }
 
-HistoryRowContent HistoryRowContent::make(const TranscriptionRecord &record, bool isPlaying,
-    const QTimeZone &timeZone, const QLocale &locale)
+HistoryRowContent HistoryRowContent::make(
+    const TranscriptionRecord &record, bool isPlaying, const HistoryCalendarTexts &texts)
 {
     HistoryRowContent content;
-    content.time = historyTimeText(record, timeZone, locale);
+    content.time = texts.time(record);
     content.translationCaption = historyTranslationCaption(record, &content.translationFailed);
     content.text = HistoryRecordTextPresentation::of(record);
     content.isRightToLeft = record.isRightToLeft();
@@ -63,6 +63,7 @@ HistoryRowContent HistoryRowContent::make(const TranscriptionRecord &record, boo
         : HistoryRowLabel {L10n::string(u"history.audio.play"), u"play.fill"_s};
     const bool hasRemoteAudio = record.hasRemoteAudio();
     const QString retry = L10n::string(u"history.retry");
+    content.playbackAction = isPlaying ? HistoryRecordAction::pause : HistoryRecordAction::play;
     if (hasRemoteAudio) {
         content.playButton = playback;
         if (failed)
@@ -72,7 +73,7 @@ HistoryRowContent HistoryRowContent::make(const TranscriptionRecord &record, boo
     content.menu.append(
         {HistoryRecordAction::copy, L10n::string(u"common.copy"), record.hasText()});
     if (hasRemoteAudio)
-        content.menu.append({HistoryRecordAction::playback, playback.title});
+        content.menu.append({content.playbackAction, playback.title});
     if (hasRemoteAudio && failed)
         content.menu.append({HistoryRecordAction::retry, retry});
     content.menu.append({HistoryRecordAction::remove, L10n::string(u"common.delete")});

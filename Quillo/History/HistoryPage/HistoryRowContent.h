@@ -23,8 +23,10 @@ struct HistoryRowLabel
     bool operator==(const HistoryRowLabel &) const = default;
 };
 
-// What the user can do with one entry, from its actions menu or its context menu.
-enum class HistoryRecordAction { copy, playback, retry, remove };
+// What the user can do with one entry, from its actions menu or its context menu. Play and
+// pause are what the item said when it was chosen: each acts only on a record in the state it
+// was shown in (pause on one that no longer plays does nothing).
+enum class HistoryRecordAction { copy, play, pause, retry, remove };
 
 struct HistoryRowMenuItem
 {
@@ -54,13 +56,15 @@ struct HistoryRowContent
     bool captionsWarn = false;
     // The play or pause button, present only for a record with audio on the server.
     std::optional<HistoryRowLabel> playButton;
+    // What the button does: pause while the record plays, else play.
+    HistoryRecordAction playbackAction = HistoryRecordAction::play;
     // The retry button's title, for a failed record with audio on the server.
     std::optional<QString> retryButton;
     QList<HistoryRowMenuItem> menu;
 
-    // `timeZone` and `locale` write the time: the user's own, as HistoryCalendar gives them.
-    static HistoryRowContent make(const TranscriptionRecord &record, bool isPlaying,
-        const QTimeZone &timeZone, const QLocale &locale);
+    // `texts` write the time in the user's own zone and locale, as HistoryCalendar gives them.
+    static HistoryRowContent make(
+        const TranscriptionRecord &record, bool isPlaying, const HistoryCalendarTexts &texts);
 
     bool operator==(const HistoryRowContent &) const = default;
 };

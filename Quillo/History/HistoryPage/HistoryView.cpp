@@ -89,8 +89,13 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
             switch (action) {
             case HistoryRecordAction::copy:
                 break;
-            case HistoryRecordAction::playback:
-                this->store.togglePlayback(*record);
+            case HistoryRecordAction::play:
+            case HistoryRecordAction::pause:
+                // A stale button or menu item (shown before the playback started or ended) does
+                // nothing: pausing never starts a recording again, nor playing stops it.
+                if ((this->store.playingRecordID() == record->id)
+                    == (action == HistoryRecordAction::pause))
+                    this->store.togglePlayback(*record);
                 break;
             case HistoryRecordAction::retry:
                 this->store.retryRecord(record);
@@ -103,9 +108,10 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
 
     for (const auto signal : {&HistoryStore::recordsChanged, &HistoryStore::errorMessageChanged,
              &HistoryStore::retentionChanged, &HistoryStore::loadedRetentionChanged,
+             &HistoryStore::loadedRecordsChanged,
              &HistoryStore::playingRecordIDChanged})
-        connect(&store, signal, this, &HistoryView::refresh);
-    connect(&store, &HistoryStore::recordChanged, this, &HistoryView::refresh);
+        connect(&store, signal, this, &HistoryView::scheduleRefresh);
+    connect(&store, &HistoryStore::recordChanged, this, &HistoryView::scheduleRefresh);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &HistoryView::localize);
     refresh();
@@ -210,8 +216,17 @@ void HistoryView::localize()
     refresh();
 }
 
+void HistoryView::scheduleRefresh()
+{
+    if (refreshScheduled)
+        return;
+    refreshScheduled = true;
+    QMetaObject::invokeMethod(this, &HistoryView::refresh, Qt::QueuedConnection);
+}
+
 void HistoryView::refresh()
 {
+    refreshScheduled = false;
     const HistoryCalendar calendar = HistoryCalendar::current();
     const HistoryPageContent content = HistoryPageContent::make(
         {
@@ -219,6 +234,7 @@ void HistoryView::refresh()
             .errorMessage = store.errorMessage(),
             .retention = store.retention(),
             .hasLoadedRetention = store.hasLoadedRetention(),
+            .hasLoadedRecords = store.hasLoadedRecords(),
             .isCloudBacked = store.isCloudBacked(),
             .playingRecordID = store.playingRecordID(),
             .searchText = search->text(),

@@ -45,6 +45,9 @@ private:
     QWidget *makeEmptyState();
     // Shows the page's texts in the interface language, keeping what the user typed.
     void localize();
+    // The store publishes several values at the end of a sync: the page is derived once, on the
+    // next turn of the event loop, for all of them.
+    void scheduleRefresh();
     void refresh();
 
     HistoryStore &store;
@@ -60,6 +63,7 @@ private:
     QLabel *emptyTitle = nullptr;
     QLabel *emptyMessage = nullptr;
     HistoryListView *list;
+    bool refreshScheduled = false;
 };
 
 } // namespace Quillo

@@ -30,7 +30,8 @@ QDateTime inBerlin(int day, int hour, int minute)
     return QDateTime(QDate(2025, 3, day), QTime(hour, minute), berlin);
 }
 
-// The empty state of a search without a match, and of a history with nothing in it.
+// The empty state of a search without a match, of a history with nothing in it, and of one that
+// is off.
 HistoryEmptyState noMatchState()
 {
     return {u"magnifyingglass"_s, L10n::string(u"history.search.empty.title"),
@@ -41,6 +42,12 @@ HistoryEmptyState emptyHistoryState()
 {
     return {u"clock.arrow.circlepath"_s, L10n::string(u"history.empty.title"),
         L10n::string(u"history.empty.message")};
+}
+
+HistoryEmptyState disabledHistoryState()
+{
+    return {u"clock.arrow.circlepath"_s, L10n::string(u"history.disabled.title"),
+        L10n::string(u"history.disabled.message")};
 }
 
 TEST(HistoryPageContentTest, TheCountIsOfAllRecordsInTheInterfaceLanguagesDigits)
@@ -91,8 +98,7 @@ TEST(HistoryPageContentTest, SearchIgnoresCaseButNotDiacriticsAndLooksAtTheSourc
 
 TEST(HistoryPageContentTest, TheEmptyStateSaysWhyNothingIsListed)
 {
-    const auto disabled = HistoryEmptyState {u"clock.arrow.circlepath"_s,
-        L10n::string(u"history.disabled.title"), L10n::string(u"history.disabled.message")};
+    const HistoryEmptyState disabled = disabledHistoryState();
     const HistoryEmptyState noMatch = noMatchState();
     const HistoryEmptyState empty = emptyHistoryState();
     struct Case
@@ -127,8 +133,9 @@ TEST(HistoryPageContentTest, TheEmptyStateSaysWhyNothingIsListed)
     }
 }
 
-// An error with nothing to show means the history was not loaded: the page shows no count and
-// does not call the history empty. Records shown, or a search typed, keep the usual page.
+// An error with nothing to show, before the history was ever read, means it was not loaded: the
+// page shows no count and does not call the history empty. Records shown, a search typed, or a
+// history already read empty (or off) keep the usual page beside the error line.
 TEST(HistoryPageContentTest, AnErrorWithNothingToShowSaysTheHistoryCouldNotBeLoaded)
 {
     const auto unavailable = HistoryEmptyState {u"exclamationmark.triangle"_s,
@@ -140,30 +147,40 @@ TEST(HistoryPageContentTest, AnErrorWithNothingToShowSaysTheHistoryCouldNotBeLoa
     {
         const char *name;
         std::optional<QString> error;
+        bool loaded;
         bool hasRecords;
         HistoryRetention retention;
         QString search;
         std::optional<HistoryEmptyState> expected;
         QString countText;
     };
+    const HistoryEmptyState disabled = disabledHistoryState();
     const Case cases[] = {
-        {"not loaded", failed, false, HistoryRetention::thirtyDays, u""_s, unavailable, u""_s},
-        {"not loaded, history off before", failed, false, HistoryRetention::disabled, u""_s,
+        {"not loaded", failed, false, false, HistoryRetention::thirtyDays, u""_s, unavailable,
+            u""_s},
+        {"not loaded, history off before", failed, false, false, HistoryRetention::disabled, u""_s,
             unavailable, u""_s},
-        {"not loaded, searching", failed, false, HistoryRetention::thirtyDays, u"  "_s, noMatch,
-            historyCountText(0)},
-        {"kept after a failure", failed, true, HistoryRetention::thirtyDays, u""_s, std::nullopt,
+        {"not loaded, searching", failed, false, false, HistoryRetention::thirtyDays, u"  "_s,
+            noMatch, historyCountText(0)},
+        {"kept after a failure", failed, true, true, HistoryRetention::thirtyDays, u""_s,
+            std::nullopt, historyCountText(1)},
+        {"kept, no match", failed, true, true, HistoryRetention::thirtyDays, u"zzz"_s, noMatch,
             historyCountText(1)},
-        {"kept, no match", failed, true, HistoryRetention::thirtyDays, u"zzz"_s, noMatch,
-            historyCountText(1)},
-        {"loaded and empty", std::nullopt, false, HistoryRetention::thirtyDays, u""_s, empty,
+        {"loaded and empty", std::nullopt, true, false, HistoryRetention::thirtyDays, u""_s, empty,
             historyCountText(0)},
+        {"loaded empty, then a failure", failed, true, false, HistoryRetention::thirtyDays, u""_s,
+            empty, historyCountText(0)},
+        {"loaded off, then a failure", failed, true, false, HistoryRetention::disabled, u""_s,
+            disabled, historyCountText(0)},
+        {"loaded empty, then a failure, searching", failed, true, false,
+            HistoryRetention::thirtyDays, u"x"_s, noMatch, historyCountText(0)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         HistoryPageState state;
         state.isCloudBacked = true;
         state.hasLoadedRetention = true;
+        state.hasLoadedRecords = c.loaded;
         state.errorMessage = c.error;
         if (c.hasRecords)
             state.records = {record(u"abc"_s, inBerlin(6, 9, 0))};
@@ -230,7 +247,7 @@ TEST(HistoryPageContentTest, RecordsFallIntoTheDaysOfTheUsersTimeZoneNewestFirst
         L10n::string(u"history.yesterday"), u"Mar 4, 2025"_s, u"Mar 1, 2025"_s};
     for (qsizetype index = 0; index < sections.size(); ++index) {
         EXPECT_EQ(sections[index].date, expectedDays[index]);
-        EXPECT_EQ(sections[index].title, expectedTitles[index]);
+        EXPECT_EQ(historyDayTitle(sections[index].date, march6()), expectedTitles[index]);
     }
     const auto &today = sections[0].rows;
     ASSERT_EQ(today.size(), 2);

@@ -36,7 +36,8 @@ void failed(TranscriptionRecord &record)
 
 HistoryRowContent contentOf(const TranscriptionRecord &record, bool isPlaying = false)
 {
-    return HistoryRowContent::make(record, isPlaying, berlinZone, QLocale(u"en_US"_s));
+    return HistoryRowContent::make(
+        record, isPlaying, HistoryCalendarTexts({QDateTime(), berlinZone, QLocale(u"en_US"_s)}));
 }
 
 QList<HistoryRecordAction> menuActions(const HistoryRowContent &content)
@@ -96,13 +97,13 @@ TEST(HistoryRowContentTest, PlayAndRetryNeedTheAudioOnTheServer)
     };
     const Case cases[] = {
         {"local", {}, false, false, {A::copy, A::remove}},
-        {"completed with audio", withRemoteAudio, true, false, {A::copy, A::playback, A::remove}},
+        {"completed with audio", withRemoteAudio, true, false, {A::copy, A::play, A::remove}},
         {"failed with audio",
             [](auto &r) {
                 withRemoteAudio(r);
                 failed(r);
             },
-            true, true, {A::copy, A::playback, A::retry, A::remove}},
+            true, true, {A::copy, A::play, A::retry, A::remove}},
         {"failed without a server id",
             [](auto &r) {
                 withRemoteAudio(r);
@@ -134,10 +135,14 @@ TEST(HistoryRowContentTest, ThePlayingRowOffersToPause)
     EXPECT_EQ(playing.playButton,
         (HistoryRowLabel {L10n::string(u"history.audio.pause"), u"pause.fill"_s}));
     EXPECT_EQ(playing.menu[1].title, L10n::string(u"history.audio.pause"));
+    EXPECT_EQ(playing.menu[1].action, HistoryRecordAction::pause);
+    EXPECT_EQ(playing.playbackAction, HistoryRecordAction::pause);
     const HistoryRowContent quiet = contentOf(record, false);
     EXPECT_EQ(
         quiet.playButton, (HistoryRowLabel {L10n::string(u"history.audio.play"), u"play.fill"_s}));
     EXPECT_EQ(quiet.menu[1].title, L10n::string(u"history.audio.play"));
+    EXPECT_EQ(quiet.menu[1].action, HistoryRecordAction::play);
+    EXPECT_EQ(quiet.playbackAction, HistoryRecordAction::play);
 }
 
 TEST(HistoryRowContentTest, TheTextIsShownVerbatimOrSaidToBeMissing)

@@ -267,6 +267,38 @@ TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
         L10n::string(u"history.audio.play"));
 }
 
+// The menu still says Pause when the recording has ended while it was open: choosing it acts on
+// the record as it is now, which no longer plays, so nothing starts again.
+TEST_P(HistoryRowMenuDesktopTest, PauseChosenAfterThePlaybackEndedPlaysNothing)
+{
+    client->server = {playableRecord(u"r1"_s, u"Call the plumber"_s, 5)};
+    makeStore(grace);
+    showView();
+    clickButton(
+        *rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(u"history.record.play"_s));
+    ASSERT_TRUE(processEventsUntil([&] { return store->playingRecordID().has_value(); }));
+    processPendingEvents();
+
+    const QString pause = L10n::string(u"history.audio.pause");
+    bool menuSaidPause = false;
+    bool chosen = false;
+    withMenuOf(*rowShowing(u"Call the plumber"_s), [&](QMenu &menu) {
+        players.finish();
+        EXPECT_TRUE(processEventsUntil([&] { return !store->playingRecordID(); }));
+        processPendingEvents();
+        for (const QAction *action : menu.actions())
+            menuSaidPause = menuSaidPause || action->text() == pause;
+        chooseItem(menu, pause);
+        chosen = true;
+    });
+    ASSERT_TRUE(processEventsUntil([&] { return chosen && !openMenu(); }));
+    processPendingEvents();
+    EXPECT_TRUE(menuSaidPause);
+    EXPECT_EQ(store->playingRecordID(), std::nullopt);
+    EXPECT_EQ(players.played.size(), 1) << "the recording played again";
+    EXPECT_EQ(client->calls.count(u"audioURL"_s), 1);
+}
+
 // In a right-to-left language the menu hangs from the leading side of what opened it, the right:
 // from the actions button's right edge, or to the left of the pointer.
 TEST_P(HistoryRowMenuDesktopTest, TheMenuOpensOnTheLeadingSideInArabic)

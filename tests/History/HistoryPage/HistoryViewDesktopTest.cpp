@@ -3,6 +3,7 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/HistoryPageFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "History/HistoryPage/HistoryRecordText.h"
 #include "History/HistoryPage/HistoryRow.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
@@ -18,7 +19,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QStyle>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -114,6 +119,15 @@ protected:
                 return action;
         }
         return nullptr;
+    }
+
+    // A key pressed and released in the page's window, as the window system delivers it.
+    void pressKey(int key) const
+    {
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_s : QString());
+            QCoreApplication::sendEvent(view->windowHandle(), &event);
+        }
     }
 
     void expectLooksLike(const QString &name)
@@ -364,6 +378,120 @@ TEST_F(HistoryViewDesktopTest, ASyncRefusedPartwayKeepsWhatThePageShowed)
     EXPECT_FALSE(view->findChild<QWidget *>(u"history.empty"_s)->isVisible());
     EXPECT_EQ(error(), L10n::string(u"account.error.unauthorized"));
     EXPECT_EQ(store->currentSession(), ada);
+}
+
+// A keyboard user tabs to a row's Play button and presses Space: the row becomes the playing one
+// in place, so the same button keeps the focus, now saying Pause, and Space pauses.
+TEST_F(HistoryViewDesktopTest, TheFocusedPlayButtonKeepsTheFocusSoSpacePausesIt)
+{
+    serveTwoDays();
+    makeStore(true);
+    showView();
+    view->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    const QString text = client->server[2].text;
+    QPointer<QToolButton> play
+        = rowShowing(text)->findChild<QToolButton *>(u"history.record.play"_s);
+    view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
+    for (int presses = 0; presses < 20 && QApplication::focusWidget() != play; ++presses)
+        pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), play) << "Tab never reached the Play button";
+
+    pressKey(Qt::Key_Space);
+    ASSERT_TRUE(processEventsUntil([&] { return store->playingRecordID().has_value(); }));
+    processPendingEvents();
+    ASSERT_TRUE(play) << "the row was made anew when its playback started";
+    EXPECT_EQ(QApplication::focusWidget(), play);
+    EXPECT_EQ(play->text(), L10n::string(u"history.audio.pause"));
+
+    pressKey(Qt::Key_Space);
+    processPendingEvents();
+    EXPECT_EQ(store->playingRecordID(), std::nullopt);
+    ASSERT_EQ(players.played.size(), 1);
+    EXPECT_FALSE(players.played[0]->alive);
+    ASSERT_TRUE(play);
+    EXPECT_EQ(play->text(), L10n::string(u"history.audio.play"));
+    EXPECT_EQ(QApplication::focusWidget(), play);
+}
+
+// Text selected in a row stays selected while the store publishes again and again: a retry of
+// another record (it changes in place, then is polled every 2 s) and a sync.
+TEST_F(HistoryViewDesktopTest, ASelectionInARowSurvivesRetriesAndSyncs)
+{
+    serveTwoDays();
+    client->retrySteps = {CloudHistoryStatus::processing, CloudHistoryStatus::processing,
+        CloudHistoryStatus::completed};
+    makeStore(true);
+    showView();
+    view->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    const QString text = client->server[2].text;
+    QPointer<QLabel> label = rowShowing(text)->findChild<QLabel *>(u"history.record.transcript"_s);
+    label->setFocus(Qt::MouseFocusReason);
+    label->setSelection(0, 11);
+    ASSERT_EQ(label->selectedText(), u"The meeting"_s);
+    const auto stillSelected = [&] {
+        return label && label->selectedText() == u"The meeting"_s
+            && QApplication::focusWidget() == label;
+    };
+
+    client->calls.clear();
+    rowShowing(client->server[0].text)
+        ->findChild<QToolButton *>(u"history.record.retry"_s)
+        ->click();
+    processPendingEvents();
+    ASSERT_EQ(store->records()[0]->cloudStatus, u"queued"_s);
+    EXPECT_TRUE(stillSelected()) << "lost when the retried record changed";
+    for (int poll = 0; poll < 3; ++poll) {
+        clock.advance(HistoryStore::retryPollInterval);
+        processPendingEvents();
+        EXPECT_TRUE(stillSelected()) << "lost at poll " << poll;
+    }
+    EXPECT_EQ(client->calls.count(u"fetchRecords"_s), 3);
+    EXPECT_FALSE(rowShowing(client->server[0].text)
+                     ->findChild<QToolButton *>(u"history.record.retry"_s)
+                     ->isVisible());
+
+    store->refresh();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
+    processPendingEvents();
+    EXPECT_TRUE(stillSelected()) << "lost at a sync";
+}
+
+// A record's text sits at the page's trailing edge when it is right-to-left, else at its leading
+// edge, the edges placed by the interface language's direction; a change of that direction moves
+// it. The text itself keeps its own direction.
+TEST_F(HistoryViewDesktopTest, ARecordsTextSitsAtTheEdgeThePagesDirectionGives)
+{
+    struct Case
+    {
+        const char *name;
+        Qt::LayoutDirection page;
+        bool isRTL;
+        Qt::AlignmentFlag edge;
+    };
+    const Case cases[] = {
+        {"English page, English text", Qt::LeftToRight, false, Qt::AlignLeft},
+        {"English page, Arabic text", Qt::LeftToRight, true, Qt::AlignRight},
+        {"Arabic page, English text", Qt::RightToLeft, false, Qt::AlignRight},
+        {"Arabic page, Arabic text", Qt::RightToLeft, true, Qt::AlignLeft},
+    };
+    const auto edgeOf = [](const QLabel &label) {
+        return QStyle::visualAlignment(label.layoutDirection(), label.alignment())
+            & (Qt::AlignLeft | Qt::AlignRight);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget page;
+        page.setLayoutDirection(c.page);
+        HistoryRecordText text(
+            HistoryRecordTextPresentation {u"text"_s}, c.isRTL, std::nullopt, true, &page);
+        EXPECT_EQ(edgeOf(text), c.edge);
+        EXPECT_EQ(text.layoutDirection(), c.isRTL ? Qt::RightToLeft : Qt::LeftToRight);
+        page.setLayoutDirection(c.page == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
+        EXPECT_EQ(edgeOf(text), c.edge == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft)
+            << "the page's direction changed";
+    }
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "QMediaPlayerStreamPlayer.h"
 
 #include <QAudioOutput>
+#include <QBuffer>
 #include <QMediaPlayer>
+
+#include <utility>
 
 namespace Quillo {
 
@@ -9,27 +12,55 @@ QMediaPlayerStreamPlayer::QMediaPlayerStreamPlayer()
     : output(new QAudioOutput(this)), player(new QMediaPlayer(this))
 {
     player->setAudioOutput(output);
-}
-
-QMediaPlayerStreamPlayer::~QMediaPlayerStreamPlayer() = default;
-
-void QMediaPlayerStreamPlayer::play(const QUrl &url, std::function<void()> finished)
-{
     // Queued: the owner may destroy this player when it hears of the end.
     connect(
         player, &QMediaPlayer::mediaStatusChanged, this,
-        [finished = std::move(finished)](QMediaPlayer::MediaStatus status) {
+        [this](QMediaPlayer::MediaStatus status) {
             if (status == QMediaPlayer::EndOfMedia)
-                finished();
+                end(AudioPlaybackEnd::finished);
+            else if (status == QMediaPlayer::InvalidMedia)
+                end(AudioPlaybackEnd::failed);
         },
         Qt::QueuedConnection);
-    player->setSource(url);
+    connect(
+        player, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error error) {
+            if (error != QMediaPlayer::NoError)
+                end(AudioPlaybackEnd::failed);
+        },
+        Qt::QueuedConnection);
+}
+
+QMediaPlayerStreamPlayer::~QMediaPlayerStreamPlayer()
+{
+    // The player lets go of its source before the buffer goes.
+    player->stop();
+    player->setSourceDevice(nullptr);
+}
+
+void QMediaPlayerStreamPlayer::play(QByteArray audio, std::function<void(AudioPlaybackEnd)> ended)
+{
+    this->ended = std::move(ended);
+    buffer = new QBuffer(this);
+    buffer->setData(std::move(audio));
+    buffer->open(QIODevice::ReadOnly);
+    // The name only hints at the container; nothing is read from an address.
+    player->setSourceDevice(buffer, QUrl(QStringLiteral("recording.m4a")));
     player->play();
 }
 
 void QMediaPlayerStreamPlayer::pause()
 {
     player->pause();
+}
+
+void QMediaPlayerStreamPlayer::end(AudioPlaybackEnd how)
+{
+    if (!ended)
+        return;
+    // Runs once: whatever the player reports afterwards belongs to a playback already over.
+    const auto report = std::exchange(ended, nullptr);
+    report(how);
 }
 
 } // namespace Quillo
