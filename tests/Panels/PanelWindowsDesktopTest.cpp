@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 
@@ -179,6 +180,62 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarSizeFollowsTheModelAndStandsAtTheBottomC
     setPhase(DictationPhase::inserted());
     EXPECT_EQ(panel.size(), QSize(60, 50));
     EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 1) << "outside every screen: the primary";
+}
+
+// The headless X server's one output, switched to a mode of `size` with xrandr as a display
+// change does; a mode of that size is added first unless it is the output's own "WxH".
+void setXScreenMode(QSize size, bool addMode)
+{
+    const QString xrandr = u"xrandr"_s;
+    QString mode = u"%1x%2"_s.arg(size.width()).arg(size.height());
+    if (addMode) {
+        mode = u"quillo-"_s + mode;
+        const int w = size.width();
+        const int h = size.height();
+        QStringList line {u"--newmode"_s, mode, u"60"_s};
+        for (const int value : {w, w + 48, w + 152, w + 304, h, h + 3, h + 9, h + 27})
+            line.append(QString::number(value));
+        QProcess::execute(xrandr, line);
+        QProcess::execute(xrandr, {u"--addmode"_s, u"screen"_s, mode});
+    }
+    QProcess::execute(xrandr, {u"--output"_s, u"screen"_s, u"--mode"_s, mode});
+}
+
+// The bar bypasses the window manager, so nothing else moves it when the display shrinks under
+// it: it is placed again at the bottom centre of what is left, and only while it shows.
+TEST_F(PanelWindowsDesktopTest, AShownBarIsPlacedAgainWhenItsScreenChangesSize)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize original = screen->geometry().size();
+    const QSize smaller(original.width() * 4 / 5, original.height() * 4 / 5);
+    VoiceBarWindowController controller(*model, desktop, clock);
+    controller.pointerLocation = [this] { return usableArea().topLeft(); };
+    FloatingPanel &panel = controller.panel();
+    setPhase(DictationPhase::listening());
+    controller.showVoiceBar();
+    clock.advance(200ms);
+    ASSERT_EQ(panel.geometry().bottom(), usableArea().bottom() - 1);
+
+    setXScreenMode(smaller, true);
+    const bool shrunk
+        = processEventsUntil([&] { return screen->geometry().size() == smaller; }, 10s);
+    if (shrunk)
+        processPendingEvents();
+    const QRect shrunkArea = usableArea();
+    const QRect shrunkPlace = panel.geometry();
+    controller.hideVoiceBar();
+    clock.advance(200ms);
+    setXScreenMode(original, false);
+    ASSERT_TRUE(shrunk) << "the screen never reached " << smaller.width() << "x"
+                        << smaller.height();
+    EXPECT_EQ(shrunkPlace.bottom(), shrunkArea.bottom() - 1);
+    EXPECT_EQ(shrunkPlace.center().x(), shrunkArea.center().x());
+
+    // Hidden, it stays where it was: the next show places it.
+    ASSERT_TRUE(
+        processEventsUntil([&] { return screen->geometry().size() == original; }, 10s));
+    processPendingEvents();
+    EXPECT_EQ(panel.geometry(), shrunkPlace);
 }
 
 // An Ask session through the model, with Ask switched on, the consent given and "hello" selected.
