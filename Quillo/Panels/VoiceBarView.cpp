@@ -82,6 +82,7 @@ QSize VoiceBarView::panelSize() const
 
 void VoiceBarView::relocalize()
 {
+    nameWhatIsPainted();
     listening->relocalize();
     QString text;
     qreal usualWidth = 92;
@@ -104,6 +105,26 @@ void VoiceBarView::relocalize()
     processing->setText(text);
     processing->setShapeWidth(width);
     processingWidening = int(std::ceil(width - usualWidth));
+}
+
+void VoiceBarView::nameWhatIsPainted()
+{
+    // The notice, the failure and the check mark are painted by the bar itself, which carries
+    // their text for screen readers; the pills name themselves.
+    switch (current.content()) {
+    case VoiceBarContent::audioDeviceNotice:
+        setAccessibleName(*current.audioDeviceNotice);
+        return;
+    case VoiceBarContent::failed:
+        setAccessibleName(current.phase.message());
+        return;
+    case VoiceBarContent::inserted:
+        setAccessibleName(L10n::string(u"dictation.status.inserted"));
+        return;
+    default:
+        setAccessibleName(QString());
+        return;
+    }
 }
 
 QRectF VoiceBarView::contentRect() const

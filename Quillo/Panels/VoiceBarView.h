@@ -46,6 +46,8 @@ protected:
 
 private:
     void relocalize();
+    // Names the bar after what it paints itself.
+    void nameWhatIsPainted();
     void placeChildren();
     void updateAnimation();
     QRectF contentRect() const;

@@ -1,5 +1,6 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakePanelDesktop.h"
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/TextFieldProcess.h"
 #include "Localization/L10n.h"
 #include "Panels/AskBar.h"
@@ -180,6 +181,38 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarSizeFollowsTheModelAndStandsAtTheBottomC
     setPhase(DictationPhase::inserted());
     EXPECT_EQ(panel.size(), QSize(60, 50));
     EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 1) << "outside every screen: the primary";
+}
+
+// What the bar paints itself (the failure, the audio-device notice, the check mark) a screen
+// reader finds on the accessibility bus under its text.
+TEST_F(PanelWindowsDesktopTest, ThePaintedFailureNoticeAndCheckMarkCarryTheirTexts)
+{
+    inputDevices->monitoringSucceeds = false;
+    VoiceBarWindowController controller(*model, desktop, clock);
+    controller.showVoiceBar();
+    clock.advance(200ms);
+    const auto names = [] {
+        QStringList found;
+        if (const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree()) {
+            for (const AccessibilityBusNode *node : tree->all())
+                found.append(node->name);
+        }
+        return found;
+    };
+
+    const QString failure = u"No speech was heard."_s;
+    setPhase(DictationPhase::failed(failure));
+    EXPECT_TRUE(names().contains(failure));
+    setPhase(DictationPhase::inserted());
+    EXPECT_TRUE(names().contains(L10n::string(u"dictation.status.inserted")));
+    setPhase(DictationPhase::idle());
+    EXPECT_FALSE(names().contains(L10n::string(u"dictation.status.inserted")))
+        << "what is no longer shown is no longer named";
+    // Starting without device monitoring shows that failure as the bar's notice.
+    model->start();
+    const QString notice = L10n::string(u"error.audio.device_monitoring_failed");
+    ASSERT_EQ(model->audioNotices().audioDeviceNotice(), notice);
+    EXPECT_TRUE(names().contains(notice));
 }
 
 // The headless X server's one output, switched to a mode of `size` with xrandr as a display
