@@ -146,9 +146,9 @@ void VoiceBarView::placeChildren()
 
 void VoiceBarView::updateAnimation()
 {
-    // The waveform moves with the levels that arrive; only the processing pills' band runs on
-    // time.
-    ticker->setRunning(isVisible() && (!processing->isHidden() || askBar->showsProcessingPill()));
+    // The processing pills' band and the waveform move on time while they show.
+    ticker->setRunning(isVisible()
+        && (!processing->isHidden() || !listening->isHidden() || askBar->showsAnimation()));
 }
 
 void VoiceBarView::resizeEvent(QResizeEvent *)

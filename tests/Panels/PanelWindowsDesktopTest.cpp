@@ -6,6 +6,7 @@
 #include "Panels/AskBar.h"
 #include "Panels/AudioWaveform.h"
 #include "Panels/FloatingPanel.h"
+#include "Panels/FrameTicker.h"
 #include "Panels/ListeningPill.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/ProcessingPill.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QWindow>
@@ -107,7 +109,25 @@ protected:
     }
 };
 
-TEST_F(PanelWindowsDesktopTest, TheWaveformRepaintsAsLevelsArriveAndAtMostThirtyTimesASecond)
+// Counts the paint events a widget receives, and the rectangles they repaint.
+class RegionRecorder : public QObject
+{
+public:
+    explicit RegionRecorder(QWidget &widget) { widget.installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+};
+
+// The waveform moves on its own timeline while it shows, 30 frames a second whether levels
+// arrive or not, each frame with the latest level and repainting only the waveform.
+TEST_F(PanelWindowsDesktopTest, TheWaveformRedrawsThirtyTimesASecondWhileShownAndOnlyItself)
 {
     VoiceBarWindowController controller(*model, desktop, clock);
     setPhase(DictationPhase::listening());
@@ -117,34 +137,33 @@ TEST_F(PanelWindowsDesktopTest, TheWaveformRepaintsAsLevelsArriveAndAtMostThirty
     ASSERT_NE(waveform, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return controller.panel().windowHandle()->isExposed(); }));
     processPendingEvents();
-    PaintCounter counter(*waveform);
+    RegionRecorder frames(*waveform);
+    PaintCounter pill(*controller.view().findChild<ListeningPill *>());
+    PaintCounter bar(controller.view());
 
-    clock.advance(1s);
-    processPendingEvents();
-    EXPECT_EQ(counter.paints, 0) << "no level, no frame";
-    EXPECT_EQ(clock.pendingAlarms(), 0u) << "and no timer waiting for one";
-
-    dictation->state().setAudioLevel(0.4);
-    processPendingEvents();
-    EXPECT_EQ(counter.paints, 1);
-    // Levels faster than frames: the ones inside a frame's 1/30 s share the next frame.
+    for (int frame = 1; frame <= 30; ++frame) {
+        clock.advance(FrameTicker::interval);
+        processPendingEvents();
+        ASSERT_EQ(frames.rects.size(), frame) << "no level, still a frame every 1/30 s";
+    }
+    // Levels faster than frames are drawn with the next frame, not each on its own.
     for (int level = 0; level < 5; ++level) {
-        clock.advance(5ms);
-        dictation->state().setAudioLevel(0.4);
+        dictation->state().setAudioLevel(0.1 * level);
         processPendingEvents();
     }
-    EXPECT_EQ(counter.paints, 1);
-    clock.advance(10ms);
+    EXPECT_EQ(frames.rects.size(), 30);
+    clock.advance(FrameTicker::interval);
     processPendingEvents();
-    EXPECT_EQ(counter.paints, 2) << "the frame after, 1/30 s after the last";
-    clock.advance(1s);
-    processPendingEvents();
-    EXPECT_EQ(counter.paints, 2);
+    EXPECT_EQ(frames.rects.size(), 31);
+    for (const QRect &rect : frames.rects)
+        EXPECT_EQ(rect, waveform->rect());
+    EXPECT_EQ(pill.paints, 0) << "the pill and its shadow are not repainted for a frame";
+    EXPECT_EQ(bar.paints, 0);
 
-    // An equal level moves the ripple on as well.
-    dictation->state().setAudioLevel(0.4);
+    controller.hideVoiceBar();
+    clock.advance(200ms);
     processPendingEvents();
-    EXPECT_EQ(counter.paints, 3);
+    EXPECT_FALSE(controller.view().isAnimating()) << "hidden, no timeline runs";
 }
 
 TEST_F(PanelWindowsDesktopTest, WithoutCompositingTheBarShowsAndHidesAtOnce)
