@@ -19,6 +19,12 @@
 // its wake-ups per second while idle and while listening (from the last round; threads of one
 // name taken together), the process's total as the median over the rounds, and the audio the
 // speech service received per second while listening.
+//
+// Each round's dictation is the first after the program's launch. From the first tap until
+// listening has gone on for 3 s, the interface thread's current system call is sampled every
+// 0.2 ms: a sample outside the event loop's wait (poll) is the thread at work or blocked. Printed
+// per round and as the median and the maximum over the rounds: the interface thread's longest
+// stretch outside that wait.
 
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
@@ -41,11 +47,13 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Last: Xlib's macros clash with names of the headers above.
@@ -216,8 +224,70 @@ private:
     QProcess player;
 };
 
+// Samples what the interface thread (the process's first thread) does, on a thread of its own,
+// from construction until destruction; the longest stretch it spent outside the event loop's wait.
+class InterfaceThreadSampler
+{
+public:
+    explicit InterfaceThreadSampler(qint64 pid)
+        : path(QStringLiteral("/proc/%1/task/%1/syscall").arg(pid).toStdString())
+        , sampler([this] { sample(); })
+    { }
+    ~InterfaceThreadSampler() { finish(); }
+
+    InterfaceThreadSampler(const InterfaceThreadSampler &) = delete;
+    InterfaceThreadSampler &operator=(const InterfaceThreadSampler &) = delete;
+
+    // Ends the sampling; the longest stretch in milliseconds.
+    double finish()
+    {
+        done = true;
+        if (sampler.joinable())
+            sampler.join();
+        return std::chrono::duration<double, std::milli>(longest).count();
+    }
+
+private:
+    // Whether the thread sits in the event loop's wait: poll or ppoll on x86-64.
+    bool isWaiting() const
+    {
+        std::FILE *file = std::fopen(path.c_str(), "r");
+        if (!file)
+            return true;
+        char call[32] = {};
+        const bool read = std::fscanf(file, "%31s", call) == 1;
+        std::fclose(file);
+        return !read || std::string(call) == "7" || std::string(call) == "271";
+    }
+
+    void sample()
+    {
+        using Clock = std::chrono::steady_clock;
+        std::optional<Clock::time_point> busySince;
+        while (!done) {
+            const Clock::time_point now = Clock::now();
+            if (isWaiting()) {
+                if (busySince)
+                    longest = std::max(longest, now - *busySince);
+                busySince.reset();
+            } else if (!busySince) {
+                busySince = now;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+
+    const std::string path;
+    std::atomic<bool> done {false};
+    std::chrono::steady_clock::duration longest {};
+    std::thread sampler;
+};
+
 struct Round
 {
+    // The interface thread's longest stretch outside its wait, from the first tap until 3 s of
+    // listening, in milliseconds.
+    double longestInterfaceStretch = 0;
     std::map<std::string, ThreadUse> idle;
     std::map<std::string, ThreadUse> listening;
     // What the speech service received per second while listening was measured.
@@ -261,6 +331,7 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
         measuredRound.idle = shares(quillo.processId(), measured);
 
         const std::size_t connections = speechService.connections().size();
+        auto sampler = std::make_unique<InterfaceThreadSampler>(quillo.processId());
         tapRightControl(display);
         const QByteArray sentence
             = spokenEnglish(u"Greetings from Tokyo, with a check mark."_s, 16000);
@@ -275,6 +346,8 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
                     return all.size() > connections && all.back().audio().size() >= 8000;
                 },
                 30s)) {
+            processEventsUntil([] { return false; }, 3s);
+            measuredRound.longestInterfaceStretch = sampler->finish();
             const qsizetype heard = speechService.connections().back().audio().size();
             measuredRound.listening = shares(quillo.processId(), measured);
             measuredRound.audioBytesPerSecond
@@ -323,6 +396,7 @@ int main(int argc, char **argv)
     QObject::connect(DevelopmentSpeechKeys::of(backend), &DevelopmentSpeechKeys::keyIssued,
         &speechService, &SpeechServiceEmulator::acceptKey);
 
+    std::vector<double> longestStretches;
     std::vector<double> idleTotals;
     std::vector<double> listeningTotals;
     std::optional<Round> last;
@@ -332,6 +406,10 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "listening: round %d did not reach listening\n", index + 1);
             continue;
         }
+        std::printf("round %d: the interface thread's longest stretch outside its wait, from the "
+                    "first tap through 3 s of listening: %.1f ms\n",
+            index + 1, round->longestInterfaceStretch);
+        longestStretches.push_back(round->longestInterfaceStretch);
         idleTotals.push_back(total(round->idle));
         listeningTotals.push_back(total(round->listening));
         last = round;
@@ -360,6 +438,11 @@ int main(int argc, char **argv)
     std::printf("speech service received %.0f bytes/s while listening (16 kHz mono 16-bit: "
                 "32000)\n",
         last->audioBytesPerSecond);
+    std::printf("first dictation after launch, the interface thread's longest stretch outside its "
+                "wait: median %.1f ms, max %.1f ms over %zu rounds\n",
+        median(longestStretches),
+        *std::max_element(longestStretches.begin(), longestStretches.end()),
+        longestStretches.size());
     std::printf("process total, median of %zu rounds: idle %.2f%%, listening %.2f%% of a core "
                 "(goal while listening: 2%%)\n",
         listeningTotals.size(), median(idleTotals), median(listeningTotals));

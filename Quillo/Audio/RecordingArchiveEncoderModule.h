@@ -26,6 +26,8 @@ public:
     // first time, an error line says where it was looked for and why it failed) or when the
     // encoder cannot be set up on this file.
     std::unique_ptr<RecordingArchiveEncoding> open(int fileDescriptor);
+    // Any thread. Loads the module now, unless it is loaded already.
+    void load() { (void)module.entryPoint(); }
 
 private:
     LoadableModule module;

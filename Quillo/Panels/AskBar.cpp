@@ -114,9 +114,9 @@ void AskBar::relocalize()
     placeSurface();
 }
 
-bool AskBar::showsProcessingPill() const
+bool AskBar::showsAnimation() const
 {
-    return !isHidden() && !processing->isHidden();
+    return !isHidden() && (!processing->isHidden() || !listening->isHidden());
 }
 
 void AskBar::resizeEvent(QResizeEvent *)

@@ -28,8 +28,9 @@ public:
 
     void setState(const VoiceBarState &state);
     void setLevel(double level);
-    // Whether it shows the processing pill, whose band moves on the ticker.
-    bool showsProcessingPill() const;
+    // Whether it shows a pill that moves on the ticker: the processing pill's band or the
+    // listening pill's waveform.
+    bool showsAnimation() const;
 
 Q_SIGNALS:
     void cancelRequested();

@@ -32,29 +32,16 @@ AudioWaveform::AudioWaveform(const FrameTicker &ticker, QWidget *parent)
     // It lies inside the pill's fill and paints that fill itself, so that its frames repaint
     // only the waveform, not the pill and its shadow beneath.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    connect(&ticker, &FrameTicker::tick, this, [this] {
+        if (isVisible())
+            update();
+    });
 }
 
 void AudioWaveform::setLevel(double newLevel)
 {
+    // Shown with the next frame.
     level = newLevel;
-    if (nextFrame)
-        return;
-    Clock &clock = ticker.clock();
-    const auto now = clock.continuousTime();
-    if (!lastFrame || now - *lastFrame >= FrameTicker::interval) {
-        drawFrame();
-        return;
-    }
-    nextFrame = clock.wakeAfter(*lastFrame + FrameTicker::interval - now, [this] {
-        nextFrame.reset();
-        drawFrame();
-    });
-}
-
-void AudioWaveform::drawFrame()
-{
-    lastFrame = ticker.clock().continuousTime();
-    update();
 }
 
 void AudioWaveform::paintEvent(QPaintEvent *)

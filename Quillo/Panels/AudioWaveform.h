@@ -1,12 +1,8 @@
 #pragma once
 
-#include "Support/Clock.h"
-
 #include <QWidget>
 
 #include <array>
-#include <memory>
-#include <optional>
 
 namespace Quillo {
 
@@ -14,8 +10,8 @@ class FrameTicker;
 
 // The level meter of the listening pill: 13 white bars, 2 pixels wide and 1.25 apart, whose
 // heights follow the microphone level and ripple continuously, a wave travelling across the row,
-// so that the meter moves also in silence. It repaints when a level arrives, at most once per
-// frame of its ticker's rate, and costs nothing between levels; the ripple moves on with each.
+// so that the meter moves also in silence. It is redrawn at each frame of its ticker while it
+// shows, with the latest level, and repaints only its own rectangle.
 class AudioWaveform : public QWidget
 {
     Q_OBJECT
@@ -39,14 +35,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void drawFrame();
-
     const FrameTicker &ticker;
     double level = 0;
-    // When the last frame was asked for, on the clock's continuous time.
-    std::optional<std::chrono::nanoseconds> lastFrame;
-    // The next frame, when levels come faster than frames.
-    std::unique_ptr<ClockAlarm> nextFrame;
 };
 
 } // namespace Quillo

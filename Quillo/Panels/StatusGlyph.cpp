@@ -10,6 +10,15 @@ namespace Quillo {
 namespace {
 
 constexpr double statusGlyphPoints = 19;
+// The contrasting edge around each bar, in points: a tray host draws the icon on its own
+// panel, dark or light, and does not tint it.
+constexpr double edgeWidth = 1.25;
+
+// White around a dark glyph, black around a light one.
+QColor edgeColour(const QColor &colour)
+{
+    return colour.lightnessF() < 0.5 ? QColor(255, 255, 255, 235) : QColor(0, 0, 0, 235);
+}
 
 } // namespace
 
@@ -30,7 +39,12 @@ QIcon statusGlyphIcon(const QColor &colour)
         pixmap.setDevicePixelRatio(scale);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        drawStatusGlyph(painter, QRectF(0, 0, statusGlyphPoints, statusGlyphPoints), colour);
+        const QRectF area(0, 0, statusGlyphPoints, statusGlyphPoints);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(edgeColour(colour), waveformStrokeWidth(area) + 2 * edgeWidth,
+            Qt::SolidLine, Qt::RoundCap));
+        painter.drawLines(waveformBarLines(area));
+        drawStatusGlyph(painter, area, colour);
         painter.end();
         icon.addPixmap(pixmap);
     }

@@ -205,6 +205,24 @@ QList<StatusMenuRow> statusMenuRows(const StatusMenuContent &content, const QFon
     return rows;
 }
 
+qreal statusMenuRightEdge(const QList<StatusMenuRow> &rows, const QFontMetricsF &metrics)
+{
+    static const QStringList measuredValues {u"dictation"_s, u"translation"_s, u"style"_s,
+        u"language"_s, u"systemAudio"_s, u"microphone"_s};
+    qreal widestTitle = 0;
+    qreal widestValue = 0;
+    for (const StatusMenuRow &row : rows) {
+        const bool valueMeasured = measuredValues.contains(row.identifier);
+        // The settings and quit rows' key hints are not measured.
+        if (!valueMeasured && row.identifier != u"settings"_s && row.identifier != u"quit"_s)
+            continue;
+        widestTitle = std::max(widestTitle, metrics.horizontalAdvance(row.title));
+        if (valueMeasured)
+            widestValue = std::max(widestValue, metrics.horizontalAdvance(row.hint));
+    }
+    return std::max(widestTitle + 16 + widestValue, qreal(196));
+}
+
 std::optional<QString> statusMenuShortcutTarget(int key, Qt::KeyboardModifiers modifiers)
 {
     const Qt::KeyboardModifiers chord = modifiers

@@ -105,6 +105,11 @@ struct StatusMenuRow
 // fit the menu's font, `metrics`.
 QList<StatusMenuRow> statusMenuRows(const StatusMenuContent &content, const QFontMetricsF &metrics);
 
+// Where the status menu's right-aligned hints and values end, measured from the start of the
+// titles in `metrics`: the widest title of the recording, summary, settings and quit rows, 16
+// points, and the widest hint or value of the recording and summary rows; never below 196 points.
+qreal statusMenuRightEdge(const QList<StatusMenuRow> &rows, const QFontMetricsF &metrics);
+
 // The identifier of the row a key chord of the open menu performs: Ctrl+"," the settings,
 // Ctrl+"q" quitting; none for anything else (Shift, Alt or Meta held too included).
 std::optional<QString> statusMenuShortcutTarget(int key, Qt::KeyboardModifiers modifiers);

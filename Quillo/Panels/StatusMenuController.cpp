@@ -10,6 +10,8 @@
 #include <QKeyEvent>
 #include <QMetaMethod>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -115,9 +117,13 @@ void StatusMenuController::refresh()
     StatusMenuContent content = StatusMenuContent::of(model, dictation, inputDevices);
     if (lastContent == content)
         return;
-    shownRows = statusMenuRows(content, QFontMetricsF(m_menu->font()));
+    const QFontMetricsF metrics(m_menu->font());
+    shownRows = statusMenuRows(content, metrics);
     lastContent = std::move(content);
     apply(*m_menu, shownRows);
+    // The hints and values end at the right edge; the rows' margins and the submenu arrows
+    // take 44 points beside it.
+    m_menu->setMinimumWidth(int(std::ceil(statusMenuRightEdge(shownRows, metrics) + 44)));
     const Qt::LayoutDirection direction
         = isRightToLeft(fromRawValue<InterfaceLanguage>(L10n::currentLanguageCode())
                             .value_or(InterfaceLanguage::system))

@@ -82,6 +82,7 @@ QSize VoiceBarView::panelSize() const
 
 void VoiceBarView::relocalize()
 {
+    nameWhatIsPainted();
     listening->relocalize();
     QString text;
     qreal usualWidth = 92;
@@ -106,6 +107,26 @@ void VoiceBarView::relocalize()
     processingWidening = int(std::ceil(width - usualWidth));
 }
 
+void VoiceBarView::nameWhatIsPainted()
+{
+    // The notice, the failure and the check mark are painted by the bar itself, which carries
+    // their text for screen readers; the pills name themselves.
+    switch (current.content()) {
+    case VoiceBarContent::audioDeviceNotice:
+        setAccessibleName(*current.audioDeviceNotice);
+        return;
+    case VoiceBarContent::failed:
+        setAccessibleName(current.phase.message());
+        return;
+    case VoiceBarContent::inserted:
+        setAccessibleName(L10n::string(u"dictation.status.inserted"));
+        return;
+    default:
+        setAccessibleName(QString());
+        return;
+    }
+}
+
 QRectF VoiceBarView::contentRect() const
 {
     const int height = current.contentHeight();
@@ -125,9 +146,9 @@ void VoiceBarView::placeChildren()
 
 void VoiceBarView::updateAnimation()
 {
-    // The waveform moves with the levels that arrive; only the processing pills' band runs on
-    // time.
-    ticker->setRunning(isVisible() && (!processing->isHidden() || askBar->showsProcessingPill()));
+    // The processing pills' band and the waveform move on time while they show.
+    ticker->setRunning(isVisible()
+        && (!processing->isHidden() || !listening->isHidden() || askBar->showsAnimation()));
 }
 
 void VoiceBarView::resizeEvent(QResizeEvent *)

@@ -17,8 +17,7 @@ class ProcessingPill;
 // audio-device notice, the Ask bar of a running Ask session, or the phase: a status word, the
 // listening pill, a check mark or the failure message), standing on the bottom edge, with the
 // microphone in use above it while the user speaks. Never shows the live transcript. Runs its
-// animation only while it is visible and shows a processing pill; the waveform repaints as levels
-// arrive.
+// animation only while it is visible and shows a processing pill or the waveform.
 class VoiceBarView : public QWidget
 {
     Q_OBJECT
@@ -46,6 +45,8 @@ protected:
 
 private:
     void relocalize();
+    // Names the bar after what it paints itself.
+    void nameWhatIsPainted();
     void placeChildren();
     void updateAnimation();
     QRectF contentRect() const;

@@ -8,6 +8,8 @@
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -47,6 +49,32 @@ VoiceBarWindowController::VoiceBarWindowController(
         connect(&model.askSession(), changed, this, &VoiceBarWindowController::presentModelState);
     applySize(VoiceBarState::of(model));
     presentModelState();
+
+    for (QScreen *screen : QGuiApplication::screens())
+        followScreen(screen);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this](QScreen *screen) {
+        followScreen(screen);
+        placeAgain();
+    });
+    // Once the screens have settled: a removed display is still listed while its removal is
+    // announced.
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
+        &VoiceBarWindowController::placeAgain, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
+        &VoiceBarWindowController::placeAgain, Qt::QueuedConnection);
+}
+
+void VoiceBarWindowController::followScreen(QScreen *screen)
+{
+    connect(screen, &QScreen::geometryChanged, this, &VoiceBarWindowController::placeAgain);
+    connect(
+        screen, &QScreen::availableGeometryChanged, this, &VoiceBarWindowController::placeAgain);
+}
+
+void VoiceBarWindowController::placeAgain()
+{
+    if (voiceBar->isVisible())
+        voiceBar->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::bottomCentre);
 }
 
 VoiceBarWindowController::~VoiceBarWindowController()

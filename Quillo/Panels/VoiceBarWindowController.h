@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QScreen;
+
 namespace Quillo {
 
 class AppModel;
@@ -17,7 +19,8 @@ class PanelDesktop;
 class VoiceBarView;
 
 // The voice bar's one panel, at the bottom centre of the display under the pointer, sized to what
-// it shows as the model changes. The model asks for it by voiceBarVisibilityRequested; it
+// it shows as the model changes, and placed so again when a display changes its size or goes
+// away while the bar shows (no window manager keeps the bar on the screen). The model asks for it by voiceBarVisibilityRequested; it
 // fades in over 0.16 s and out over 0.14 s. Every show and hide raises the visibility generation,
 // and a fade-out removes the panel only while its generation is current, so a bar shown again
 // during a fade-out stays up.
@@ -45,6 +48,10 @@ public:
 
 private:
     void presentModelState();
+    // Follows the size of `screen` and of its usable area.
+    void followScreen(QScreen *screen);
+    // Places a shown bar again on the display under the pointer.
+    void placeAgain();
     void applySize(const VoiceBarState &state);
 
     AppModel &model;

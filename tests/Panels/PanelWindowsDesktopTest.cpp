@@ -1,10 +1,12 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FakePanelDesktop.h"
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/TextFieldProcess.h"
 #include "Localization/L10n.h"
 #include "Panels/AskBar.h"
 #include "Panels/AudioWaveform.h"
 #include "Panels/FloatingPanel.h"
+#include "Panels/FrameTicker.h"
 #include "Panels/ListeningPill.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/ProcessingPill.h"
@@ -19,6 +21,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPaintEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QWindow>
 
@@ -105,7 +109,25 @@ protected:
     }
 };
 
-TEST_F(PanelWindowsDesktopTest, TheWaveformRepaintsAsLevelsArriveAndAtMostThirtyTimesASecond)
+// Counts the paint events a widget receives, and the rectangles they repaint.
+class RegionRecorder : public QObject
+{
+public:
+    explicit RegionRecorder(QWidget &widget) { widget.installEventFilter(this); }
+    QList<QRect> rects;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            rects.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+};
+
+// The waveform moves on its own timeline while it shows, 30 frames a second whether levels
+// arrive or not, each frame with the latest level and repainting only the waveform.
+TEST_F(PanelWindowsDesktopTest, TheWaveformRedrawsThirtyTimesASecondWhileShownAndOnlyItself)
 {
     VoiceBarWindowController controller(*model, desktop, clock);
     setPhase(DictationPhase::listening());
@@ -115,34 +137,33 @@ TEST_F(PanelWindowsDesktopTest, TheWaveformRepaintsAsLevelsArriveAndAtMostThirty
     ASSERT_NE(waveform, nullptr);
     ASSERT_TRUE(processEventsUntil([&] { return controller.panel().windowHandle()->isExposed(); }));
     processPendingEvents();
-    PaintCounter counter(*waveform);
+    RegionRecorder frames(*waveform);
+    PaintCounter pill(*controller.view().findChild<ListeningPill *>());
+    PaintCounter bar(controller.view());
 
-    clock.advance(1s);
-    processPendingEvents();
-    EXPECT_EQ(counter.paints, 0) << "no level, no frame";
-    EXPECT_EQ(clock.pendingAlarms(), 0u) << "and no timer waiting for one";
-
-    dictation->state().setAudioLevel(0.4);
-    processPendingEvents();
-    EXPECT_EQ(counter.paints, 1);
-    // Levels faster than frames: the ones inside a frame's 1/30 s share the next frame.
+    for (int frame = 1; frame <= 30; ++frame) {
+        clock.advance(FrameTicker::interval);
+        processPendingEvents();
+        ASSERT_EQ(frames.rects.size(), frame) << "no level, still a frame every 1/30 s";
+    }
+    // Levels faster than frames are drawn with the next frame, not each on its own.
     for (int level = 0; level < 5; ++level) {
-        clock.advance(5ms);
-        dictation->state().setAudioLevel(0.4);
+        dictation->state().setAudioLevel(0.1 * level);
         processPendingEvents();
     }
-    EXPECT_EQ(counter.paints, 1);
-    clock.advance(10ms);
+    EXPECT_EQ(frames.rects.size(), 30);
+    clock.advance(FrameTicker::interval);
     processPendingEvents();
-    EXPECT_EQ(counter.paints, 2) << "the frame after, 1/30 s after the last";
-    clock.advance(1s);
-    processPendingEvents();
-    EXPECT_EQ(counter.paints, 2);
+    EXPECT_EQ(frames.rects.size(), 31);
+    for (const QRect &rect : frames.rects)
+        EXPECT_EQ(rect, waveform->rect());
+    EXPECT_EQ(pill.paints, 0) << "the pill and its shadow are not repainted for a frame";
+    EXPECT_EQ(bar.paints, 0);
 
-    // An equal level moves the ripple on as well.
-    dictation->state().setAudioLevel(0.4);
+    controller.hideVoiceBar();
+    clock.advance(200ms);
     processPendingEvents();
-    EXPECT_EQ(counter.paints, 3);
+    EXPECT_FALSE(controller.view().isAnimating()) << "hidden, no timeline runs";
 }
 
 TEST_F(PanelWindowsDesktopTest, WithoutCompositingTheBarShowsAndHidesAtOnce)
@@ -179,6 +200,94 @@ TEST_F(PanelWindowsDesktopTest, VoiceBarSizeFollowsTheModelAndStandsAtTheBottomC
     setPhase(DictationPhase::inserted());
     EXPECT_EQ(panel.size(), QSize(60, 50));
     EXPECT_EQ(panel.geometry().bottom(), area.bottom() - 1) << "outside every screen: the primary";
+}
+
+// What the bar paints itself (the failure, the audio-device notice, the check mark) a screen
+// reader finds on the accessibility bus under its text.
+TEST_F(PanelWindowsDesktopTest, ThePaintedFailureNoticeAndCheckMarkCarryTheirTexts)
+{
+    inputDevices->monitoringSucceeds = false;
+    VoiceBarWindowController controller(*model, desktop, clock);
+    controller.showVoiceBar();
+    clock.advance(200ms);
+    const auto names = [] {
+        QStringList found;
+        if (const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree()) {
+            for (const AccessibilityBusNode *node : tree->all())
+                found.append(node->name);
+        }
+        return found;
+    };
+
+    const QString failure = u"No speech was heard."_s;
+    setPhase(DictationPhase::failed(failure));
+    EXPECT_TRUE(names().contains(failure));
+    setPhase(DictationPhase::inserted());
+    EXPECT_TRUE(names().contains(L10n::string(u"dictation.status.inserted")));
+    setPhase(DictationPhase::idle());
+    EXPECT_FALSE(names().contains(L10n::string(u"dictation.status.inserted")))
+        << "what is no longer shown is no longer named";
+    // Starting without device monitoring shows that failure as the bar's notice.
+    model->start();
+    const QString notice = L10n::string(u"error.audio.device_monitoring_failed");
+    ASSERT_EQ(model->audioNotices().audioDeviceNotice(), notice);
+    EXPECT_TRUE(names().contains(notice));
+}
+
+// The headless X server's one output, switched to a mode of `size` with xrandr as a display
+// change does; a mode of that size is added first unless it is the output's own "WxH".
+void setXScreenMode(QSize size, bool addMode)
+{
+    const QString xrandr = u"xrandr"_s;
+    QString mode = u"%1x%2"_s.arg(size.width()).arg(size.height());
+    if (addMode) {
+        mode = u"quillo-"_s + mode;
+        const int w = size.width();
+        const int h = size.height();
+        QStringList line {u"--newmode"_s, mode, u"60"_s};
+        for (const int value : {w, w + 48, w + 152, w + 304, h, h + 3, h + 9, h + 27})
+            line.append(QString::number(value));
+        QProcess::execute(xrandr, line);
+        QProcess::execute(xrandr, {u"--addmode"_s, u"screen"_s, mode});
+    }
+    QProcess::execute(xrandr, {u"--output"_s, u"screen"_s, u"--mode"_s, mode});
+}
+
+// The bar bypasses the window manager, so nothing else moves it when the display shrinks under
+// it: it is placed again at the bottom centre of what is left, and only while it shows.
+TEST_F(PanelWindowsDesktopTest, AShownBarIsPlacedAgainWhenItsScreenChangesSize)
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const QSize original = screen->geometry().size();
+    const QSize smaller(original.width() * 4 / 5, original.height() * 4 / 5);
+    VoiceBarWindowController controller(*model, desktop, clock);
+    controller.pointerLocation = [this] { return usableArea().topLeft(); };
+    FloatingPanel &panel = controller.panel();
+    setPhase(DictationPhase::listening());
+    controller.showVoiceBar();
+    clock.advance(200ms);
+    ASSERT_EQ(panel.geometry().bottom(), usableArea().bottom() - 1);
+
+    setXScreenMode(smaller, true);
+    const bool shrunk
+        = processEventsUntil([&] { return screen->geometry().size() == smaller; }, 10s);
+    if (shrunk)
+        processPendingEvents();
+    const QRect shrunkArea = usableArea();
+    const QRect shrunkPlace = panel.geometry();
+    controller.hideVoiceBar();
+    clock.advance(200ms);
+    setXScreenMode(original, false);
+    ASSERT_TRUE(shrunk) << "the screen never reached " << smaller.width() << "x"
+                        << smaller.height();
+    EXPECT_EQ(shrunkPlace.bottom(), shrunkArea.bottom() - 1);
+    EXPECT_EQ(shrunkPlace.center().x(), shrunkArea.center().x());
+
+    // Hidden, it stays where it was: the next show places it.
+    ASSERT_TRUE(
+        processEventsUntil([&] { return screen->geometry().size() == original; }, 10s));
+    processPendingEvents();
+    EXPECT_EQ(panel.geometry(), shrunkPlace);
 }
 
 // An Ask session through the model, with Ask switched on, the consent given and "hello" selected.

@@ -127,3 +127,49 @@ TEST_F(StatusMenuRowsDesktopTest, LongValuesAreShortenedToTheValueColumn)
 }
 
 } // namespace
+
+namespace {
+
+StatusMenuRow titledRow(const char *identifier, const QString &title, const QString &hint = {})
+{
+    StatusMenuRow row;
+    row.identifier = QString::fromLatin1(identifier);
+    row.title = title;
+    row.hint = hint;
+    return row;
+}
+
+// The hints end at the widest title, 16 points and the widest value, never before 196 points;
+// the home and history rows and the settings and quit keys are not measured.
+TEST_F(StatusMenuRowsDesktopTest, TheRightEdgeIsNeverBelow196Points)
+{
+    const QFontMetricsF m = metrics();
+    const QString longTitle = u"A title far longer than any the menu shows in English"_s;
+    const QString longValue = u"A microphone with a long name, Analog Stereo"_s;
+    struct EdgeCase
+    {
+        const char *name;
+        QList<StatusMenuRow> rows;
+        qreal expected;
+    };
+    const EdgeCase cases[] = {
+        {"no rows", {}, 196},
+        {"short texts", {titledRow("dictation", u"Go"_s, u"R"_s), titledRow("quit", u"Q"_s)}, 196},
+        {"a long title and a long value",
+            {titledRow("style", longTitle, u"Direct"_s),
+                titledRow("microphone", u"Mic"_s, longValue)},
+            m.horizontalAdvance(longTitle) + 16 + m.horizontalAdvance(longValue)},
+        {"a long settings title counts, its key hint does not",
+            {titledRow("settings", longTitle, longValue)}, m.horizontalAdvance(longTitle) + 16},
+        {"home and history are not measured",
+            {titledRow("home", longTitle, longValue), titledRow("history", longTitle)}, 196},
+    };
+    for (const EdgeCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(statusMenuRightEdge(c.rows, m), std::max(c.expected, qreal(196)));
+    }
+    // The menu as built, in the menu's font.
+    EXPECT_GE(statusMenuRightEdge(statusMenuRows(content, m), m), 196);
+}
+
+} // namespace
