@@ -1,7 +1,11 @@
 // The settings window over a model of fakes: the window made and shown up to its first paint,
-// the first time in the process and again after each close, and a switch of pane up to the new
-// pane's first paint. Runs in the headless desktop (scripts/headless-session). Each time is the
-// median of its runs, in wall-clock time and in the main thread's CPU time.
+// the first time in the process (once the font database is loaded, as the program's launch loads
+// it) and again after each close, and a switch of pane up to the new pane's first paint. Runs in
+// the headless desktop (scripts/headless-session). Each time is the median of its runs, in
+// wall-clock time and in the main thread's CPU time. For the first opening it also prints the
+// longest stretch the interface thread was kept from its event loop, from the request until the
+// window has settled: what a click or a key press meanwhile waits. The first opening happens once
+// per process: run the benchmark several times for its spread.
 
 #include "BenchmarkTiming.h"
 
@@ -13,7 +17,10 @@
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -59,6 +66,63 @@ void waitUntil(const bool &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// The longest stretches of work the thread did without returning to its event loop, while it
+// ran: a precise timer of 1 ms beats at every turn of the loop. The longest gap between two beats,
+// less the timer's own period, is the longest stretch in wall-clock time (a busy machine lengthens
+// it); the most CPU time the thread used between two beats is the longest stretch in CPU time.
+class LongestStretch
+{
+public:
+    LongestStretch()
+    {
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] { beat(); });
+    }
+
+    void start()
+    {
+        clock.start();
+        lastBeat = 0;
+        lastCpu = threadCpuTime();
+        heartbeat.start();
+    }
+    void stop()
+    {
+        beat();
+        heartbeat.stop();
+    }
+    // In milliseconds.
+    double wall() const { return std::max(0.0, double(longestWall) / 1e6 - 1.0); }
+    double cpu() const { return std::chrono::duration<double, std::milli>(longestCpu).count(); }
+
+private:
+    void beat()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        const std::chrono::nanoseconds cpu = threadCpuTime();
+        longestWall = std::max(longestWall, now - lastBeat);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastBeat = now;
+        lastCpu = cpu;
+    }
+
+    QTimer heartbeat;
+    QElapsedTimer clock;
+    qint64 lastBeat = 0;
+    qint64 longestWall = 0;
+    std::chrono::nanoseconds lastCpu {};
+    std::chrono::nanoseconds longestCpu {};
+};
+
+// Runs the event loop for `duration`, so that work queued for later turns is done meanwhile.
+void settle(std::chrono::milliseconds duration)
+{
+    bool done = false;
+    QTimer::singleShot(duration, [&done] { done = true; });
+    waitUntil(done);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -87,8 +151,20 @@ int main(int argc, char **argv)
         waitUntil(probe.painted);
     };
 
+    // The program has drawn text (its status menu, its main window) before the settings are first
+    // opened: the font database, which the first text in a process loads, is loaded at launch.
+    const auto beforeFonts = threadCpuTime();
+    QFontMetrics(QApplication::font()).horizontalAdvance(u'x');
+    const double fontDatabase
+        = std::chrono::duration<double, std::milli>(threadCpuTime() - beforeFonts).count();
+
+    LongestStretch coldStretch;
+    coldStretch.start();
     WallAndCpuFigures cold;
     cold.measure(showSettings);
+    // What the opening leaves for later turns counts too.
+    settle(std::chrono::milliseconds(500));
+    coldStretch.stop();
     WallAndCpuFigures reopen;
     for (int run = 0; run < runs; ++run) {
         coordinator.close();
@@ -112,7 +188,13 @@ int main(int argc, char **argv)
         });
     }
 
+    std::printf(
+        "the font database loaded by the first text in the process (at launch): %.2f ms CPU\n",
+        fontDatabase);
     std::printf("settings window, first opening to first paint: %s\n", cold.median().constData());
+    std::printf("settings window, first opening, longest interface-thread stretch: %.2f ms wall, "
+                "%.2f ms CPU\n",
+        coldStretch.wall(), coldStretch.cpu());
     std::printf("settings window, reopened to first paint (median of %d): %s\n", runs,
         reopen.median().constData());
     std::printf("switching panes to the new pane's first paint (median of %d): %s\n", runs,

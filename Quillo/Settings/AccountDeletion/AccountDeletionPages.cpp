@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Settings/AccountDeletion/DeletionCodeValidator.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
@@ -81,6 +82,7 @@ QHBoxLayout *header(const char16_t *symbol, const QColor &colour, const char16_t
     setMainPageForeground(*icon, colour);
     auto *heading = makeLeadingPageText(
         text(title), MainPageTypography::semibold22(), false, Qt::AlignVCenter, nullptr);
+    markAsAccessibleHeading(*heading, text(title));
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(heading, 1);
     return row;

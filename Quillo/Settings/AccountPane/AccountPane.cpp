@@ -12,6 +12,7 @@
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/SingleAccessibleElement.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -137,6 +138,8 @@ QWidget *AccountPane::makeSummary()
 
     summary = new QWidget(summaryCard);
     summary->setObjectName(u"settings.account.summary"_s);
+    // Read as one sentence with the name and the e-mail; the initials are not read.
+    markAsSingleAccessibleElement(*summary);
     initials = new InitialsBadge(summary);
     name = new ElidedLabel(summary);
     name->setFont(MainPageTypography::semibold14());

@@ -1,8 +1,8 @@
 #include "Settings/Feedback/FeedbackFileDialog.h"
 
 #include "Localization/L10n.h"
+#include "Views/WindowScope/InterfaceLanguageFileDialog.h"
 
-#include <QFileDialog>
 #include <QStandardPaths>
 
 #include <utility>
@@ -25,9 +25,10 @@ std::optional<QStringList> FeedbackFileDialog::chooseAttachments(QWidget *parent
 {
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
-    const QStringList paths
-        = QFileDialog::getOpenFileNames(parent, L10n::string(u"feedback.attachments.add"),
-            QStandardPaths::writableLocation(QStandardPaths::HomeLocation), nameFilter());
+    InterfaceLanguageFileDialog dialog(parent, L10n::string(u"feedback.attachments.add"),
+        QStandardPaths::writableLocation(QStandardPaths::HomeLocation), nameFilter());
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    const QStringList paths = dialog.run();
     if (paths.isEmpty())
         return std::nullopt;
     return paths;

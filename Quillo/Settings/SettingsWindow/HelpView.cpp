@@ -8,8 +8,10 @@
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -74,6 +76,34 @@ private:
     static constexpr int triangleWidth = 18;
 };
 
+// The page under the questions. The text of a question runs to the question's edges, so the page
+// draws the focus ring of the focused question around it, in the room between the rows.
+class HelpPage final : public QWidget
+{
+public:
+    HelpPage()
+    {
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            if (isAncestorOf(old) || isAncestorOf(now))
+                update();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const auto *focused = dynamic_cast<const DisclosureHeader *>(focusWidget());
+        if (!focused)
+            return;
+        QPainter painter(this);
+        SidebarFocusAppearance::draw(painter, *focused,
+            QRect(focused->mapTo(this, QPoint()), focused->size()).marginsAdded(ringOutset));
+    }
+
+private:
+    static constexpr QMargins ringOutset {6, 4, 6, 4};
+};
+
 } // namespace
 
 HelpView::HelpView(QList<HelpQuestion> questions, QWidget *parent)
@@ -94,7 +124,7 @@ void HelpView::build()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*scroll);
-    auto *page = new QWidget;
+    auto *page = new HelpPage;
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(20);

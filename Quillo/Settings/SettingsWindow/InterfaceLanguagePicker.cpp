@@ -8,6 +8,7 @@
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SymbolView.h"
 #include "Views/WindowScope/AppFocusScope.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -81,7 +82,12 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { }
+    // Nothing but the focus ring after the Tab key: the row is its texts and checkmark.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        SidebarFocusAppearance::draw(painter, *this);
+    }
 
 private:
     QLabel *label(const QString &text, const QFont &font, bool secondary)
@@ -136,6 +142,8 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     list->setFrameShape(QFrame::NoFrame);
     list->viewport()->setBackgroundRole(QPalette::Base);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from the search field straight to the rows; the area scrolls to the focused one.
+    list->setFocusPolicy(Qt::NoFocus);
 
     auto *searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(12, 12, 12, 12);

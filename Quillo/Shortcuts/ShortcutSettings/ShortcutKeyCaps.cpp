@@ -2,6 +2,7 @@
 
 #include "Shortcuts/ShortcutSettings/KeyCapFlow.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SingleAccessibleElement.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -57,14 +58,12 @@ ShortcutKeyCaps::ShortcutKeyCaps(const GlobalShortcut &shortcut, QWidget *parent
     setObjectName(u"shortcut.key-caps"_s);
     setLayoutDirection(Qt::LeftToRight);
     const QStringList names = shortcut.displayComponents();
+    // The group speaks for its caps.
     setAccessibleName(names.join(u" + "_s));
+    markAsSingleAccessibleElement(*this);
     auto *flow = new KeyCapFlow(spacing, this);
-    for (const QString &name : names) {
-        auto *cap = new KeyCap(name, this);
-        // The group speaks for its caps.
-        cap->setAccessibleName(QString());
-        flow->addWidget(cap);
-    }
+    for (const QString &name : names)
+        flow->addWidget(new KeyCap(name, this));
 }
 
 } // namespace Quillo

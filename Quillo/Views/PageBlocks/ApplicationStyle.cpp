@@ -4,6 +4,8 @@
 #include "Views/PageBlocks/SymbolImage.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QStyleOption>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +42,27 @@ int ApplicationStyle::pixelMetric(
         && MainPageScrollViewConfiguration::isApplied(widget))
         return pixelMetric(PM_ScrollBarExtent, option, widget);
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void ApplicationStyle::drawControl(ControlElement element, const QStyleOption *option,
+    QPainter *painter, const QWidget *widget) const
+{
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (element != CE_PushButtonLabel || !button || button->direction != Qt::RightToLeft
+        || button->icon.isNull() || button->text.isEmpty()) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // The label aligns a right-to-left text to the right, towards its icon, and the painter, right
+    // to left as well, mirrors that alignment back to the left. A left-to-right painter keeps the
+    // alignment, and a right-to-left embedding keeps the text's own order (the ellipsis of
+    // "…إضافة ملفات" stays at its end).
+    QStyleOptionButton embedded(*button);
+    embedded.text = QChar(0x202B) + button->text + QChar(0x202C);
+    painter->save();
+    painter->setLayoutDirection(Qt::LeftToRight);
+    QProxyStyle::drawControl(element, &embedded, painter, widget);
+    painter->restore();
 }
 
 } // namespace Quillo

@@ -9,7 +9,9 @@ namespace Quillo {
 //   toolkit's picture of that button is an image file, and reading one loads every image-format
 //   plugin, which then stay mapped in a program that only waits;
 // - the scroll areas given overlay scroll bars (MainPageScrollViewConfiguration) have transient
-//   ones, laid over their content.
+//   ones, laid over their content;
+// - a right-to-left push button with an icon shows its text beside the icon, where the toolkit's
+//   label runs it away from the icon and over the button's edge.
 class ApplicationStyle final : public QProxyStyle
 {
 public:
@@ -18,6 +20,8 @@ public:
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
         const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
         const QWidget *widget = nullptr) const override;
 };
 

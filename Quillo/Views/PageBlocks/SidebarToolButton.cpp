@@ -105,6 +105,8 @@ void SidebarToolButton::paintEvent(QPaintEvent *)
     SidebarFocusAppearance::draw(painter, *this);
 }
 
+void SidebarToolButton::nextCheckState() { }
+
 void SidebarToolButton::enterEvent(QEnterEvent *event)
 {
     hovered = true;

@@ -12,6 +12,11 @@ bool SidebarFocusAppearance::isVisible(const QWidget &row)
 
 void SidebarFocusAppearance::draw(QPainter &painter, const QWidget &row)
 {
+    draw(painter, row, row.rect());
+}
+
+void SidebarFocusAppearance::draw(QPainter &painter, const QWidget &row, const QRect &bounds)
+{
     if (!isVisible(row))
         return;
     constexpr qreal lineWidth = 2;
@@ -22,7 +27,7 @@ void SidebarFocusAppearance::draw(QPainter &painter, const QWidget &row)
     painter.setBrush(Qt::NoBrush);
     const qreal inset = lineWidth / 2;
     painter.drawRoundedRect(
-        QRectF(row.rect()).adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
+        QRectF(bounds).adjusted(inset, inset, -inset, -inset), cornerRadius, cornerRadius);
     painter.restore();
 }
 

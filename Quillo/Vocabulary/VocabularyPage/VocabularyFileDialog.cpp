@@ -1,9 +1,9 @@
 #include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
 
 #include "Localization/L10n.h"
+#include "Views/WindowScope/InterfaceLanguageFileDialog.h"
 
 #include <QDir>
-#include <QFileDialog>
 #include <QStandardPaths>
 
 using namespace Qt::StringLiterals;
@@ -26,8 +26,9 @@ QString textFilter()
     return L10n::string(u"vocabulary.import.source.txt") + u" (*.txt *.TXT)"_s;
 }
 
-std::optional<QString> answered(const QString &path)
+std::optional<QString> answered(InterfaceLanguageFileDialog &dialog)
 {
+    const QString path = dialog.run().value(0);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -39,9 +40,11 @@ std::optional<QString> VocabularyFileDialog::chooseImportFile(QWidget *parent)
 {
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
-    return answered(QFileDialog::getOpenFileName(parent, L10n::string(u"vocabulary.import.file"),
+    InterfaceLanguageFileDialog dialog(parent, L10n::string(u"vocabulary.import.file"),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        L10n::string(u"vocabulary.import.file_types") + u" (*.csv *.CSV *.txt *.TXT)"_s));
+        L10n::string(u"vocabulary.import.file_types") + u" (*.csv *.CSV *.txt *.TXT)"_s);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    return answered(dialog);
 }
 
 std::optional<QString> VocabularyFileDialog::chooseExportFile(
@@ -51,9 +54,11 @@ std::optional<QString> VocabularyFileDialog::chooseExportFile(
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return answered(QFileDialog::getSaveFileName(parent, L10n::string(u"vocabulary.export.action"),
+    InterfaceLanguageFileDialog dialog(parent, L10n::string(u"vocabulary.export.action"),
         QDir(folder).filePath(suggestedName),
-        format == PersonalVocabularyTransferFormat::csv ? csvFilter() : textFilter()));
+        format == PersonalVocabularyTransferFormat::csv ? csvFilter() : textFilter());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    return answered(dialog);
 }
 
 void VocabularyFileDialog::setNextAnswer(std::optional<QString> path)

@@ -1,5 +1,6 @@
 #include "Settings/AccountDeletion/AccountDeletionSheet.h"
 
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Localization/L10n.h"
 #include "Settings/AccountDeletion/AccountDeletionSheetFixture.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -48,6 +49,25 @@ TEST_F(AccountDeletionSheetDesktopTest, TheDeleteButtonOpensAWindowModalSheetTha
     press(opened, Qt::Key_Escape);
     EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
     EXPECT_EQ(sheet(), nullptr);
+}
+
+// Over the accessibility bus, as a screen reader lists a page's headings.
+TEST_F(AccountDeletionSheetDesktopTest, TheNoticeAndCodeEntryTitlesAreHeadings)
+{
+    const auto headings = [] {
+        QStringList names;
+        if (const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree()) {
+            for (const AccessibilityBusNode *node : tree->all()) {
+                if (node->roleName == u"heading"_s)
+                    names.append(node->name);
+            }
+        }
+        return names;
+    };
+    openSheet();
+    EXPECT_TRUE(headings().contains(L10n::string(u"account.deletion.title")));
+    reachCodeEntry();
+    EXPECT_TRUE(headings().contains(L10n::string(u"account.deletion.verify.title")));
 }
 
 TEST_F(AccountDeletionSheetDesktopTest, TheCodeDeletesTheAccountOnlyOnceItHasSixDigits)

@@ -1,5 +1,6 @@
 #include "Settings/AccountPane/AccountPane.h"
 
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
 
@@ -72,6 +73,34 @@ TEST_F(AccountPaneDesktopTest, TheSummaryShowsTheAccountAsOneAccessibleElement)
     EXPECT_EQ(summary->accessibleName(),
         L10n::format(u"account.settings.accessibility",
             {model->accountSession().name(), model->accountSession().email()}));
+}
+
+// Over the accessibility bus, as a screen reader reads it: one text with the name and the e-mail,
+// and neither the initials nor the two lines on their own.
+TEST_F(AccountPaneDesktopTest, ScreenReadersReadTheSummaryAsOneTextWithoutTheInitials)
+{
+    signIn();
+    showAccountPane();
+    const AccountSessionFlow &account = model->accountSession();
+    ASSERT_FALSE(account.initials().isEmpty());
+    const QString summary
+        = L10n::format(u"account.settings.accessibility", {account.name(), account.email()});
+
+    const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+    ASSERT_TRUE(tree);
+    QList<const AccessibilityBusNode *> summaries;
+    QStringList readAlone;
+    for (const AccessibilityBusNode *node : tree->all()) {
+        if (node->name == summary)
+            summaries.append(node);
+        if (node->name == account.initials() || node->name == account.name()
+            || node->name == account.email())
+            readAlone.append(node->name);
+    }
+    ASSERT_EQ(summaries.size(), 1);
+    EXPECT_EQ(summaries[0]->roleName, u"label"_s);
+    EXPECT_TRUE(summaries[0]->children.isEmpty());
+    EXPECT_EQ(readAlone, QStringList());
 }
 
 TEST_F(AccountPaneDesktopTest, ALocalHistoryOffersItsRetentionInTheFiveChoices)

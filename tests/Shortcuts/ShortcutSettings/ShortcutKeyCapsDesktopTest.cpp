@@ -1,5 +1,7 @@
 #include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 
+#include "Fakes/EventLoop.h"
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Shortcuts/ShortcutSettings/KeyCapFlow.h"
 
 #include <QApplication>
@@ -82,6 +84,34 @@ TEST_F(ShortcutKeyCapsDesktopTest, FiveCapsWrapInANarrowFlow)
     const int capHeight = labels.first()->height();
     EXPECT_EQ(caps.heightForWidth(150),
         rowTops.size() * capHeight + (rowTops.size() - 1) * ShortcutKeyCaps::spacing);
+}
+
+// A screen reader meets a shortcut as one text, its names joined by " + ", and no cap on its own.
+TEST_F(ShortcutKeyCapsDesktopTest, ScreenReadersMeetTheCapsAsOneText)
+{
+    QWidget window;
+    new ShortcutKeyCaps(
+        {std::nullopt,
+            ShortcutModifiers::function | ShortcutModifiers::shift | ShortcutModifiers::leftShift,
+            std::nullopt},
+        &window);
+    window.show();
+    processPendingEvents();
+
+    const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+    ASSERT_TRUE(tree);
+    QList<const AccessibilityBusNode *> shortcuts;
+    QStringList capsReadAlone;
+    for (const AccessibilityBusNode *node : tree->all()) {
+        if (node->name == u"Right Ctrl + Left Shift"_s)
+            shortcuts.append(node);
+        if (node->name == u"Right Ctrl"_s || node->name == u"Left Shift"_s)
+            capsReadAlone.append(node->name);
+    }
+    ASSERT_EQ(shortcuts.size(), 1);
+    EXPECT_EQ(shortcuts[0]->roleName, u"label"_s);
+    EXPECT_TRUE(shortcuts[0]->children.isEmpty());
+    EXPECT_EQ(capsReadAlone, QStringList());
 }
 
 } // namespace

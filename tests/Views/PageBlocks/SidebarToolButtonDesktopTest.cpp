@@ -1,7 +1,12 @@
 #include "Views/PageBlocks/SidebarToolButton.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +44,62 @@ TEST_F(SidebarToolButtonDesktopTest, TheIconLocalePinsTheSymbolsFormInEveryInter
     EXPECT_EQ(symbolOf("ar", QLocale(u"en"_s)), english);
     EXPECT_EQ(symbolOf("he", QLocale(u"en"_s)), english);
     EXPECT_EQ(symbolOf("de", std::nullopt), english) << "a left-to-right script keeps it";
+}
+
+// A screen reader calls the current page selected for as long as it is: a click or Space on the
+// selected row asks the caller again and leaves the row checked; only the caller unselects it.
+TEST_F(SidebarToolButtonDesktopTest, TheSelectedRowStaysCheckedWhenClickedOrSpacedAgain)
+{
+    QWidget window;
+    auto *button = new SidebarToolButton(
+        u"General"_s, u"slider.horizontal.3"_s, std::nullopt, std::nullopt, &window);
+    button->resize(156, 36);
+    window.show();
+    button->setFocus();
+    int asked = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&asked] { ++asked; });
+    const auto readAsChecked
+        = [button] { return QAccessible::queryAccessibleInterface(button)->state().checked != 0; };
+
+    const QPointF centre(78, 18);
+    const struct
+    {
+        const char *gesture;
+        std::function<void()> perform;
+    } gestures[] {
+        {"click",
+            [&] {
+                QMouseEvent press(QEvent::MouseButtonPress, centre, button->mapToGlobal(centre),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QMouseEvent release(QEvent::MouseButtonRelease, centre, button->mapToGlobal(centre),
+                    Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(button, &press);
+                QCoreApplication::sendEvent(button, &release);
+            }},
+        {"Space",
+            [&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s);
+                QCoreApplication::sendEvent(button, &press);
+                QCoreApplication::sendEvent(button, &release);
+            }},
+    };
+    for (const auto &[gesture, perform] : gestures) {
+        SCOPED_TRACE(gesture);
+        button->setSelected(true);
+        const int before = asked;
+        perform();
+        EXPECT_EQ(asked, before + 1);
+        EXPECT_TRUE(button->isSelected());
+        EXPECT_TRUE(button->isChecked());
+        EXPECT_TRUE(readAsChecked());
+
+        button->setSelected(false);
+        perform();
+        EXPECT_EQ(asked, before + 2) << "an unselected row asks too";
+        EXPECT_FALSE(button->isChecked()) << "and waits for the caller to select it";
+        EXPECT_FALSE(readAsChecked());
+    }
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QFileDialog>
+
+namespace Quillo {
+
+// Qt's own file dialog, where the desktop offers none of its own, in the interface language: its
+// texts come from Qt's translation (ApplicationLocalization), and the sizes and dates of its list
+// are written in the interface language's locale, which Qt's file model leaves to the system's.
+// The desktop's dialog, where there is one, is left as the desktop makes it.
+class InterfaceLanguageFileDialog final : public QFileDialog
+{
+    Q_OBJECT
+
+public:
+    // As QFileDialog's: `directory` may end in the file name to suggest.
+    InterfaceLanguageFileDialog(
+        QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
+
+    // The chosen files, or none when the user cancelled.
+    QStringList run();
+};
+
+} // namespace Quillo

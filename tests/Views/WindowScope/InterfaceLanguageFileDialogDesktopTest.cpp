@@ -1,0 +1,103 @@
+#include "Views/WindowScope/InterfaceLanguageFileDialog.h"
+
+#include "Fakes/EventLoop.h"
+#include "Fakes/LocalizationFixture.h"
+#include "Fakes/ReferenceScreenshot.h"
+#include "Localization/L10n.h"
+#include "Views/WindowScope/ApplicationLocalization.h"
+
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace Quillo;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Qt's own file dialog, the one the headless desktop offers, over a folder with one file of 94
+// bytes, with Qt's texts and direction in the interface language.
+class InterfaceLanguageFileDialogDesktopTest : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        ASSERT_TRUE(folder.isValid());
+        QFile file(folder.filePath(u"notes.txt"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(94, 'a'));
+        file.flush();
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        localization = std::make_unique<ApplicationLocalization>();
+    }
+    void TearDown() override
+    {
+        localization.reset();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        LocalizationFixture::TearDown();
+    }
+
+    static void choose(InterfaceLanguage language)
+    {
+        L10n::setInterfaceLanguage(language);
+        processPendingEvents();
+    }
+
+    QTemporaryDir folder;
+    const QDateTime modified {QDate(2026, 12, 16), QTime(9, 30)};
+    std::unique_ptr<ApplicationLocalization> localization;
+};
+
+TEST_F(InterfaceLanguageFileDialogDesktopTest, SizesAndDatesAreWrittenInTheInterfaceLanguage)
+{
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::german, InterfaceLanguage::arabic, InterfaceLanguage::english}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        choose(language);
+        InterfaceLanguageFileDialog dialog(nullptr, u"Quillo"_s, folder.path(), u"(*.txt)"_s);
+        dialog.show();
+        const QAbstractProxyModel *listed = dialog.proxyModel();
+        ASSERT_NE(listed, nullptr);
+        const auto *files = qobject_cast<const QFileSystemModel *>(listed->sourceModel());
+        ASSERT_NE(files, nullptr);
+        const QModelIndex file = files->index(folder.filePath(u"notes.txt"_s));
+        ASSERT_TRUE(processEventsUntil([&] { return files->size(file) == 94; }));
+
+        const QModelIndex row = listed->mapFromSource(file);
+        const QLocale locale(L10n::localeIdentifier());
+        EXPECT_EQ(row.siblingAtColumn(1).data().toString(), locale.formattedDataSize(94));
+        EXPECT_EQ(row.siblingAtColumn(3).data().toString(),
+            locale.toString(modified, QLocale::ShortFormat));
+    }
+}
+
+// Open and Cancel, each with its icon: in a right-to-left language each label stands whole
+// beside its icon.
+TEST_F(InterfaceLanguageFileDialogDesktopTest, ItsButtonsShowTheirWholeLabels)
+{
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::english, InterfaceLanguage::arabic}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        choose(language);
+        InterfaceLanguageFileDialog dialog(nullptr, u"Quillo"_s, folder.path(), u"(*.txt)"_s);
+        dialog.show();
+        processPendingEvents();
+        auto *buttons = dialog.findChild<QDialogButtonBox *>();
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_TRUE(matchesReferenceScreenshot(buttons->grab().toImage(),
+            u"Views/WindowScope/Screenshots"_s,
+            language == InterfaceLanguage::english ? u"file-dialog-buttons"_s
+                                                   : u"file-dialog-buttons-arabic"_s));
+    }
+}
+
+} // namespace
