@@ -35,12 +35,10 @@ void setCaptionColour(QWidget *widget, bool warns)
     widget->setForegroundRole(QPalette::PlaceholderText);
 }
 
-QuilloTextLabel *caption(const QString &objectName, QWidget *parent)
+QuilloTextLabel *caption(QWidget *parent)
 {
-    auto *label = new QuilloTextLabel(QString(), QString(), MainPageTypography::regular11(),
+    return new QuilloTextLabel(QString(), QString(), MainPageTypography::regular11(),
         MainPageTypography::systemFont(10), parent);
-    label->setObjectName(objectName);
-    return label;
 }
 
 void setLabel(QuilloTextLabel &widget, const HistoryRowLabel &label)
@@ -49,10 +47,9 @@ void setLabel(QuilloTextLabel &widget, const HistoryRowLabel &label)
     widget.setSystemImage(label.symbol);
 }
 
-QToolButton *borderlessButton(const QString &objectName, QWidget *parent)
+QToolButton *borderlessButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    button->setObjectName(objectName);
     button->setAutoRaise(true);
     button->setFont(MainPageTypography::medium11());
     button->setCursor(Qt::PointingHandCursor);
@@ -145,7 +142,8 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
         time->setText(content.time);
 
     if (content.translationCaption && !translation) {
-        translation = caption(u"history.record.translation"_s, this);
+        translation = caption(this);
+        translation->setObjectName(u"history.record.translation"_s);
         column->insertWidget(0, translation, 0, Qt::AlignLeading);
     }
     if (translation) {
@@ -171,7 +169,8 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
         source->setVisible(content.sourceApplication.has_value());
     }
     if (content.deviceName && !device) {
-        device = caption(u"history.record.device"_s, this);
+        device = caption(this);
+        device->setObjectName(u"history.record.device"_s);
         captions->insertWidget(madeBefore({source}), device);
     }
     if (device) {
@@ -180,7 +179,8 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
         device->setVisible(content.deviceName.has_value());
     }
     if (content.state && !state) {
-        state = caption(u"history.record.state"_s, this);
+        state = caption(this);
+        state->setObjectName(u"history.record.state"_s);
         captions->insertWidget(madeBefore({source, device}), state);
     }
     if (state) {
@@ -191,7 +191,8 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
     }
 
     if (content.playButton && !play) {
-        play = borderlessButton(u"history.record.play"_s, this);
+        play = borderlessButton(this);
+        play->setObjectName(u"history.record.play"_s);
         // The action the button shows when it is pressed, not when it was made.
         connect(play, &QToolButton::clicked, this, [this] { perform(m_content.playbackAction); });
         actions->insertWidget(0, play);
@@ -204,7 +205,8 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
         play->setVisible(content.playButton.has_value());
     }
     if (content.retryButton && !retry) {
-        retry = borderlessButton(u"history.record.retry"_s, this);
+        retry = borderlessButton(this);
+        retry->setObjectName(u"history.record.retry"_s);
         connect(retry, &QToolButton::clicked, this, [this] { perform(HistoryRecordAction::retry); });
         actions->insertWidget(madeBefore({play}), retry);
     }
