@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -27,15 +26,6 @@ namespace {
 
 // The platform's standard green, of the checkmark.
 const QColor standardGreen(52, 199, 89);
-
-constexpr qreal cornerRadius = 8;
-
-QPainterPath popoverOutline(const QRect &rect)
-{
-    QPainterPath outline;
-    outline.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
-    return outline;
-}
 
 } // namespace
 
@@ -104,15 +94,13 @@ private:
 };
 
 InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWidget *parent)
-    : QWidget(parent, Qt::Popup)
+    : PopoverSurface(parent)
     , search(new QLineEdit(this))
     , list(new QScrollArea(this))
     , noMatch(new QLabel(L10n::string(u"translation.search.empty"), this))
 {
     setObjectName(u"settings.interface-language.picker-content"_s);
     setAttribute(Qt::WA_DeleteOnClose);
-    // A press on the button that opened the popover only closes it.
-    setAttribute(Qt::WA_NoMouseReplay);
     setFixedSize(420, 480);
     new AppFocusScope(this);
 
@@ -150,7 +138,7 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     searchBox->addWidget(search);
     auto *layout = new QVBoxLayout(this);
     // Inside the outline; the list ends above the rounded corners.
-    layout->setContentsMargins(1, 1, 1, int(cornerRadius));
+    layout->setContentsMargins(1, 1, 1, cornerRadius);
     layout->setSpacing(0);
     layout->addLayout(searchBox);
     layout->addWidget(makeDivider(Qt::Horizontal, this));
@@ -160,24 +148,6 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     connect(search, &QLineEdit::textChanged, this, &InterfaceLanguagePicker::filter);
     filter();
     search->setFocus();
-}
-
-void InterfaceLanguagePicker::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QColor outline = palette().color(QPalette::WindowText);
-    outline.setAlphaF(0.3f);
-    painter.setPen(QPen(outline, 1));
-    painter.setBrush(palette().color(QPalette::Base));
-    painter.drawPath(popoverOutline(rect()));
-}
-
-void InterfaceLanguagePicker::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    // The window itself is rounded too: nothing of the window under it shows in the corners.
-    setMask(QRegion(popoverOutline(rect().adjusted(0, 0, 1, 1)).toFillPolygon().toPolygon()));
 }
 
 QList<InterfaceLanguage> InterfaceLanguagePicker::listedLanguages() const

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "Localization/InterfaceLanguage.h"
-
-#include <QWidget>
+#include "Views/PageBlocks/PopoverSurface.h"
 
 #include <map>
 
@@ -14,12 +13,11 @@ namespace Quillo {
 
 class InterfaceLanguagePickerRow;
 
-// The interface-language popover, 420 by 480, drawn as a surface of its own (the base colour in
-// a rounded outline, set off from the window under it): a search field over the list of every
-// language, the selected one checked; typing narrows the list at once, and a query that matches
-// nothing shows a line that says so. Choosing a row reports the language; the popover does not
+// The interface-language popover, 420 by 480: a search field over the list of every language,
+// the selected one checked; typing narrows the list at once, and a query that matches nothing
+// shows a line that says so. Choosing a row reports the language; the popover does not
 // close by itself. Its search starts empty each time one is made.
-class InterfaceLanguagePicker final : public QWidget
+class InterfaceLanguagePicker final : public PopoverSurface
 {
     Q_OBJECT
 
@@ -32,10 +30,6 @@ public:
 
 Q_SIGNALS:
     void languageChosen(InterfaceLanguage language);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void filter();

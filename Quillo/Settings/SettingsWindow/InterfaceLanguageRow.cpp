@@ -7,13 +7,11 @@
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
-#include "Views/PageBlocks/PopoverPlacement.h"
 #include "Views/PageBlocks/SymbolView.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -77,11 +75,7 @@ void InterfaceLanguageRow::togglePicker()
             popover->close();
             model.setInterfaceLanguage(language);
         });
-    const QRect anchor(button->mapToGlobal(QPoint()), button->size());
-    const QRect frame = popoverFrame(
-        anchor, popover->size(), button->screen()->availableGeometry(), button->layoutDirection());
-    popover->move(frame.topLeft());
-    popover->show();
+    popover->showBeside(*button);
 }
 
 } // namespace Quillo

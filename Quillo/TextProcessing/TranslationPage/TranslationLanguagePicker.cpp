@@ -21,16 +21,15 @@ namespace Quillo {
 
 TranslationLanguagePicker::TranslationLanguagePicker(
     TranslationTargetLanguage selected, bool isEnabled, QWidget *parent)
-    : QWidget(parent, Qt::Popup), search(new QLineEdit(this)), body(new QStackedWidget(this))
+    : PopoverSurface(parent), search(new QLineEdit(this)), body(new QStackedWidget(this))
 {
     setObjectName(u"translation.language-picker"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(420, 480);
-    setBackgroundRole(QPalette::Window);
-    setAutoFillBackground(true);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Inside the outline; the list ends above the rounded corners.
+    column->setContentsMargins(1, 1, 1, cornerRadius);
     column->setSpacing(0);
     search->setObjectName(u"translation.language-search"_s);
     search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
@@ -50,6 +49,7 @@ TranslationLanguagePicker::TranslationLanguagePicker(
 
     auto *scroll = new QScrollArea(body);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setBackgroundRole(QPalette::Base);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

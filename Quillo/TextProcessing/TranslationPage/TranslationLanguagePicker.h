@@ -1,8 +1,7 @@
 #pragma once
 
 #include "TextProcessing/TranslationTargetLanguage.h"
-
-#include <QWidget>
+#include "Views/PageBlocks/PopoverSurface.h"
 
 class QLabel;
 class QLineEdit;
@@ -12,10 +11,10 @@ namespace Quillo {
 
 class TranslationLanguageButton;
 
-// The searchable list of the target languages, a popup of its own under the page's language
-// button: a search field above a row per language that matches it, the chosen one checked. A
-// click outside or Escape closes it; it is made anew, with an empty search, at every opening.
-class TranslationLanguagePicker final : public QWidget
+// The searchable list of the target languages, a popover of the page's language button: a search
+// field above a row per language that matches it, the chosen one checked. A click outside or
+// Escape closes it; it is made anew, with an empty search, at every opening.
+class TranslationLanguagePicker final : public PopoverSurface
 {
     Q_OBJECT
 

@@ -106,11 +106,7 @@ void TranslationView::openLanguagePicker()
         [this](TranslationTargetLanguage language) {
             this->model.setTranslationTargetLanguage(language);
         });
-    const QPoint below = languageButton->mapToGlobal(QPoint(0, languageButton->height() + 4));
-    const int leading
-        = isRightToLeft() ? below.x() + languageButton->width() - picker->width() : below.x();
-    picker->move(leading, below.y());
-    picker->show();
+    picker->showBeside(*languageButton);
 }
 
 void TranslationView::refresh()

@@ -12,6 +12,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,6 +151,30 @@ TEST_F(TranslationViewDesktopTest, ThePickerFiltersAndStartsAfreshAtEveryOpening
     TranslationLanguagePicker &again = openPicker();
     EXPECT_TRUE(again.searchField().text().isEmpty());
     EXPECT_EQ(listedCodes().size(), 60);
+}
+
+TEST_F(TranslationViewDesktopTest, ThePickerOpensAboveItsButtonWhenTheWindowSitsLow)
+{
+    showView();
+    const QRect screen = view->screen()->availableGeometry();
+    const QWidget *button = view->findChild<QAbstractButton *>(u"translation.target"_s);
+    for (const bool low : {false, true}) {
+        SCOPED_TRACE(low ? "low on the screen" : "high on the screen");
+        // The language button 100 points above the screen's bottom, or near its top.
+        const QPoint buttonAt = button->mapTo(view.get(), QPoint());
+        view->move(screen.left() + 40,
+            low ? screen.bottom() - 100 - buttonAt.y() : screen.top() + 40 - buttonAt.y());
+        processPendingEvents();
+        const QRect anchor(button->mapToGlobal(QPoint()), button->size());
+        const QRect popover = openPicker().geometry();
+        EXPECT_TRUE(screen.contains(popover)) << popover.y() << " " << popover.height();
+        if (low)
+            EXPECT_LE(popover.bottom(), anchor.top());
+        else
+            EXPECT_GE(popover.top(), anchor.bottom());
+        view->languagePicker()->close();
+        processPendingEvents();
+    }
 }
 
 TEST_F(TranslationViewDesktopTest, AChoiceReachesTheModelAndClosesThePicker)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+namespace Quillo {
+
+// A popover: a popup window drawn as a surface of its own, the base colour in a rounded outline
+// that sets it off from the window under it, with nothing of that window showing in its corners.
+// It opens next to the button that asked for it, within the button's screen.
+class PopoverSurface : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Its content lies inside the outline, the bottom margin clear of the rounded corners.
+    static constexpr int cornerRadius = 8;
+
+    explicit PopoverSurface(QWidget *parent = nullptr);
+
+    // Below `button`, or above it when the screen has no room below (see `popoverFrame`).
+    void showBeside(const QWidget &button);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+};
+
+} // namespace Quillo
