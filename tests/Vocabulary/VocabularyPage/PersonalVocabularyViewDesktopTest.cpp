@@ -460,6 +460,56 @@ TEST_F(PersonalVocabularyViewDesktopTest, APageThatDisappearsDropsItsImport)
     EXPECT_FALSE(view->isPreparingImport());
 }
 
+// Built by GCC 12, imports cut short by the page going away freed their file's path and their
+// reader twice: the next import never brought its sheet, or the program ended in "double free or
+// corruption".
+TEST_F(PersonalVocabularyViewDesktopTest, ImportsCutShortByThePageGoingAwayLeaveTheNextOneWhole)
+{
+    showWith({});
+    const QString file = writeFile(u"terms.txt"_s, "Orbit\nKiruna\n");
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        view->show();
+        VocabularyFileDialog::setNextAnswer(file);
+        view->beginFileImport();
+        ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+        view->hide();
+        processPendingEvents();
+        EXPECT_FALSE(view->importSheet());
+    }
+
+    // The same with the read still running when the page goes: its late answer reaches nothing.
+    ContactNameFields mira;
+    mira.givenName = u"Mira"_s;
+    contacts->contacts = {mira};
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        view->show();
+        contacts->hold();
+        ConfirmationAlert::setNextAnswer(true);
+        view->beginContactsImport();
+        ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+        view->hide();
+        contacts->release();
+        // The read has ended once only the fixture and the page hold the address book.
+        ASSERT_TRUE(processEventsUntil([this] { return contacts.use_count() == 2; }));
+        processPendingEvents();
+        EXPECT_FALSE(view->importSheet());
+        EXPECT_FALSE(view->isPreparingImport());
+    }
+
+    view->show();
+    VocabularyFileDialog::setNextAnswer(file);
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    QStringList terms;
+    for (const PersonalVocabularyImportCandidate &candidate :
+        view->importSheet()->selection().preview().candidates)
+        terms.append(candidate.term);
+    EXPECT_EQ(terms, QStringList({u"Orbit"_s, u"Kiruna"_s}));
+    EXPECT_EQ(file, files.path() + u"/terms.txt"_s);
+}
+
 // A screen reader found one list item per term and nothing to press: the rows were painted, with
 // no buttons on the bus nor in the Tab order.
 TEST_F(PersonalVocabularyViewDesktopTest, AScreenReaderReadsEveryRowAndTabsThroughItsButtons)
