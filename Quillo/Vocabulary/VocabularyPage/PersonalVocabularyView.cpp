@@ -30,6 +30,7 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -492,7 +493,9 @@ void PersonalVocabularyView::completeImport(const PersonalVocabularyImportSummar
 void PersonalVocabularyView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    resetImportPreparation();
+    // The window system's hide comes with a minimised window, which keeps its page.
+    if (!event->spontaneous())
+        resetImportPreparation();
 }
 
 void PersonalVocabularyView::resetImportPreparation()

@@ -510,6 +510,55 @@ TEST_F(PersonalVocabularyViewDesktopTest, ImportsCutShortByThePageGoingAwayLeave
     EXPECT_EQ(file, files.path() + u"/terms.txt"_s);
 }
 
+// Qt hides a window's widgets when it is minimised: the page took that for going away, and closed
+// its import sheet with its ticks, or dropped a read still running.
+TEST_F(PersonalVocabularyViewDesktopTest, MinimisingTheWindowKeepsTheImport)
+{
+    showWith({});
+    const auto minimiseAndRestore = [this] {
+        view->showMinimized();
+        processPendingEvents();
+        view->showNormal();
+        ASSERT_TRUE(processEventsUntil([this] { return !view->isMinimized(); }));
+        processPendingEvents();
+    };
+
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, "Orbit\nKiruna\n"));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    PersonalVocabularyImportPreviewView *sheet = &settledImportSheet();
+    sheet->setSelected(1, false);
+    const QSet<QUuid> ticked = sheet->selection().selectedIDs();
+    minimiseAndRestore();
+    ASSERT_EQ(view->importSheet(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->selection().selectedIDs(), ticked);
+    EXPECT_EQ(ticked.size(), 1);
+    sheet->findChild<QPushButton *>(u"vocabulary.import.cancel"_s)->click();
+    processPendingEvents();
+
+    // A read running while the window is minimised brings its sheet once it ends.
+    ContactNameFields mira;
+    mira.givenName = u"Mira"_s;
+    contacts->contacts = {mira};
+    contacts->hold();
+    ConfirmationAlert::setNextAnswer(true);
+    view->beginContactsImport();
+    ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+    view->showMinimized();
+    processPendingEvents();
+    EXPECT_TRUE(view->isPreparingImport());
+    contacts->release();
+    view->showNormal();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    EXPECT_EQ(view->importSheet()->selection().preview().candidates.size(), 1);
+
+    // Closing the window still ends the import.
+    view->close();
+    processPendingEvents();
+    EXPECT_FALSE(view->importSheet());
+}
+
 // A screen reader found one list item per term and nothing to press: the rows were painted, with
 // no buttons on the bus nor in the Tab order.
 TEST_F(PersonalVocabularyViewDesktopTest, AScreenReaderReadsEveryRowAndTabsThroughItsButtons)
