@@ -106,6 +106,9 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     column->addWidget(makeTermList(holder));
     column->addStretch();
 
+    // Asked before the page follows the store, so that the rows are made once, for a store that
+    // refreshes.
+    store.refresh();
     for (const auto signal :
         {&PersonalVocabularyStore::itemsChanged, &PersonalVocabularyStore::isRefreshingChanged,
             &PersonalVocabularyStore::isMutatingChanged,
@@ -127,7 +130,6 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     connect(&preparation, &VocabularyImportPreparation::failed, this,
         &PersonalVocabularyView::showTransferError);
     refresh();
-    store.refresh();
 }
 
 PersonalVocabularyView::~PersonalVocabularyView() = default;
