@@ -11,6 +11,7 @@
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/VocabularyTerms.h"
 #include "Localization/L10n.h"
+#include "Support/RawValue.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/WindowScope/AppFocusScope.h"
 #include "Vocabulary/PersonalVocabularyImportFile.h"
@@ -28,10 +29,13 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -375,6 +379,65 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetInArabic)
     ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
     EXPECT_EQ(view->importSheet()->layoutDirection(), Qt::RightToLeft);
     expectLooksLike(settledImportSheet(), u"vocabulary-import-limit-arabic"_s);
+}
+
+// The candidates' list kept a scroll bar with arrows beside rows that all fit.
+TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetShowsAScrollBarOnlyToScroll)
+{
+    for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::arabic}) {
+        const QString code = rawValue(language);
+        SCOPED_TRACE(code.toStdString());
+        L10n::setInterfaceLanguage(language);
+        processPendingEvents();
+        showWith({u"Orbit"_s});
+        VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, "Orbit\nKiruna\nQuillo\n"));
+        view->beginFileImport();
+        ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+        PersonalVocabularyImportPreviewView &sheet = settledImportSheet();
+        auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
+        EXPECT_FALSE(candidates->verticalScrollBar()->isVisible());
+        EXPECT_EQ(candidates->verticalScrollBar()->maximum(), 0);
+        expectLooksLike(sheet, u"vocabulary-import-short-"_s + code);
+        view.reset();
+    }
+}
+
+// Qt draws a script that the button's font lacks from another font, whose marks reach beyond the
+// line: the Devanagari labels of the import and export menus touched the buttons' top edge.
+TEST_F(PersonalVocabularyViewDesktopTest, TheTransferMenusHoldTheirLabelsInEveryScript)
+{
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::english, InterfaceLanguage::arabic, InterfaceLanguage::hindi}) {
+        const QString code = rawValue(language);
+        SCOPED_TRACE(code.toStdString());
+        L10n::setInterfaceLanguage(language);
+        processPendingEvents();
+        showWith({u"Orbit"_s});
+        for (const QString &name : {u"vocabulary.import.menu"_s, u"vocabulary.export.menu"_s}) {
+            auto *menu = find<QToolButton>(name);
+            // The rows where the label and its icon leave dark pixels, inside the button's border.
+            const QImage drawn = menu->grab().toImage();
+            int top = drawn.height();
+            int bottom = -1;
+            for (int y = 1; y < drawn.height() - 1; ++y) {
+                for (int x = 2; x < drawn.width() - 2; ++x) {
+                    if (qGray(drawn.pixel(x, y)) < 110) {
+                        top = std::min(top, y);
+                        bottom = y;
+                    }
+                }
+            }
+            ASSERT_GE(bottom, top) << name.toStdString();
+            // Clear of the edges: a Devanagari label had 5 rows above it, 9 below.
+            const int above = top;
+            const int below = drawn.height() - 1 - bottom;
+            EXPECT_GE(above, 6) << name.toStdString() << ": " << above << " above";
+            EXPECT_GE(below, 4) << name.toStdString() << ": " << below << " below";
+        }
+        expectLooksLike(*find<QToolButton>(u"vocabulary.import.menu"_s)->parentWidget(),
+            u"vocabulary-header-"_s + code);
+        view.reset();
+    }
 }
 
 TEST_F(PersonalVocabularyViewDesktopTest, ExportsReadBackAsTheSameTermsUnderTheDatedName)
