@@ -1,10 +1,13 @@
 // The vocabulary page and its import sheet: with 5,000 candidates in the sheet, selecting all and
 // ticking one recomputed (the selection's evaluation alone, and with the sheet redrawing from
-// it); the page showing 200 terms made from scratch; and a file whose one line normalises to
-// eighteen times its length (1 MiB of U+FDFA) imported from its choice to the sheet shown, whose
-// preview is built off the interface thread. Runs in the headless desktop
+// it); the page showing 200 terms made from scratch; the page shown as its section is entered,
+// with its store's answer arriving 30 ms later, until its last row is made: the longest stretch
+// the interface thread ran without a turn of its event loop; and a file whose one line normalises
+// to eighteen times its length (1 MiB of U+FDFA) imported from its choice to the sheet shown,
+// whose preview is built off the interface thread. Runs in the headless desktop
 // (scripts/headless-session). Each time is the median of its runs, in wall-clock time and in the
-// main thread's CPU time, which a busy machine inflates less.
+// main thread's CPU time, which a busy machine inflates less; the stretch is given as the median
+// and the largest of its runs.
 
 #include "BenchmarkTiming.h"
 
@@ -17,15 +20,21 @@
 #include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
 #include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
+#include "Vocabulary/VocabularyPage/VocabularyTermList.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -57,6 +66,32 @@ QStringList numbered(const QString &prefix, int count)
     for (int index = 0; index < count; ++index)
         terms.append(prefix + QString::number(index));
     return terms;
+}
+
+// Runs `start` from the event loop and the loop until `settled`: the longest stretch, in ms, for
+// which the thread ran without a turn of its loop, as the largest gap of a 1 ms heartbeat.
+double longestStretch(const std::function<void()> &start, const std::function<bool()> &settled)
+{
+    QElapsedTimer elapsed;
+    qint64 lastBeat = 0;
+    qint64 longest = 0;
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    heartbeat.setInterval(1);
+    QEventLoop loop;
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 now = elapsed.nsecsElapsed();
+        longest = std::max(longest, now - lastBeat);
+        lastBeat = now;
+        if (settled())
+            loop.quit();
+    });
+    elapsed.start();
+    heartbeat.start();
+    QTimer::singleShot(0, start);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return std::max(0.0, double(longest) / 1e6 - 1.0);
 }
 
 } // namespace
@@ -111,6 +146,32 @@ int main(int argc, char **argv)
         page.repaint();
         // The page's own fetch is left unanswered: the next page's store call is ignored.
     });
+
+    std::vector<double> stretches;
+    for (int run = 0; run < runs; ++run) {
+        std::unique_ptr<PersonalVocabularyView> page;
+        stretches.push_back(longestStretch(
+            [&] {
+                page = std::make_unique<PersonalVocabularyView>(
+                    PersonalVocabularyView::Services {store, contacts, privacySettings, clock});
+                page->resize(880, 900);
+                page->show();
+                // The server answers with the terms the store already shows.
+                QTimer::singleShot(30, [&] {
+                    client->last().snapshot->resolve(
+                        vocabularySnapshot(numbered(u"stored term "_s, 200)));
+                });
+            },
+            [&] {
+                return page && !store.isRefreshing()
+                    && page->findChild<VocabularyTermList *>()->row(199);
+            }));
+        page.reset();
+        settle();
+    }
+    std::printf("%-58s %8.2f ms median %8.2f ms max\n",
+        "page with 200 terms and its store's answer: longest stretch", median(stretches),
+        *std::max_element(stretches.begin(), stretches.end()));
 
     const QString ligatures = cache.path() + u"/ligatures.txt"_s;
     QFile file(ligatures);

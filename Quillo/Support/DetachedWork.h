@@ -21,6 +21,10 @@ namespace Quillo {
 // none, sets `cancelled` for the work to give up, and drops what it still returns. Nothing joins
 // the thread: unlike the global thread pool's work, which the application's end waits for, work
 // nobody waits for any more never holds up the quit, however long a call of it hangs.
+//
+// Make `work` outside any co_await expression: GCC 12 destroys a lambda with captures made inside
+// one twice (`co_await runDetached<T>([copy] { ... }, stop)` frees what `copy` holds twice), so a
+// coroutine awaits a task that a plain function has started with its work.
 template<typename T, typename Work>
 QCoro::Task<std::optional<T>> runDetached(Work work, std::stop_token stop)
 {

@@ -185,10 +185,9 @@ void PersonalVocabularyStore::refresh(std::optional<PersonalVocabularyError> kee
                 *self, self->m_isRefreshing, false, &PersonalVocabularyStore::isRefreshingChanged);
             publish(*self, self->m_hasLoaded, true, &PersonalVocabularyStore::hasLoadedChanged);
             self->finishTask(request.id);
-            // A refused token signs out whatever error was kept.
-            if (*failure == PersonalVocabularyError::unauthorized)
-                self->reportFailure(*failure);
-            else if (keep)
+            // The kept error stays on screen; the fetch's own failure, a refused token included,
+            // is dropped.
+            if (keep)
                 self->reportFailure(*keep);
             // An account whose vocabulary the server has not set up yet has none.
             else if (*failure == PersonalVocabularyError::backendNotProvisioned

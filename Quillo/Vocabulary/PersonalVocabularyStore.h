@@ -42,8 +42,8 @@ public:
     QStringList contextTerms() const override;
 
     // Fetches the current snapshot unless a request runs or nobody is signed in. `keep` is the
-    // error shown meanwhile and afterwards, whatever the fetch ends with (except `unauthorized`,
-    // which always shows and signs out).
+    // error shown meanwhile and afterwards, whatever the fetch ends with: its own failure, even
+    // `unauthorized`, is dropped and signs nobody out.
     void refresh(std::optional<PersonalVocabularyError> keep = std::nullopt);
     // Changes run their local pre-check first (its failure shows, and nothing is sent), then
     // send one request unless one runs or nobody is signed in. `raw` is sent as typed.

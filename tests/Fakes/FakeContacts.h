@@ -44,10 +44,12 @@ public:
         return true;
     }
 
+    // Holds the next enumerations; hasBegunEnumerating() tells when one has begun since.
     void hold()
     {
         const std::lock_guard lock(gate);
         held = true;
+        enumerating = false;
     }
     void release()
     {

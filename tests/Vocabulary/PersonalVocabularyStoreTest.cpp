@@ -239,29 +239,55 @@ TEST_F(PersonalVocabularyStoreTest, ImportsSendTheAvailableCandidatesAndCheckThe
     }
 }
 
-TEST_F(PersonalVocabularyStoreTest, UnauthorizedSignsOutOnceAndAlwaysWins)
+// A fetch that keeps an earlier error on screen drops its own failure: a refused token there
+// signed the user out although the error shown was another.
+TEST_F(PersonalVocabularyStoreTest, UnauthorizedSignsOutOnceUnlessAFetchKeepsAnError)
 {
     struct Case
     {
         const char *name;
         // Runs until the request that is answered `unauthorized`.
         std::function<void()> reach;
+        // The error kept by that request; none when it signs out.
+        std::optional<Error> kept;
     };
     const Case cases[] = {
-        {"fetch", [] {}},
+        {"fetch", [] {}, std::nullopt},
         {"add",
             [this] {
                 answer(orbit);
                 store.addTerm(u"Quillo"_s);
                 settle();
-            }},
+            },
+            std::nullopt},
+        {"import",
+            [this] {
+                answer(orbit);
+                store.importTerms(buildVocabularyImportPreview(
+                    PersonalVocabularyImportSource::txt, {u"Kiruna"_s}, store.items())
+                                      .candidates);
+                settle();
+            },
+            std::nullopt},
         {"fetch keeping a duplicate",
             [this] {
                 answer(orbit);
                 store.addTerm(u"Quillo"_s);
                 settle();
                 answer(Error::duplicateTerm);
-            }},
+            },
+            Error::duplicateTerm},
+        {"fetch keeping a changed capacity",
+            [this] {
+                answer(orbit);
+                store.importTerms(buildVocabularyImportPreview(
+                    PersonalVocabularyImportSource::txt, {u"Kiruna"_s}, store.items())
+                                      .candidates);
+                settle();
+                client->last().import->resolve(Error::importCapacityChanged);
+                settle();
+            },
+            Error::importCapacityChanged},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,12 +295,24 @@ TEST_F(PersonalVocabularyStoreTest, UnauthorizedSignsOutOnceAndAlwaysWins)
         ASSERT_TRUE(cache.save(orbit, u"production"_s, alice.userID));
         signIn();
         c.reach();
-        answer(Error::unauthorized);
+        if (client->last().operation == u"import"_s)
+            client->last().import->resolve(Error::unauthorized);
+        else
+            client->last().snapshot->resolve(Error::unauthorized);
+        settle();
+        EXPECT_FALSE(store.isRefreshing());
+        EXPECT_FALSE(store.isMutating());
+        if (c.kept) {
+            EXPECT_EQ(unauthorizedCalls, 0);
+            EXPECT_EQ(store.error(), c.kept);
+            EXPECT_EQ(store.items(), orbit.items);
+            EXPECT_TRUE(store.hasLoaded());
+            store.updateSession(std::nullopt);
+            continue;
+        }
         EXPECT_EQ(unauthorizedCalls, 1);
         EXPECT_TRUE(store.items().isEmpty());
         EXPECT_FALSE(store.hasLoaded());
-        EXPECT_FALSE(store.isRefreshing());
-        EXPECT_FALSE(store.isMutating());
         // Signed out, nothing more is asked.
         const auto asked = client->calls.size();
         store.refresh();

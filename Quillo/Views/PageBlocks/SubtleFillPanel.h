@@ -4,17 +4,21 @@
 
 namespace Quillo {
 
-// A rounded rectangle of radius 10 in the pages' subtle fill, behind whatever layout it is given:
-// the history page's search field, the home page's readiness tiles.
+// A rounded rectangle in the pages' subtle fill, behind whatever layout it is given: the history
+// page's search field, the home page's readiness tiles (radius 10), the vocabulary page's
+// transfer status and empty state (radius 12).
 class SubtleFillPanel : public QWidget
 {
     Q_OBJECT
 
 public:
-    using QWidget::QWidget;
+    explicit SubtleFillPanel(QWidget *parent = nullptr, qreal radius = 10);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal radius;
 };
 
 } // namespace Quillo

@@ -6,6 +6,7 @@
 #include "Views/PageBlocks/CaptionCapsule.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -314,7 +315,8 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MainPageScrollViewConfiguration::apply(*list);
     list->setUniformItemSizes(true);
     list->viewport()->setAutoFillBackground(false);
     list->viewport()->setMouseTracking(true);

@@ -7,6 +7,7 @@
 #include <unicode/usearch.h>
 
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 
@@ -161,11 +162,16 @@ PersonalVocabularyPageContent PersonalVocabularyPageContent::make(
         return content;
     }
     content.rows.reserve(visible.size());
-    for (const PersonalVocabularyTerm &term : visible)
-        content.rows.append({term,
-            L10n::format(
-                u"vocabulary.term.characters", {vocabularyNumber(Unicode::scalarCount(term.term))}),
-            state.editingID == term.id});
+    // Terms hold at most 60 characters: each count is worded once.
+    QHash<qsizetype, QString> counts;
+    for (const PersonalVocabularyTerm &term : visible) {
+        const qsizetype count = Unicode::scalarCount(term.term);
+        auto worded = counts.constFind(count);
+        if (worded == counts.cend())
+            worded = counts.insert(
+                count, L10n::format(u"vocabulary.term.characters", {vocabularyNumber(count)}));
+        content.rows.append({term, *worded, state.editingID == term.id});
+    }
     return content;
 }
 

@@ -32,14 +32,20 @@
 #include <QCoreApplication>
 #include <QFuture>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainterPath>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -61,8 +67,21 @@ QToolButton *makeTransferMenu(const QString &title, const QString &symbol,
         MainPageTypography::systemFont(13), parent->locale()));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setPopupMode(QToolButton::InstantPopup);
-    button->setStyleSheet(
-        u"QToolButton { padding: 3px 8px; } QToolButton::menu-indicator { image: none; }"_s);
+    // A script the font lacks (Devanagari) is drawn from another font, whose line leaves its marks
+    // above the headline at its top and room for marks below: the style centres that line, which
+    // brings the label against the button's top edge. The button grows by the room the line leaves
+    // below the label beyond what it leaves above, which the centred line shares out.
+    QTextLayout layout(title, button->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QPainterPath ink;
+    ink.addText(0, 0, button->font(), title);
+    const qreal above = line.ascent() + ink.boundingRect().top();
+    const qreal below = line.descent() - ink.boundingRect().bottom();
+    const int lower = std::max(0, int(std::lround(below - above)));
+    button->setStyleSheet(u"QToolButton { padding: %1px 8px 3px 8px; } "
+                          u"QToolButton::menu-indicator { image: none; }"_s.arg(3 + lower));
     auto *menu = new QMenu(button);
     for (const auto &[text, action] : items)
         QObject::connect(showLocalized(menu->addAction(QString()), text, &QAction::setText),
@@ -109,6 +128,9 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     column->addWidget(makeTermList(holder));
     column->addStretch();
 
+    // Asked before the page follows the store, so that the rows are made once, for a store that
+    // refreshes.
+    store.refresh();
     for (const auto signal :
         {&PersonalVocabularyStore::itemsChanged, &PersonalVocabularyStore::isRefreshingChanged,
             &PersonalVocabularyStore::isMutatingChanged,
@@ -133,7 +155,6 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &PersonalVocabularyView::refresh);
     refresh();
-    store.refresh();
 }
 
 PersonalVocabularyView::~PersonalVocabularyView() = default;
@@ -180,7 +201,7 @@ QWidget *PersonalVocabularyView::makeHeaderRow(QWidget *parent)
 
 QWidget *PersonalVocabularyView::makeTransferStatus(QWidget *parent)
 {
-    transferStatus = new SubtleFillPanel(parent);
+    transferStatus = new SubtleFillPanel(parent, 12);
     transferStatus->setObjectName(u"vocabulary.transfer.status"_s);
     auto *row = new QHBoxLayout(transferStatus);
     row->setContentsMargins(12, 12, 12, 12);
@@ -242,7 +263,7 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     loadingRow->addStretch();
     stack->addWidget(loading);
 
-    empty = new SubtleFillPanel(section);
+    empty = new SubtleFillPanel(section, 12);
     empty->setObjectName(u"vocabulary.empty"_s);
     empty->setMinimumHeight(130);
     auto *emptyStack = new QVBoxLayout(empty);
@@ -503,7 +524,9 @@ void PersonalVocabularyView::completeImport(const PersonalVocabularyImportSummar
 void PersonalVocabularyView::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    resetImportPreparation();
+    // The window system's hide comes with a minimised window, which keeps its page.
+    if (!event->spontaneous())
+        resetImportPreparation();
 }
 
 void PersonalVocabularyView::resetImportPreparation()

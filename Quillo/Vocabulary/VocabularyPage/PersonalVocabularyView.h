@@ -63,10 +63,10 @@ public:
     bool isPreparingImport() const { return preparation.isPreparing(); }
     const PersonalVocabularyPageContent &content() const { return m_content; }
 
-private:
 protected:
     // A page that disappears (its window closed or hidden, another root shown) resets its import:
-    // a reading still running reports nothing, and the sheet closes.
+    // a reading still running reports nothing, and the sheet closes. Minimising its window does
+    // not.
     void hideEvent(QHideEvent *event) override;
 
 private:

@@ -18,7 +18,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QSet>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -31,8 +32,8 @@ constexpr int horizontalInset = 14;
 constexpr int verticalInset = 12;
 constexpr int spacing = 12;
 constexpr int symbolWidth = 22;
-// Rows made on one turn of the event loop: a screenful.
-constexpr int rowsPerTurn = 12;
+// Rows made on one turn of the event loop: about the screenful below the page's cards.
+constexpr int rowsPerTurn = 8;
 
 const QColor termRed(255, 59, 48);
 
@@ -42,6 +43,23 @@ int rowContentHeight()
     const int line = std::max(QFontMetrics(MainPageTypography::regular14()).height(),
         QFontMetrics(MainPageTypography::medium13()).height() + 8);
     return std::max(line, 30);
+}
+
+// The controls of a row that Tab stops at, in the row's order.
+QList<QWidget *> tabStops(const QWidget &row)
+{
+    QList<QWidget *> stops;
+    for (QWidget *control : row.findChildren<QWidget *>()) {
+        if (control->focusPolicy() & Qt::TabFocus)
+            stops.append(control);
+    }
+    return stops;
+}
+
+QWidget *lastTabStop(const QWidget &row)
+{
+    const QList<QWidget *> stops = tabStops(row);
+    return stops.isEmpty() ? nullptr : stops.last();
 }
 
 QHBoxLayout *makeRowLayout(QWidget *parent)
@@ -54,13 +72,9 @@ QHBoxLayout *makeRowLayout(QWidget *parent)
 
 } // namespace
 
-VocabularyTermList::VocabularyTermList(QWidget *parent)
-    : QWidget(parent), stack(new QVBoxLayout(this))
+VocabularyTermList::VocabularyTermList(QWidget *parent) : QWidget(parent)
 {
     setObjectName(u"vocabulary.list"_s);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(termRowGap);
-    stack->addStretch();
     stylePlainButtons(*this, u"edit"_s, brandBlue());
     stylePlainButtons(*this, u"delete"_s, termRed);
 }
@@ -109,7 +123,6 @@ void VocabularyTermList::setRows(
             continue;
         }
         if (*view) {
-            stack->removeWidget(*view);
             (*view)->hide();
             (*view)->deleteLater();
         }
@@ -121,20 +134,22 @@ void VocabularyTermList::setRows(
     m_canSave = canSave;
     // Room for every row at once, so that the page scrolls as far before the last rows are made.
     const int rowCount = int(rows.size());
-    setMinimumHeight(rowCount == 0
+    setFixedHeight(rowCount == 0
             ? 0
             : rowCount * VocabularyTermRowView::rowHeight() + (rowCount - 1) * termRowGap);
-    makeRows();
+    // The first screenful comes at once; rows beyond it only on the turns that make them, so that
+    // a change of the store never makes rows too.
+    makeRows(laidOut.size() < rowsPerTurn ? rowsPerTurn - int(laidOut.size()) : 0);
 }
 
-void VocabularyTermList::makeRows()
+void VocabularyTermList::makeRows(int count)
 {
     int made = 0;
     QList<VocabularyTermRowView *> ordered;
     for (const VocabularyTermRow &row : std::as_const(m_rows)) {
         QPointer<VocabularyTermRowView> &view = views[row.term.id];
         if (!view) {
-            if (made == rowsPerTurn) {
+            if (made == count) {
                 views.remove(row.term.id);
                 break;
             }
@@ -144,39 +159,49 @@ void VocabularyTermList::makeRows()
         view->setRow(row, m_editingTerm, m_canChange, m_canSave);
         ordered.append(view);
     }
-    // The first screenful comes at once, the others a few at a time on the next turns.
+    // The others come a few at a time on the next turns.
     if (ordered.size() < m_rows.size() && !std::exchange(moreScheduled, true)) {
         QMetaObject::invokeMethod(
             this,
             [this] {
                 moreScheduled = false;
-                makeRows();
+                makeRows(rowsPerTurn);
             },
             Qt::QueuedConnection);
     }
     if (ordered == laidOut)
         return;
-    for (VocabularyTermRowView *view : std::as_const(laidOut)) {
-        if (view)
-            stack->removeWidget(view);
-    }
+    // Rows made after those on screen join them at the end; any other change places all again.
+    const bool appended = ordered.size() > laidOut.size()
+        && std::equal(laidOut.cbegin(), laidOut.cend(), ordered.cbegin());
+    const qsizetype first = appended ? laidOut.size() : 0;
     laidOut = ordered;
-    // Above the stretch that keeps them at the top while the last rows are still to come.
-    for (qsizetype index = 0; index < ordered.size(); ++index) {
-        stack->insertWidget(int(index), ordered[index]);
+    for (qsizetype index = first; index < ordered.size(); ++index) {
+        place(index);
         ordered[index]->show();
     }
     // Tab goes through the rows in their order on screen, whenever each was made.
-    QWidget *previous = nullptr;
-    for (VocabularyTermRowView *view : ordered) {
-        for (QWidget *control : view->findChildren<QWidget *>()) {
-            if (control->focusPolicy() & Qt::TabFocus) {
-                if (previous)
-                    QWidget::setTabOrder(previous, control);
-                previous = control;
-            }
+    QWidget *previous = first > 0 ? lastTabStop(*ordered[first - 1]) : nullptr;
+    for (qsizetype index = first; index < ordered.size(); ++index) {
+        for (QWidget *control : tabStops(*ordered[index])) {
+            if (previous)
+                QWidget::setTabOrder(previous, control);
+            previous = control;
         }
     }
+}
+
+void VocabularyTermList::place(qsizetype index) const
+{
+    const int height = VocabularyTermRowView::rowHeight();
+    laidOut[index]->setGeometry(0, int(index) * (height + termRowGap), width(), height);
+}
+
+void VocabularyTermList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    for (qsizetype index = 0; index < laidOut.size(); ++index)
+        place(index);
 }
 
 VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
@@ -235,6 +260,12 @@ int VocabularyTermRowView::rowHeight()
 void VocabularyTermRowView::setRow(
     const VocabularyTermRow &row, const QString &editingTerm, bool canChange, bool canSave)
 {
+    // A row whose term, mode and buttons stay as they are is left alone.
+    if (hasRow && row == m_row && canChange == m_canChange && canSave == m_canSave)
+        return;
+    hasRow = true;
+    m_canChange = canChange;
+    m_canSave = canSave;
     m_row = row;
     term->setText(row.term.term);
     term->setAccessibleName(row.term.term);

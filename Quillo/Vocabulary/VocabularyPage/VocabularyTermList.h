@@ -10,7 +10,6 @@ class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QVBoxLayout;
 
 namespace Quillo {
 
@@ -22,7 +21,8 @@ class VocabularyTermRowView;
 // holds a text field with cancel and save instead. Every row is made of widgets, so that each
 // control is in the Tab order and on the accessibility bus: a screenful at once, the others a
 // few at a time on the next turns of the event loop. A row is kept while its term stays, and
-// updated in place.
+// updated in place. Rows have one height, and the list places them itself: a row shown later
+// lays out nothing but itself, where a layout would lay out the whole page again for each.
 class VocabularyTermList final : public QWidget
 {
     Q_OBJECT
@@ -49,11 +49,16 @@ Q_SIGNALS:
     void editCancelled();
     void editCommitted(const PersonalVocabularyTerm &term);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     VocabularyTermRowView *makeRow(const QString &id);
-    void makeRows();
+    // Updates the rows made and makes at most `count` more, in the rows' order.
+    void makeRows(int count);
+    // Puts the row at `index` of those shown in its place.
+    void place(qsizetype index) const;
 
-    QVBoxLayout *stack;
     QList<VocabularyTermRow> m_rows;
     QString m_editingTerm;
     bool m_canChange = false;
@@ -93,6 +98,9 @@ protected:
 
 private:
     VocabularyTermRow m_row;
+    bool hasRow = false;
+    bool m_canChange = false;
+    bool m_canSave = false;
     QWidget *display;
     QLabel *term;
     QLabel *count;

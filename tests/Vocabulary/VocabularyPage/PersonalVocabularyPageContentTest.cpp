@@ -1,7 +1,11 @@
 #include "Vocabulary/VocabularyPage/PersonalVocabularyPageContent.h"
 
+#include "Fakes/SourceStringTables.h"
 #include "Fakes/VocabularyTerms.h"
 #include "Localization/L10n.h"
+
+#include <QLocale>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -224,6 +228,42 @@ TEST(PersonalVocabularyPageContentTest, FileNamesAndFormats)
     };
     for (const Case &c : cases)
         EXPECT_EQ(vocabularyImportFormat(c.path), c.format) << c.path.toStdString();
+}
+
+// Counts are filled in with the interface language's digits and grouping: the fixed numbers that
+// the texts spell out must look the same beside them, not "٦ من ٢٠٠" next to "200 … 4,000".
+TEST(PersonalVocabularyPageContentTest, TextsWriteTheirNumbersAsTheInterfaceLanguageDoes)
+{
+    // The texts that spell out limits; "UTF-8" elsewhere is a name, not a number.
+    const QStringList keys {u"vocabulary.limits.detail"_s, u"vocabulary.error.invalid_term"_s,
+        u"vocabulary.error.term_limit"_s, u"vocabulary.error.total_limit"_s,
+        u"vocabulary.import.error.file_too_large"_s, u"vocabulary.import.error.too_many_records"_s};
+    // Digits, with groups of three after a comma, full stop, space or Arabic separator.
+    const QRegularExpression number(
+        u"\\p{Nd}+(?:[,. \\x{00A0}\\x{202F}\\x{066C}]\\p{Nd}{3})*(?!\\p{Nd})"_s);
+    int checked = 0;
+    for (const QString &identifier : sourceStringTableIdentifiers()) {
+        SCOPED_TRACE(identifier.toStdString());
+        const auto table = sourceStringTable(identifier);
+        ASSERT_TRUE(table);
+        const QLocale locale(identifier);
+        for (const auto &[key, text] : *table) {
+            if (!keys.contains(key))
+                continue;
+            for (auto match = number.globalMatch(text); match.hasNext();) {
+                const QString written = match.next().captured();
+                qint64 value = 0;
+                for (const QChar character : written) {
+                    if (character.isDigit())
+                        value = value * 10 + character.digitValue();
+                }
+                EXPECT_EQ(written, locale.toString(value)) << key.toStdString();
+                ++checked;
+            }
+        }
+    }
+    // The numbers were found at all.
+    EXPECT_GE(checked, sourceStringTableIdentifiers().size());
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/VocabularyTerms.h"
 #include "Localization/L10n.h"
+#include "Support/RawValue.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/WindowScope/AppFocusScope.h"
 #include "Vocabulary/PersonalVocabularyImportFile.h"
@@ -28,10 +29,13 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -377,6 +381,65 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetInArabic)
     expectLooksLike(settledImportSheet(), u"vocabulary-import-limit-arabic"_s);
 }
 
+// The candidates' list kept a scroll bar with arrows beside rows that all fit.
+TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetShowsAScrollBarOnlyToScroll)
+{
+    for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::arabic}) {
+        const QString code = rawValue(language);
+        SCOPED_TRACE(code.toStdString());
+        L10n::setInterfaceLanguage(language);
+        processPendingEvents();
+        showWith({u"Orbit"_s});
+        VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, "Orbit\nKiruna\nQuillo\n"));
+        view->beginFileImport();
+        ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+        PersonalVocabularyImportPreviewView &sheet = settledImportSheet();
+        auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
+        EXPECT_FALSE(candidates->verticalScrollBar()->isVisible());
+        EXPECT_EQ(candidates->verticalScrollBar()->maximum(), 0);
+        expectLooksLike(sheet, u"vocabulary-import-short-"_s + code);
+        view.reset();
+    }
+}
+
+// Qt draws a script that the button's font lacks from another font, whose marks reach beyond the
+// line: the Devanagari labels of the import and export menus touched the buttons' top edge.
+TEST_F(PersonalVocabularyViewDesktopTest, TheTransferMenusHoldTheirLabelsInEveryScript)
+{
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::english, InterfaceLanguage::arabic, InterfaceLanguage::hindi}) {
+        const QString code = rawValue(language);
+        SCOPED_TRACE(code.toStdString());
+        L10n::setInterfaceLanguage(language);
+        processPendingEvents();
+        showWith({u"Orbit"_s});
+        for (const QString &name : {u"vocabulary.import.menu"_s, u"vocabulary.export.menu"_s}) {
+            auto *menu = find<QToolButton>(name);
+            // The rows where the label and its icon leave dark pixels, inside the button's border.
+            const QImage drawn = menu->grab().toImage();
+            int top = drawn.height();
+            int bottom = -1;
+            for (int y = 1; y < drawn.height() - 1; ++y) {
+                for (int x = 2; x < drawn.width() - 2; ++x) {
+                    if (qGray(drawn.pixel(x, y)) < 110) {
+                        top = std::min(top, y);
+                        bottom = y;
+                    }
+                }
+            }
+            ASSERT_GE(bottom, top) << name.toStdString();
+            // Clear of the edges: a Devanagari label had 5 rows above it, 9 below.
+            const int above = top;
+            const int below = drawn.height() - 1 - bottom;
+            EXPECT_GE(above, 6) << name.toStdString() << ": " << above << " above";
+            EXPECT_GE(below, 4) << name.toStdString() << ": " << below << " below";
+        }
+        expectLooksLike(*find<QToolButton>(u"vocabulary.import.menu"_s)->parentWidget(),
+            u"vocabulary-header-"_s + code);
+        view.reset();
+    }
+}
+
 TEST_F(PersonalVocabularyViewDesktopTest, ExportsReadBackAsTheSameTermsUnderTheDatedName)
 {
     const QStringList terms {
@@ -458,6 +521,105 @@ TEST_F(PersonalVocabularyViewDesktopTest, APageThatDisappearsDropsItsImport)
     processPendingEvents();
     EXPECT_FALSE(view->importSheet());
     EXPECT_FALSE(view->isPreparingImport());
+}
+
+// Built by GCC 12, imports cut short by the page going away freed their file's path and their
+// reader twice: the next import never brought its sheet, or the program ended in "double free or
+// corruption".
+TEST_F(PersonalVocabularyViewDesktopTest, ImportsCutShortByThePageGoingAwayLeaveTheNextOneWhole)
+{
+    showWith({});
+    const QString file = writeFile(u"terms.txt"_s, "Orbit\nKiruna\n");
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        view->show();
+        VocabularyFileDialog::setNextAnswer(file);
+        view->beginFileImport();
+        ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+        view->hide();
+        processPendingEvents();
+        EXPECT_FALSE(view->importSheet());
+    }
+
+    // The same with the read still running when the page goes: its late answer reaches nothing.
+    ContactNameFields mira;
+    mira.givenName = u"Mira"_s;
+    contacts->contacts = {mira};
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        view->show();
+        contacts->hold();
+        ConfirmationAlert::setNextAnswer(true);
+        view->beginContactsImport();
+        ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+        view->hide();
+        contacts->release();
+        // The read has ended once only the fixture and the page hold the address book.
+        ASSERT_TRUE(processEventsUntil([this] { return contacts.use_count() == 2; }));
+        processPendingEvents();
+        EXPECT_FALSE(view->importSheet());
+        EXPECT_FALSE(view->isPreparingImport());
+    }
+
+    view->show();
+    VocabularyFileDialog::setNextAnswer(file);
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    QStringList terms;
+    for (const PersonalVocabularyImportCandidate &candidate :
+        view->importSheet()->selection().preview().candidates)
+        terms.append(candidate.term);
+    EXPECT_EQ(terms, QStringList({u"Orbit"_s, u"Kiruna"_s}));
+    EXPECT_EQ(file, files.path() + u"/terms.txt"_s);
+}
+
+// Qt hides a window's widgets when it is minimised: the page took that for going away, and closed
+// its import sheet with its ticks, or dropped a read still running.
+TEST_F(PersonalVocabularyViewDesktopTest, MinimisingTheWindowKeepsTheImport)
+{
+    showWith({});
+    const auto minimiseAndRestore = [this] {
+        view->showMinimized();
+        processPendingEvents();
+        view->showNormal();
+        ASSERT_TRUE(processEventsUntil([this] { return !view->isMinimized(); }));
+        processPendingEvents();
+    };
+
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, "Orbit\nKiruna\n"));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    PersonalVocabularyImportPreviewView *sheet = &settledImportSheet();
+    sheet->setSelected(1, false);
+    const QSet<QUuid> ticked = sheet->selection().selectedIDs();
+    minimiseAndRestore();
+    ASSERT_EQ(view->importSheet(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->selection().selectedIDs(), ticked);
+    EXPECT_EQ(ticked.size(), 1);
+    sheet->findChild<QPushButton *>(u"vocabulary.import.cancel"_s)->click();
+    processPendingEvents();
+
+    // A read running while the window is minimised brings its sheet once it ends.
+    ContactNameFields mira;
+    mira.givenName = u"Mira"_s;
+    contacts->contacts = {mira};
+    contacts->hold();
+    ConfirmationAlert::setNextAnswer(true);
+    view->beginContactsImport();
+    ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+    view->showMinimized();
+    processPendingEvents();
+    EXPECT_TRUE(view->isPreparingImport());
+    contacts->release();
+    view->showNormal();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    EXPECT_EQ(view->importSheet()->selection().preview().candidates.size(), 1);
+
+    // Closing the window still ends the import.
+    view->close();
+    processPendingEvents();
+    EXPECT_FALSE(view->importSheet());
 }
 
 // A screen reader found one list item per term and nothing to press: the rows were painted, with
