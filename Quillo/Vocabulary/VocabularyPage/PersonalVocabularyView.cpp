@@ -56,32 +56,42 @@ namespace {
 const QColor systemRed(255, 59, 48);
 const QColor systemGreen(52, 199, 89);
 
+// A script the font lacks (Devanagari) is drawn from another font, whose line leaves its marks
+// above the headline at its top and room for marks below: the style centres that line, which
+// brings the label against the button's top edge. The button grows by the room the line leaves
+// below the label beyond what it leaves above, which the centred line shares out.
+QString transferMenuStyleSheet(const QString &label, const QFont &font)
+{
+    QTextLayout layout(label, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QPainterPath ink;
+    ink.addText(0, 0, font, label);
+    const qreal above = line.ascent() + ink.boundingRect().top();
+    const qreal below = line.descent() - ink.boundingRect().bottom();
+    const int lower = std::max(0, int(std::lround(below - above)));
+    return u"QToolButton { padding: %1px 8px 3px 8px; } "
+           u"QToolButton::menu-indicator { image: none; }"_s.arg(3 + lower);
+}
+
 // `title` and the items' texts are localization keys.
 QToolButton *makeTransferMenu(const QString &title, const QString &symbol,
     const QList<std::pair<QString, std::function<void()>>> &items, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
-    showLocalized(button, title, &QAbstractButton::setText);
     button->setFont(MainPageTypography::medium14());
     button->setIcon(SymbolImage::icon(symbol, parent->palette().color(QPalette::WindowText),
         MainPageTypography::systemFont(13), parent->locale()));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setPopupMode(QToolButton::InstantPopup);
-    // A script the font lacks (Devanagari) is drawn from another font, whose line leaves its marks
-    // above the headline at its top and room for marks below: the style centres that line, which
-    // brings the label against the button's top edge. The button grows by the room the line leaves
-    // below the label beyond what it leaves above, which the centred line shares out.
-    QTextLayout layout(title, button->font());
-    layout.beginLayout();
-    const QTextLine line = layout.createLine();
-    layout.endLayout();
-    QPainterPath ink;
-    ink.addText(0, 0, button->font(), title);
-    const qreal above = line.ascent() + ink.boundingRect().top();
-    const qreal below = line.descent() - ink.boundingRect().bottom();
-    const int lower = std::max(0, int(std::lround(below - above)));
-    button->setStyleSheet(u"QToolButton { padding: %1px 8px 3px 8px; } "
-                          u"QToolButton::menu-indicator { image: none; }"_s.arg(3 + lower));
+    const auto showTitle = [button, title] {
+        button->setText(L10n::string(title));
+        button->setStyleSheet(transferMenuStyleSheet(button->text(), button->font()));
+    };
+    showTitle();
+    QObject::connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange,
+        button, showTitle);
     auto *menu = new QMenu(button);
     for (const auto &[text, action] : items)
         QObject::connect(showLocalized(menu->addAction(QString()), text, &QAction::setText),

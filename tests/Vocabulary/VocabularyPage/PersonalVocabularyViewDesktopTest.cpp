@@ -406,13 +406,14 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetShowsAScrollBarOnlyToScr
 // line: the Devanagari labels of the import and export menus touched the buttons' top edge.
 TEST_F(PersonalVocabularyViewDesktopTest, TheTransferMenusHoldTheirLabelsInEveryScript)
 {
+    // One page through every language: its labels follow each change in place.
+    showWith({u"Orbit"_s});
     for (const InterfaceLanguage language :
         {InterfaceLanguage::english, InterfaceLanguage::arabic, InterfaceLanguage::hindi}) {
         const QString code = rawValue(language);
         SCOPED_TRACE(code.toStdString());
         L10n::setInterfaceLanguage(language);
         processPendingEvents();
-        showWith({u"Orbit"_s});
         for (const QString &name : {u"vocabulary.import.menu"_s, u"vocabulary.export.menu"_s}) {
             auto *menu = find<QToolButton>(name);
             // The rows where the label and its icon leave dark pixels, inside the button's border.
@@ -436,7 +437,6 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheTransferMenusHoldTheirLabelsInEvery
         }
         expectLooksLike(*find<QToolButton>(u"vocabulary.import.menu"_s)->parentWidget(),
             u"vocabulary-header-"_s + code);
-        view.reset();
     }
 }
 
