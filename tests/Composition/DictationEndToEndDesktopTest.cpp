@@ -301,6 +301,7 @@ protected:
             environment.insert(variable.key(), variable.value());
         backend.clearRequests();
         quillo = std::make_unique<QuilloProcess>(environment);
+        launchedAt = std::chrono::steady_clock::now();
         ASSERT_TRUE(quillo->start());
     }
 
@@ -385,6 +386,8 @@ protected:
     std::shared_ptr<AtspiFocusTracker> focus;
     std::unique_ptr<TextFieldProcess> clipboardOwner;
     std::unique_ptr<QuilloProcess> quillo;
+    // When the program was last started.
+    std::chrono::steady_clock::time_point launchedAt;
 };
 
 struct FieldCase
@@ -526,8 +529,10 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
 }
 
 // A user who starts the program and dictates at once: the press comes as soon as the restored
-// session is in place, while the program's own start-up (the microphone's first preparation, the
-// device list, the sound server's connection) may still be under way. Every such first dictation
+// session is in place, or, every other start, between 1.6 and 1.85 s after the start (a user's
+// quick first press, once the restored session is in place), while the program's own start-up
+// (the microphone's first preparation, the device list, the sound server's connection, the first
+// speech key, the main window coming forward) may still be under way. Every such first dictation
 // is delivered.
 TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDelivered)
 {
@@ -536,6 +541,10 @@ TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDeliv
         SCOPED_TRACE(round);
         ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
         ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
+        if (round % 2 == 1) {
+            const auto pressAt = launchedAt + 1600ms + (round / 2) * 25ms;
+            processEventsUntil([&] { return std::chrono::steady_clock::now() >= pressAt; }, 5s);
+        }
 
         ASSERT_NO_FATAL_FAILURE(dictate());
 
