@@ -18,14 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Streams playing to the sound server's sinks now.
-int playingStreams()
-{
-    return int(PulseAudioTestModule::pactl({u"list"_s, u"short"_s, u"sink-inputs"_s})
-                   .split(u'\n', Qt::SkipEmptyParts)
-                   .size());
-}
-
 // The latency the default output is configured for, which the sound server sets from what its
 // playing streams ask for.
 std::optional<int> configuredOutputLatencyMicroseconds()
@@ -56,17 +48,20 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
     const auto sound = player.startSound();
     ASSERT_TRUE(sound);
     RunningTask<void> playing(player.play(sound));
-    EXPECT_TRUE(
-        processEventsUntil([&] { return playingStreams() > 0 || playing.isFinished(); }, 5s));
-    EXPECT_GT(playingStreams(), 0) << "the chime reached the sound server";
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return PulseAudioTestModule::playingStreamCount() > 0 || playing.isFinished(); },
+        5s));
+    EXPECT_GT(PulseAudioTestModule::playingStreamCount(), 0)
+        << "the chime reached the sound server";
     // The chime's stream asks the output for the short latency its end is reported by.
-    if (playingStreams() > 0) {
+    if (PulseAudioTestModule::playingStreamCount() > 0) {
         const std::optional<int> latency = configuredOutputLatencyMicroseconds();
         ASSERT_TRUE(latency);
         EXPECT_LE(*latency, 25000);
     }
     playing.wait(5s);
-    EXPECT_TRUE(processEventsUntil([] { return playingStreams() == 0; }, 5s))
+    EXPECT_TRUE(
+        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }, 5s))
         << "the stream goes once the chime has played out";
 }
 
@@ -78,14 +73,18 @@ TEST(AudioCuePlayerDesktopTest, AClipGoneWhileItsChimeDrainsHearsNothingMore)
     const QString chime = ResourceBundle::directory() + u"/begin_record.wav"_s;
     std::unique_ptr<SoundClip> first = loader.loadSoundClip(chime);
     ASSERT_TRUE(first && first->start());
-    ASSERT_TRUE(processEventsUntil([] { return playingStreams() > 0; }, 5s));
+    ASSERT_TRUE(
+        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() > 0; }, 5s));
     first.reset();
-    ASSERT_TRUE(processEventsUntil([] { return playingStreams() == 0; }, 5s));
+    ASSERT_TRUE(
+        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }, 5s));
 
     const std::unique_ptr<SoundClip> second = loader.loadSoundClip(chime);
     ASSERT_TRUE(second && second->start());
-    ASSERT_TRUE(processEventsUntil([] { return playingStreams() > 0; }, 5s));
-    EXPECT_TRUE(processEventsUntil([] { return playingStreams() == 0; }, 5s))
+    ASSERT_TRUE(
+        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() > 0; }, 5s));
+    EXPECT_TRUE(
+        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }, 5s))
         << "the second chime plays out";
 }
 

@@ -8,7 +8,6 @@
 #include "TextProcessing/TranslationPage/TranslationLanguageButton.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
 #include "Views/PageBlocks/LocalizedText.h"
-#include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
@@ -16,6 +15,7 @@
 #include "Views/PageBlocks/OutlinedPanel.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/SettingsLockLine.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,11 +68,8 @@ TranslationView::TranslationView(AppModel &model, QWidget *parent)
     column->addWidget(makeTargetCard(holder));
     column->addWidget(makeExplanationCard(holder));
     column->addWidget(makeShortcutCard(holder));
-    busyLine = new QuilloTextLabel(QString(), u"lock"_s, MainPageTypography::regular11(),
-        MainPageTypography::systemFont(10), holder);
+    busyLine = makeSettingsLockLine(u"translation.busy"_s, holder);
     busyLine->setObjectName(u"translation.busy"_s);
-    showLocalized(busyLine, u"translation.busy"_s, &QuilloTextLabel::setTitle);
-    setMainPageForeground(*busyLine, palette().color(QPalette::PlaceholderText));
     column->addWidget(busyLine);
     column->addStretch();
     setWidget(page);

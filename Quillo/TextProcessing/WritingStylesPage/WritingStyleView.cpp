@@ -19,6 +19,7 @@
 #include "Views/PageBlocks/OutlinedPanel.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/SettingsLockLine.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
 
@@ -119,11 +120,8 @@ WritingStyleView::WritingStyleView(AppModel &model, QWidget *parent)
     column->addWidget(header);
     column->addWidget(makePresetsSection(holder));
     column->addWidget(makeCustomSection(holder));
-    busyLine = new QuilloTextLabel(QString(), u"lock"_s, MainPageTypography::regular11(),
-        MainPageTypography::systemFont(10), holder);
+    busyLine = makeSettingsLockLine(u"writing_style.error.busy"_s, holder);
     busyLine->setObjectName(u"writing-style.busy"_s);
-    showLocalized(busyLine, u"writing_style.error.busy"_s, &QuilloTextLabel::setTitle);
-    setMainPageForeground(*busyLine, palette().color(QPalette::PlaceholderText));
     column->addWidget(busyLine);
     errorLine = makePageText(QString(), MainPageTypography::regular13(), false, holder);
     errorLine->setObjectName(u"writing-style.error"_s);

@@ -33,14 +33,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Streams playing to the sound server's sinks now.
-int playingStreamCount()
-{
-    return int(PulseAudioTestModule::pactl({u"list"_s, u"short"_s, u"sink-inputs"_s})
-                   .split(u'\n', Qt::SkipEmptyParts)
-                   .size());
-}
-
 // `seconds` of a 440 Hz tone, as the program records it: an AAC file made by its own archive.
 QByteArray recordedTone(const QString &folder, double seconds)
 {
@@ -147,12 +139,13 @@ TEST_F(HistoryPlaybackDesktopTest, ARecordingFromTheBackendPlaysToItsEndAndOneTh
     showPage();
     const QString play = L10n::string(u"history.audio.play");
     const QString pause = L10n::string(u"history.audio.pause");
-    ASSERT_EQ(playingStreamCount(), 0);
+    ASSERT_EQ(PulseAudioTestModule::playingStreamCount(), 0);
 
     QToolButton *button = playButtonOf(u"A tone to listen to"_s);
     ASSERT_TRUE(button);
     button->click();
-    ASSERT_TRUE(processEventsUntil([&] { return playingStreamCount() > 0; }, 10s))
+    ASSERT_TRUE(
+        processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() > 0; }, 10s))
         << "no stream reached the sound server";
     EXPECT_EQ(playButtonOf(u"A tone to listen to"_s)->text(), pause);
     ASSERT_TRUE(processEventsUntil(
@@ -160,7 +153,8 @@ TEST_F(HistoryPlaybackDesktopTest, ARecordingFromTheBackendPlaysToItsEndAndOneTh
         << "the row still says it plays";
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
     EXPECT_EQ(errorLine(), QString());
-    EXPECT_TRUE(processEventsUntil([&] { return playingStreamCount() == 0; }, 5s));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() == 0; }, 5s));
 
     playButtonOf(u"Not a recording"_s)->click();
     ASSERT_TRUE(processEventsUntil([&] { return !errorLine().isEmpty(); }, 10s))
