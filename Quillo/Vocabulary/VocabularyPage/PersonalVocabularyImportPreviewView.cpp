@@ -361,19 +361,26 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
         if (const auto &finished = this->store.lastImportSummary())
             Q_EMIT completed(*finished);
     });
-    // The open sheet follows the interface language in place, with its ticks, scroll position and
-    // focus.
     const auto localize = [this, title, source] {
         title->setText(L10n::string(u"vocabulary.import.preview_title"));
         markAsAccessibleHeading(*title, title->text());
         source->setText(L10n::format(
             u"vocabulary.import.preview_detail", {sourceLabel(m_selection.preview().source)}));
         refresh();
-        // The candidates' status texts take another width.
-        showSelectableTerm(m_selectableRow);
     };
-    connect(
-        L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this, localize);
+    // The open sheet follows the interface language in place, with its ticks, scroll position and
+    // focus.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        [this, localize] {
+            localize();
+            // The rows' status texts take another width: the pointer's next move places the
+            // selectable term again.
+            showSelectableTerm(-1);
+            // Longer texts widen the sheet, as they would have on opening it; the layout measures
+            // the new texts first.
+            layout()->activate();
+            resize(size().expandedTo(sizeHint()));
+        });
     localize();
 }
 

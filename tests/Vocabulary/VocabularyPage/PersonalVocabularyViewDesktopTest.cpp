@@ -625,6 +625,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, MinimisingTheWindowKeepsTheImport)
 
 // Kept open through a language change, the import sheet went on showing the old language's texts;
 // a row whose count reads the same in the new language kept its delete button's old name.
+// Widened for the new texts, the sheet still cut them off at the width of the old ones.
 TEST_F(PersonalVocabularyViewDesktopTest, ALanguageChangeTranslatesTheOpenImportSheetInPlace)
 {
     L10n::setInterfaceLanguage(InterfaceLanguage::english);
@@ -671,6 +672,9 @@ TEST_F(PersonalVocabularyViewDesktopTest, ALanguageChangeTranslatesTheOpenImport
         EXPECT_EQ(sheet->selection().selectedIDs(), ticked);
         EXPECT_EQ(candidates->verticalScrollBar()->value(), scrolled);
         EXPECT_EQ(sheet->focusWidget(), candidates);
+        // Longer texts widen it, as on opening it.
+        EXPECT_TRUE(processEventsUntil(
+            [sheet] { return sheet->size() == sheet->size().expandedTo(sheet->sizeHint()); }));
 
         const QString title = L10n::string(u"vocabulary.import.preview_title");
         EXPECT_EQ(sheet->windowTitle(), title);
