@@ -1,10 +1,12 @@
 #include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/CaptionCapsule.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -243,8 +245,10 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     , termsChip(new CaptionCapsule(7, this))
     , charactersChip(new CaptionCapsule(7, this))
     , summary(new QLabel(this))
-    , selectAllButton(new QPushButton(L10n::string(u"vocabulary.import.select_all"), this))
-    , selectNoneButton(new QPushButton(L10n::string(u"vocabulary.import.select_none"), this))
+    , selectAllButton(showLocalized(
+          new QPushButton(this), u"vocabulary.import.select_all"_s, &QAbstractButton::setText))
+    , selectNoneButton(showLocalized(
+          new QPushButton(this), u"vocabulary.import.select_none"_s, &QAbstractButton::setText))
     , model(new VocabularyCandidateListModel(m_selection.preview(), this))
     , list(new QListView(this))
     , termLabel(new QLabel(list->viewport()))
@@ -252,11 +256,12 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     , statusLine(new QuilloTextLabel(QString(), QString(), MainPageTypography::regular13(),
           MainPageTypography::systemFont(13), this))
     , importing(new ActivityIndicator(14, this))
-    , cancelButton(new QPushButton(L10n::string(u"common.cancel"), this))
+    , cancelButton(
+          showLocalized(new QPushButton(this), u"common.cancel"_s, &QAbstractButton::setText))
     , confirmButton(new QPushButton(this))
 {
     setObjectName(u"vocabulary.import.preview"_s);
-    setWindowTitle(L10n::string(u"vocabulary.import.preview_title"));
+    showLocalized(this, u"vocabulary.import.preview_title"_s, &QWidget::setWindowTitle);
     setWindowModality(Qt::WindowModal);
     setMinimumSize(620, 480);
     new AppFocusScope(this);
@@ -267,14 +272,12 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
 
     auto *header = new QVBoxLayout;
     header->setSpacing(6);
-    auto *title = new QLabel(L10n::string(u"vocabulary.import.preview_title"), this);
+    auto *title = new QLabel(this);
     title->setFont(MainPageTypography::semibold22());
     title->setObjectName(u"vocabulary.import.title"_s);
-    markAsAccessibleHeading(*title, title->text());
     header->addWidget(title);
-    auto *source = new QLabel(L10n::format(u"vocabulary.import.preview_detail",
-                                  {sourceLabel(m_selection.preview().source)}),
-        this);
+    auto *source = new QLabel(this);
+    source->setObjectName(u"vocabulary.import.source"_s);
     source->setFont(MainPageTypography::regular13());
     source->setForegroundRole(QPalette::PlaceholderText);
     source->setWordWrap(true);
@@ -292,6 +295,7 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
     stack->addLayout(chips);
 
     auto *selectionBar = new QHBoxLayout;
+    summary->setObjectName(u"vocabulary.import.summary"_s);
     summary->setFont(MainPageTypography::regular11());
     summary->setForegroundRole(QPalette::PlaceholderText);
     selectionBar->addWidget(summary);
@@ -357,7 +361,27 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
         if (const auto &finished = this->store.lastImportSummary())
             Q_EMIT completed(*finished);
     });
-    refresh();
+    const auto localize = [this, title, source] {
+        title->setText(L10n::string(u"vocabulary.import.preview_title"));
+        markAsAccessibleHeading(*title, title->text());
+        source->setText(L10n::format(
+            u"vocabulary.import.preview_detail", {sourceLabel(m_selection.preview().source)}));
+        refresh();
+    };
+    // The open sheet follows the interface language in place, with its ticks, scroll position and
+    // focus.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        [this, localize] {
+            localize();
+            // The rows' status texts take another width: the pointer's next move places the
+            // selectable term again.
+            showSelectableTerm(-1);
+            // Longer texts widen the sheet, as they would have on opening it; the layout measures
+            // the new texts first.
+            layout()->activate();
+            resize(size().expandedTo(sizeHint()));
+        });
+    localize();
 }
 
 PersonalVocabularyImportPreviewView::~PersonalVocabularyImportPreviewView() = default;

@@ -1,5 +1,6 @@
 #include "Vocabulary/VocabularyPage/VocabularyTermList.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
@@ -250,6 +251,10 @@ VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
     markPlainButton(*remove, u"delete"_s);
     connect(remove, &QPushButton::clicked, this, &VocabularyTermRowView::deleteRequested);
     parts->addWidget(remove);
+    // The page words the count anew in the new language; the button's name is worded here, and
+    // changes with the language even where the count reads the same.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &VocabularyTermRowView::nameDeleteButton);
 }
 
 int VocabularyTermRowView::rowHeight()
@@ -272,7 +277,7 @@ void VocabularyTermRowView::setRow(
     count->setText(row.characterCount);
     edit->setEnabled(canChange);
     remove->setEnabled(canChange);
-    remove->setAccessibleName(L10n::format(u"vocabulary.delete.accessibility", {row.term.term}));
+    nameDeleteButton();
     if (row.isEditing && !m_editor) {
         m_editor = new VocabularyTermEditor(editingTerm, this);
         connect(m_editor, &VocabularyTermEditor::textChanged, this,
@@ -304,6 +309,11 @@ void VocabularyTermRowView::setRow(
     }
     if (m_editor)
         m_editor->setSaveEnabled(canSave);
+}
+
+void VocabularyTermRowView::nameDeleteButton()
+{
+    remove->setAccessibleName(L10n::format(u"vocabulary.delete.accessibility", {m_row.term.term}));
 }
 
 void VocabularyTermRowView::paintEvent(QPaintEvent *)

@@ -97,6 +97,9 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Names the delete button for the row's term in the interface language.
+    void nameDeleteButton();
+
     VocabularyTermRow m_row;
     bool hasRow = false;
     bool m_canChange = false;

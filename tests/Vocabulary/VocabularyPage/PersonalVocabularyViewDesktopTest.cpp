@@ -13,6 +13,7 @@
 #include "Localization/L10n.h"
 #include "Support/RawValue.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/WindowScope/AppFocusScope.h"
 #include "Vocabulary/PersonalVocabularyImportFile.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
@@ -620,6 +621,101 @@ TEST_F(PersonalVocabularyViewDesktopTest, MinimisingTheWindowKeepsTheImport)
     view->close();
     processPendingEvents();
     EXPECT_FALSE(view->importSheet());
+}
+
+// Kept open through a language change, the import sheet went on showing the old language's texts;
+// a row whose count reads the same in the new language kept its delete button's old name.
+// Widened for the new texts, the sheet still cut them off at the width of the old ones.
+TEST_F(PersonalVocabularyViewDesktopTest, ALanguageChangeTranslatesTheOpenImportSheetInPlace)
+{
+    L10n::setInterfaceLanguage(InterfaceLanguage::english);
+    processPendingEvents();
+    showWith(numbered(u"stored"_s, 100));
+    auto *search = find<QLineEdit>(u"vocabulary.search"_s);
+    search->setText(u"stored1"_s);
+    auto *newTerm = find<QLineEdit>(u"vocabulary.add.field"_s);
+    newTerm->setText(u"Kiru"_s);
+    processPendingEvents();
+    VocabularyFileDialog::setNextAnswer(
+        writeFile(u"terms.txt"_s, numbered(u"new"_s, 150).join(u'\n').toUtf8()));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    PersonalVocabularyImportPreviewView *sheet = &settledImportSheet();
+    // 790 characters stored; 150 new terms of 790 characters, of which 10 of 43 are unticked.
+    for (int row = 3; row < 13; ++row)
+        sheet->setSelected(row, false);
+    const QSet<QUuid> ticked = sheet->selection().selectedIDs();
+    auto *candidates = sheet->findChild<QListView *>(u"vocabulary.import.candidates"_s);
+    candidates->verticalScrollBar()->setValue(candidates->verticalScrollBar()->maximum() / 2);
+    const int scrolled = candidates->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    candidates->setFocus(Qt::TabFocusReason);
+    const QList<VocabularyTermRowView *> rows = list().findChildren<VocabularyTermRowView *>();
+
+    const auto text = [&sheet](const QString &name) {
+        if (const auto *label = sheet->findChild<QLabel *>(name))
+            return label->text();
+        const auto *button = sheet->findChild<QPushButton *>(name);
+        return button ? button->text() : QString();
+    };
+    const auto pair = [](QStringView key, std::int64_t first, std::int64_t second) {
+        return L10n::format(key, {vocabularyNumber(first), vocabularyNumber(second)});
+    };
+    // Spanish and Portuguese word a row's count alike, and its delete button differently.
+    for (const InterfaceLanguage language : {InterfaceLanguage::german, InterfaceLanguage::arabic,
+             InterfaceLanguage::spanish, InterfaceLanguage::portuguese}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        L10n::setInterfaceLanguage(language);
+        processPendingEvents();
+        ASSERT_EQ(view->importSheet(), sheet);
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->selection().selectedIDs(), ticked);
+        EXPECT_EQ(candidates->verticalScrollBar()->value(), scrolled);
+        EXPECT_EQ(sheet->focusWidget(), candidates);
+        // Longer texts widen it, as on opening it.
+        EXPECT_TRUE(processEventsUntil(
+            [sheet] { return sheet->size() == sheet->size().expandedTo(sheet->sizeHint()); }));
+
+        const QString title = L10n::string(u"vocabulary.import.preview_title");
+        EXPECT_EQ(sheet->windowTitle(), title);
+        EXPECT_EQ(text(u"vocabulary.import.title"_s), title);
+        EXPECT_EQ(
+            sheet->findChild<QLabel *>(u"vocabulary.import.title"_s)->accessibleName(), title);
+        EXPECT_EQ(text(u"vocabulary.import.source"_s),
+            L10n::format(u"vocabulary.import.preview_detail",
+                {L10n::string(u"vocabulary.import.source.txt")}));
+        EXPECT_EQ(
+            text(u"vocabulary.import.selected"_s), pair(u"vocabulary.import.selected", 140, 747));
+        EXPECT_EQ(text(u"vocabulary.import.resulting_terms"_s),
+            pair(u"vocabulary.import.resulting_terms", 240, 200));
+        EXPECT_EQ(text(u"vocabulary.import.resulting_characters"_s),
+            pair(u"vocabulary.import.resulting_characters", 790 + 747, 4000));
+        EXPECT_EQ(text(u"vocabulary.import.summary"_s),
+            pair(u"vocabulary.import.candidate_summary", 150, 0));
+        EXPECT_EQ(
+            text(u"vocabulary.import.select_all"_s), L10n::string(u"vocabulary.import.select_all"));
+        EXPECT_EQ(text(u"vocabulary.import.select_none"_s),
+            L10n::string(u"vocabulary.import.select_none"));
+        EXPECT_EQ(text(u"vocabulary.import.cancel"_s), L10n::string(u"common.cancel"));
+        EXPECT_EQ(text(u"vocabulary.import.confirm"_s), L10n::string(u"vocabulary.import.confirm"));
+        EXPECT_EQ(sheet->findChild<QuilloTextLabel *>(u"vocabulary.import.status"_s)->title(),
+            L10n::string(u"vocabulary.import.error.selection_limit"));
+        EXPECT_EQ(candidates->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
+            L10n::string(u"vocabulary.import.status.available"));
+
+        // The page behind it kept what was typed, and its rows are the same, in the new language.
+        EXPECT_EQ(search->text(), u"stored1"_s);
+        EXPECT_EQ(newTerm->text(), u"Kiru"_s);
+        ASSERT_EQ(list().findChildren<VocabularyTermRowView *>(), rows);
+        for (const VocabularyTermRowView *row : rows) {
+            const QString term = row->row().term.term;
+            SCOPED_TRACE(term.toStdString());
+            EXPECT_EQ(row->findChild<QLabel *>(u"vocabulary.term.characters"_s)->text(),
+                L10n::format(u"vocabulary.term.characters", {vocabularyNumber(term.size())}));
+            EXPECT_EQ(row->deleteButton()->accessibleName(),
+                L10n::format(u"vocabulary.delete.accessibility", {term}));
+        }
+    }
 }
 
 // A screen reader found one list item per term and nothing to press: the rows were painted, with
