@@ -112,6 +112,17 @@ protected:
 
     void clickButton(QWidget &button) { click(button.mapToGlobal(button.rect().center())); }
 
+    // The page with one record with audio, playing since a click on its Play button.
+    void showPlayingRecord(const QString &text)
+    {
+        client->server = {playableRecord(u"r1"_s, text, 5)};
+        makeStore(grace);
+        showView();
+        clickButton(*rowShowing(text)->findChild<QToolButton *>(u"history.record.play"_s));
+        processEventsUntil([&] { return store->playingRecordID().has_value(); });
+        processPendingEvents();
+    }
+
     // Right-clicks the row, or clicks its actions button.
     void openMenuOf(HistoryRow &row)
     {
@@ -230,13 +241,8 @@ TEST_P(HistoryRowMenuDesktopTest, PauseOnThePlayingRecordStopsIt)
 // then the page shows all that happened.
 TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
 {
-    client->server = {playableRecord(u"r1"_s, u"Call the plumber"_s, 5)};
-    makeStore(grace);
-    showView();
-    clickButton(
-        *rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(u"history.record.play"_s));
-    ASSERT_TRUE(processEventsUntil([&] { return store->playingRecordID().has_value(); }));
-    processPendingEvents();
+    showPlayingRecord(u"Call the plumber"_s);
+    ASSERT_TRUE(store->playingRecordID().has_value());
 
     QPointer<HistoryRow> row = rowShowing(u"Call the plumber"_s);
     ASSERT_TRUE(row);
@@ -271,13 +277,8 @@ TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
 // the record as it is now, which no longer plays, so nothing starts again.
 TEST_P(HistoryRowMenuDesktopTest, PauseChosenAfterThePlaybackEndedPlaysNothing)
 {
-    client->server = {playableRecord(u"r1"_s, u"Call the plumber"_s, 5)};
-    makeStore(grace);
-    showView();
-    clickButton(
-        *rowShowing(u"Call the plumber"_s)->findChild<QToolButton *>(u"history.record.play"_s));
-    ASSERT_TRUE(processEventsUntil([&] { return store->playingRecordID().has_value(); }));
-    processPendingEvents();
+    showPlayingRecord(u"Call the plumber"_s);
+    ASSERT_TRUE(store->playingRecordID().has_value());
 
     const QString pause = L10n::string(u"history.audio.pause");
     bool menuSaidPause = false;
