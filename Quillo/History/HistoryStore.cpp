@@ -845,7 +845,7 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
                 remoteID, audioFilename, session.token, self.stopToken());
             if (!continuesAfter(self, address, session, revision))
                 co_return;
-            // Read whole over the backend's own connections, so the recording comes with the same
+            // Read whole over the backend's own connections, so that the recording has the same
             // trust as every other request; a recording is a few megabytes at most.
             auto audio = co_await client->fetchAudio(address.value(), self.stopToken());
             if (!continuesAfter(self, audio, session, revision) || !self->collaborators.makePlayer)

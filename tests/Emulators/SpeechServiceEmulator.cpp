@@ -192,8 +192,8 @@ public:
         }
     }
 
-    // Answers the upgrade request once its head arrived whole; false until then, and when it
-    // was refused.
+    // Answers the upgrade request once its head arrived whole; false while it is incomplete, and
+    // when it was refused.
     bool upgrade(Session &session)
     {
         const qsizetype end = session.unread.indexOf("\r\n\r\n");
