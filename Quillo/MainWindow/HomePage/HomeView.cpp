@@ -88,6 +88,14 @@ private:
 
 namespace {
 
+// `card` without its widgets and layout, in a new column of its own.
+QVBoxLayout *emptiedColumn(QWidget &card)
+{
+    qDeleteAll(card.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    delete card.layout();
+    return new QVBoxLayout(&card);
+}
+
 // Lays `section` out as a titled block of the page: the title of `titleKey` on the leading side,
 // wrapped only when the row's free width cannot hold it, and an optional link-like button in brand
 // blue, above what the caller adds to the returned stack.
@@ -254,10 +262,8 @@ QWidget *HomeView::makeShortcutsSection(QWidget *parent)
 void HomeView::showShortcutBlocks(const QList<HomeShortcutBlock> &content)
 {
     // Texts and key caps only, none of which takes the focus: they are made anew.
-    qDeleteAll(shortcutsCard->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-    delete shortcutsCard->layout();
     QWidget *card = shortcutsCard;
-    auto *blocks = new QVBoxLayout(card);
+    QVBoxLayout *blocks = emptiedColumn(*card);
     blocks->setContentsMargins(16, 16, 16, 16);
     blocks->setSpacing(16);
     for (const HomeShortcutBlock &block : content) {
@@ -307,10 +313,8 @@ QWidget *HomeView::makeRecentSection(QWidget *parent)
 void HomeView::showRecentRows(const QList<HomeRecentRow> &content)
 {
     // Rows take no focus: they are made anew.
-    qDeleteAll(recentCard->findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
-    delete recentCard->layout();
     QWidget *card = recentCard;
-    auto *rows = new QVBoxLayout(card);
+    QVBoxLayout *rows = emptiedColumn(*card);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (const HomeRecentRow &recent : content) {
