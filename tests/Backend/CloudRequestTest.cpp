@@ -304,11 +304,8 @@ TEST_F(CloudRequestTest, ASilentServerTimesOutOnTheSessionClock)
     RunningTask<SendResult> running(performCloudRequest(post(u"silent"), configuration, {}));
     ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
 
-    clock.advance(30s - 1ms);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(running.isFinished());
-
-    clock.advance(1ms);
+    EXPECT_EQ(clock.nextDeadline(), clock.continuousTime() + 30s);
+    EXPECT_TRUE(clock.runToDeadline([&] { return running.isFinished(); }));
     EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
     EXPECT_TRUE(processEventsUntil([&] { return backend.abandonedConnections() == 1; }));
 }

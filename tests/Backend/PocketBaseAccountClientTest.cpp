@@ -707,14 +707,15 @@ TEST_F(PocketBaseAccountClientTest, RequestsTimeOutAfterThirtySecondsOnTheSessio
     backend.script("POST", deleteRoute, hanging);
 
     RunningTask refreshing(timed.refreshSession(testToken, {}));
+    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
+    EXPECT_EQ(clock.nextDeadline(), clock.continuousTime() + 30s);
+    EXPECT_TRUE(clock.runToDeadline([&] { return refreshing.isFinished(); }));
+    EXPECT_EQ(errorOf(refreshing.wait()), QuilloAccountError::network);
+
     RunningTask deleting(timed.deleteAccount(testToken, recordID, u"123456"_s, {}));
     ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 2; }));
-    clock.advance(29s);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(refreshing.isFinished());
-    EXPECT_FALSE(deleting.isFinished());
-    clock.advance(1s);
-    EXPECT_EQ(errorOf(refreshing.wait()), QuilloAccountError::network);
+    EXPECT_EQ(clock.nextDeadline(), clock.continuousTime() + 30s);
+    EXPECT_TRUE(clock.runToDeadline([&] { return deleting.isFinished(); }));
     EXPECT_EQ(errorOf(deleting.wait()), QuilloAccountDeletionError::network);
 }
 

@@ -127,10 +127,8 @@ TYPED_TEST_P(CloudClientTransportTest, TimesOutOnItsOwnLimitAndEndsSilentlyWhenS
 
     RunningTask<Outcome> slow(TypeParam::call(this->client, this->sessionToken, {}));
     EXPECT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
-    this->clock.advance(TypeParam::timeout - 1ms);
-    processPendingEvents();
-    EXPECT_FALSE(slow.isFinished());
-    this->clock.advance(1ms);
+    EXPECT_EQ(this->clock.nextDeadline(), this->clock.continuousTime() + TypeParam::timeout);
+    EXPECT_TRUE(this->clock.runToDeadline([&] { return slow.isFinished(); }));
     EXPECT_EQ(failure(slow.wait()), TypeParam::expected(CloudTransportCase::timedOut));
 
     std::stop_source stop;

@@ -1,5 +1,7 @@
 #include "Fakes/ManualClock.h"
 
+#include "Fakes/EventLoop.h"
+
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -100,4 +102,21 @@ std::optional<std::chrono::nanoseconds> ManualClock::nextDeadline() const
     if (state->alarms.empty())
         return std::nullopt;
     return startTime + state->alarms.begin()->first.first;
+}
+
+bool ManualClock::runToDeadline(const std::function<bool()> &endedEarly)
+{
+    using namespace std::chrono_literals;
+    for (std::optional<std::chrono::nanoseconds> deadline = nextDeadline(); deadline;
+         deadline = nextDeadline()) {
+        advance(*deadline - continuousTime() - 1ms);
+        Quillo::processPendingEvents();
+        if (endedEarly())
+            return false;
+        if (nextDeadline() == deadline) {
+            advance(1ms);
+            return true;
+        }
+    }
+    return false;
 }

@@ -40,6 +40,12 @@ public:
     std::size_t pendingAlarms() const;
     // When the earliest of those is due, on the continuous clock; nothing without one.
     std::optional<std::chrono::nanoseconds> nextDeadline() const;
+    // Moves to 1 ms before the earliest deadline and delivers the events posted meanwhile; unless
+    // `endedEarly()` then holds, moves onto the deadline and returns true. A deadline set again
+    // by those events is followed to its new time: a transfer's last progress, reported from Qt's
+    // network thread, can reach a request after its server had it all and start its idle limit
+    // again.
+    bool runToDeadline(const std::function<bool()> &endedEarly);
 
 private:
     // Deadline (elapsed time) and sequence number.
