@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "Views/WindowScope/ApplicationLocalization.h"
 
+#include <QAbstractButton>
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -81,7 +82,8 @@ TEST_F(InterfaceLanguageFileDialogDesktopTest, SizesAndDatesAreWrittenInTheInter
 }
 
 // Open and Cancel, each with its icon: in a right-to-left language each label stands whole
-// beside its icon.
+// beside its icon. Both are drawn enabled: the dialog enables Open whenever it has read its
+// folder, which it does on a thread of its own.
 TEST_F(InterfaceLanguageFileDialogDesktopTest, ItsButtonsShowTheirWholeLabels)
 {
     for (const InterfaceLanguage language :
@@ -93,6 +95,8 @@ TEST_F(InterfaceLanguageFileDialogDesktopTest, ItsButtonsShowTheirWholeLabels)
         processPendingEvents();
         auto *buttons = dialog.findChild<QDialogButtonBox *>();
         ASSERT_NE(buttons, nullptr);
+        for (QAbstractButton *button : buttons->buttons())
+            button->setEnabled(true);
         EXPECT_TRUE(matchesReferenceScreenshot(buttons->grab().toImage(),
             u"Views/WindowScope/Screenshots"_s,
             language == InterfaceLanguage::english ? u"file-dialog-buttons"_s
