@@ -397,6 +397,8 @@ TEST_F(AppDelegateHistoryDesktopTest, ASavedDictationReachesBothPagesAndItsDelet
     showPage(MainSection::history);
     ASSERT_TRUE(processEventsUntil(
         [&] { return !store.isRefreshing() && topRowText() == u"Delivered by the road"_s; }));
+    // The page applies the end of the sync on its next turn, the rows' menus with it.
+    processPendingEvents();
     HistoryRow *row = nullptr;
     for (HistoryRow *candidate : window->findChildren<HistoryRow *>()) {
         if (candidate->findChild<QLabel *>(u"history.record.transcript"_s)->text()
