@@ -79,6 +79,19 @@ protected:
         LocalizationFixture::TearDown();
     }
 
+    // The address book holds one contact, Mira, and an import of it has begun reading and is held
+    // there until the test lets it go.
+    bool beginHeldContactsImport()
+    {
+        ContactNameFields mira;
+        mira.givenName = u"Mira"_s;
+        contacts->contacts = {mira};
+        contacts->hold();
+        ConfirmationAlert::setNextAnswer(true);
+        view->beginContactsImport();
+        return processEventsUntil([this] { return contacts->hasBegunEnumerating(); });
+    }
+
     // Signs in and shows the page; the page's first fetch is answered with `terms`.
     void showWith(const QStringList &terms)
     {
@@ -493,13 +506,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, ARestrictedAddressBookOffersThePrivacy
 TEST_F(PersonalVocabularyViewDesktopTest, APageThatDisappearsDropsItsImport)
 {
     showWith({});
-    ContactNameFields mira;
-    mira.givenName = u"Mira"_s;
-    contacts->contacts = {mira};
-    contacts->hold();
-    ConfirmationAlert::setNextAnswer(true);
-    view->beginContactsImport();
-    ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+    ASSERT_TRUE(beginHeldContactsImport());
     EXPECT_TRUE(view->isPreparingImport());
     view->close();
     EXPECT_FALSE(view->isPreparingImport());
@@ -543,16 +550,10 @@ TEST_F(PersonalVocabularyViewDesktopTest, ImportsCutShortByThePageGoingAwayLeave
     }
 
     // The same with the read still running when the page goes: its late answer reaches nothing.
-    ContactNameFields mira;
-    mira.givenName = u"Mira"_s;
-    contacts->contacts = {mira};
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         view->show();
-        contacts->hold();
-        ConfirmationAlert::setNextAnswer(true);
-        view->beginContactsImport();
-        ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+        ASSERT_TRUE(beginHeldContactsImport());
         view->hide();
         contacts->release();
         // The read has ended once only the fixture and the page hold the address book.
@@ -602,13 +603,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, MinimisingTheWindowKeepsTheImport)
     processPendingEvents();
 
     // A read running while the window is minimised brings its sheet once it ends.
-    ContactNameFields mira;
-    mira.givenName = u"Mira"_s;
-    contacts->contacts = {mira};
-    contacts->hold();
-    ConfirmationAlert::setNextAnswer(true);
-    view->beginContactsImport();
-    ASSERT_TRUE(processEventsUntil([this] { return contacts->hasBegunEnumerating(); }));
+    ASSERT_TRUE(beginHeldContactsImport());
     view->showMinimized();
     processPendingEvents();
     EXPECT_TRUE(view->isPreparingImport());
