@@ -258,7 +258,11 @@ QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::fetchAudio(
     QUrl address, std::stop_token stop)
 {
     // The file token in the address is the only credential the file route takes.
-    CloudRequest request {.url = std::move(address), .method = "GET", .timeout = audioTimeout};
+    CloudRequest request {.url = std::move(address),
+        .method = "GET",
+        .headers = {},
+        .body = {},
+        .timeout = audioTimeout};
     co_return co_await perform(std::move(request), stop);
 }
 
