@@ -396,8 +396,9 @@ TEST_P(MainViewLanguageDesktopTest, ALanguageChangeKeepsWhatThePageHolds)
     ASSERT_TRUE(field) << "the same field";
     EXPECT_EQ(field->text(), u"Half typ"_s);
     EXPECT_EQ(QApplication::focusWidget(), field);
-    if (scrolled)
+    if (scrolled) {
         EXPECT_EQ(scrolled->verticalScrollBar()->value(), scrollPosition);
+    }
     EXPECT_NE(title(), english);
     const QString titleKey = c.section == MainSection::history ? u"history.title"_s
         : c.section == MainSection::vocabulary                 ? u"vocabulary.title"_s

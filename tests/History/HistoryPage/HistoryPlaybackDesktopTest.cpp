@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -40,8 +41,7 @@ QByteArray recordedTone(const QString &folder, double seconds)
     QByteArray pcm(frames * 2, Qt::Uninitialized);
     auto *samples = reinterpret_cast<qint16 *>(pcm.data());
     for (int frame = 0; frame < frames; ++frame)
-        samples[frame]
-            = qint16(8000 * std::sin(2 * std::numbers::pi * 440 * frame / 16000.0));
+        samples[frame] = qint16(8000 * std::sin(2 * std::numbers::pi * 440 * frame / 16000.0));
     RecordingArchive archive(folder);
     archive.setEnabled(true);
     archive.append(pcm);
@@ -85,15 +85,18 @@ protected:
 
     void showPage()
     {
-        store = std::make_unique<HistoryStore>(HistoryStore::Options {.process = {}},
+        // A cloud-backed store: without the test host's environment.
+        HistoryStore::Options options;
+        options.process = QProcessEnvironment();
+        store = std::make_unique<HistoryStore>(std::move(options),
             HistoryStore::Collaborators {client,
                 std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s),
                 std::make_shared<HistoryInstallationIdentityStore>(secrets, u"svc"_s),
                 u"development"_s, nullptr, &MediaPlayerModule::makePlayer});
         const auto *user = DevelopmentAccounts::of(backend)->userForToken(token);
         ASSERT_TRUE(user);
-        store->updateSession(QuilloAccountSession {token, user->id, u"tester@example.com"_s,
-            true, u"Tester"_s, u"T"_s});
+        store->updateSession(QuilloAccountSession {
+            token, user->id, u"tester@example.com"_s, true, u"Tester"_s, u"T"_s});
         view = std::make_unique<HistoryView>(*store);
         view->resize(880, 760);
         view->show();
