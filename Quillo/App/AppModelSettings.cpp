@@ -260,6 +260,7 @@ void AppModel::updateDictationConditions()
 {
     m_dictation.setConditions({
         .signedIn = account.status() == QuilloAccountStatus::signedIn,
+        .accountRestoring = account.status() == QuilloAccountStatus::restoring,
         .accountDeletionOpen
         = deletion.state().kind() != QuilloAccountDeletionState::Kind::idle,
         .accessibilityGranted = m_permissions.accessibilityGranted,

@@ -55,6 +55,15 @@ void DictationController::handleShortcutPressed(ShortcutAction action, double ti
     if (ignoresShortcutEvent(action))
         return;
 
+    // A second press takes back a start still waiting for the account, as it would cancel a
+    // connecting one.
+    if (startAwaitingAccount) {
+        forgetHeldPress();
+        startAwaitingAccount.reset();
+        cancelProvisionalRecording();
+        return;
+    }
+
     if (!m_state.phase().isBusy() && !hasRunningTasks()) {
         gesture.pressStartedAt = timestamp;
         finishWhenListening = false;
@@ -81,7 +90,8 @@ void DictationController::handleShortcutReleased(ShortcutAction action, double t
     if (ignoresShortcutEvent(action))
         return;
 
-    switch (gesture.handleRelease(m_state.phase(), !startTask.id().isNull(), timestamp)) {
+    const bool starting = !startTask.id().isNull() || startAwaitingAccount.has_value();
+    switch (gesture.handleRelease(m_state.phase(), starting, timestamp)) {
     case ShortcutGestureDecision::finishNow:
         finish();
         break;
@@ -121,7 +131,8 @@ bool DictationController::mayBeginProvisionalRecording() const
         return false;
     if (hasRunningTasks() || services.sessions->snapshot() || m_state.phase().isBusy())
         return false;
-    return conditions.signedIn && conditions.accessibilityGranted
+    // A press while the launch verifies the account records for the start that waits for it.
+    return (conditions.signedIn || conditions.accountRestoring) && conditions.accessibilityGranted
         && conditions.microphonePermission == MicrophonePermission::granted;
 }
 
@@ -172,6 +183,10 @@ void DictationController::startSession(ShortcutAction action, bool stepAside)
         return;
     }
     if (!conditions.signedIn) {
+        if (conditions.accountRestoring) {
+            startAwaitingAccount = StartAwaitingAccount {action, stepAside};
+            return;
+        }
         cancelProvisionalRecording();
         Q_EMIT settingsRequested(SettingsDestination::account);
         return;
@@ -218,6 +233,23 @@ void DictationController::startSession(ShortcutAction action, bool stepAside)
     Q_EMIT activityChanged();
 }
 
+void DictationController::setConditions(Conditions next)
+{
+    conditions = std::move(next);
+    // Not inside the account's own notification: the start may ask for the settings.
+    if (startAwaitingAccount && !conditions.accountRestoring)
+        QMetaObject::invokeMethod(
+            this, [this] { resumeStartAwaitingAccount(); }, Qt::QueuedConnection);
+}
+
+void DictationController::resumeStartAwaitingAccount()
+{
+    if (!startAwaitingAccount || conditions.accountRestoring)
+        return;
+    const StartAwaitingAccount awaited = *std::exchange(startAwaitingAccount, std::nullopt);
+    startSession(awaited.action, awaited.stepAside);
+}
+
 void DictationController::finish()
 {
     const auto &snapshot = services.sessions->snapshot();
@@ -248,7 +280,9 @@ void DictationController::cancel()
     else
         resetAskExchange(currentSessionID());
 
-    // Before any session exists a cancel only ends the provisional recording.
+    // Before any session exists a cancel only ends the start waiting for the account and the
+    // provisional recording.
+    startAwaitingAccount.reset();
     if (pipeline.hasProvisionalStartup()) {
         stopSessionRecording();
         return;
@@ -330,6 +364,7 @@ void DictationController::forgetHeldPress()
 void DictationController::terminate()
 {
     isTerminating = true;
+    startAwaitingAccount.reset();
     idleReset.cancel();
     startTask = {};
     stopTask = {};

@@ -72,6 +72,9 @@ public:
     struct Conditions
     {
         bool signedIn = false;
+        // The launch is verifying the stored account with the server: a start waits for the
+        // verdict.
+        bool accountRestoring = false;
         // An account deletion is open: no dictation starts and the user's choices stay.
         bool accountDeletionOpen = false;
         bool accessibilityGranted = false;
@@ -91,7 +94,7 @@ public:
         QObject *parent = nullptr);
     ~DictationController() override;
 
-    void setConditions(Conditions conditions) { this->conditions = std::move(conditions); }
+    void setConditions(Conditions next);
     // What a session started now for `action` would do.
     TextProcessingConfiguration textProcessingConfiguration(ShortcutAction action) const;
 
@@ -118,12 +121,14 @@ public:
     void cancelProvisionalRecording();
 
     // Commands of the shortcuts, the status menu and the voice bar; they return at once and leave
-    // the work to the start and stop tasks.
+    // the work to the start and stop tasks. A start while the launch verifies the stored account
+    // goes on once the account is known, and is refused then unless it is signed in.
     void start(ShortcutAction action);
     // Finishes a listening session: its text is processed and delivered.
     void finish();
-    // Ends the running session without a result; before any session, ends only a provisional
-    // recording. A session whose result is being delivered is not cancelled.
+    // Ends the running session without a result; before any session, ends only a start waiting
+    // for the account and a provisional recording. A session whose result is being delivered is
+    // not cancelled.
     void cancel();
     // Sends the Ask exchange's kept input again as a voice session of its own, shown finishing
     // until the panel takes over; does nothing while a session exists.
@@ -199,6 +204,8 @@ private:
 
     // The start of both commands; `stepAside` for one from the status menu.
     void startSession(ShortcutAction action, bool stepAside);
+    // Goes on with the start that waited for the account, once the account is known.
+    void resumeStartAwaitingAccount();
     // Whether a provisional recording may begin now, the device list aside.
     bool mayBeginProvisionalRecording() const;
     // The provisional press's look at the device list, then its recording.
@@ -302,6 +309,13 @@ private:
     };
     TaskHandle provisionalStartTask;
     std::optional<ProvisionalClaim> provisionalClaim;
+    // A start asked for while the launch verifies the stored account.
+    struct StartAwaitingAccount
+    {
+        ShortcutAction action;
+        bool stepAside;
+    };
+    std::optional<StartAwaitingAccount> startAwaitingAccount;
     // The realtime client of the running session.
     std::shared_ptr<RealtimeTranscribing> client;
     // Where the session's text goes, captured when it started.

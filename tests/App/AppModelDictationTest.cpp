@@ -22,16 +22,22 @@ protected:
         AppModelFixture::SetUp();
         keychain->token = u"stored-token"_s;
         model = makeModel();
-        QObject::connect(model.get(), &AppModel::settingsRequested, model.get(),
-            [this](std::optional<SettingsDestination> destination) {
-                openedSettings.push_back(destination);
-            });
+        recordOpenedSettings();
         QObject::connect(model.get(), &AppModel::transcriptRequiresCopy, model.get(),
             [this](const TranscriptResultPresentation &shown) { copied.push_back(shown); });
         QObject::connect(&model->dictationState(), &DictationState::processingStepChanged,
             model.get(), [this] { steps.push_back(model->dictationState().processingStep()); });
         // Kept local unless a test asks for a rewrite.
         ASSERT_EQ(model->selectWritingStyle(u"direct"_s), std::nullopt);
+    }
+
+    // Keeps every settings destination the model asks for in `openedSettings`.
+    void recordOpenedSettings()
+    {
+        QObject::connect(model.get(), &AppModel::settingsRequested, model.get(),
+            [this](std::optional<SettingsDestination> destination) {
+                openedSettings.push_back(destination);
+            });
     }
 
     FakeRealtimeTranscriber &client() const { return *clients.made.back(); }
@@ -131,10 +137,7 @@ TEST_F(AppModelDictationTest, AStartWhileSignedOutOnlyAsksForTheAccount)
 {
     keychain->token.reset();
     model = makeModel();
-    QObject::connect(model.get(), &AppModel::settingsRequested, model.get(),
-        [this](std::optional<SettingsDestination> destination) {
-            openedSettings.push_back(destination);
-        });
+    recordOpenedSettings();
     hotKeys->disconnect();
     prepareRecordingStartup(*model);
 
@@ -146,6 +149,73 @@ TEST_F(AppModelDictationTest, AStartWhileSignedOutOnlyAsksForTheAccount)
     EXPECT_TRUE(clients.made[0]->isClosed());
     EXPECT_EQ(openedSettings,
         std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
+}
+
+TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountWaitsForItsVerdict)
+{
+    enum class Meanwhile { nothing, pressAgain, cancel };
+    struct Case
+    {
+        const char *name;
+        Meanwhile meanwhile;
+        bool verifiedSignedIn;
+        bool starts;
+        std::vector<std::optional<SettingsDestination>> opened;
+    };
+    const Case cases[] {
+        {"signed in", Meanwhile::nothing, true, true, {}},
+        {"expired", Meanwhile::nothing, false, false, {SettingsDestination::account}},
+        {"pressed again", Meanwhile::pressAgain, true, false, {}},
+        {"cancelled", Meanwhile::cancel, true, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openedSettings.clear();
+        // A refused verdict deleted the token.
+        keychain->token = u"stored-token"_s;
+        model = makeModel();
+        recordOpenedSettings();
+        startRestoring(*model);
+        const auto tap = [this] {
+            Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+            Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 1.0);
+            Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 1.1);
+            processPendingEvents();
+        };
+
+        tap();
+        // The press records while the account is verified; nothing else happens yet.
+        EXPECT_NE(recordingStartup(), nullptr);
+        EXPECT_EQ(sessions->snapshot(), std::nullopt);
+        EXPECT_TRUE(openedSettings.empty());
+        if (c.meanwhile == Meanwhile::pressAgain)
+            tap();
+        if (c.meanwhile == Meanwhile::cancel)
+            Q_EMIT hotKeys->cancelPressed();
+
+        if (c.verifiedSignedIn)
+            accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
+        else
+            accountClient->refreshReply.resolve(QuilloAccountError::unauthorized);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->accountSession().status() != QuilloAccountStatus::restoring; }));
+        processPendingEvents();
+
+        EXPECT_EQ(openedSettings, c.opened);
+        if (!c.starts) {
+            EXPECT_EQ(sessions->snapshot(), std::nullopt);
+            EXPECT_EQ(recordingStartup(), nullptr);
+            continue;
+        }
+        ASSERT_TRUE(sessions->snapshot());
+        // The session goes on with what its press recorded.
+        ASSERT_NE(recordingStartup(), nullptr);
+        EXPECT_EQ(recordingStartup()->sessionID, sessions->snapshot()->id);
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return model->dictationState().phase() == DictationPhase::connecting(); }));
+        model->cancelDictation();
+        processPendingEvents();
+    }
 }
 
 TEST_F(AppModelDictationTest, AClaimedProvisionalRecordingKeepsItsAudioForTheHistory)

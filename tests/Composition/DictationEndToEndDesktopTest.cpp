@@ -308,14 +308,16 @@ protected:
     // Waits until the session restored from the backend with the stored token is in place: until
     // then a start is refused. Its first act is to lease a speech key, which a launch does only
     // once the restore is applied; the refresh request alone may still be under way.
-    bool waitForRestoredSession()
+    bool waitForRestoredSession() { return waitForRequest(u"api/quillo/v1/speech/sessions"_s); }
+
+    // Waits until the backend has received a request for `path`.
+    bool waitForRequest(const QString &path)
     {
         return processEventsUntil(
             [&] {
                 const auto requests = backend.requests();
-                return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
-                    return request.path == u"api/quillo/v1/speech/sessions"_s;
-                });
+                return std::any_of(requests.cbegin(), requests.cend(),
+                    [&](const auto &request) { return request.path == path; });
             },
             startLimit);
     }
@@ -534,15 +536,22 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
 // (the microphone's first preparation, the device list, the sound server's connection, the first
 // speech key, the main window coming forward) may still be under way. Every such first dictation
 // is delivered.
+// The first tap comes once the restored session has its speech key, 1.6 to 1.825 s after the
+// start, or while the server takes 1.5 s to confirm the stored session.
 TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDelivered)
 {
-    constexpr int starts = 20;
+    constexpr int starts = 21;
     for (int round = 0; round < starts; ++round) {
         SCOPED_TRACE(round);
+        const bool duringTheRestore = round % 3 == 2;
+        DevelopmentAccounts::of(backend)->refreshDelay = duringTheRestore ? 1500ms : 0ms;
         ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
-        ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
-        if (round % 2 == 1) {
-            const auto pressAt = launchedAt + 1600ms + (round / 2) * 25ms;
+        if (duringTheRestore)
+            ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
+        else
+            ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
+        if (round % 3 == 1) {
+            const auto pressAt = launchedAt + 1600ms + (round / 3) * 25ms;
             processEventsUntil([&] { return std::chrono::steady_clock::now() >= pressAt; }, 5s);
         }
 

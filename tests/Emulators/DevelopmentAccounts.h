@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
 
 namespace Quillo {
@@ -65,6 +66,8 @@ public:
     // The next this many session refreshes find their connection dropped without an answer, as
     // on a network that is not up yet.
     int refreshesToDrop = 0;
+    // Session refreshes are answered after this much real time, as by a distant server.
+    std::chrono::milliseconds refreshDelay {0};
 
     // Where authorize URLs point: the backend's own base URL unless set.
     QUrl authWebOrigin() const { return webOrigin; }

@@ -207,7 +207,7 @@ void installAccountRoutes(DevelopmentBackend &backend)
             if (!body || !body->is_object())
                 return badRequest();
             const QString token = accounts.issueToken(user->id);
-            return BackendReply::json(200,
+            BackendReply refreshed = BackendReply::json(200,
                 {{"token", utf8(token)},
                     {"record",
                         {{"id", utf8(user->id)}, {"collectionId", "_pb_users_auth_"},
@@ -215,6 +215,8 @@ void installAccountRoutes(DevelopmentBackend &backend)
                             {"updated", "2025-01-01 00:00:00.000Z"}, {"email", utf8(user->email)},
                             {"emailVisibility", false}, {"verified", true},
                             {"name", utf8(user->name)}, {"avatar", ""}}}});
+            refreshed.delay = accounts.refreshDelay;
+            return refreshed;
         });
 
     backend.handle("POST", u"api/quillo/v1/account/deletion-challenges"_s,
