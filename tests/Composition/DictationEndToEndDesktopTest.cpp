@@ -305,9 +305,9 @@ protected:
         ASSERT_TRUE(quillo->start());
     }
 
-    // Waits until the session restored from the backend with the stored token is in place: until
-    // then a start is refused. Its first act is to lease a speech key, which a launch does only
-    // once the restore is applied; the refresh request alone may still be under way.
+    // Waits until the session restored from the backend with the stored token is in place: its
+    // first act is to lease a speech key, which a launch does only once the restore is applied;
+    // the refresh request alone may still be under way.
     bool waitForRestoredSession() { return waitForRequest(u"api/quillo/v1/speech/sessions"_s); }
 
     // Waits until the backend has received a request for `path`.
@@ -530,14 +530,12 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
         logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
 }
 
-// A user who starts the program and dictates at once: the press comes as soon as the restored
-// session is in place, or, every other start, between 1.6 and 1.85 s after the start (a user's
-// quick first press, once the restored session is in place), while the program's own start-up
-// (the microphone's first preparation, the device list, the sound server's connection, the first
-// speech key, the main window coming forward) may still be under way. Every such first dictation
-// is delivered.
-// The first tap comes once the restored session has its speech key, 1.6 to 1.825 s after the
-// start, or while the server takes 1.5 s to confirm the stored session.
+// A user who starts the program and dictates at once: the press comes, in turn, as soon as the
+// restored session is in place; between 1.6 and 1.8 s after the start (a user's quick first
+// press, once the restored session is in place); or while the server takes 1.5 s to confirm the
+// stored session. Meanwhile the program's own start-up (the microphone's first preparation, the
+// device list, the sound server's connection, the first speech key, the main window coming
+// forward) may still be under way. Every such first dictation is delivered.
 TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDelivered)
 {
     constexpr int starts = 21;
