@@ -17,8 +17,8 @@
 #include "Ask/Exchange/AskSession.h"
 #include "Ask/SafeMarkdownDocument.h"
 #include "Backend/AskGenerating.h"
+#include "Fakes/InMemoryPasteboard.h"
 #include "Localization/L10n.h"
-#include "Platform/Pasteboard.h"
 #include "Platform/URLOpening.h"
 #include "Support/Clock.h"
 
@@ -189,29 +189,6 @@ private:
     AskResult result;
 };
 
-class KeptPasteboard final : public Pasteboard
-{
-public:
-    PasteboardSnapshot capture() override { return item; }
-    void restore(const PasteboardSnapshot &snapshot) override { item = snapshot; }
-    bool write(const PasteboardSnapshot &written) override
-    {
-        item = written;
-        return true;
-    }
-    std::optional<QByteArray> data(const QString &type) override
-    {
-        for (const auto &[itemType, bytes] : item.representations) {
-            if (itemType == type)
-                return bytes;
-        }
-        return std::nullopt;
-    }
-
-private:
-    PasteboardSnapshot item;
-};
-
 // The longest time the interface thread stays away from its event loop: the largest gap between
 // two turns of a timer that is due at every turn.
 class LongestStretch
@@ -249,7 +226,7 @@ void runEventsUntil(const std::function<bool()> &done)
 void reportAskView(const char *name, const QString &markdown)
 {
     NoURLOpener opener;
-    KeptPasteboard pasteboard;
+    InMemoryPasteboard pasteboard;
     std::vector<double> stretches;
     std::vector<double> shown;
     std::vector<double> copies;

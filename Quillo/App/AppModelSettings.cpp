@@ -25,9 +25,7 @@ bool AppModel::canChangeSettings() const
 
 void AppModel::publishSettingsEditability()
 {
-    const bool editable = canChangeSettings();
-    if (std::exchange(settingsEditable, editable) != editable)
-        Q_EMIT canChangeSettingsChanged();
+    publish(*this, settingsEditable, canChangeSettings(), &AppModel::canChangeSettingsChanged);
 }
 
 bool AppModel::canApplyAskResult() const

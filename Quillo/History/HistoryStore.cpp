@@ -611,9 +611,7 @@ QCoro::Task<> HistoryStore::syncRecords(
     }
     self->applyRetention(*retention, session);
     if (*retention == HistoryRetention::disabled) {
-        self->setRecords({});
-        self->setLoadedRecords(true);
-        self->showError(std::nullopt);
+        self->showMergedRecords({});
         co_return;
     }
 
@@ -780,10 +778,10 @@ void HistoryStore::updateRetention(HistoryRetention retention)
             self->applyRetention(*applied, session);
             if (*applied == HistoryRetention::disabled) {
                 self->stopPlayback();
-                self->setRecords({});
-                self->setLoadedRecords(true);
+                self->showMergedRecords({});
+            } else {
+                self->showError(std::nullopt);
             }
-            self->showError(std::nullopt);
             self->setUpdatingRetention(false);
             if (*applied != HistoryRetention::disabled)
                 self->refresh();

@@ -32,10 +32,7 @@ AudioWaveform::AudioWaveform(const FrameTicker &ticker, QWidget *parent)
     // It lies inside the pill's fill and paints that fill itself, so that its frames repaint
     // only the waveform, not the pill and its shadow beneath.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&ticker, &FrameTicker::tick, this, [this] {
-        if (isVisible())
-            update();
-    });
+    connect(&ticker, &FrameTicker::tick, this, qOverload<>(&QWidget::update));
 }
 
 void AudioWaveform::setLevel(double newLevel)

@@ -21,7 +21,6 @@ public:
 
     // The animations' time: seconds since 1 January 2001, 00:00 UTC, on the clock's wall time.
     double time() const;
-    Clock &clock() const { return m_clock; }
 
     void setRunning(bool running);
     bool isRunning() const { return alarm != nullptr; }

@@ -58,8 +58,8 @@ VoiceBarWindowController::VoiceBarWindowController(
     });
     // Once the screens have settled: a removed display is still listed while its removal is
     // announced.
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this,
-        &VoiceBarWindowController::placeAgain, Qt::QueuedConnection);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &VoiceBarWindowController::placeAgain,
+        Qt::QueuedConnection);
     connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
         &VoiceBarWindowController::placeAgain, Qt::QueuedConnection);
 }
@@ -120,8 +120,7 @@ void VoiceBarWindowController::applySize(const VoiceBarState &state)
     if (voiceBar->size() == size)
         return;
     voiceBar->setFixedSize(size);
-    if (voiceBar->isVisible())
-        voiceBar->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::bottomCentre);
+    placeAgain();
 }
 
 } // namespace Quillo

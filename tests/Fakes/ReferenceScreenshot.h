@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Localization/InterfaceLanguage.h"
+
 #include <QImage>
 #include <QString>
 
@@ -14,5 +16,13 @@ namespace Quillo {
 // QUILLO_UPDATE_SCREENSHOTS=1 the rendering becomes the new reference instead.
 testing::AssertionResult matchesReferenceScreenshot(
     const QImage &rendering, const QString &folder, const QString &name, int channelTolerance = 40);
+
+// The reference image's name for a rendering in `language`: `base` in English, else `base`
+// followed by the language's English name in lower case ("help-arabic").
+inline QString screenshotName(const QString &base, InterfaceLanguage language)
+{
+    return language == InterfaceLanguage::english ? base
+                                                  : base + u'-' + englishName(language).toLower();
+}
 
 } // namespace Quillo

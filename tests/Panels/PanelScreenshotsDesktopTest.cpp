@@ -194,8 +194,7 @@ TEST_F(PanelScreenshotsDesktopTest, VoiceBarReadsAndLooksRightInTheTranslatedLan
         processPendingEvents();
         const EnglishTexts english(L10n::localeIdentifier());
         for (const auto &[name, state] : phases) {
-            const QString reference
-                = QString::fromLatin1(name) + u'-' + englishName(language).toLower();
+            const QString reference = screenshotName(QString::fromLatin1(name), language);
             SCOPED_TRACE(reference.toStdString());
             const auto view = makeVoiceBar(state);
             EXPECT_TRUE(showsNoEnglishText(*view, english));

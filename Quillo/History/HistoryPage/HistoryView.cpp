@@ -6,6 +6,7 @@
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -41,7 +42,8 @@ QColor tertiary(const QWidget &widget)
 HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
     : QWidget(parent)
     , store(store)
-    , header(new MainPageHeader(L10n::string(u"history.title"), QString(), this))
+    , header(showLocalized(new MainPageHeader(QString(), QString(), this), u"history.title"_s,
+          &MainPageHeader::setTitle))
     , moreButton(new QToolButton(this))
     , errorLine(new QuilloTextLabel(QString(), u"exclamationmark.triangle.fill"_s,
           MainPageTypography::regular11(), MainPageTypography::systemFont(10), this))
@@ -55,7 +57,7 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
     auto *headerRow = new QHBoxLayout;
     headerRow->addWidget(header, 1, Qt::AlignTop);
     moreButton->setObjectName(u"history.clear.menu"_s);
-    moreButton->setAccessibleName(L10n::string(u"history.clear.action"));
+    showLocalized(moreButton, u"history.clear.action"_s, &QWidget::setAccessibleName);
     moreButton->setAutoRaise(true);
     moreButton->setFixedSize(28, 24);
     moreButton->setIcon(SymbolImage::icon(u"ellipsis", palette().color(QPalette::WindowText),
@@ -63,7 +65,8 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
     moreButton->setPopupMode(QToolButton::InstantPopup);
     moreButton->setStyleSheet(u"QToolButton::menu-indicator { image: none; }"_s);
     auto *menu = new QMenu(moreButton);
-    clearAction = menu->addAction(L10n::string(u"history.clear.action"));
+    clearAction
+        = showLocalized(menu->addAction(QString()), u"history.clear.action"_s, &QAction::setText);
     clearAction->setObjectName(u"history.clear.action"_s);
     connect(clearAction, &QAction::triggered, this, &HistoryView::confirmClearAll);
     moreButton->setMenu(menu);
@@ -108,12 +111,11 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
 
     for (const auto signal : {&HistoryStore::recordsChanged, &HistoryStore::errorMessageChanged,
              &HistoryStore::retentionChanged, &HistoryStore::loadedRetentionChanged,
-             &HistoryStore::loadedRecordsChanged,
-             &HistoryStore::playingRecordIDChanged})
+             &HistoryStore::loadedRecordsChanged, &HistoryStore::playingRecordIDChanged})
         connect(&store, signal, this, &HistoryView::scheduleRefresh);
     connect(&store, &HistoryStore::recordChanged, this, &HistoryView::scheduleRefresh);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
-        &HistoryView::localize);
+        &HistoryView::refresh);
     refresh();
 
     if (store.isCloudBacked())
@@ -139,7 +141,7 @@ QWidget *HistoryView::makeSearchField()
     search->setObjectName(u"history.search"_s);
     search->setFrame(false);
     search->setFont(MainPageTypography::regular14());
-    search->setPlaceholderText(L10n::string(u"history.search.placeholder"));
+    showLocalized(search, u"history.search.placeholder"_s, &QLineEdit::setPlaceholderText);
     search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette clear = search->palette();
     clear.setColor(QPalette::Base, Qt::transparent);
@@ -148,7 +150,7 @@ QWidget *HistoryView::makeSearchField()
     row->addWidget(search, 1);
     clearSearch = new QToolButton(field);
     clearSearch->setObjectName(u"history.search.clear"_s);
-    clearSearch->setAccessibleName(L10n::string(u"history.search.clear"));
+    showLocalized(clearSearch, u"history.search.clear"_s, &QWidget::setAccessibleName);
     clearSearch->setAutoRaise(true);
     clearSearch->setIcon(SymbolImage::icon(
         u"xmark.circle.fill", tertiary(*this), MainPageTypography::systemFont(13), locale()));
@@ -204,16 +206,6 @@ void HistoryView::confirmClearAll()
             L10n::string(u"common.cancel")});
     if (confirmed)
         store.clearAll();
-}
-
-void HistoryView::localize()
-{
-    header->setTitle(L10n::string(u"history.title"));
-    moreButton->setAccessibleName(L10n::string(u"history.clear.action"));
-    clearAction->setText(L10n::string(u"history.clear.action"));
-    search->setPlaceholderText(L10n::string(u"history.search.placeholder"));
-    clearSearch->setAccessibleName(L10n::string(u"history.search.clear"));
-    refresh();
 }
 
 void HistoryView::scheduleRefresh()

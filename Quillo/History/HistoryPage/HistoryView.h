@@ -43,8 +43,6 @@ Q_SIGNALS:
 private:
     QWidget *makeSearchField();
     QWidget *makeEmptyState();
-    // Shows the page's texts in the interface language, keeping what the user typed.
-    void localize();
     // The store publishes several values at the end of a sync: the page is derived once, on the
     // next turn of the event loop, for all of them.
     void scheduleRefresh();

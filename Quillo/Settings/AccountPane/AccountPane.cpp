@@ -117,10 +117,6 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
              &HistoryStore::errorMessageChanged})
         connect(&history, changed, this, &AccountPane::showHistory);
     for (const auto show : {&AccountPane::showHistory, &AccountPane::showDeletion}) {
-        for (const auto changed :
-            {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged,
-                &DictationState::processingStepChanged})
-            connect(&model.dictationState(), changed, this, show);
         connect(&account, &AccountSessionFlow::statusChanged, this, show);
         connect(&model.accountDeletion(), &AccountDeletionFlow::stateChanged, this, show);
         connect(&model, &AppModel::canChangeSettingsChanged, this, show);

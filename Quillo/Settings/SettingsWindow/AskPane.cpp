@@ -2,7 +2,6 @@
 
 #include "App/AppModel.h"
 #include "App/PreferenceChange.h"
-#include "Ask/Exchange/AskSession.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Settings/SettingsPresentation.h"
@@ -38,12 +37,6 @@ AskPane::AskPane(AppModel &model, SettingsPresentation &presentation, QWidget *p
 
     connectPreferenceChange(
         model, &DictationPreferences::askConsentAccepted, this, &AskPane::showConsent);
-    for (const auto changed : {&DictationState::phaseChanged,
-             &DictationState::askConsentPresentedChanged, &DictationState::processingStepChanged})
-        connect(&model.dictationState(), changed, this, &AskPane::showConsent);
-    connect(
-        &model.accountDeletion(), &AccountDeletionFlow::stateChanged, this, &AskPane::showConsent);
-    connect(&model.askSession(), &AskSession::isApplyingChanged, this, &AskPane::showConsent);
     connect(&model, &AppModel::canChangeSettingsChanged, this, &AskPane::showConsent);
     showConsent();
 }

@@ -87,9 +87,6 @@ AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
         model, &DictationPreferences::audioCuesEnabled, this, &AudioPane::showChoices);
     connectPreferenceChange(
         model, &DictationPreferences::systemAudioBehavior, this, &AudioPane::showChoices);
-    for (const auto changed : {&DictationState::phaseChanged,
-             &DictationState::askConsentPresentedChanged, &DictationState::processingStepChanged})
-        connect(&model.dictationState(), changed, this, &AudioPane::showEnabled);
     connect(&model, &AppModel::canChangeSettingsChanged, this, &AudioPane::showEnabled);
     showChoices();
     showEnabled();

@@ -36,12 +36,7 @@ protected:
         makeCoordinator();
     }
 
-    QString name(const QString &base) const
-    {
-        return GetParam() == InterfaceLanguage::english
-            ? base
-            : base + u'-' + englishName(GetParam()).toLower();
-    }
+    QString name(const QString &base) const { return screenshotName(base, GetParam()); }
 
     // Tab as the user presses it: through the window-system window, where the window's focus
     // scope hears it.

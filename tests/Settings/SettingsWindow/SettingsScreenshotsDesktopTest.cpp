@@ -37,12 +37,7 @@ protected:
         makeCoordinator();
     }
 
-    QString name(const QString &base) const
-    {
-        return GetParam() == InterfaceLanguage::english
-            ? base
-            : base + u'-' + englishName(GetParam()).toLower();
-    }
+    QString name(const QString &base) const { return screenshotName(base, GetParam()); }
     void expectLooksLike(QWidget &widget, const QString &base)
     {
         processPendingEvents();

@@ -1,8 +1,7 @@
 #include "Views/WindowScope/ApplicationLocalization.h"
 
+#include "Fakes/ApplicationLocalizationFixture.h"
 #include "Fakes/EventLoop.h"
-#include "Fakes/LocalizationFixture.h"
-#include "Localization/L10n.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,30 +18,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class ApplicationLocalizationDesktopTest : public LocalizationFixture
-{
-protected:
-    void SetUp() override
-    {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs the headless desktop";
-    }
-    void TearDown() override
-    {
-        localization.reset();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        LocalizationFixture::TearDown();
-    }
-
-    // Chooses `language` as the user does and lets its announcement arrive.
-    static void choose(InterfaceLanguage language)
-    {
-        L10n::setInterfaceLanguage(language);
-        processPendingEvents();
-    }
-
-    std::unique_ptr<ApplicationLocalization> localization;
-};
+using ApplicationLocalizationDesktopTest = ApplicationLocalizationFixture;
 
 // The first row of a text field's own context menu, without its key chord.
 QString firstContextMenuRow(QMenu &menu)

@@ -1,7 +1,7 @@
 #include "Views/WindowScope/InterfaceLanguageFileDialog.h"
 
+#include "Fakes/ApplicationLocalizationFixture.h"
 #include "Fakes/EventLoop.h"
-#include "Fakes/LocalizationFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Localization/L10n.h"
 #include "Views/WindowScope/ApplicationLocalization.h"
@@ -25,13 +25,14 @@ namespace {
 
 // Qt's own file dialog, the one the headless desktop offers, over a folder with one file of 94
 // bytes, with Qt's texts and direction in the interface language.
-class InterfaceLanguageFileDialogDesktopTest : public LocalizationFixture
+class InterfaceLanguageFileDialogDesktopTest : public ApplicationLocalizationFixture
 {
 protected:
     void SetUp() override
     {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs the headless desktop";
+        ApplicationLocalizationFixture::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_TRUE(folder.isValid());
         QFile file(folder.filePath(u"notes.txt"_s));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -40,22 +41,8 @@ protected:
         ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
         localization = std::make_unique<ApplicationLocalization>();
     }
-    void TearDown() override
-    {
-        localization.reset();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        LocalizationFixture::TearDown();
-    }
-
-    static void choose(InterfaceLanguage language)
-    {
-        L10n::setInterfaceLanguage(language);
-        processPendingEvents();
-    }
-
     QTemporaryDir folder;
     const QDateTime modified {QDate(2026, 12, 16), QTime(9, 30)};
-    std::unique_ptr<ApplicationLocalization> localization;
 };
 
 TEST_F(InterfaceLanguageFileDialogDesktopTest, SizesAndDatesAreWrittenInTheInterfaceLanguage)
