@@ -9,6 +9,8 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -20,8 +22,6 @@ namespace {
 const QString ownTreeConnection = u"quillo-test-own-tree"_s;
 const QString accessibleInterface = u"org.a11y.atspi.Accessible"_s;
 const QString rootPath = u"/org/a11y/atspi/accessible/root"_s;
-// AtspiStateType's ATSPI_STATE_FOCUSED.
-constexpr uint focusedState = 12;
 
 std::optional<QList<QVariant>> ask(const QDBusConnection &bus, const QString &service,
     const QString &path, const QString &interface, const QString &method,
@@ -78,7 +78,9 @@ AccessibilityBusNode readNode(
         states && !states->isEmpty()) {
         QList<uint> words;
         states->constFirst().value<QDBusArgument>() >> words;
-        node.focused = !words.isEmpty() && (words[0] & (1u << focusedState));
+        for (qsizetype word = 0; word < std::min<qsizetype>(words.size(), 2); ++word)
+            node.states |= quint64(words[word]) << (32 * word);
+        node.focused = node.has(AccessibilityBusState::focused);
     }
     if (depth > 40)
         return node;

@@ -7,6 +7,17 @@
 
 namespace Quillo {
 
+// The states of AtspiStateType that tests read, by their numbers on the bus.
+enum class AccessibilityBusState : uint {
+    checked = 4,
+    collapsed = 5,
+    expandable = 9,
+    expanded = 10,
+    focused = 12,
+    selectable = 22,
+    selected = 23,
+};
+
 // One element of this process's accessibility tree as the AT-SPI bus shows it to a screen
 // reader.
 struct AccessibilityBusNode
@@ -15,7 +26,11 @@ struct AccessibilityBusNode
     QString name;
     QString description;
     bool focused = false;
+    // The state set, one bit per AtspiStateType.
+    quint64 states = 0;
     QList<AccessibilityBusNode> children;
+
+    bool has(AccessibilityBusState state) const { return states & (quint64(1) << uint(state)); }
 
     // This element and those below it, depth first.
     QList<const AccessibilityBusNode *> all() const;

@@ -3,78 +3,38 @@
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/DisclosureButton.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStyle>
-#include <QStyleOption>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
 namespace {
 
-QPushButton *linkButton(const QString &title, QWidget *parent)
+QPushButton *linkButton(QWidget *parent)
 {
-    auto *button = new QPushButton(title, parent);
+    auto *button = new QPushButton(parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     setMainPageForeground(*button, brandBlue());
     return button;
 }
-
-// The disclosure triangle and the question, which open and close the answer.
-class DisclosureHeader final : public QAbstractButton
-{
-public:
-    DisclosureHeader(const QString &question, QWidget *parent) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        setAccessibleName(question);
-        auto *label = makeLeadingPageText(
-            question, MainPageTypography::semibold14(), false, Qt::AlignTop, this);
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addSpacing(triangleWidth);
-        row->addWidget(label);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return layout()->heightForWidth(width); }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QStyleOption option;
-        option.initFrom(this);
-        option.rect = QStyle::visualRect(
-            layoutDirection(), rect(), QRect(0, 0, triangleWidth, fontMetrics().height() + 2));
-        const auto arrow = isChecked()             ? QStyle::PE_IndicatorArrowDown
-            : layoutDirection() == Qt::RightToLeft ? QStyle::PE_IndicatorArrowLeft
-                                                   : QStyle::PE_IndicatorArrowRight;
-        style()->drawPrimitive(arrow, &option, &painter, this);
-    }
-
-private:
-    static constexpr int triangleWidth = 18;
-};
 
 // The page under the questions. The text of a question runs to the question's edges, so the page
 // draws the focus ring of the focused question around it, in the room between the rows.
@@ -92,7 +52,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const auto *focused = dynamic_cast<const DisclosureHeader *>(focusWidget());
+        const auto *focused = qobject_cast<const DisclosureButton *>(focusWidget());
         if (!focused)
             return;
         QPainter painter(this);
@@ -112,13 +72,6 @@ HelpView::HelpView(QList<HelpQuestion> questions, QWidget *parent)
     setFont(MainPageTypography::regular14());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
-        &HelpView::build);
-    build();
-}
-
-void HelpView::build()
-{
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -128,72 +81,68 @@ void HelpView::build()
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(20);
-    auto *title = makeLeadingPageText(
-        L10n::string(u"help.title"), MainPageTypography::semibold22(), false, Qt::AlignTop, page);
-    title->setObjectName(QStringLiteral("help.title"));
+    auto *title = showLocalized(
+        makeLeadingPageText(QString(), MainPageTypography::semibold22(), false, Qt::AlignTop, page),
+        u"help.title"_s, &QLabel::setText);
+    title->setObjectName(u"help.title"_s);
     stack->addWidget(title);
-    stack->addWidget(makeLeadingPageText(
-        L10n::string(u"help.subtitle"), MainPageTypography::regular13(), true, Qt::AlignTop, page));
-    if (isUnavailable()) {
-        auto *notice = makeLeadingPageText(L10n::string(u"help.unavailable"),
-            MainPageTypography::regular13(), true, Qt::AlignTop, page);
-        notice->setObjectName(QStringLiteral("help.unavailable"));
-        stack->addWidget(notice);
-        auto *general = new QPushButton(L10n::string(u"help.action.general"), page);
-        general->setObjectName(QStringLiteral("help.general"));
-        connect(general, &QPushButton::clicked, this,
-            [this] { Q_EMIT settingsRequested(SettingsDestination::general); });
-        stack->addWidget(general, 0, Qt::AlignLeading);
-    }
-    for (const HelpQuestion &question : questions) {
+    stack->addWidget(showLocalized(
+        makeLeadingPageText(QString(), MainPageTypography::regular13(), true, Qt::AlignTop, page),
+        u"help.subtitle"_s, &QLabel::setText));
+    unavailableNotice = showLocalized(
+        makeLeadingPageText(QString(), MainPageTypography::regular13(), true, Qt::AlignTop, page),
+        u"help.unavailable"_s, &QLabel::setText);
+    unavailableNotice->setObjectName(u"help.unavailable"_s);
+    stack->addWidget(unavailableNotice);
+    generalButton
+        = showLocalized(new QPushButton(page), u"help.action.general"_s, &QAbstractButton::setText);
+    generalButton->setObjectName(u"help.general"_s);
+    connect(generalButton, &QPushButton::clicked, this,
+        [this] { Q_EMIT settingsRequested(SettingsDestination::general); });
+    stack->addWidget(generalButton, 0, Qt::AlignLeading);
+    for (const HelpQuestion &question : this->questions) {
         stack->addWidget(makeQuestion(question, page));
         stack->addWidget(makeDivider(Qt::Horizontal, page));
     }
-    auto *feedback = linkButton(L10n::string(u"help.feedback"), page);
-    feedback->setObjectName(QStringLiteral("help.feedback"));
+    auto *feedback = showLocalized(linkButton(page), u"help.feedback"_s, &QAbstractButton::setText);
+    feedback->setObjectName(u"help.feedback"_s);
     connect(feedback, &QPushButton::clicked, this, &HelpView::feedbackRequested);
     stack->addWidget(feedback, 0, Qt::AlignLeading);
     stack->addStretch();
     scroll->setWidget(page);
+    layout->addWidget(scroll);
 
-    if (content)
-        content->deleteLater();
-    content = scroll;
-    layout()->addWidget(scroll);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &HelpView::showAvailability);
+    showAvailability();
 }
 
 QWidget *HelpView::makeQuestion(const HelpQuestion &question, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *header = new DisclosureHeader(L10n::string(question.questionKey()), row);
+    auto *header = showLocalized(new DisclosureButton(MainPageTypography::semibold14(), row),
+        question.questionKey(), &DisclosureButton::setTitle);
     header->setObjectName(question.identifier());
 
     auto *answer = new QWidget(row);
     auto *items = new QVBoxLayout(answer);
     items->setContentsMargins(0, 10, 0, 0);
     items->setSpacing(12);
-    auto *text = makeLeadingPageText(L10n::string(question.answerKey()),
-        MainPageTypography::regular14(), true, Qt::AlignTop, answer);
+    auto *text = showLocalized(
+        makeLeadingPageText(QString(), MainPageTypography::regular14(), true, Qt::AlignTop, answer),
+        question.answerKey(), &QLabel::setText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     items->addWidget(text);
     for (const SettingsDestination destination : question.destinations) {
-        auto *action = linkButton(L10n::string(helpActionKey(destination)), answer);
+        auto *action = showLocalized(
+            linkButton(answer), helpActionKey(destination), &QAbstractButton::setText);
         connect(action, &QPushButton::clicked, this,
             [this, destination] { Q_EMIT settingsRequested(destination); });
         items->addWidget(action, 0, Qt::AlignLeading);
     }
 
-    const bool open = expanded.contains(question.identifier());
-    header->setChecked(open);
-    answer->setVisible(open);
-    connect(header, &QAbstractButton::toggled, this,
-        [this, answer, identifier = question.identifier()](bool checked) {
-            if (checked)
-                expanded.insert(identifier);
-            else
-                expanded.erase(identifier);
-            answer->setVisible(checked);
-        });
+    answer->setVisible(false);
+    connect(header, &DisclosureButton::expandedChanged, answer, &QWidget::setVisible);
 
     auto *stack = new QVBoxLayout(row);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -201,6 +150,13 @@ QWidget *HelpView::makeQuestion(const HelpQuestion &question, QWidget *parent)
     stack->addWidget(header);
     stack->addWidget(answer);
     return row;
+}
+
+void HelpView::showAvailability()
+{
+    const bool unavailable = isUnavailable();
+    unavailableNotice->setVisible(unavailable);
+    generalButton->setVisible(unavailable);
 }
 
 bool HelpView::isUnavailable() const

@@ -4,6 +4,8 @@
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -25,12 +27,57 @@ QFont titleFont(bool selected)
     return MainPageTypography::systemFont(14, selected ? QFont::Medium : QFont::Normal);
 }
 
+// A row as screen readers meet it: a page tab, selected while its page is shown, pressed to show
+// its page.
+class SidebarRowAccessible final : public QAccessibleWidget
+{
+public:
+    explicit SidebarRowAccessible(SidebarToolButton *row)
+        : QAccessibleWidget(row, QAccessible::PageTab)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectable = true;
+        state.selected = static_cast<const SidebarToolButton *>(widget())->isSelected();
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList {pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<SidebarToolButton *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface *sidebarRowAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1StringView(SidebarToolButton::staticMetaObject.className()))
+        return nullptr;
+    return new SidebarRowAccessible(static_cast<SidebarToolButton *>(object));
+}
+
 } // namespace
 
 SidebarToolButton::SidebarToolButton(const QString &title, const QString &icon,
     std::optional<int> iconSize, std::optional<QLocale> iconLocale, QWidget *parent)
     : QAbstractButton(parent), icon(icon), iconSize(iconSize), iconLocale(std::move(iconLocale))
 {
+    static const bool rowsInstalled = [] {
+        QAccessible::installFactory(&sidebarRowAccessible);
+        return true;
+    }();
+    Q_UNUSED(rowsInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::ArrowCursor);
     setAttribute(Qt::WA_Hover);
@@ -42,9 +89,10 @@ void SidebarToolButton::setSelected(bool isSelected)
     if (selected == isSelected)
         return;
     selected = isSelected;
-    // Read out as the selected row.
-    setCheckable(selected);
-    setChecked(selected);
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     updateGeometry();
     update();
 }
@@ -104,8 +152,6 @@ void SidebarToolButton::paintEvent(QPaintEvent *)
         painter.fontMetrics().elidedText(text(), Qt::ElideRight, visualTitle.width()));
     SidebarFocusAppearance::draw(painter, *this);
 }
-
-void SidebarToolButton::nextCheckState() { }
 
 void SidebarToolButton::enterEvent(QEnterEvent *event)
 {

@@ -10,6 +10,7 @@ namespace Quillo {
 // A row of the main window's and the settings window's sidebars: a symbol and a title (already
 // localized), a quiet background when hovered and a stronger one when selected, and the sidebar
 // focus ring after keyboard navigation. The caller owns the selection and sets it back here.
+// Screen readers meet it as a page tab, selected while it is.
 class SidebarToolButton final : public QAbstractButton
 {
     Q_OBJECT
@@ -30,8 +31,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    // A click or Space on the selected row keeps it checked: only the caller moves the selection.
-    void nextCheckState() override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
 

@@ -6,12 +6,18 @@
 #include "Settings/SettingsWindow/SettingsView.h"
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/DisclosureButton.h"
+
+#include "Fakes/OwnAccessibilityTree.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -25,6 +31,36 @@ protected:
     {
         return QGuiApplication::primaryScreen()->availableGeometry().center()
             - window.frameGeometry().center();
+    }
+
+    // A key as the user presses it: Tab through the window-system window, where the window's
+    // focus scope hears it, any other key to the focused control.
+    static void press(QWidget &window, Qt::Key key)
+    {
+        QKeyEvent down(
+            QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_s : QString());
+        QKeyEvent up(
+            QEvent::KeyRelease, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_s : QString());
+        if (key == Qt::Key_Tab) {
+            QCoreApplication::sendEvent(window.windowHandle(), &down);
+        } else {
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &down);
+            QCoreApplication::sendEvent(QApplication::focusWidget(), &up);
+        }
+        processPendingEvents();
+    }
+
+    // The help window, shown, active and 560 x 360, so that its page scrolls.
+    QWidget &showActiveHelp()
+    {
+        makeCoordinator();
+        coordinator->showHelp();
+        QWidget &window = *coordinator->helpWindow().window();
+        window.resize(560, 360);
+        window.activateWindow();
+        EXPECT_TRUE(processEventsUntil([&window] { return window.isActiveWindow(); }));
+        processPendingEvents();
+        return window;
     }
 };
 
@@ -197,10 +233,10 @@ TEST_F(SettingsSupportCoordinatorDesktopTest, HelpOpensSeveralQuestionsAndSaysWh
     QWidget &help = *coordinator->helpWindow().window();
     help.findChild<QAbstractButton *>(u"qa-01"_s)->click();
     help.findChild<QAbstractButton *>(u"qa-02"_s)->click();
-    EXPECT_TRUE(help.findChild<QAbstractButton *>(u"qa-01"_s)->isChecked());
-    EXPECT_TRUE(help.findChild<QAbstractButton *>(u"qa-02"_s)->isChecked());
+    EXPECT_TRUE(help.findChild<DisclosureButton *>(u"qa-01"_s)->isExpanded());
+    EXPECT_TRUE(help.findChild<DisclosureButton *>(u"qa-02"_s)->isExpanded());
     EXPECT_EQ(help.findChild<QAbstractButton *>(u"qa-05"_s), nullptr);
-    EXPECT_EQ(help.findChild<QLabel *>(u"help.unavailable"_s), nullptr);
+    EXPECT_FALSE(help.findChild<QLabel *>(u"help.unavailable"_s)->isVisibleTo(&help));
 
     // An answer's button opens the settings at its place.
     const auto buttons = help.findChildren<QAbstractButton *>();
@@ -221,13 +257,85 @@ TEST_F(SettingsSupportCoordinatorDesktopTest, HelpOpensSeveralQuestionsAndSaysWh
     processPendingEvents();
     coordinator->showHelp();
     QWidget &again = *coordinator->helpWindow().window();
-    EXPECT_FALSE(again.findChild<QAbstractButton *>(u"qa-01"_s)->isChecked());
-    ASSERT_NE(again.findChild<QLabel *>(u"help.unavailable"_s), nullptr);
+    EXPECT_FALSE(again.findChild<DisclosureButton *>(u"qa-01"_s)->isExpanded());
+    EXPECT_TRUE(again.findChild<QLabel *>(u"help.unavailable"_s)->isVisibleTo(&again));
     auto *general = again.findChild<QAbstractButton *>(u"help.general"_s);
     ASSERT_NE(general, nullptr);
+    EXPECT_TRUE(general->isVisibleTo(&again));
     general->click();
     processPendingEvents();
     EXPECT_EQ(coordinator->settings().category(), SettingsCategory::general);
+}
+
+// A change of the interface language writes every text anew on the controls the user is on: the
+// focused question keeps the focus, the page its scroll position, the open questions stay open.
+TEST_F(SettingsSupportCoordinatorDesktopTest, HelpFollowsALanguageChangeWhereTheUserIs)
+{
+    QWidget &window = showActiveHelp();
+    auto *first = window.findChild<DisclosureButton *>(u"qa-01"_s);
+    auto *last = window.findChild<DisclosureButton *>(u"qa-04"_s);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(last, nullptr);
+    for (int presses = 0; presses < 10 && QApplication::focusWidget() != first; ++presses)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    press(window, Qt::Key_Space);
+    for (int presses = 0; presses < 10 && QApplication::focusWidget() != last; ++presses)
+        press(window, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), last);
+    press(window, Qt::Key_Space);
+    ASSERT_TRUE(first->isExpanded());
+    ASSERT_TRUE(last->isExpanded());
+    QScrollBar *scroll = window.findChild<QScrollArea *>()->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    const int offset = scroll->value();
+    ASSERT_GT(offset, 0);
+
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    processPendingEvents();
+    ASSERT_NE(L10n::string(u"help.title"), u"Help"_s);
+    EXPECT_EQ(window.findChild<QLabel *>(u"help.title"_s)->text(), L10n::string(u"help.title"));
+    EXPECT_EQ(last->text(), L10n::string(u"help.qa-04.question"));
+    EXPECT_EQ(QApplication::focusWidget(), last);
+    EXPECT_EQ(window.findChild<QScrollArea *>()->verticalScrollBar()->value(), offset);
+    EXPECT_TRUE(first->isExpanded());
+    EXPECT_TRUE(last->isExpanded());
+}
+
+// Over the accessibility bus, as a screen reader reads it: a question is a button that opens and
+// closes, expanded or collapsed, never a check box; Space opens it.
+TEST_F(SettingsSupportCoordinatorDesktopTest, ScreenReadersHearHelpQuestionsExpandAndCollapse)
+{
+    QWidget &window = showActiveHelp();
+    auto *question = window.findChild<DisclosureButton *>(u"qa-02"_s);
+    const QString name = L10n::string(u"help.qa-02.question");
+    const auto read = [&name]() -> std::optional<AccessibilityBusNode> {
+        const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+        if (!tree)
+            return std::nullopt;
+        for (const AccessibilityBusNode *node : tree->all()) {
+            if (node->name == name)
+                return *node;
+        }
+        return std::nullopt;
+    };
+    std::optional<AccessibilityBusNode> closed = read();
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(closed->roleName, u"push button"_s);
+    EXPECT_TRUE(closed->has(AccessibilityBusState::expandable));
+    EXPECT_TRUE(closed->has(AccessibilityBusState::collapsed));
+    EXPECT_FALSE(closed->has(AccessibilityBusState::expanded));
+    EXPECT_FALSE(closed->has(AccessibilityBusState::checked));
+
+    question->setFocus(Qt::TabFocusReason);
+    press(window, Qt::Key_Space);
+    ASSERT_TRUE(question->isExpanded());
+    std::optional<AccessibilityBusNode> open = read();
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->roleName, u"push button"_s);
+    EXPECT_TRUE(open->has(AccessibilityBusState::expanded));
+    EXPECT_FALSE(open->has(AccessibilityBusState::collapsed));
+    EXPECT_FALSE(open->has(AccessibilityBusState::checked));
 }
 
 } // namespace

@@ -46,9 +46,10 @@ TEST_F(SidebarToolButtonDesktopTest, TheIconLocalePinsTheSymbolsFormInEveryInter
     EXPECT_EQ(symbolOf("de", std::nullopt), english) << "a left-to-right script keeps it";
 }
 
-// A screen reader calls the current page selected for as long as it is: a click or Space on the
-// selected row asks the caller again and leaves the row checked; only the caller unselects it.
-TEST_F(SidebarToolButtonDesktopTest, TheSelectedRowStaysCheckedWhenClickedOrSpacedAgain)
+// A screen reader meets every row as a page tab and calls the current page selected for as long
+// as it is: a click or Space on the selected row asks the caller again and leaves the row
+// selected; only the caller unselects it.
+TEST_F(SidebarToolButtonDesktopTest, TheSelectedRowStaysSelectedWhenClickedOrSpacedAgain)
 {
     QWidget window;
     auto *button = new SidebarToolButton(
@@ -58,8 +59,11 @@ TEST_F(SidebarToolButtonDesktopTest, TheSelectedRowStaysCheckedWhenClickedOrSpac
     button->setFocus();
     int asked = 0;
     QObject::connect(button, &QAbstractButton::clicked, [&asked] { ++asked; });
-    const auto readAsChecked
-        = [button] { return QAccessible::queryAccessibleInterface(button)->state().checked != 0; };
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(button);
+    const auto readAsPageTab = [read] {
+        return read->role() == QAccessible::PageTab && read->state().selectable
+            && !read->state().checkable && !read->state().checked;
+    };
 
     const QPointF centre(78, 18);
     const struct
@@ -91,14 +95,15 @@ TEST_F(SidebarToolButtonDesktopTest, TheSelectedRowStaysCheckedWhenClickedOrSpac
         perform();
         EXPECT_EQ(asked, before + 1);
         EXPECT_TRUE(button->isSelected());
-        EXPECT_TRUE(button->isChecked());
-        EXPECT_TRUE(readAsChecked());
+        EXPECT_TRUE(readAsPageTab());
+        EXPECT_TRUE(read->state().selected);
 
         button->setSelected(false);
         perform();
         EXPECT_EQ(asked, before + 2) << "an unselected row asks too";
-        EXPECT_FALSE(button->isChecked()) << "and waits for the caller to select it";
-        EXPECT_FALSE(readAsChecked());
+        EXPECT_FALSE(button->isSelected()) << "and waits for the caller to select it";
+        EXPECT_TRUE(readAsPageTab());
+        EXPECT_FALSE(read->state().selected);
     }
 }
 

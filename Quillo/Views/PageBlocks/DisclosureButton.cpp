@@ -1,0 +1,126 @@
+#include "Views/PageBlocks/DisclosureButton.h"
+
+#include "Views/PageBlocks/PageText.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOption>
+
+namespace Quillo {
+
+namespace {
+
+constexpr int triangleWidth = 18;
+
+// A disclosure as screen readers meet it: a button that can expand, expanded or collapsed, and
+// pressed to change that.
+class DisclosureAccessible final : public QAccessibleWidget
+{
+public:
+    explicit DisclosureAccessible(DisclosureButton *button)
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        const bool expanded = static_cast<const DisclosureButton *>(widget())->isExpanded();
+        state.expandable = true;
+        state.expanded = expanded;
+        state.collapsed = !expanded;
+        return state;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList {pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction())
+            static_cast<DisclosureButton *>(widget())->click();
+        else
+            QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface *disclosureAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1StringView(DisclosureButton::staticMetaObject.className()))
+        return nullptr;
+    return new DisclosureAccessible(static_cast<DisclosureButton *>(object));
+}
+
+} // namespace
+
+DisclosureButton::DisclosureButton(const QFont &font, QWidget *parent)
+    : QAbstractButton(parent)
+    , label(makeLeadingPageText(QString(), font, false, Qt::AlignTop, this))
+{
+    static const bool disclosuresInstalled = [] {
+        QAccessible::installFactory(&disclosureAccessible);
+        return true;
+    }();
+    Q_UNUSED(disclosuresInstalled);
+    setCursor(Qt::PointingHandCursor);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addSpacing(triangleWidth);
+    row->addWidget(label);
+    connect(this, &QAbstractButton::clicked, this, [this] { setExpanded(!expanded); });
+}
+
+void DisclosureButton::setExpanded(bool isExpanded)
+{
+    if (expanded == isExpanded)
+        return;
+    expanded = isExpanded;
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+    update();
+    Q_EMIT expandedChanged(expanded);
+}
+
+void DisclosureButton::setTitle(const QString &title)
+{
+    label->setText(title);
+    setText(title);
+    setAccessibleName(title);
+    updateGeometry();
+}
+
+int DisclosureButton::heightForWidth(int width) const
+{
+    return layout()->heightForWidth(width);
+}
+
+QSize DisclosureButton::sizeHint() const
+{
+    return layout()->sizeHint();
+}
+
+void DisclosureButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOption option;
+    option.initFrom(this);
+    option.rect = QStyle::visualRect(
+        layoutDirection(), rect(), QRect(0, 0, triangleWidth, fontMetrics().height() + 2));
+    const auto arrow = expanded                ? QStyle::PE_IndicatorArrowDown
+        : layoutDirection() == Qt::RightToLeft ? QStyle::PE_IndicatorArrowLeft
+                                               : QStyle::PE_IndicatorArrowRight;
+    style()->drawPrimitive(arrow, &option, &painter, this);
+}
+
+} // namespace Quillo
