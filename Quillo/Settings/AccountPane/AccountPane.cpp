@@ -2,12 +2,14 @@
 
 #include "App/AppModel.h"
 #include "History/HistoryStore.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Settings/AccountPane/HistoryRetentionCardContent.h"
 #include "Settings/SettingsBlocks/SettingsCard.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
@@ -121,6 +123,13 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
         connect(&model.accountDeletion(), &AccountDeletionFlow::stateChanged, this, show);
         connect(&model, &AppModel::canChangeSettingsChanged, this, show);
     }
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this, [this] {
+        for (int index = 0; index < retention->count(); ++index)
+            retention->setItemText(
+                index, title(retention->itemData(index).value<HistoryRetention>()));
+        showAccount();
+        showDeletion();
+    });
     showAccount();
     showHistory();
     showDeletion();
@@ -129,8 +138,9 @@ AccountPane::AccountPane(AppModel &model, HistoryStore &history, QWidget *parent
 QWidget *AccountPane::makeSummary()
 {
     auto *summaryCard = card(SettingsCard::Fill::controlBackground, 14, this);
-    summaryCard->contentLayout()->addWidget(textLabel(L10n::string(u"account.settings.signed_in"),
-        MainPageTypography::semibold16(), summaryCard));
+    summaryCard->contentLayout()->addWidget(
+        showLocalized(textLabel(QString(), MainPageTypography::semibold16(), summaryCard),
+            u"account.settings.signed_in"_s, &QLabel::setText));
 
     summary = new QWidget(summaryCard);
     summary->setObjectName(u"settings.account.summary"_s);
@@ -162,18 +172,21 @@ QWidget *AccountPane::makeHistoryCard()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(textLabel(
-        L10n::string(u"history.retention.title"), MainPageTypography::semibold14(), historyCard));
-    texts->addWidget(secondaryText(L10n::string(u"history.retention.detail"), historyCard));
+    texts->addWidget(
+        showLocalized(textLabel(QString(), MainPageTypography::semibold14(), historyCard),
+            u"history.retention.title"_s, &QLabel::setText));
+    texts->addWidget(showLocalized(
+        secondaryText(QString(), historyCard), u"history.retention.detail"_s, &QLabel::setText));
 
     activity = new ActivityIndicator(16, historyCard);
     retention = new QComboBox(historyCard);
     retention->setObjectName(u"settings.history.retention"_s);
-    retention->setAccessibleName(L10n::string(u"history.retention.title"));
+    showLocalized(retention, u"history.retention.title"_s, &QWidget::setAccessibleName);
     retention->setFixedWidth(150);
     for (const HistoryRetention value : allHistoryRetentions)
         retention->addItem(title(value), QVariant::fromValue(value));
-    refresh = new QPushButton(L10n::string(u"history.refresh"), historyCard);
+    refresh = showLocalized(
+        new QPushButton(historyCard), u"history.refresh"_s, &QAbstractButton::setText);
     historyError = textLabel(QString(), MainPageTypography::regular11(), historyCard);
     setMainPageForeground(*historyError, mainPageWarningColor());
 
@@ -185,8 +198,8 @@ QWidget *AccountPane::makeHistoryCard()
     row->addWidget(refresh);
     historyCard->contentLayout()->addLayout(row);
     historyCard->contentLayout()->addWidget(historyError);
-    historyCard->contentLayout()->addWidget(
-        secondaryText(L10n::string(u"history.retention.hard_delete_detail"), historyCard));
+    historyCard->contentLayout()->addWidget(showLocalized(secondaryText(QString(), historyCard),
+        u"history.retention.hard_delete_detail"_s, &QLabel::setText));
 
     connect(retention, &QComboBox::activated, this, [this](int index) {
         const auto chosen = retention->itemData(index).value<HistoryRetention>();
@@ -207,16 +220,19 @@ QWidget *AccountPane::makeDangerZone()
 {
     auto *dangerCard = card(SettingsCard::Fill::danger, 12, this);
     dangerCard->setObjectName(u"settings.account.danger-zone"_s);
-    auto *heading = new QuilloTextLabel(L10n::string(u"account.deletion.danger_zone"),
-        u"exclamationmark.triangle"_s, MainPageTypography::semibold16(),
-        MainPageTypography::systemFont(14, QFont::DemiBold), dangerCard);
+    auto *heading
+        = showLocalized(new QuilloTextLabel(QString(), u"exclamationmark.triangle"_s,
+                            MainPageTypography::semibold16(),
+                            MainPageTypography::systemFont(14, QFont::DemiBold), dangerCard),
+            u"account.deletion.danger_zone"_s, &QuilloTextLabel::setTitle);
     setMainPageForeground(*heading, Qt::red);
-    deletion = new QPushButton(L10n::string(u"account.deletion.button"), dangerCard);
+    deletion = showLocalized(
+        new QPushButton(dangerCard), u"account.deletion.button"_s, &QAbstractButton::setText);
     deletion->setObjectName(u"settings.account.delete"_s);
     styleBorderedButton(*deletion, Qt::red);
     dangerCard->contentLayout()->addWidget(heading, 0, Qt::AlignLeading);
-    dangerCard->contentLayout()->addWidget(
-        secondaryText(L10n::string(u"account.deletion.danger_detail"), dangerCard));
+    dangerCard->contentLayout()->addWidget(showLocalized(secondaryText(QString(), dangerCard),
+        u"account.deletion.danger_detail"_s, &QLabel::setText));
     dangerCard->contentLayout()->addWidget(deletion, 0, Qt::AlignLeading);
     connect(deletion, &QPushButton::clicked, &model, &AppModel::beginAccountDeletion);
     return dangerCard;

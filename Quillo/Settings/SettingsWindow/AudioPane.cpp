@@ -3,9 +3,11 @@
 #include "App/AppModel.h"
 #include "App/PreferenceChange.h"
 #include "Audio/AudioInputDeviceManaging.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -29,15 +31,17 @@ QHBoxLayout *settingRow(
 {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(makeLeadingPageText(
-        L10n::string(titleKey), MainPageTypography::semibold14(), false, Qt::AlignVCenter, parent));
-    texts->addWidget(makeLeadingPageText(
-        L10n::string(detailKey), MainPageTypography::regular13(), true, Qt::AlignVCenter, parent));
+    texts->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::semibold14(),
+                                       false, Qt::AlignVCenter, parent),
+        QString::fromUtf16(titleKey), &QLabel::setText));
+    texts->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::regular13(),
+                                       true, Qt::AlignVCenter, parent),
+        QString::fromUtf16(detailKey), &QLabel::setText));
     auto *row = new QHBoxLayout;
     row->setSpacing(20);
     row->addLayout(texts, 1);
     row->addWidget(control);
-    control->setAccessibleName(L10n::string(titleKey));
+    showLocalized(control, QString::fromUtf16(titleKey), &QWidget::setAccessibleName);
     return row;
 }
 
@@ -54,9 +58,10 @@ AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
     auto *items = new QVBoxLayout(this);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(18);
-    items->addWidget(new QuilloTextLabel(L10n::string(u"settings.audio.section"),
-        u"speaker.wave.2"_s, MainPageTypography::semibold16(),
-        MainPageTypography::systemFont(15, QFont::DemiBold), this));
+    items->addWidget(showLocalized(
+        new QuilloTextLabel(QString(), u"speaker.wave.2"_s, MainPageTypography::semibold16(),
+            MainPageTypography::systemFont(15, QFont::DemiBold), this),
+        u"settings.audio.section"_s, &QuilloTextLabel::setTitle));
     items->addWidget(makeMicrophonePicker());
     items->addWidget(
         new SettingsMessageLine(model, presentation, SettingsDestination::audio, this));
@@ -69,8 +74,14 @@ AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
 
     systemAudio->setObjectName(u"settings.system-audio"_s);
     for (const auto &entry : RawValues<SystemAudioBehavior>::table)
-        systemAudio->addItem(L10n::string(u"settings.system_audio."_s + rawValue(entry.first)),
-            QVariant::fromValue(entry.first));
+        systemAudio->addItem(QString(), QVariant::fromValue(entry.first));
+    const auto showBehaviourTitles = [this] {
+        for (int index = 0; index < systemAudio->count(); ++index)
+            systemAudio->setItemText(index,
+                L10n::string(u"settings.system_audio."_s
+                    + rawValue(systemAudio->itemData(index).value<SystemAudioBehavior>())));
+    };
+    showBehaviourTitles();
     items->addLayout(settingRow(
         u"settings.system_audio.title", u"settings.system_audio.detail", systemAudio, this));
 
@@ -88,6 +99,8 @@ AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
     connectPreferenceChange(
         model, &DictationPreferences::systemAudioBehavior, this, &AudioPane::showChoices);
     connect(&model, &AppModel::canChangeSettingsChanged, this, &AudioPane::showEnabled);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        showBehaviourTitles);
     showChoices();
     showEnabled();
 }
@@ -97,13 +110,15 @@ QWidget *AudioPane::makeMicrophonePicker()
     auto *picker = new QWidget(this);
     microphone = new QComboBox(picker);
     microphone->setObjectName(u"settings.microphone"_s);
-    microphone->setAccessibleName(L10n::string(u"menu.microphone.title"));
-    noDevices = makeLeadingPageText(L10n::string(u"menu.microphone.no_devices"),
-        MainPageTypography::regular13(), true, Qt::AlignVCenter, picker);
+    showLocalized(microphone, u"menu.microphone.title"_s, &QWidget::setAccessibleName);
+    noDevices = showLocalized(makeLeadingPageText(QString(), MainPageTypography::regular13(), true,
+                                  Qt::AlignVCenter, picker),
+        u"menu.microphone.no_devices"_s, &QLabel::setText);
     noDevices->setObjectName(u"settings.microphone.no-devices"_s);
     auto *row = new QHBoxLayout;
-    row->addWidget(makeLeadingPageText(
-        L10n::string(u"menu.microphone.title"), font(), false, Qt::AlignVCenter, picker));
+    row->addWidget(
+        showLocalized(makeLeadingPageText(QString(), font(), false, Qt::AlignVCenter, picker),
+            u"menu.microphone.title"_s, &QLabel::setText));
     row->addWidget(microphone, 1);
     auto *stack = new QVBoxLayout(picker);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -115,6 +130,8 @@ QWidget *AudioPane::makeMicrophonePicker()
         &inputDevices, &AudioInputDeviceManaging::devicesChanged, this, &AudioPane::showDevices);
     connect(&inputDevices, &AudioInputDeviceManaging::selectedUIDChanged, this,
         &AudioPane::showDevices);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        [this] { microphone->setItemText(0, this->inputDevices.microphoneMenuTitle()); });
     connect(microphone, &QComboBox::activated, this, [this](int index) {
         const QVariant uid = microphone->itemData(index);
         this->model.selectMicrophone(uid.isNull() ? std::nullopt : std::optional(uid.toString()));

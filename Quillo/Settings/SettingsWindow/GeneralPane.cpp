@@ -12,6 +12,7 @@
 #include "Support/TaskHandle.h"
 #include "Views/Brand/QuilloMark.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloWordmark.h"
@@ -26,13 +27,14 @@ namespace Quillo {
 
 namespace {
 
-QVBoxLayout *block(QWidget &widget, const QString &heading)
+QVBoxLayout *block(QWidget &widget, const QString &headingKey)
 {
     auto *stack = new QVBoxLayout(&widget);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
-    stack->addWidget(makeLeadingPageText(
-        heading, MainPageTypography::semibold16(), false, Qt::AlignVCenter, &widget));
+    stack->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::semibold16(),
+                                       false, Qt::AlignVCenter, &widget),
+        headingKey, &QLabel::setText));
     return stack;
 }
 
@@ -61,17 +63,16 @@ GeneralPane::GeneralPane(AppModel &model, AccessibilityPermission &accessibility
 QWidget *GeneralPane::makePermissions()
 {
     auto *permissions = new QWidget(this);
-    QVBoxLayout *stack = block(*permissions, L10n::string(u"settings.permissions.title"));
+    QVBoxLayout *stack = block(*permissions, u"settings.permissions.title"_s);
 
     accessibilityRow = new PermissionRow(u"accessibility"_s, permissions);
-    accessibilityRow->setTexts(L10n::string(u"permission.accessibility.title"),
-        L10n::string(u"permission.accessibility.detail"));
+    accessibilityRow->setTextKeys(
+        u"permission.accessibility.title"_s, u"permission.accessibility.detail"_s);
     markSettingsSection(*accessibilityRow, SettingsDestination::accessibility);
     connect(accessibilityRow, &PermissionRow::requested, this, &GeneralPane::requestAccessibility);
 
     microphoneRow = new PermissionRow(u"mic.fill"_s, permissions);
-    microphoneRow->setTexts(L10n::string(u"permission.microphone.title"),
-        L10n::string(u"permission.microphone.detail"));
+    microphoneRow->setTextKeys(u"permission.microphone.title"_s, u"permission.microphone.detail"_s);
     markSettingsSection(*microphoneRow, SettingsDestination::microphone);
     // The request waits while the desktop asks the user; the row follows the published state.
     connect(microphoneRow, &PermissionRow::requested, this, [this] {
@@ -89,7 +90,7 @@ QWidget *GeneralPane::makePermissions()
 QWidget *GeneralPane::makeAbout()
 {
     auto *about = new QWidget(this);
-    QVBoxLayout *stack = block(*about, L10n::string(u"menu.about"));
+    QVBoxLayout *stack = block(*about, u"menu.about"_s);
 
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
@@ -105,8 +106,9 @@ QWidget *GeneralPane::makeAbout()
     row->addLayout(names);
     row->addStretch();
     stack->addLayout(row);
-    stack->addWidget(makeLeadingPageText(L10n::string(u"settings.local_access"),
-        MainPageTypography::regular13(), true, Qt::AlignVCenter, about));
+    stack->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::regular13(),
+                                       true, Qt::AlignVCenter, about),
+        u"settings.local_access"_s, &QLabel::setText));
     return about;
 }
 

@@ -1,10 +1,12 @@
 #include "Settings/SettingsWindow/InterfaceLanguageRow.h"
 
 #include "App/AppModel.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
 #include "Settings/SettingsWindow/InterfaceLanguageRowLayout.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/SymbolView.h"
@@ -35,15 +37,21 @@ InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
     auto *column = new QVBoxLayout(texts);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(makeLeadingPageText(L10n::string(u"settings.interface_language.title"),
-        MainPageTypography::semibold14(), false, Qt::AlignVCenter, texts));
-    auto *detail = makeLeadingPageText(L10n::string(u"settings.interface_language.detail"),
-        MainPageTypography::regular13(), true, Qt::AlignVCenter, texts);
-    column->addWidget(detail);
+    column->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::semibold14(),
+                                        false, Qt::AlignVCenter, texts),
+        u"settings.interface_language.title"_s, &QLabel::setText));
+    column->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::regular13(),
+                                        true, Qt::AlignVCenter, texts),
+        u"settings.interface_language.detail"_s, &QLabel::setText));
 
     button->setObjectName(u"settings.interface-language.picker"_s);
-    button->setAccessibleName(L10n::string(u"settings.interface_language.title"));
-    languageName->setText(nativeName(model.preferences().interfaceLanguage));
+    showLocalized(button, u"settings.interface_language.title"_s, &QWidget::setAccessibleName);
+    const auto showLanguage = [this] {
+        languageName->setText(nativeName(this->model.preferences().interfaceLanguage));
+    };
+    showLanguage();
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        showLanguage);
     languageName->setTextFormat(Qt::PlainText);
     languageName->setAttribute(Qt::WA_TransparentForMouseEvents);
     keepTextOnLeadingSide(*languageName, Qt::AlignVCenter);

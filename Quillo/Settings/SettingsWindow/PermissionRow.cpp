@@ -1,5 +1,6 @@
 #include "Settings/SettingsWindow/PermissionRow.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
@@ -82,14 +83,16 @@ PermissionRow::PermissionRow(const QString &icon, QWidget *parent)
     row->addLayout(texts, 1);
     row->addWidget(m_button);
     connect(m_button, &QPushButton::clicked, this, &PermissionRow::requested);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &PermissionRow::showTexts);
     setGranted(false);
 }
 
-void PermissionRow::setTexts(const QString &title, const QString &detail)
+void PermissionRow::setTextKeys(const QString &titleKey, const QString &detailKey)
 {
-    this->title->setText(title);
-    this->detail->setText(detail);
-    showButtonTitle();
+    this->titleKey = titleKey;
+    this->detailKey = detailKey;
+    showTexts();
 }
 
 void PermissionRow::setGranted(bool granted)
@@ -97,11 +100,13 @@ void PermissionRow::setGranted(bool granted)
     this->granted = granted;
     tile->setColour(granted ? brandGreen() : brandBlue());
     m_button->setEnabled(!granted);
-    showButtonTitle();
+    showTexts();
 }
 
-void PermissionRow::showButtonTitle()
+void PermissionRow::showTexts()
 {
+    title->setText(titleKey.isEmpty() ? QString() : L10n::string(titleKey));
+    detail->setText(detailKey.isEmpty() ? QString() : L10n::string(detailKey));
     m_button->setText(L10n::string(granted ? u"common.allowed" : u"common.allow"));
 }
 

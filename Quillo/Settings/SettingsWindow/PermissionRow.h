@@ -11,7 +11,7 @@ class PermissionTile;
 
 // A permission of the general pane: a tile with the permission's symbol, green once granted and
 // blue before; its title and explanation; and a button that asks for it, disabled and titled
-// "Allowed" once it is granted. Texts are given localized.
+// "Allowed" once it is granted. Its texts follow the interface language.
 class PermissionRow final : public QWidget
 {
     Q_OBJECT
@@ -19,7 +19,8 @@ class PermissionRow final : public QWidget
 public:
     PermissionRow(const QString &icon, QWidget *parent = nullptr);
 
-    void setTexts(const QString &title, const QString &detail);
+    // The localization keys of the title and the explanation.
+    void setTextKeys(const QString &titleKey, const QString &detailKey);
     void setGranted(bool granted);
     QPushButton *button() const { return m_button; }
 
@@ -27,12 +28,14 @@ Q_SIGNALS:
     void requested();
 
 private:
-    void showButtonTitle();
+    void showTexts();
 
     PermissionTile *tile;
     QLabel *title;
     QLabel *detail;
     QPushButton *m_button;
+    QString titleKey;
+    QString detailKey;
     bool granted = false;
 };
 

@@ -130,7 +130,7 @@ void SettingsView::showCategory()
     auto *stack = new QVBoxLayout(content);
     stack->setContentsMargins(24, 24, 24, 24);
     stack->setSpacing(24);
-    auto *heading = new QLabel(title(category), content);
+    heading = new QLabel(title(category), content);
     heading->setObjectName(u"settings.title"_s);
     heading->setFont(MainPageTypography::semibold22());
     heading->setTextFormat(Qt::PlainText);
@@ -207,7 +207,10 @@ void SettingsView::localize()
 {
     for (const auto &[category, button] : categoryButtons)
         button->setTitle(title(category));
-    showCategory();
+    fitSidebarWidth();
+    // The pane shown follows the language on its own controls.
+    if (heading)
+        heading->setText(title(presentation.category()));
 }
 
 } // namespace Quillo

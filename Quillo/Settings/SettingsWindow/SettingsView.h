@@ -8,6 +8,7 @@
 
 #include <map>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace Quillo {
@@ -51,6 +52,8 @@ private:
     void showCategory();
     void scrollToDestination();
     void routeSettingsMessage();
+    // Writes the sidebar's and the pane's titles in the new language; the pane's own controls
+    // follow it in place.
     void localize();
     void presentDeletionSheet();
 
@@ -62,6 +65,7 @@ private:
     std::map<SettingsCategory, SidebarToolButton *> categoryButtons;
     QVBoxLayout *detailColumn = nullptr;
     QPointer<QScrollArea> scrollArea;
+    QPointer<QLabel> heading;
     AccountDeletionSheet *sheet = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "Settings/SettingsWindow/SettingsView.h"
 
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Settings/SettingsWindow/AudioPane.h"
@@ -8,13 +9,16 @@
 #include "Settings/SettingsWindow/PermissionRow.h"
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
 #include "Views/PageBlocks/MainPageColors.h"
+#include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/PageBlocks/SidebarToolButton.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -60,6 +64,96 @@ TEST_F(SettingsViewDesktopTest, TheSidebarListsFourPanesAndSwitchesBetweenThem)
     EXPECT_TRUE(find<SidebarToolButton>(u"settings.category.audio"_s)->isSelected());
     EXPECT_EQ(find<QLabel>(u"settings.title"_s)->text(), title(SettingsCategory::audio));
     EXPECT_NE(find<AudioPane>({}), nullptr);
+}
+
+// Over the accessibility bus, as a screen reader reads it: every row of the sidebar is a page tab,
+// the shown pane's selected and the others not, before and after a switch.
+TEST_F(SettingsViewDesktopTest, ScreenReadersHearTheSidebarAsPageTabsWithTheShownOneSelected)
+{
+    showSettings();
+    const auto readRows = [] {
+        QList<AccessibilityBusNode> rows;
+        if (const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree()) {
+            for (const SettingsCategory category : sidebarCategories()) {
+                for (const AccessibilityBusNode *node : tree->all()) {
+                    if (node->name == title(category) && node->roleName != u"label"_s) {
+                        rows.append(*node);
+                        break;
+                    }
+                }
+            }
+        }
+        return rows;
+    };
+    for (const SettingsCategory shown : {SettingsCategory::general, SettingsCategory::audio}) {
+        SCOPED_TRACE(rawValue(shown).toStdString());
+        select(shown);
+        const QList<AccessibilityBusNode> rows = readRows();
+        ASSERT_EQ(rows.size(), sidebarCategories().size());
+        for (qsizetype index = 0; index < rows.size(); ++index) {
+            const AccessibilityBusNode &row = rows[index];
+            SCOPED_TRACE(row.name.toStdString());
+            EXPECT_EQ(row.roleName, u"page tab"_s);
+            EXPECT_TRUE(row.has(AccessibilityBusState::selectable));
+            EXPECT_EQ(
+                row.has(AccessibilityBusState::selected), sidebarCategories()[index] == shown);
+            EXPECT_FALSE(row.has(AccessibilityBusState::checked));
+        }
+    }
+}
+
+// A change of the interface language writes every text of the pane shown anew on its controls:
+// the control the user is on keeps the focus and the pane its scroll position. The window is
+// opened at the microphone row, so a pane made anew would put the focus there.
+TEST_F(SettingsViewDesktopTest, ALanguageChangeKeepsTheFocusedControlAndTheScrollPosition)
+{
+    const struct
+    {
+        SettingsCategory category;
+        QString control;
+        QString titleKey;
+    } cases[] {
+        {SettingsCategory::general, u"settings.interface-language.picker"_s,
+            u"permission.microphone.title"_s},
+        {SettingsCategory::shortcuts, u"shortcuts.add"_s, u"settings.shortcut.title"_s},
+        {SettingsCategory::audio, u"settings.audio-cues"_s, u"settings.audio_cues.title"_s},
+        {SettingsCategory::account, u"settings.history.retention"_s, u"history.retention.title"_s},
+    };
+    makeCoordinator();
+    for (const auto &[category, control, titleKey] : cases) {
+        SCOPED_TRACE(rawValue(category).toStdString());
+        model->setInterfaceLanguage(InterfaceLanguage::english);
+        QWidget &window = showSettings(SettingsDestination::microphone);
+        window.resize(720, 400);
+        window.activateWindow();
+        ASSERT_TRUE(processEventsUntil([&window] { return window.isActiveWindow(); }));
+        select(category);
+        const QPointer<QWidget> focused = find<QWidget>(control);
+        ASSERT_TRUE(focused);
+        focused->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), focused);
+        QScrollBar *scroll = detail()->verticalScrollBar();
+        scroll->setValue(scroll->maximum() / 2);
+        const int offset = scroll->value();
+        const QString english = L10n::string(titleKey);
+
+        model->setInterfaceLanguage(InterfaceLanguage::german);
+        processPendingEvents();
+        ASSERT_NE(L10n::string(titleKey), english);
+        ASSERT_TRUE(focused) << "the control is kept";
+        EXPECT_EQ(QApplication::focusWidget(), focused);
+        EXPECT_EQ(detail()->verticalScrollBar()->value(), offset);
+        EXPECT_EQ(find<QLabel>(u"settings.title"_s)->text(), title(category));
+        EXPECT_EQ(find<SidebarToolButton>(u"settings.category."_s + rawValue(category))->text(),
+            title(category));
+        QStringList shown;
+        for (const QLabel *label : detail()->widget()->findChildren<QLabel *>())
+            shown.append(label->text());
+        for (const QuilloTextLabel *label : detail()->widget()->findChildren<QuilloTextLabel *>())
+            shown.append(label->title());
+        EXPECT_TRUE(shown.contains(L10n::string(titleKey))) << shown.join(u" | "_s).toStdString();
+        closeSettings();
+    }
 }
 
 TEST_F(SettingsViewDesktopTest, TheMicrophoneChoiceReportsUnderThePickerUntilAnotherPaneIsChosen)
