@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "App/PreferenceChange.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Shortcuts/ShortcutSettings/ShortcutRecorderButton.h"
 #include "Shortcuts/ShortcutSettings/ShortcutSettingsContent.h"
@@ -19,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -35,10 +38,36 @@ QuilloTextLabel *smallLabel(const QString &text, const QString &symbol, QWidget 
 
 ShortcutSettingsView::ShortcutSettingsView(
     AppModel &model, KeyEventTranslating &keys, QWidget *parent)
-    : QWidget(parent), model(model), keys(keys), column(new QVBoxLayout(this))
+    : QWidget(parent)
+    , model(model)
+    , keys(keys)
+    , column(new QVBoxLayout(this))
+    , heading(new QuilloTextLabel(QString(), u"keyboard"_s, MainPageTypography::semibold16(),
+          MainPageTypography::systemFont(15), this))
+    , reset(new QPushButton(this))
+    , rowList(new QVBoxLayout)
+    , fnTiming(makePageText(QString(), MainPageTypography::regular11(), true, this))
+    , escapeHint(smallLabel(QString(), u"escape"_s, this))
 {
     setObjectName(u"settings.shortcuts"_s);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    auto *header = new QHBoxLayout;
+    header->addWidget(heading, 1);
+    reset->setObjectName(u"shortcuts.reset-all"_s);
+    connect(reset, &QPushButton::clicked, this, [this] {
+        adding.reset();
+        this->model.resetShortcuts();
+    });
+    header->addWidget(reset);
+    column->addLayout(header);
+    column->addWidget(makeDivider(Qt::Horizontal, this));
+    rowList->setSpacing(20);
+    column->addLayout(rowList);
+    column->addWidget(fnTiming);
+    setMainPageForeground(*escapeHint, palette().color(QPalette::PlaceholderText));
+    column->addWidget(escapeHint);
+
     connectPreferenceChange(
         model, &DictationPreferences::shortcuts, this, &ShortcutSettingsView::scheduleRefresh);
     connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this,
@@ -48,6 +77,8 @@ ShortcutSettingsView::ShortcutSettingsView(
         connect(&model.dictationState(), signal, this, &ShortcutSettingsView::scheduleRefresh);
     connect(
         &model, &AppModel::canChangeSettingsChanged, this, &ShortcutSettingsView::scheduleRefresh);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &ShortcutSettingsView::refresh);
     refresh();
 }
 
@@ -65,7 +96,7 @@ void ShortcutSettingsView::hideEvent(QHideEvent *event)
 void ShortcutSettingsView::scheduleRefresh()
 {
     // A recorder may be telling what it recorded while the model publishes the result: it is
-    // replaced once it is done.
+    // given the result once it is done.
     if (std::exchange(refreshScheduled, true))
         return;
     QTimer::singleShot(0, this, &ShortcutSettingsView::refresh);
@@ -74,15 +105,202 @@ void ShortcutSettingsView::scheduleRefresh()
 void ShortcutSettingsView::refresh()
 {
     refreshScheduled = false;
-    if (content) {
-        // A recorder taken away while it records says so, as any end of a recording does.
-        for (ShortcutRecorderButton *recorder : content->findChildren<ShortcutRecorderButton *>())
-            recorder->stopRecording();
-        content->deleteLater();
+    const ShortcutSettingsContent pane = ShortcutSettingsContent::make({
+        .shortcuts = model.preferences().shortcuts,
+        .askAnythingEnabled = model.askAnythingEnabled(),
+        .pressAndHoldEnabled = model.pressAndHoldEnabled(),
+        .canChangeSettings = model.canChangeSettings(),
+        .signedIn = model.accountSession().status() == QuilloAccountStatus::signedIn,
+        .adding = adding,
+    });
+    const bool editable = model.canChangeSettings();
+    if (!editable) {
+        for (QAbstractButton *control : findChildren<QAbstractButton *>())
+            parkedFocus.park(*control);
     }
-    content = makeContent();
-    column->addWidget(content);
-    content->show();
+
+    heading->setTitle(L10n::string(u"settings.shortcut.title"));
+    reset->setText(L10n::string(u"shortcuts.reset_all"));
+    reset->setEnabled(pane.resetEnabled);
+    for (auto &[action, controls] : rows) {
+        const auto shows = [action = action](const ShortcutSettingsRow &row) {
+            return row.action == action;
+        };
+        controls.box->setVisible(std::ranges::any_of(pane.rows, shows));
+    }
+    for (const ShortcutSettingsRow &row : pane.rows) {
+        auto made = rows.find(row.action);
+        if (made == rows.end()) {
+            made = rows.emplace(row.action, makeRow(row.action)).first;
+            rowList->addWidget(made->second.box);
+        }
+        made->second.separator->setVisible(row.action != pane.rows.first().action);
+        showRow(made->second, row, editable);
+        made->second.box->show();
+    }
+    fnTiming->setText(L10n::string(u"shortcuts.fn_timing"));
+    escapeHint->setTitle(L10n::string(u"settings.shortcut.escape_hint"));
+    placeInTabOrder(pane);
+
+    if (editable)
+        parkedFocus.restore();
+}
+
+ShortcutSettingsView::RowControls ShortcutSettingsView::makeRow(ShortcutAction action)
+{
+    auto *box = new QWidget(this);
+    auto *stack = new QVBoxLayout(box);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(20);
+    auto *separator = makeDivider(Qt::Horizontal, box);
+    stack->addWidget(separator);
+
+    auto *line = new QHBoxLayout;
+    line->setSpacing(24);
+    auto *about = new QVBoxLayout;
+    about->setSpacing(8);
+    auto *title = makePageText(QString(), MainPageTypography::semibold16(), false, box);
+    auto *description = makePageText(QString(), MainPageTypography::regular13(), true, box);
+    auto *comingSoon = makePageText(QString(), MainPageTypography::medium11(), true, box);
+    auto *availability = makePageText(QString(), MainPageTypography::regular11(), true, box);
+    availability->setObjectName(u"shortcuts.availability"_s);
+    for (QLabel *text : {title, description, comingSoon, availability})
+        about->addWidget(text);
+    about->addStretch();
+    line->addLayout(about, 1);
+
+    auto *shortcuts = new QWidget(box);
+    shortcuts->setObjectName(u"shortcuts."_s + rawValue(action));
+    shortcuts->setFixedWidth(290);
+    auto *list = new QVBoxLayout(shortcuts);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(8);
+    auto *unassigned = makePageText(QString(), MainPageTypography::regular14(), true, shortcuts);
+    unassigned->setObjectName(u"shortcuts.unassigned"_s);
+    list->addWidget(unassigned);
+    auto *add = new QPushButton(shortcuts);
+    add->setObjectName(u"shortcuts.add"_s);
+    connect(add, &QPushButton::clicked, this, [this, action] { startAdding(action); });
+    list->addWidget(add, 0, Qt::AlignLeading);
+    line->addWidget(shortcuts, 0, Qt::AlignTop);
+    stack->addLayout(line);
+    return {box, separator, title, description, comingSoon, availability, list, {}, unassigned,
+        nullptr, add};
+}
+
+void ShortcutSettingsView::showRow(
+    RowControls &controls, const ShortcutSettingsRow &row, bool editable)
+{
+    controls.title->setText(row.title);
+    controls.description->setText(row.description);
+    controls.comingSoon->setText(L10n::string(u"shortcuts.coming_soon"));
+    controls.comingSoon->setVisible(row.comingSoon);
+    controls.availability->setText(row.availability.value_or(QString()));
+    controls.availability->setVisible(row.availability.has_value());
+    if (row.availabilityIsWarning) {
+        setMainPageForeground(*controls.availability, mainPageWarningColor());
+    } else {
+        controls.availability->setStyleSheet({});
+        controls.availability->setForegroundRole(QPalette::PlaceholderText);
+    }
+
+    QWidget *shortcuts = controls.add->parentWidget();
+    while (controls.entries.size() > row.entries.size()) {
+        const EntryControls gone = controls.entries.takeLast();
+        // A recorder taken away while it records says so, as any end of a recording does.
+        gone.recorder->stopRecording();
+        gone.box->hide();
+        gone.box->deleteLater();
+    }
+    for (qsizetype index = 0; index < row.entries.size(); ++index) {
+        if (index == controls.entries.size()) {
+            controls.entries.append(makeEntry(row.action, index, shortcuts));
+            controls.list->insertWidget(int(index), controls.entries.last().box);
+        }
+        showEntry(controls.entries[index], row.entries[index], row.title, editable);
+    }
+
+    controls.unassigned->setText(L10n::string(u"shortcuts.unassigned"));
+    controls.unassigned->setVisible(row.showsUnassigned);
+    if (row.showsAddingRecorder && !controls.addingRecorder) {
+        controls.addingRecorder = makeRecorder(row.action, std::nullopt, shortcuts);
+        controls.addingRecorder->setObjectName(u"shortcut.recorder.adding"_s);
+        controls.addingRecorder->setFixedHeight(52);
+        controls.list->insertWidget(controls.list->indexOf(controls.add), controls.addingRecorder);
+    } else if (!row.showsAddingRecorder && controls.addingRecorder) {
+        controls.addingRecorder->stopRecording();
+        controls.addingRecorder->hide();
+        controls.addingRecorder->deleteLater();
+        controls.addingRecorder = nullptr;
+    }
+    if (controls.addingRecorder)
+        controls.addingRecorder->configure(
+            GlobalShortcut::functionAlone(), editable, row.title, true);
+    controls.add->setText(L10n::string(u"shortcuts.add"));
+    controls.add->setEnabled(row.addEnabled);
+    controls.add->setAccessibleName(row.title + u": "_s + L10n::string(u"shortcuts.add"));
+}
+
+ShortcutSettingsView::EntryControls ShortcutSettingsView::makeEntry(
+    ShortcutAction action, qsizetype index, QWidget *parent)
+{
+    auto *box = new QWidget(parent);
+    auto *recorderRow = new QHBoxLayout;
+    recorderRow->setSpacing(6);
+    ShortcutRecorderButton *recorder = makeRecorder(action, index, box);
+    recorderRow->addWidget(recorder, 1);
+    auto *remove = new QToolButton(box);
+    remove->setObjectName(u"shortcuts.remove"_s);
+    remove->setIcon(SymbolImage::icon(u"xmark"_s, palette().color(QPalette::WindowText),
+        MainPageTypography::systemFont(13), locale()));
+    remove->setAutoRaise(true);
+    remove->setFixedSize(22, 28);
+    connect(remove, &QToolButton::clicked, this,
+        [this, action, index] { model.removeShortcut(action, index); });
+    recorderRow->addWidget(remove);
+    auto *warning = smallLabel(QString(), u"exclamationmark.triangle"_s, box);
+    setMainPageForeground(*warning, mainPageWarningColor());
+    auto *entryStack = new QVBoxLayout(box);
+    entryStack->setContentsMargins(0, 0, 0, 0);
+    entryStack->setSpacing(5);
+    entryStack->addLayout(recorderRow);
+    entryStack->addWidget(warning);
+    return {box, recorder, remove, warning};
+}
+
+void ShortcutSettingsView::showEntry(EntryControls &controls, const ShortcutSettingsEntry &entry,
+    const QString &actionTitle, bool editable)
+{
+    controls.recorder->setFixedHeight(entry.recorderHeight);
+    controls.recorder->configure(entry.shortcut, editable, actionTitle, false);
+    controls.remove->setVisible(entry.removable);
+    controls.remove->setEnabled(editable);
+    controls.remove->setAccessibleName(actionTitle + u": "_s + L10n::string(u"shortcuts.remove")
+        + u" "_s + entry.shortcut.displayText());
+    controls.warning->setObjectName(entry.conflictKey.value_or(QString()));
+    controls.warning->setTitle(entry.conflictKey ? L10n::string(*entry.conflictKey) : QString());
+    controls.warning->setVisible(entry.conflictKey.has_value());
+}
+
+void ShortcutSettingsView::placeInTabOrder(const ShortcutSettingsContent &pane)
+{
+    // Controls made after the first content join the end of the window's chain: the chain is
+    // laid again in the order on screen, from the reset button.
+    QWidget *previous = reset;
+    const auto follow = [&previous](QWidget *next) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    };
+    for (const ShortcutSettingsRow &row : pane.rows) {
+        const RowControls &controls = rows.at(row.action);
+        for (const EntryControls &entry : controls.entries) {
+            follow(entry.recorder);
+            follow(entry.remove);
+        }
+        if (controls.addingRecorder)
+            follow(controls.addingRecorder);
+        follow(controls.add);
+    }
 }
 
 void ShortcutSettingsView::startAdding(ShortcutAction action)
@@ -109,135 +327,6 @@ ShortcutRecorderButton *ShortcutSettingsView::makeRecorder(
                 recorder->acceptOffer();
         });
     return recorder;
-}
-
-QWidget *ShortcutSettingsView::makeContent()
-{
-    const ShortcutSettingsContent pane = ShortcutSettingsContent::make({
-        .shortcuts = model.preferences().shortcuts,
-        .askAnythingEnabled = model.askAnythingEnabled(),
-        .pressAndHoldEnabled = model.pressAndHoldEnabled(),
-        .canChangeSettings = model.canChangeSettings(),
-        .signedIn = model.accountSession().status() == QuilloAccountStatus::signedIn,
-        .adding = adding,
-    });
-    const bool editable = model.canChangeSettings();
-    auto *page = new QWidget(this);
-    auto *stack = new QVBoxLayout(page);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(20);
-
-    auto *header = new QHBoxLayout;
-    header->addWidget(
-        new QuilloTextLabel(L10n::string(u"settings.shortcut.title"), u"keyboard"_s,
-            MainPageTypography::semibold16(), MainPageTypography::systemFont(15), page),
-        1);
-    auto *reset = new QPushButton(L10n::string(u"shortcuts.reset_all"), page);
-    reset->setObjectName(u"shortcuts.reset-all"_s);
-    reset->setEnabled(pane.resetEnabled);
-    connect(reset, &QPushButton::clicked, this, [this] {
-        adding.reset();
-        model.resetShortcuts();
-    });
-    header->addWidget(reset);
-    stack->addLayout(header);
-    stack->addWidget(makeDivider(Qt::Horizontal, page));
-
-    for (const ShortcutSettingsRow &row : pane.rows) {
-        if (row.action != pane.rows.first().action)
-            stack->addWidget(makeDivider(Qt::Horizontal, page));
-        auto *line = new QHBoxLayout;
-        line->setSpacing(24);
-        auto *about = new QVBoxLayout;
-        about->setSpacing(8);
-        about->addWidget(makePageText(row.title, MainPageTypography::semibold16(), false, page));
-        about->addWidget(
-            makePageText(row.description, MainPageTypography::regular13(), true, page));
-        if (row.comingSoon)
-            about->addWidget(makePageText(L10n::string(u"shortcuts.coming_soon"),
-                MainPageTypography::medium11(), true, page));
-        if (row.availability) {
-            auto *availability = makePageText(*row.availability, MainPageTypography::regular11(),
-                !row.availabilityIsWarning, page);
-            availability->setObjectName(u"shortcuts.availability"_s);
-            if (row.availabilityIsWarning)
-                setMainPageForeground(*availability, mainPageWarningColor());
-            about->addWidget(availability);
-        }
-        about->addStretch();
-        line->addLayout(about, 1);
-
-        auto *shortcuts = new QWidget(page);
-        shortcuts->setObjectName(u"shortcuts."_s + rawValue(row.action));
-        shortcuts->setFixedWidth(290);
-        auto *list = new QVBoxLayout(shortcuts);
-        list->setContentsMargins(0, 0, 0, 0);
-        list->setSpacing(8);
-        for (const ShortcutSettingsEntry &entry : row.entries) {
-            auto *recorderRow = new QHBoxLayout;
-            recorderRow->setSpacing(6);
-            ShortcutRecorderButton *recorder = makeRecorder(row.action, entry.index, shortcuts);
-            recorder->setFixedHeight(entry.recorderHeight);
-            recorder->configure(entry.shortcut, editable, row.title, false);
-            recorderRow->addWidget(recorder, 1);
-            if (entry.removable) {
-                auto *remove = new QToolButton(shortcuts);
-                remove->setObjectName(u"shortcuts.remove"_s);
-                remove->setIcon(SymbolImage::icon(u"xmark"_s, palette().color(QPalette::WindowText),
-                    MainPageTypography::systemFont(13), locale()));
-                remove->setAutoRaise(true);
-                remove->setFixedSize(22, 28);
-                remove->setEnabled(editable);
-                remove->setAccessibleName(row.title + u": "_s + L10n::string(u"shortcuts.remove")
-                    + u" "_s + entry.shortcut.displayText());
-                connect(remove, &QToolButton::clicked, this,
-                    [this, action = row.action, index = entry.index] {
-                        model.removeShortcut(action, index);
-                    });
-                recorderRow->addWidget(remove);
-            }
-            auto *entryStack = new QVBoxLayout;
-            entryStack->setSpacing(5);
-            entryStack->addLayout(recorderRow);
-            if (entry.conflictKey) {
-                auto *warning = smallLabel(
-                    L10n::string(*entry.conflictKey), u"exclamationmark.triangle"_s, shortcuts);
-                warning->setObjectName(*entry.conflictKey);
-                setMainPageForeground(*warning, mainPageWarningColor());
-                entryStack->addWidget(warning);
-            }
-            list->addLayout(entryStack);
-        }
-        if (row.showsUnassigned) {
-            auto *unassigned = makePageText(
-                L10n::string(u"shortcuts.unassigned"), MainPageTypography::regular14(), true, page);
-            unassigned->setObjectName(u"shortcuts.unassigned"_s);
-            list->addWidget(unassigned);
-        }
-        if (row.showsAddingRecorder) {
-            ShortcutRecorderButton *recorder = makeRecorder(row.action, std::nullopt, shortcuts);
-            recorder->setObjectName(u"shortcut.recorder.adding"_s);
-            recorder->setFixedHeight(52);
-            recorder->configure(GlobalShortcut::functionAlone(), editable, row.title, true);
-            list->addWidget(recorder);
-        }
-        auto *add = new QPushButton(L10n::string(u"shortcuts.add"), shortcuts);
-        add->setObjectName(u"shortcuts.add"_s);
-        add->setEnabled(row.addEnabled);
-        add->setAccessibleName(row.title + u": "_s + L10n::string(u"shortcuts.add"));
-        connect(
-            add, &QPushButton::clicked, this, [this, action = row.action] { startAdding(action); });
-        list->addWidget(add, 0, Qt::AlignLeading);
-        line->addWidget(shortcuts, 0, Qt::AlignTop);
-        stack->addLayout(line);
-    }
-
-    stack->addWidget(makePageText(
-        L10n::string(u"shortcuts.fn_timing"), MainPageTypography::regular11(), true, page));
-    auto *escape = smallLabel(L10n::string(u"settings.shortcut.escape_hint"), u"escape"_s, page);
-    setMainPageForeground(*escape, palette().color(QPalette::PlaceholderText));
-    stack->addWidget(escape);
-    return page;
 }
 
 } // namespace Quillo

@@ -10,9 +10,25 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+namespace {
+
+// Tab as the user presses it: through the window-system window, where the window's focus scope
+// hears it. Defined before Xlib's macros, which rename its event type.
+void pressTab(QWidget &window)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(window.windowHandle(), &press);
+    Quillo::processPendingEvents();
+}
+
+} // namespace
 
 // Last: Xlib's macros (None, Bool, KeyPress) clash with names of the headers above.
 #include <X11/Xlib.h>
@@ -168,6 +184,50 @@ TEST_F(ShortcutSettingsViewDesktopTest, WhileADictationRunsEveryControlIsDisable
     EXPECT_FALSE(model->isRecordingShortcut()) << "disabling ends the recording";
     for (const QAbstractButton *button : pane->findChildren<QAbstractButton *>())
         EXPECT_FALSE(button->isEnabled()) << button->objectName().toStdString();
+}
+
+// A keyboard user on a shortcut's control keeps it through what the pane follows: a dictation
+// that disables it and ends, a change of the account, and of the interface language. Tab walks
+// the controls in their order on screen also after a shortcut was added.
+TEST_F(ShortcutSettingsViewDesktopTest, TheFocusedControlKeepsTheFocusWhateverThePaneFollows)
+{
+    showPane();
+    const QPointer<QAbstractButton> add = buttons(u"shortcuts.add"_s)[0];
+    for (int presses = 0; presses < 20 && QApplication::focusWidget() != add; ++presses)
+        pressTab(*window);
+    ASSERT_EQ(QApplication::focusWidget(), add);
+
+    setPhase(DictationPhase::listening());
+    processPendingEvents();
+    ASSERT_TRUE(add);
+    EXPECT_FALSE(add->isEnabled());
+    setPhase(DictationPhase::idle());
+    processPendingEvents();
+    ASSERT_TRUE(add);
+    EXPECT_TRUE(add->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), add);
+
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    processPendingEvents();
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->text(), L10n::string(u"shortcuts.add"));
+    EXPECT_EQ(QApplication::focusWidget(), add);
+
+    // A second dictation shortcut: Tab from the reset button meets both recorders, each remove
+    // button, then Add.
+    ASSERT_TRUE(model->updateShortcut(
+        {quint16(40), ShortcutModifiers::command, u"K"_s}, ShortcutAction::dictation, {}));
+    processPendingEvents();
+    EXPECT_EQ(QApplication::focusWidget(), add);
+    buttons(u"shortcuts.reset-all"_s)[0]->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> walked;
+    for (int presses = 0; presses < 5; ++presses) {
+        pressTab(*window);
+        walked.append(QApplication::focusWidget());
+    }
+    const QList<ShortcutRecorderButton *> shown = recorders();
+    const QList<QAbstractButton *> removes = buttons(u"shortcuts.remove"_s);
+    EXPECT_EQ(walked, (QList<QWidget *> {shown[0], removes[0], shown[1], removes[1], add.data()}));
 }
 
 TEST_F(ShortcutSettingsViewDesktopTest, InArabic)
