@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -133,9 +135,7 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     layout->addWidget(divider(this));
 
     auto *footerBox = new QWidget(this);
-    footer = new QVBoxLayout(footerBox);
-    footer->setContentsMargins(16, 16, 16, 16);
-    footer->setSpacing(10);
+    makeFooter(footerBox);
     layout->addWidget(footerBox);
 
     const auto rerender = [this] { render(); };
@@ -258,52 +258,77 @@ void AskResultView::renderSections(const AskResultContent &content)
     scroller->setWidget(sections);
 }
 
-void AskResultView::renderFooter(const AskResultContent &content)
+void AskResultView::makeFooter(QWidget *footerBox)
 {
-    while (QLayoutItem *item = footer->takeAt(0)) {
-        delete item->widget();
-        delete item;
+    footer = new QVBoxLayout(footerBox);
+    footer->setContentsMargins(16, 16, 16, 16);
+    footer->setSpacing(10);
+    for (QLabel **line : {&copyNotice, &applyFailureLine, &targetChangedLine}) {
+        *line = secondaryLabel(QString(), MainPageTypography::regular11(), footerBox);
+        footer->addWidget(*line);
     }
-    QWidget *footerBox = footer->parentWidget();
-    if (const auto &message = copying->message())
-        footer->addWidget(secondaryLabel(*message, MainPageTypography::regular11(), footerBox));
-    if (content.applyFailure) {
-        footer->addWidget(secondaryLabel(localizedDescription(*content.applyFailure),
-            MainPageTypography::regular11(), footerBox));
-    }
-    if (content.showsTargetChanged) {
-        footer->addWidget(secondaryLabel(
-            L10n::string(u"ask.error.targetChanged"), MainPageTypography::regular11(), footerBox));
-    }
-
     buttonBox = new QWidget(footerBox);
     buttonRow = new QBoxLayout(QBoxLayout::LeftToRight, buttonBox);
     buttonRow->setContentsMargins({});
-    for (const AskResultContent::Button &button : content.buttons) {
-        auto *push = new QPushButton(L10n::string(button.titleKey), buttonBox);
-        push->setFont(MainPageTypography::regular14());
-        push->setEnabled(button.enabled);
-        push->setAutoDefault(false);
-        // The write-back is the one prominent action.
-        push->setDefault(button.action == AskResultContent::Action::apply);
-        connect(
-            push, &QPushButton::clicked, this, [this, action = button.action] { perform(action); });
-        buttonRow->addWidget(push);
-    }
     buttonRow->addStretch();
     footer->addWidget(buttonBox);
+}
+
+void AskResultView::renderFooter(const AskResultContent &content)
+{
+    const auto showLine = [](QLabel *line, const std::optional<QString> &text) {
+        line->setText(text.value_or(QString()));
+        line->setVisible(text.has_value());
+    };
+    showLine(copyNotice, copying->message());
+    showLine(applyFailureLine,
+        content.applyFailure ? std::optional(localizedDescription(*content.applyFailure))
+                             : std::nullopt);
+    showLine(targetChangedLine,
+        content.showsTargetChanged ? std::optional(L10n::string(u"ask.error.targetChanged"))
+                                   : std::nullopt);
+
+    // The buttons of the state, kept by their action once made: the one the user is on stays
+    // with its focus while the state changes around it.
+    for (const auto &[action, push] : buttons) {
+        const bool shown = std::ranges::any_of(
+            content.buttons, [action = action](const AskResultContent::Button &button) {
+                return button.action == action;
+            });
+        push->setVisible(shown);
+    }
+    for (qsizetype index = 0; index < content.buttons.size(); ++index) {
+        const AskResultContent::Button &button = content.buttons[index];
+        QPushButton *&push = buttons[button.action];
+        if (!push) {
+            push = new QPushButton(buttonBox);
+            push->setFont(MainPageTypography::regular14());
+            push->setAutoDefault(false);
+            // The write-back is the one prominent action.
+            push->setDefault(button.action == AskResultContent::Action::apply);
+            connect(push, &QPushButton::clicked, this,
+                [this, action = button.action] { perform(action); });
+        }
+        push->setText(L10n::string(button.titleKey));
+        push->setEnabled(button.enabled);
+        if (buttonRow->indexOf(push) != index) {
+            buttonRow->removeWidget(push);
+            buttonRow->insertWidget(int(index), push);
+        }
+        push->show();
+    }
     layoutButtons();
 }
 
 void AskResultView::layoutButtons()
 {
-    if (!buttonRow)
-        return;
     int needed = 0;
     int count = 0;
-    for (QPushButton *button : buttonBox->findChildren<QPushButton *>()) {
-        needed += button->sizeHint().width();
-        ++count;
+    for (const auto &entry : buttons) {
+        if (entry.second->isVisibleTo(buttonBox)) {
+            needed += entry.second->sizeHint().width();
+            ++count;
+        }
     }
     const int available = width() - 32;
     const bool fits = needed + 10 * std::max(count - 1, 0) <= available;

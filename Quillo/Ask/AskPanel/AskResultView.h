@@ -5,11 +5,13 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <map>
 #include <memory>
 #include <optional>
 
 class QBoxLayout;
 class QLabel;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -31,7 +33,7 @@ class URLOpening;
 // where the host must check it. An answer shows once its document, built off the interface thread
 // once per answer, is ready; Copy takes that document's plain text. While a write action is shown,
 // the target is asked again every 0.5 s. Built afresh for every showing; re-renders on every
-// change of the session and of the interface language.
+// change of the session and of the interface language, the footer on the controls it shows.
 class AskResultView final : public QWidget
 {
     Q_OBJECT
@@ -55,6 +57,8 @@ private:
     // footer always.
     void render();
     void renderSections(const AskResultContent &content);
+    void makeFooter(QWidget *footerBox);
+    // The notices and the buttons of the state, applied to the controls already shown.
     void renderFooter(const AskResultContent &content);
     QWidget *collapsibleGroup(const QString &titleKey, const QString &text, bool &expanded);
     void perform(AskResultContent::Action action);
@@ -70,9 +74,13 @@ private:
     QuilloTextLabel *title;
     QLabel *badge;
     QScrollArea *scroller;
-    QVBoxLayout *footer;
-    QBoxLayout *buttonRow = nullptr;
+    QVBoxLayout *footer = nullptr;
+    QLabel *copyNotice = nullptr;
+    QLabel *applyFailureLine = nullptr;
+    QLabel *targetChangedLine = nullptr;
     QWidget *buttonBox = nullptr;
+    QBoxLayout *buttonRow = nullptr;
+    std::map<AskResultContent::Action, QPushButton *> buttons;
     // What the scrolled sections were last built from, and in which language.
     std::optional<AskResultContent::State> shownState;
     QString shownLanguage;

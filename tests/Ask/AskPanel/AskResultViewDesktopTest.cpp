@@ -15,6 +15,8 @@
 #include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -163,6 +165,42 @@ TEST_F(AskResultViewDesktopTest, AnAnswerShowsWhenItsDocumentIsBuiltAndCopyTakes
     EXPECT_EQ(shownAnswer(), u"Newer|answer"_s);
     button(u"common.copy")->click();
     EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType), "Newer\n\nanswer");
+}
+
+// Space on Copy copies and shows the notice under the buttons; Copy keeps the keyboard focus
+// then, and again when the notice goes 2 s later, so a second Space copies again.
+TEST_F(AskResultViewDesktopTest, CopyKeepsTheFocusWhileItsNoticeComesAndGoes)
+{
+    answerWith(AskResult {AskAction::answer, u"Yes."_s, {}});
+    show();
+    view->activateWindow();
+    ASSERT_TRUE(processEventsUntil([this] { return view->isActiveWindow(); }));
+    QPushButton *copy = button(u"common.copy");
+    ASSERT_TRUE(copy);
+    copy->setFocus(Qt::TabFocusReason);
+    const auto pressSpace = [] {
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, u" "_s);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, u" "_s);
+        QCoreApplication::sendEvent(focused, &press);
+        QCoreApplication::sendEvent(focused, &release);
+        processPendingEvents();
+    };
+
+    pressSpace();
+    EXPECT_EQ(pasteboard.data(Pasteboard::plainTextType), "Yes.");
+    EXPECT_TRUE(showsText(u"ask.copied"));
+    EXPECT_EQ(QApplication::focusWidget(), copy);
+
+    clock.advance(2s);
+    processPendingEvents();
+    EXPECT_FALSE(showsText(u"ask.copied"));
+    EXPECT_EQ(QApplication::focusWidget(), copy);
+
+    const qsizetype writes = pasteboard.history.size();
+    pressSpace();
+    EXPECT_EQ(pasteboard.history.size(), writes + 1);
 }
 
 TEST_F(AskResultViewDesktopTest, EveryTextOfTheScrollAreaCanBeSelected)
