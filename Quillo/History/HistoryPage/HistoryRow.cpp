@@ -3,6 +3,7 @@
 #include "History/HistoryPage/HistoryRecordText.h"
 #include "History/TranscriptionRecord.h"
 #include "Localization/L10n.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -111,7 +112,7 @@ HistoryRow::HistoryRow(
 
     auto *more = new QToolButton(this);
     more->setObjectName(u"history.record.actions"_s);
-    more->setAccessibleName(L10n::string(u"history.record.actions"));
+    showLocalized(more, u"history.record.actions"_s, &QWidget::setAccessibleName);
     more->setAutoRaise(true);
     more->setFixedSize(24, 22);
     more->setIcon(SymbolImage::icon(u"ellipsis", palette().color(QPalette::PlaceholderText),

@@ -139,6 +139,8 @@ WritingStyleEditor::WritingStyleEditor(
     connect(
         &model, &AppModel::canChangeSettingsChanged, this, &WritingStyleEditor::refreshEditability);
     refreshEditability();
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &WritingStyleEditor::showRefusal);
     new AppFocusScope(this);
     name->setFocus();
 }
@@ -150,14 +152,20 @@ CustomWritingStyle WritingStyleEditor::value() const
 
 QString WritingStyleEditor::errorMessage() const
 {
-    return error->text();
+    return refusal ? L10n::string(localizationKey(*refusal)) : QString();
+}
+
+void WritingStyleEditor::showRefusal()
+{
+    error->setText(errorMessage());
+    error->setVisible(refusal.has_value());
 }
 
 void WritingStyleEditor::save()
 {
-    if (const auto failure = model.saveWritingStyle(value(), draft.editing)) {
-        error->setText(L10n::string(localizationKey(*failure)));
-        error->show();
+    refusal = model.saveWritingStyle(value(), draft.editing);
+    showRefusal();
+    if (refusal) {
         // The reason lies below the fields: brought into view once it is laid out.
         QTimer::singleShot(0, this, [this] { scroll->ensureWidgetVisible(error); });
         return;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "TextProcessing/WritingStyleError.h"
 #include "TextProcessing/WritingStylesPage/WritingStyleDraft.h"
 #include "Views/PageBlocks/ParkedFocus.h"
 
 #include <QDialog>
+
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -35,6 +38,8 @@ public:
 
 private:
     void refreshEditability();
+    // The reason of the last refused save, in the interface language; none before one.
+    void showRefusal();
 
     AppModel &model;
     WritingStyleDraft draft;
@@ -45,6 +50,7 @@ private:
     QLabel *busy;
     QPushButton *saveButton;
     ParkedFocus parkedFocus {*this};
+    std::optional<WritingStyleError> refusal;
 };
 
 } // namespace Quillo

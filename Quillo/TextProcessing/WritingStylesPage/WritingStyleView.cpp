@@ -149,19 +149,18 @@ WritingStyleEditor *WritingStyleView::editor() const
 
 QString WritingStyleView::errorMessage() const
 {
-    return m_errorMessage;
+    return shownError ? L10n::string(localizationKey(*shownError)) : QString();
 }
 
-void WritingStyleView::showError(const std::optional<QString> &message)
+void WritingStyleView::showError(std::optional<WritingStyleError> failure)
 {
-    m_errorMessage = message.value_or(QString());
+    shownError = failure;
     refresh();
 }
 
 void WritingStyleView::select(const QString &styleID)
 {
-    const auto failure = model.selectWritingStyle(styleID);
-    showError(failure ? std::optional(L10n::string(localizationKey(*failure))) : std::nullopt);
+    showError(model.selectWritingStyle(styleID));
 }
 
 void WritingStyleView::addStyle()
@@ -186,8 +185,7 @@ void WritingStyleView::confirmDeletion(const CustomWritingStyle &style)
             L10n::string(u"common.delete"), L10n::string(u"common.cancel")});
     if (!confirmed)
         return;
-    const auto failure = model.deleteWritingStyle(style.id);
-    showError(failure ? std::optional(L10n::string(localizationKey(*failure))) : std::nullopt);
+    showError(model.deleteWritingStyle(style.id));
 }
 
 void WritingStyleView::resetTransientState()
@@ -233,8 +231,8 @@ void WritingStyleView::refresh()
     trailingPeriodToggle->setChecked(model.preferences().removeTrailingPeriod);
     trailingPeriodToggle->setEnabled(editable);
     busyLine->setVisible(!editable);
-    errorLine->setText(m_errorMessage);
-    errorLine->setVisible(!m_errorMessage.isEmpty());
+    errorLine->setText(errorMessage());
+    errorLine->setVisible(shownError.has_value());
     if (editable)
         parkedFocus.restore();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TextProcessing/WritingStyleError.h"
 #include "Views/PageBlocks/ParkedFocus.h"
 
 #include <QPointer>
@@ -62,11 +63,12 @@ private:
     // The custom cards of `cards`, in their order: a style's card is kept, a new style's made,
     // and a deleted style's removed once the event that deleted it has returned.
     void placeCustomCards(const QList<WritingStyleCardContent> &cards, bool editable);
-    void showError(const std::optional<QString> &message);
+    void showError(std::optional<WritingStyleError> failure);
 
     AppModel &model;
     QPointer<WritingStyleEditor> m_editor;
-    QString m_errorMessage;
+    // The page's own error, written in the interface language whenever the page is drawn.
+    std::optional<WritingStyleError> shownError;
     QPointer<QWidget> watchedWindow;
     ParkedFocus parkedFocus {*this};
     QList<WritingStyleCard *> builtInCards;

@@ -235,6 +235,25 @@ TEST_F(HistoryViewDesktopTest, TwoDaysOfTheAccountsHistoryWithTheirActions)
     EXPECT_FALSE(rowShowing(u"Buy oat milk and coffee beans"_s));
 }
 
+// A row made before a change of the interface language names its actions button in the new one.
+TEST_F(HistoryViewDesktopTest, ARowsActionsButtonIsNamedInTheLanguageInForce)
+{
+    serveTwoDays();
+    makeStore(true);
+    showView();
+    const QPointer<QToolButton> actions
+        = rowShowing(client->server[0].text)->findChild<QToolButton *>(u"history.record.actions"_s);
+    ASSERT_TRUE(actions);
+    const QString english = actions->accessibleName();
+    ASSERT_EQ(english, L10n::string(u"history.record.actions"));
+
+    L10n::setInterfaceLanguage(InterfaceLanguage::german);
+    processPendingEvents();
+    ASSERT_NE(L10n::string(u"history.record.actions"), english);
+    ASSERT_TRUE(actions) << "the row is kept";
+    EXPECT_EQ(actions->accessibleName(), L10n::string(u"history.record.actions"));
+}
+
 TEST_F(HistoryViewDesktopTest, TheAccountsHistoryInArabic)
 {
     useArabic();

@@ -185,6 +185,33 @@ TEST_F(WritingStyleViewDesktopTest, ACardSelectsItsStyleThroughTheModel)
     EXPECT_EQ(model->preferences().writingStyles.selectedID, u"light"_s);
 }
 
+// The page's and the editor's error lines say their reasons in the interface language in force,
+// also when it changes while they show.
+TEST_F(WritingStyleViewDesktopTest, ErrorLinesFollowALanguageChange)
+{
+    showView();
+    WritingStyleEditor &editor = openEditor(u"writing-style.add"_s);
+    type(editor, QString(), u"Short sentences."_s);
+    editor.findChild<QAbstractButton *>(u"writing-style.editor.save"_s)->click();
+    processPendingEvents();
+    dictation->state().setPhase(DictationPhase::listening());
+    processPendingEvents();
+    view->select(u"light"_s);
+    const auto *pageError = view->findChild<QLabel *>(u"writing-style.error"_s);
+    const auto *editorError = editor.findChild<QLabel *>(u"writing-style.editor.error"_s);
+    ASSERT_EQ(pageError->text(), L10n::string(u"writing_style.error.busy"));
+    ASSERT_EQ(editorError->text(), L10n::string(u"writing_style.error.emptyName"));
+    const QString englishBusy = pageError->text();
+
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    processPendingEvents();
+    ASSERT_NE(L10n::string(u"writing_style.error.busy"), englishBusy);
+    EXPECT_EQ(pageError->text(), L10n::string(u"writing_style.error.busy"));
+    EXPECT_EQ(view->errorMessage(), L10n::string(u"writing_style.error.busy"));
+    EXPECT_EQ(editorError->text(), L10n::string(u"writing_style.error.emptyName"));
+    EXPECT_EQ(editor.errorMessage(), L10n::string(u"writing_style.error.emptyName"));
+}
+
 TEST_F(WritingStyleViewDesktopTest, DeletingAsksFirstAndCancelKeepsTheStyle)
 {
     addCustomStyles(2);
