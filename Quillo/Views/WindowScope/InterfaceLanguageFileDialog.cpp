@@ -2,8 +2,15 @@
 
 #include "Views/WindowScope/AppLocalizationSnapshot.h"
 
+#include <QFile>
 #include <QFileSystemModel>
+#include <QHash>
 #include <QIdentityProxyModel>
+#include <QMimeDatabase>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
@@ -11,9 +18,34 @@ namespace {
 
 // The columns of Qt's file model.
 constexpr int sizeColumn = 1;
+constexpr int typeColumn = 2;
 constexpr int dateColumn = 3;
 
-// Qt's file model with its sizes and dates written in the interface language's locale.
+// The descriptions of a file type in every language the desktop's type database has, by their
+// language tags ("de", "pt_BR"); the one without a tag is the English one, under an empty tag.
+// Qt's QMimeType gives only the description in the system's language.
+QHash<QString, QString> mimeTypeComments(const QString &typeName)
+{
+    QHash<QString, QString> comments;
+    QFile file(QStandardPaths::locate(
+        QStandardPaths::GenericDataLocation, u"mime/"_s + typeName + u".xml"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return comments;
+    QXmlStreamReader xml(&file);
+    while (xml.readNextStartElement()) {
+        if (xml.name() == u"mime-type")
+            continue;
+        if (xml.name() == u"comment") {
+            const QString language = xml.attributes().value(u"xml:lang"_s).toString();
+            comments.insert(language, xml.readElementText());
+        } else {
+            xml.skipCurrentElement();
+        }
+    }
+    return comments;
+}
+
+// Qt's file model with its sizes, types and dates written in the interface language's locale.
 class InterfaceLocaleFileModel final : public QIdentityProxyModel
 {
 public:
@@ -23,15 +55,45 @@ public:
     {
         const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
         if (role != Qt::DisplayRole || !files
-            || (index.column() != sizeColumn && index.column() != dateColumn))
+            || (index.column() != sizeColumn && index.column() != typeColumn
+                && index.column() != dateColumn))
             return QIdentityProxyModel::data(index, role);
         const QModelIndex source = mapToSource(index);
         const QLocale locale = AppLocalizationSnapshot::current().locale;
         if (index.column() == dateColumn)
             return locale.toString(files->lastModified(source), QLocale::ShortFormat);
-        // Folders show no size, as in Qt's own model.
-        return files->isDir(source) ? QString() : locale.formattedDataSize(files->size(source));
+        // Folders show no size, and the type Qt's translation names, as in Qt's own model.
+        if (files->isDir(source))
+            return index.column() == sizeColumn ? QString()
+                                                : QIdentityProxyModel::data(index, role);
+        if (index.column() == sizeColumn)
+            return locale.formattedDataSize(files->size(source));
+        // Matched by the file's name alone, which reads nothing of the file; a type only its
+        // contents tell is left as Qt's model found it.
+        const QMimeType type = QMimeDatabase().mimeTypeForFile(
+            files->fileInfo(source), QMimeDatabase::MatchExtension);
+        return type.isDefault() ? QIdentityProxyModel::data(index, role)
+                                : typeComment(type, locale);
     }
+
+private:
+    // The type's description in `locale`'s language, or in English where the database has none;
+    // the system's where the database has no file for the type.
+    QString typeComment(const QMimeType &type, const QLocale &locale) const
+    {
+        auto known = comments.find(type.name());
+        if (known == comments.end())
+            known = comments.insert(type.name(), mimeTypeComments(type.name()));
+        for (const QString &language :
+            {locale.name(), QLocale::languageToCode(locale.language()), QString()}) {
+            if (const auto comment = known->constFind(language); comment != known->cend())
+                return *comment;
+        }
+        return type.comment();
+    }
+
+    // Each type's descriptions, read once.
+    mutable QHash<QString, QHash<QString, QString>> comments;
 };
 
 } // namespace

@@ -5,8 +5,9 @@
 namespace Quillo {
 
 // Qt's own file dialog, where the desktop offers none of its own, in the interface language: its
-// texts come from Qt's translation (ApplicationLocalization), and the sizes and dates of its list
-// are written in the interface language's locale, which Qt's file model leaves to the system's.
+// texts come from Qt's translation (ApplicationLocalization), and the sizes, types and dates of
+// its list are written in the interface language's locale, which Qt's file model leaves to the
+// system's.
 // The desktop's dialog, where there is one, is left as the desktop makes it.
 class InterfaceLanguageFileDialog final : public QFileDialog
 {

@@ -45,10 +45,19 @@ protected:
     const QDateTime modified {QDate(2026, 12, 16), QTime(9, 30)};
 };
 
-TEST_F(InterfaceLanguageFileDialogDesktopTest, SizesAndDatesAreWrittenInTheInterfaceLanguage)
+// The type as the desktop's type database describes it in each language, whatever the system's.
+TEST_F(InterfaceLanguageFileDialogDesktopTest, SizesTypesAndDatesAreWrittenInTheInterfaceLanguage)
 {
-    for (const InterfaceLanguage language :
-        {InterfaceLanguage::german, InterfaceLanguage::arabic, InterfaceLanguage::english}) {
+    const struct
+    {
+        InterfaceLanguage language;
+        QString type;
+    } cases[] {
+        {InterfaceLanguage::german, u"Einfaches Textdokument"_s},
+        {InterfaceLanguage::arabic, u"مستند نصي مجرد"_s},
+        {InterfaceLanguage::english, u"plain text document"_s},
+    };
+    for (const auto &[language, type] : cases) {
         SCOPED_TRACE(rawValue(language).toStdString());
         choose(language);
         InterfaceLanguageFileDialog dialog(nullptr, u"Quillo"_s, folder.path(), u"(*.txt)"_s);
@@ -65,6 +74,7 @@ TEST_F(InterfaceLanguageFileDialogDesktopTest, SizesAndDatesAreWrittenInTheInter
         EXPECT_EQ(row.siblingAtColumn(1).data().toString(), locale.formattedDataSize(94));
         EXPECT_EQ(row.siblingAtColumn(3).data().toString(),
             locale.toString(modified, QLocale::ShortFormat));
+        EXPECT_EQ(row.siblingAtColumn(2).data().toString(), type);
     }
 }
 
