@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Localization/AppVersionString.h"
 #include "Localization/InformationDictionary.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Platform/AccessibilityPermission.h"
 #include "Platform/PrivacySettingsOpening.h"
@@ -95,8 +96,15 @@ QWidget *GeneralPane::makeAbout()
     auto *names = new QVBoxLayout;
     names->setSpacing(4);
     names->addWidget(makeQuilloWordmark(18, 0, about));
-    auto *version = makeLeadingPageText(appVersionString(InformationDictionary::load()),
-        MainPageTypography::regular11(), true, Qt::AlignVCenter, about);
+    auto *version = makeLeadingPageText(
+        QString(), MainPageTypography::regular11(), true, Qt::AlignVCenter, about);
+    // Its stand-in for a missing number is a text of the interface language.
+    const auto showVersion = [version, read = readAppVersion(InformationDictionary::load())] {
+        version->setText(appVersionString(read));
+    };
+    showVersion();
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, version,
+        showVersion);
     version->setObjectName(u"settings.version"_s);
     version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     names->addWidget(version);

@@ -3,6 +3,7 @@
 #include "Localization/L10n.h"
 #include "Platform/KeyEventTranslating.h"
 #include "Views/Brand/BrandColors.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ ShortcutRecorderButton::ShortcutRecorderButton(KeyEventTranslating &keys, QWidge
     setCursor(Qt::PointingHandCursor);
     setLayoutDirection(Qt::LeftToRight);
     setFont(MainPageTypography::systemFont(13, QFont::Medium));
-    setToolTip(L10n::string(u"settings.shortcut.record_help"));
+    showLocalized(this, u"settings.shortcut.record_help"_s, &QWidget::setToolTip);
     setAccessibleName(L10n::string(u"settings.shortcut.record_accessibility_label"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::clicked, this, &ShortcutRecorderButton::toggleRecording);

@@ -1,6 +1,7 @@
 #include "Settings/SettingsWindow/SettingsView.h"
 
 #include "Fakes/OwnAccessibilityTree.h"
+#include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Settings/SettingsWindow/AudioPane.h"
@@ -152,6 +153,16 @@ TEST_F(SettingsViewDesktopTest, ALanguageChangeKeepsTheFocusedControlAndTheScrol
         for (const QuilloTextLabel *label : detail()->widget()->findChildren<QuilloTextLabel *>())
             shown.append(label->title());
         EXPECT_TRUE(shown.contains(L10n::string(titleKey))) << shown.join(u" | "_s).toStdString();
+
+        // Every text reads as in the pane made anew in the new language.
+        QStringList followed = shownTexts(*detail()->widget());
+        select(category == SettingsCategory::general ? SettingsCategory::audio
+                                                     : SettingsCategory::general);
+        select(category);
+        QStringList made = shownTexts(*detail()->widget());
+        followed.sort();
+        made.sort();
+        EXPECT_EQ(followed.join(u" | "_s).toStdString(), made.join(u" | "_s).toStdString());
         closeSettings();
     }
 }
