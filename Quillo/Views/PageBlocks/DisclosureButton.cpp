@@ -1,9 +1,9 @@
 #include "Views/PageBlocks/DisclosureButton.h"
 
 #include "Views/PageBlocks/PageText.h"
+#include "Views/PageBlocks/PressableAccessible.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -18,14 +18,12 @@ constexpr int triangleWidth = 18;
 
 // A disclosure as screen readers meet it: a button that can expand, expanded or collapsed, and
 // pressed to change that.
-class DisclosureAccessible final : public QAccessibleWidget
+class DisclosureAccessible final : public PressableAccessible
 {
 public:
     explicit DisclosureAccessible(DisclosureButton *button)
-        : QAccessibleWidget(button, QAccessible::Button)
-    {
-        addControllingSignal(QStringLiteral("clicked(bool)"));
-    }
+        : PressableAccessible(button, QAccessible::Button)
+    { }
 
     QAccessible::State state() const override
     {
@@ -35,19 +33,6 @@ public:
         state.expanded = expanded;
         state.collapsed = !expanded;
         return state;
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList {pressAction()} + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName == pressAction())
-            static_cast<DisclosureButton *>(widget())->click();
-        else
-            QAccessibleWidget::doAction(actionName);
     }
 };
 

@@ -1,11 +1,11 @@
 #include "Views/PageBlocks/SidebarToolButton.h"
 
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PressableAccessible.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyle>
@@ -29,14 +29,12 @@ QFont titleFont(bool selected)
 
 // A row as screen readers meet it: a page tab, selected while its page is shown, pressed to show
 // its page.
-class SidebarRowAccessible final : public QAccessibleWidget
+class SidebarRowAccessible final : public PressableAccessible
 {
 public:
     explicit SidebarRowAccessible(SidebarToolButton *row)
-        : QAccessibleWidget(row, QAccessible::PageTab)
-    {
-        addControllingSignal(QStringLiteral("clicked(bool)"));
-    }
+        : PressableAccessible(row, QAccessible::PageTab)
+    { }
 
     QAccessible::State state() const override
     {
@@ -44,19 +42,6 @@ public:
         state.selectable = true;
         state.selected = static_cast<const SidebarToolButton *>(widget())->isSelected();
         return state;
-    }
-
-    QStringList actionNames() const override
-    {
-        return QStringList {pressAction()} + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName == pressAction())
-            static_cast<SidebarToolButton *>(widget())->click();
-        else
-            QAccessibleWidget::doAction(actionName);
     }
 };
 
