@@ -7,6 +7,7 @@
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Support/Clock.h"
+#include "Views/PageBlocks/DisclosureButton.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -193,6 +194,7 @@ QWidget *AskResultView::collapsibleGroup(
     toggle->setAutoRaise(true);
     toggle->setCheckable(true);
     toggle->setIconSize({10, 10});
+    markAsDisclosure(*toggle);
     setMainPageForeground(*toggle, secondaryColour(*this));
     layout->addWidget(toggle, 0, Qt::AlignLeading);
     QLabel *body = secondaryLabel(text, MainPageTypography::regular13(), group);

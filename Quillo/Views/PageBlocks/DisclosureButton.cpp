@@ -15,20 +15,24 @@ namespace Quillo {
 namespace {
 
 constexpr int triangleWidth = 18;
+constexpr char disclosureProperty[] = "quilloDisclosure";
 
 // A disclosure as screen readers meet it: a button that can expand, expanded or collapsed, and
 // pressed to change that.
 class DisclosureAccessible final : public PressableAccessible
 {
 public:
-    explicit DisclosureAccessible(DisclosureButton *button)
+    explicit DisclosureAccessible(QAbstractButton *button)
         : PressableAccessible(button, QAccessible::Button)
     { }
 
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        const bool expanded = static_cast<const DisclosureButton *>(widget())->isExpanded();
+        const auto *disclosure = qobject_cast<const DisclosureButton *>(widget());
+        const bool expanded = disclosure
+            ? disclosure->isExpanded()
+            : static_cast<const QAbstractButton *>(widget())->isChecked();
         state.expandable = true;
         state.expanded = expanded;
         state.collapsed = !expanded;
@@ -38,9 +42,20 @@ public:
 
 QAccessibleInterface *disclosureAccessible(const QString &className, QObject *object)
 {
-    if (className != QLatin1StringView(DisclosureButton::staticMetaObject.className()))
+    if (className != QLatin1StringView(DisclosureButton::staticMetaObject.className())
+        && !object->property(disclosureProperty).toBool())
         return nullptr;
-    return new DisclosureAccessible(static_cast<DisclosureButton *>(object));
+    auto *button = qobject_cast<QAbstractButton *>(object);
+    return button ? new DisclosureAccessible(button) : nullptr;
+}
+
+void installDisclosureAccessible()
+{
+    static const bool disclosuresInstalled = [] {
+        QAccessible::installFactory(&disclosureAccessible);
+        return true;
+    }();
+    Q_UNUSED(disclosuresInstalled);
 }
 
 } // namespace
@@ -49,11 +64,7 @@ DisclosureButton::DisclosureButton(const QFont &font, QWidget *parent)
     : QAbstractButton(parent)
     , label(makeLeadingPageText(QString(), font, false, Qt::AlignTop, this))
 {
-    static const bool disclosuresInstalled = [] {
-        QAccessible::installFactory(&disclosureAccessible);
-        return true;
-    }();
-    Q_UNUSED(disclosuresInstalled);
+    installDisclosureAccessible();
     setCursor(Qt::PointingHandCursor);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto *row = new QHBoxLayout(this);
@@ -106,6 +117,16 @@ void DisclosureButton::paintEvent(QPaintEvent *)
         : layoutDirection() == Qt::RightToLeft ? QStyle::PE_IndicatorArrowLeft
                                                : QStyle::PE_IndicatorArrowRight;
     style()->drawPrimitive(arrow, &option, &painter, this);
+}
+
+void markAsDisclosure(QAbstractButton &toggle)
+{
+    installDisclosureAccessible();
+    toggle.setProperty(disclosureProperty, true);
+    // An interface made before the mark would keep the toggle's own role.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(&toggle);
+        made && !dynamic_cast<DisclosureAccessible *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 } // namespace Quillo

@@ -36,4 +36,8 @@ private:
     bool expanded = false;
 };
 
+// Makes screen readers meet `toggle`, a checkable button of ours that opens and closes a group, as
+// a disclosure: a button that is expanded while checked and collapsed otherwise.
+void markAsDisclosure(QAbstractButton &toggle);
+
 } // namespace Quillo

@@ -15,11 +15,13 @@
 #include "Fakes/ShownTexts.h"
 #include "Localization/L10n.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +203,36 @@ TEST_F(AskResultViewDesktopTest, CopyKeepsTheFocusWhileItsNoticeComesAndGoes)
     const qsizetype writes = pasteboard.history.size();
     pressSpace();
     EXPECT_EQ(pasteboard.history.size(), writes + 1);
+}
+
+// The question and the selection open like disclosure groups, and screen readers meet them so:
+// buttons that are collapsed, then expanded once opened, never check boxes.
+TEST_F(AskResultViewDesktopTest, TheCollapsedGroupsAreDisclosuresForScreenReaders)
+{
+    answerWith(AskResult {AskAction::answer, u"Yes."_s, {}});
+    show();
+    for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
+        SCOPED_TRACE(QString::fromUtf16(titleKey).toStdString());
+        QToolButton *toggle = nullptr;
+        for (QToolButton *candidate : view->findChildren<QToolButton *>()) {
+            if (candidate->text() == L10n::string(titleKey))
+                toggle = candidate;
+        }
+        ASSERT_TRUE(toggle);
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(toggle);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->role(), QAccessible::Button);
+        EXPECT_TRUE(read->state().expandable);
+        EXPECT_TRUE(read->state().collapsed);
+        EXPECT_FALSE(read->state().expanded);
+        EXPECT_FALSE(read->state().checkable);
+
+        toggle->click();
+        read = QAccessible::queryAccessibleInterface(toggle);
+        EXPECT_TRUE(read->state().expanded);
+        EXPECT_FALSE(read->state().collapsed);
+        EXPECT_FALSE(read->state().checked);
+    }
 }
 
 TEST_F(AskResultViewDesktopTest, EveryTextOfTheScrollAreaCanBeSelected)
