@@ -8,6 +8,7 @@
 #include "Localization/L10n.h"
 #include "Support/Clock.h"
 #include "Views/PageBlocks/DisclosureButton.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -119,10 +120,12 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     auto *headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(18, 18, 18, 18);
     headerRow->setSpacing(10);
-    title = new QuilloTextLabel(L10n::string(u"ask.title"), QStringLiteral("sparkles"),
-        MainPageTypography::semibold16(), MainPageTypography::regular13(), header);
+    title = showLocalized(
+        new QuilloTextLabel(QString(), QStringLiteral("sparkles"), MainPageTypography::semibold16(),
+            MainPageTypography::regular13(), header),
+        u"ask.title"_s, &QuilloTextLabel::setTitle);
     headerRow->addWidget(title);
-    badge = new Badge(L10n::string(u"ask.service_label"), header);
+    badge = showLocalized(new Badge(QString(), header), u"ask.service_label"_s, &QLabel::setText);
     headerRow->addWidget(badge);
     headerRow->addStretch();
     layout->addWidget(header);
@@ -169,11 +172,8 @@ void AskResultView::render()
     sectionsState.canRetry = sectionsState.canApply = sectionsState.isApplying = false;
     sectionsState.applied = false;
     sectionsState.applyFailure.reset();
-    if (sectionsState != shownState || L10n::currentLanguageCode() != shownLanguage) {
+    if (sectionsState != shownState) {
         shownState = sectionsState;
-        shownLanguage = L10n::currentLanguageCode();
-        title->setTitle(L10n::string(u"ask.title"));
-        badge->setText(L10n::string(u"ask.service_label"));
         renderSections(content);
     }
     renderFooter(content);
@@ -187,8 +187,7 @@ QWidget *AskResultView::collapsibleGroup(
     auto *layout = new QVBoxLayout(group);
     layout->setContentsMargins({});
     layout->setSpacing(6);
-    auto *toggle = new QToolButton(group);
-    toggle->setText(L10n::string(titleKey));
+    auto *toggle = showLocalized(new QToolButton(group), titleKey, &QAbstractButton::setText);
     toggle->setFont(MainPageTypography::semibold14());
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     toggle->setAutoRaise(true);
@@ -208,6 +207,9 @@ QWidget *AskResultView::collapsibleGroup(
     showExpanded(expanded);
     toggle->setChecked(expanded);
     connect(toggle, &QToolButton::toggled, group, showExpanded);
+    // The chevron points the way of the interface language.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, group,
+        [toggle, showExpanded] { showExpanded(toggle->isChecked()); });
     return group;
 }
 
@@ -226,8 +228,9 @@ void AskResultView::renderSections(const AskResultContent &content)
 
     switch (content.outcome) {
     case AskResultContent::Outcome::preview: {
-        layout->addWidget(secondaryLabel(
-            L10n::string(u"ask.preview"), MainPageTypography::regular11(), sections));
+        layout->addWidget(
+            showLocalized(secondaryLabel(QString(), MainPageTypography::regular11(), sections),
+                u"ask.preview"_s, &QLabel::setText));
         layout->addWidget(textLabel(
             session.result()->replacementText, SafeMarkdownView::monospacedFont(15), sections));
         break;
@@ -242,14 +245,20 @@ void AskResultView::renderSections(const AskResultContent &content)
         break;
     }
     case AskResultContent::Outcome::failure: {
-        auto *failure = new QuilloTextLabel(localizedDescription(*session.failure()),
-            QStringLiteral("exclamationmark.circle"), MainPageTypography::regular14(),
-            MainPageTypography::regular13(), sections);
+        auto *failure = new QuilloTextLabel(QString(), QStringLiteral("exclamationmark.circle"),
+            MainPageTypography::regular14(), MainPageTypography::regular13(), sections);
         failure->setTitleSelectable(true);
+        const auto describe = [failure, shown = *session.failure()] {
+            failure->setTitle(localizedDescription(shown));
+        };
+        describe();
+        connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, failure,
+            describe);
         layout->addWidget(failure);
         if (content.showsRetryCost) {
-            layout->addWidget(secondaryLabel(
-                L10n::string(u"ask.retry_cost"), MainPageTypography::regular11(), sections));
+            layout->addWidget(
+                showLocalized(secondaryLabel(QString(), MainPageTypography::regular11(), sections),
+                    u"ask.retry_cost"_s, &QLabel::setText));
         }
         break;
     }

@@ -32,8 +32,9 @@ class URLOpening;
 // itself; retry, apply, settings and close are requests to its host, carrying the exchange id
 // where the host must check it. An answer shows once its document, built off the interface thread
 // once per answer, is ready; Copy takes that document's plain text. While a write action is shown,
-// the target is asked again every 0.5 s. Built afresh for every showing; re-renders on every
-// change of the session and of the interface language, the footer on the controls it shows.
+// the target is asked again every 0.5 s. Built afresh for every showing; the scrolled sections
+// are made anew when what they show changes, and every text follows the interface language on the
+// controls shown, as the footer follows every change of the session.
 class AskResultView final : public QWidget
 {
     Q_OBJECT
@@ -81,9 +82,9 @@ private:
     QWidget *buttonBox = nullptr;
     QBoxLayout *buttonRow = nullptr;
     std::map<AskResultContent::Action, QPushButton *> buttons;
-    // What the scrolled sections were last built from, and in which language.
+    // What the scrolled sections were last built from; they follow the interface language on
+    // their own controls.
     std::optional<AskResultContent::State> shownState;
-    QString shownLanguage;
     bool questionExpanded = false;
     bool selectionExpanded = false;
     std::unique_ptr<ClockAlarm> targetPoll;

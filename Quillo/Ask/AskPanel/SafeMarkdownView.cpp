@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "Platform/URLOpening.h"
 #include "Views/PageBlocks/AccessibleHeading.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 
 #include <QFontDatabase>
@@ -251,11 +252,13 @@ QWidget *SafeMarkdownView::codeView(const Block &block)
     layout->setSpacing(6);
 
     auto *header = new QHBoxLayout;
-    QLabel *label = plainLabel(L10n::string(u"ask.code"), MainPageTypography::regular11(), code);
+    QLabel *label = showLocalized(plainLabel(QString(), MainPageTypography::regular11(), code),
+        QStringLiteral("ask.code"), &QLabel::setText);
     label->setForegroundRole(QPalette::PlaceholderText);
     header->addWidget(label);
     header->addStretch();
-    auto *copy = new QPushButton(L10n::string(u"ask.copy_code"), code);
+    auto *copy = showLocalized(
+        new QPushButton(code), QStringLiteral("ask.copy_code"), &QAbstractButton::setText);
     copy->setFlat(true);
     copy->setFont(MainPageTypography::regular11());
     connect(copy, &QPushButton::clicked, this,

@@ -19,8 +19,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -233,6 +235,36 @@ TEST_F(AskResultViewDesktopTest, TheCollapsedGroupsAreDisclosuresForScreenReader
         EXPECT_FALSE(read->state().collapsed);
         EXPECT_FALSE(read->state().checked);
     }
+}
+
+// A change of the interface language writes the answer's texts anew where they are: the focused
+// group keeps the focus and stays open, and the answer its scroll position.
+TEST_F(AskResultViewDesktopTest, ALanguageChangeKeepsTheFocusedGroupAndTheScrollPosition)
+{
+    answerWith(AskResult {AskAction::answer, answerMarkdown, {}});
+    show(560, 360);
+    view->activateWindow();
+    ASSERT_TRUE(processEventsUntil([this] { return view->isActiveWindow(); }));
+    QPointer<QToolButton> question;
+    for (QToolButton *candidate : view->findChildren<QToolButton *>()) {
+        if (candidate->text() == L10n::string(u"ask.question"))
+            question = candidate;
+    }
+    ASSERT_TRUE(question);
+    question->setFocus(Qt::TabFocusReason);
+    question->click();
+    QScrollBar *scroll = view->findChild<QScrollArea *>()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    scroll->setValue(scroll->maximum() / 2);
+    const int offset = scroll->value();
+
+    useArabic();
+    ASSERT_TRUE(question) << "the group is kept";
+    EXPECT_EQ(question->text(), u"السؤال"_s);
+    EXPECT_TRUE(question->isChecked());
+    EXPECT_EQ(QApplication::focusWidget(), question);
+    EXPECT_EQ(view->findChild<QScrollArea *>()->verticalScrollBar()->value(), offset);
+    EXPECT_TRUE(button(u"ask.copy_code")) << "the code block's button reads in Arabic";
 }
 
 TEST_F(AskResultViewDesktopTest, EveryTextOfTheScrollAreaCanBeSelected)
