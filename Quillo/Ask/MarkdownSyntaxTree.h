@@ -67,8 +67,10 @@ inline constexpr std::size_t maximumMarkdownTableCells = 2000;
 
 // The block quotes and list items a line of text may be nested in. The parser's time to add a
 // node grows with the node's depth, so that a text of thousands of nested quotes would take
-// seconds; a marker that could nest a line deeper than this reads as the text it is written as
-// (and so does the rest of its line).
+// seconds; a marker that would nest a line deeper than this reads as the text it is written as
+// (and so does the rest of its line). It is so read only where it lies in a node this deep
+// (nested maximumMarkdownNesting - 1 times), which the reader shows as its own source text: what
+// an answer shows never changes.
 inline constexpr int maximumMarkdownNesting = 33;
 
 // A Markdown text read as CommonMark with the table, strikethrough, autolink, tag-filter and

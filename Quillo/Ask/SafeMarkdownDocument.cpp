@@ -15,7 +15,7 @@ namespace Quillo {
 namespace {
 
 // What the parser reads as text past its nesting bound lies in a node shown as its source.
-static_assert(maximumMarkdownNesting > SafeMarkdownDocument::maximumDepth);
+static_assert(maximumMarkdownNesting == SafeMarkdownDocument::maximumDepth + 1);
 
 using Block = SafeMarkdownDocument::Block;
 using Kind = Block::Kind;

@@ -321,6 +321,12 @@ TEST(SafeMarkdownDocumentTest, NestingUpToAndPastTheBoundShowsAsBefore)
         QString plainText;
     };
     const QString ruler = u">"_s.repeated(40);
+    QString emailChain;
+    QStringList chainLines;
+    for (int level = 1; level <= 25; ++level) {
+        emailChain += u"> "_s.repeated(level) + u"line "_s + QString::number(level) + u'\n';
+        chainLines.append(u"line "_s + QString::number(level));
+    }
     const QString itemsContinued
         = u"- "_s.repeated(30) + u"a\n\n"_s + u" "_s.repeated(60) + u"- - - - b"_s;
     const Case cases[] = {
@@ -329,6 +335,15 @@ TEST(SafeMarkdownDocumentTest, NestingUpToAndPastTheBoundShowsAsBefore)
             u"> "_s.repeated(8) + u"inner"_s},
         {"40 quotes without spaces", ruler + u"inner"_s, 32, u">"_s.repeated(8) + u"inner"_s,
             u">"_s.repeated(8) + u"inner"_s},
+        {"23 quotes after a line 12 deep",
+            u"> "_s.repeated(12) + u"a\n"_s + u"> "_s.repeated(23) + u"b"_s, 23, u"b"_s,
+            u"a\n\nb"_s},
+        {"an e-mail chain 25 quotes deep", emailChain, 25, u"line 25"_s,
+            chainLines.join(u"\n\n"_s)},
+        // Two of the four items go on below, by eight columns of indentation.
+        {"quotes in items wider than two columns",
+            u"10. 20. 30. 40. a\n"_s + u" "_s.repeated(8) + u"> "_s.repeated(31) + u"b"_s, 34,
+            u"> b"_s, u"10. 20. 30. 40. a\n    > b"_s},
         {"20 bullets", u"- "_s.repeated(20) + u"inner"_s, 40, u"inner"_s,
             u"• "_s.repeated(20) + u"inner"_s},
         // Past the blocks an answer is shown with: all of it as its source.
