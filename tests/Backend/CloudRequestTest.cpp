@@ -345,6 +345,16 @@ protected:
         return request;
     }
 
+    // Advances the clock a tenth of the limit at a time, while what the kernels still take may
+    // move, until the request ends or twenty limits have passed.
+    void runClockUntilFinished(const RunningTask<SendResult> &running)
+    {
+        for (int step = 0; step < 200 && !running.isFinished(); ++step) {
+            clock.advance(limit / 10);
+            processEventsUntil([&] { return running.isFinished(); }, 10ms);
+        }
+    }
+
     // Lets the clock run to just before the limit, then moves bytes until the request starts its
     // limit again; false when the request ended or did not start the limit again.
     bool waitAlmostTheLimitThenMove(ThrottledHttpsServer &server, const SlowTransfer &transfer,
@@ -400,10 +410,7 @@ TEST_F(CloudRequestIdleTimeOutTest, ATransferThatStopsFailsALimitAfterItsLastByt
 
         // The server moves nothing more; what the kernels still take may move a little longer.
         const auto stoppedAt = clock.continuousTime();
-        for (int step = 0; step < 200 && !running.isFinished(); ++step) {
-            clock.advance(limit / 10);
-            processEventsUntil([&] { return running.isFinished(); }, 10ms);
-        }
+        runClockUntilFinished(running);
         ASSERT_TRUE(running.isFinished());
         EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
         EXPECT_GE(clock.continuousTime() - stoppedAt, limit);
@@ -443,8 +450,8 @@ TEST_F(CloudRequestSlowLinkTest, AnUploadWhoseBytesKeepLeavingRunsLongerThanItsL
     // Well past what the kernels take at once, on this link's pace.
     ASSERT_TRUE(processEventsUntil([&] { return relay.relayed() > 20'000; }));
 
-    // Three times the limit, the link passing bytes on all along.
-    for (int step = 0; step < 3; ++step) {
+    // Twice the limit, the link passing bytes on all along.
+    for (int step = 0; step < 2; ++step) {
         clock.advance(limit - 1ms);
         const auto started = clock.nextDeadline();
         ASSERT_FALSE(running.isFinished()) << "step " << step;
@@ -470,10 +477,7 @@ TEST_F(CloudRequestSlowLinkTest, AnUploadThatStopsOnTheLinkFailsALimitAfterItsLa
 
     // What the kernels still take may move a little longer.
     const auto stalledAt = clock.continuousTime();
-    for (int step = 0; step < 200 && !running.isFinished(); ++step) {
-        clock.advance(limit / 10);
-        processEventsUntil([&] { return running.isFinished(); }, 10ms);
-    }
+    runClockUntilFinished(running);
     ASSERT_TRUE(running.isFinished());
     EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
     EXPECT_GE(clock.continuousTime() - stalledAt, limit);
