@@ -60,6 +60,28 @@ struct MarkdownSyntaxNode
     std::vector<std::size_t> children;
 };
 
+// Whether a node of this kind is inline content (of a paragraph, heading or table cell).
+inline bool isInlineMarkdown(MarkdownSyntaxNode::Kind kind)
+{
+    using Kind = MarkdownSyntaxNode::Kind;
+    switch (kind) {
+    case Kind::text:
+    case Kind::softBreak:
+    case Kind::lineBreak:
+    case Kind::code:
+    case Kind::htmlInline:
+    case Kind::customInline:
+    case Kind::emphasis:
+    case Kind::strong:
+    case Kind::link:
+    case Kind::image:
+    case Kind::strikethrough:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The table cells a text may make. The table extension pads every row to the width of its
 // header, so a wide header over many short rows would make millions; a text that could make more
 // than this is read without tables, its rows as the paragraphs of text they are written as.

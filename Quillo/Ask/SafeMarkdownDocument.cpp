@@ -129,22 +129,8 @@ private:
     {
         std::size_t count = 0;
         for (std::size_t index = begin; index < end; ++index) {
-            switch (tree.nodes[index].kind) {
-            case Node::Kind::text:
-            case Node::Kind::softBreak:
-            case Node::Kind::lineBreak:
-            case Node::Kind::code:
-            case Node::Kind::htmlInline:
-            case Node::Kind::customInline:
-            case Node::Kind::emphasis:
-            case Node::Kind::strong:
-            case Node::Kind::link:
-            case Node::Kind::image:
-            case Node::Kind::strikethrough:
-                break;
-            default:
+            if (!isInlineMarkdown(tree.nodes[index].kind))
                 ++count;
-            }
         }
         return count;
     }

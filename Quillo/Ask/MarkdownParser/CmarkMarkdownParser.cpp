@@ -348,25 +348,6 @@ MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
     return result;
 }
 
-bool isBlock(Kind kind)
-{
-    switch (kind) {
-    case Kind::paragraph:
-    case Kind::heading:
-    case Kind::codeBlock:
-    case Kind::htmlBlock:
-    case Kind::thematicBreak:
-    case Kind::list:
-    case Kind::item:
-    case Kind::taskItem:
-    case Kind::blockQuote:
-    case Kind::table:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Whether every offset of `replaced` (in order) lies in a block nested maximumMarkdownNesting
 // deep, which the reader shows as its source: a replaced marker changes nothing shown. The levels
 // are counted as the reader does: each node one deeper than its parent, except a list's items and a
@@ -384,7 +365,10 @@ bool replacementsLieInSourceShown(const std::vector<MarkdownSyntaxNode> &nodes,
         levels[index]
             = levels[parent] + (parentKind == Kind::list || parentKind == Kind::table ? 0 : 1);
         const MarkdownSyntaxNode &node = nodes[index];
-        if (levels[index] != sourceShownLevel || !isBlock(node.kind) || !node.hasSourceRange)
+        // Only a block shown as its source shows a replaced marker's line as it came: inline
+        // content, and table rows and cells (of kind other), take the shape of their block.
+        if (levels[index] != sourceShownLevel || isInlineMarkdown(node.kind)
+            || node.kind == Kind::other || !node.hasSourceRange)
             continue;
         const std::size_t lineStart = lines[std::size_t(node.startLine - 1)].first;
         const auto [endStart, endLength] = lines[std::size_t(node.endLine - 1)];
