@@ -286,12 +286,18 @@ TEST(SafeMarkdownDocumentTest, TheParserIsGivenBoundedNestingAndEveryCharacterIs
         {"a tab after every quote", u">\t"_s.repeated(8192) + u"a"_s},
         {"lines going deeper by their indentation", escalating},
         {"deep lines one after another", (u">"_s.repeated(500) + u" a\n"_s).repeated(60)},
+        // The first bound overestimates the line (its items are wider than two columns); the
+        // second still bounds its markers, which lazy lines follow.
+        {"quotes in wide items, continued lazily",
+            u"10. 20. 30. 40. a\n"_s + u" "_s.repeated(8) + u">"_s.repeated(16000) + u" a\n"_s
+                + u"a\n"_s.repeated(8000)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto tree = MarkdownParserModule::installed().parse(c.markdown.toUtf8());
         ASSERT_TRUE(tree);
-        EXPECT_LE(containerDepth(*tree), maximumMarkdownNesting);
+        // A line's markers, on top of the two items a line may continue.
+        EXPECT_LE(containerDepth(*tree), maximumMarkdownNesting + 2);
         const SafeMarkdownDocument document(c.markdown);
         EXPECT_EQ(document.plainText().count(u'a'), c.markdown.count(u'a'));
     }

@@ -154,14 +154,24 @@ private:
     std::size_t lastNotStar;
 };
 
-// The source as the parser reads it: on each line not in `exempt`, the first block quote or list
-// item marker that could nest the line deeper than maximumMarkdownNesting is replaced by a letter,
-// so that the line's rest is the text of the last container the line could open. A marker can
-// nest as deep as the markers before it on the line, plus the containers the line's other blanks
-// could continue (a list item for two columns at least, and no more than any earlier line could
-// have opened), plus itself; the blanks a marker is followed by up to its content are its own.
-// Lines keep their places and lengths, so that the tree's source ranges hold for the source as it
-// came.
+// How a line's markers are bounded. A marker nests at least as deep as the markers before it on
+// the line, plus itself, and can nest deeper by the containers the line's other blanks continue
+// (a list item for two columns at least, and no more than any earlier line could have opened;
+// the blanks a marker is followed by up to its content are its own).
+enum class MarkerBound {
+    // By as deep as the marker can nest: the first bound of every line.
+    deepest,
+    // By the markers before it alone: for a line whose depth the first bound overestimated (an
+    // item wider than two columns).
+    markersBefore,
+    // Not at all: for a line that holds no markers where it stands (code, HTML).
+    none,
+};
+
+// The source as the parser reads it: on each line, the first block quote or list item marker
+// that would nest the line deeper than maximumMarkdownNesting by the line's bound is replaced by a
+// letter, so that the line's rest is the text of the last container the line could open. Lines
+// keep their places and lengths, so that the tree's source ranges hold for the source as it came.
 struct BoundedSource
 {
     std::string text;
@@ -170,7 +180,7 @@ struct BoundedSource
 };
 
 BoundedSource boundedNesting(
-    const char *utf8, std::size_t size, const Lines &lines, const std::vector<bool> &exempt)
+    const char *utf8, std::size_t size, const Lines &lines, const std::vector<MarkerBound> &bounds)
 {
     constexpr int tabStop = 4;
     // Blank columns after a list item's marker beyond which its content is indented code.
@@ -200,7 +210,9 @@ BoundedSource boundedNesting(
             if (marker == 0)
                 break;
             const int markerDepth = markers + 1 + std::min(continuingColumns / 2, deepestOpened);
-            if (markerDepth > maximumMarkdownNesting && !exempt[index]) {
+            if (bounds[index] != MarkerBound::none
+                && (bounds[index] == MarkerBound::deepest ? markerDepth : markers + 1)
+                    > maximumMarkdownNesting) {
                 bounded.text[start + at] = markerReplacement;
                 bounded.replaced.push_back(start + at);
                 break;
@@ -348,13 +360,14 @@ MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
     return result;
 }
 
-// Whether every offset of `replaced` (in order) lies in a block nested maximumMarkdownNesting
-// deep, which the reader shows as its source: a replaced marker changes nothing shown. The levels
-// are counted as the reader does: each node one deeper than its parent, except a list's items and a
-// table's rows, which are as deep as the list or table; the document's children are at 0.
-bool replacementsLieInSourceShown(const std::vector<MarkdownSyntaxNode> &nodes,
-    const std::vector<std::size_t> &parents, const Lines &lines,
-    const std::vector<std::size_t> &replaced)
+// The offsets of `replaced` (in order) that lie in no block nested maximumMarkdownNesting deep,
+// which the reader shows as its source: a replaced marker there may change what is shown. The
+// levels are counted as the reader does: each node one deeper than its parent, except a list's
+// items and a table's rows, which are as deep as the list or table; the document's children are
+// at 0.
+std::vector<std::size_t> replacementsOutsideSourceShown(
+    const std::vector<MarkdownSyntaxNode> &nodes, const std::vector<std::size_t> &parents,
+    const Lines &lines, const std::vector<std::size_t> &replaced)
 {
     constexpr int sourceShownLevel = maximumMarkdownNesting - 1;
     std::vector<int> levels(nodes.size(), -1);
@@ -376,34 +389,39 @@ bool replacementsLieInSourceShown(const std::vector<MarkdownSyntaxNode> &nodes,
             endStart + std::min(std::size_t(std::max(node.endColumn, 1)), endLength));
     }
     // The nodes come in document order: each starts after the one before it or inside it.
+    std::vector<std::size_t> outside;
     std::size_t next = 0;
     std::size_t shownUpTo = 0;
     for (const std::size_t offset : replaced) {
         for (; next < shown.size() && shown[next].first <= offset; ++next)
             shownUpTo = std::max(shownUpTo, shown[next].second);
         if (next == 0 || shownUpTo <= offset)
-            return false;
+            outside.push_back(offset);
     }
-    return true;
+    return outside;
 }
 
 CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size)
 {
-    // A marker the depth of its line was overestimated for (a line of code, an item wider than two
-    // columns) is left alone on the next reading, up to this many readings.
+    // A line whose replaced marker would change what is shown is read again under its next bound,
+    // up to this many readings.
     constexpr int readings = 3;
     lines = splitLines(utf8, size);
-    std::vector<bool> exempt(lines.size(), false);
+    std::vector<MarkerBound> bounds(lines.size(), MarkerBound::deepest);
     for (int reading = 1;; ++reading) {
-        const BoundedSource source = boundedNesting(utf8, size, lines, exempt);
+        const BoundedSource source = boundedNesting(utf8, size, lines, bounds);
         const std::vector<std::size_t> parents = read(source.text);
-        if (source.replaced.empty() || reading == readings
-            || replacementsLieInSourceShown(nodes, parents, lines, source.replaced))
+        if (source.replaced.empty() || reading == readings)
             return;
-        for (const std::size_t offset : source.replaced) {
+        const std::vector<std::size_t> outside
+            = replacementsOutsideSourceShown(nodes, parents, lines, source.replaced);
+        if (outside.empty())
+            return;
+        for (const std::size_t offset : outside) {
             const auto line = std::upper_bound(lines.begin(), lines.end(), offset,
                 [](std::size_t at, const auto &line) { return at < line.first; });
-            exempt[std::size_t(line - lines.begin()) - 1] = true;
+            MarkerBound &bound = bounds[std::size_t(line - lines.begin()) - 1];
+            bound = bound == MarkerBound::deepest ? MarkerBound::markersBefore : MarkerBound::none;
         }
     }
 }
