@@ -1,7 +1,8 @@
 // The safe Markdown document of an Ask answer, built once per answer off the interface thread:
 // a 32,768-character answer of every block kind into blocks and its plain text, the inputs known
 // to make Markdown parsers slow ("a" followed by 8,000 "<!--", long runs of "[", thousands of
-// nested quotes or lists around emphasis), and the answers that cost the most to show. Each
+// nested quotes or lists around emphasis), the answers that cost the most to show and two
+// ordinary ones (a paragraph over a table, sections of headings, paragraphs and lists). Each
 // figure is the median of 21 runs, in wall-clock time and in the thread's CPU time (which a busy
 // machine inflates less). Then the answer's view on the interface thread, made and laid out in a
 // scrolled panel 560 pixels wide and drawn once (the median of 5 runs), with the resident memory
@@ -131,6 +132,31 @@ QString wideHeaderTable()
 QString shortParagraphs()
 {
     return u"a\n\n"_s.repeated(AskResult::maximumOutputLength / 3);
+}
+
+// Ordinary answers: a paragraph over a table of 4 columns and 12 rows; five sections of a
+// heading, a paragraph and a list of five items.
+QString paragraphAndTable()
+{
+    QString answer = u"The figures for each quarter, with *emphasis* and a "
+                     u"[source](https://example.com/report):\n\n"
+                     u"| Quarter | Revenue | Costs | Margin |\n|---|---:|---:|---:|\n"_s;
+    for (int row = 1; row <= 12; ++row)
+        answer += u"| Q%1 | %2 | %3 | %4 |\n"_s.arg(row).arg(row * 1000).arg(row * 700).arg(30);
+    return answer;
+}
+
+QString fiveSections()
+{
+    QString answer;
+    for (int section = 1; section <= 5; ++section) {
+        answer
+            += u"## Section %1\n\nA paragraph with **strong** words and `code`.\n\n"_s.arg(section);
+        for (int item = 1; item <= 5; ++item)
+            answer += u"- item %1\n"_s.arg(item);
+        answer += u'\n';
+    }
+    return answer;
 }
 
 class NoURLOpener final : public URLOpening
@@ -293,13 +319,19 @@ int main(int argc, char *argv[])
     report("8,192 x \"- \", 8,192 x \"a*\"", u"- "_s.repeated(8192) + u"a*"_s.repeated(8192));
     report("200-column header, 1-cell rows", wideHeaderTable());
     report("10,922 short paragraphs", shortParagraphs());
+    report("paragraph and 4 x 12 table", paragraphAndTable());
+    report("five sections with lists", fiveSections());
     std::printf("Its view:\n");
     reportView("answer of 32,768 characters", longestAnswer());
     reportView("10,922 short paragraphs", shortParagraphs());
     reportView("200-column header, 1-cell rows", wideHeaderTable());
+    reportView("paragraph and 4 x 12 table", paragraphAndTable());
+    reportView("five sections with lists", fiveSections());
     std::printf("The Ask panel's view with its document, on the interface thread:\n");
     reportAskView("answer of 32,768 characters", longestAnswer());
     reportAskView("10,922 short paragraphs", shortParagraphs());
     reportAskView("200-column header, 1-cell rows", wideHeaderTable());
+    reportAskView("paragraph and 4 x 12 table", paragraphAndTable());
+    reportAskView("five sections with lists", fiveSections());
     return 0;
 }

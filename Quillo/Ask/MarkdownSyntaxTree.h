@@ -60,6 +60,28 @@ struct MarkdownSyntaxNode
     std::vector<std::size_t> children;
 };
 
+// Whether a node of this kind is inline content (of a paragraph, heading or table cell).
+inline bool isInlineMarkdown(MarkdownSyntaxNode::Kind kind)
+{
+    using Kind = MarkdownSyntaxNode::Kind;
+    switch (kind) {
+    case Kind::text:
+    case Kind::softBreak:
+    case Kind::lineBreak:
+    case Kind::code:
+    case Kind::htmlInline:
+    case Kind::customInline:
+    case Kind::emphasis:
+    case Kind::strong:
+    case Kind::link:
+    case Kind::image:
+    case Kind::strikethrough:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The table cells a text may make. The table extension pads every row to the width of its
 // header, so a wide header over many short rows would make millions; a text that could make more
 // than this is read without tables, its rows as the paragraphs of text they are written as.
@@ -67,8 +89,10 @@ inline constexpr std::size_t maximumMarkdownTableCells = 2000;
 
 // The block quotes and list items a line of text may be nested in. The parser's time to add a
 // node grows with the node's depth, so that a text of thousands of nested quotes would take
-// seconds; a marker that could nest a line deeper than this reads as the text it is written as
-// (and so does the rest of its line).
+// seconds; a marker that would nest a line deeper than this reads as the text it is written as
+// (and so does the rest of its line). It is so read only where it lies in a node this deep
+// (nested maximumMarkdownNesting - 1 times), which the reader shows as its own source text: what
+// an answer shows never changes.
 inline constexpr int maximumMarkdownNesting = 33;
 
 // A Markdown text read as CommonMark with the table, strikethrough, autolink, tag-filter and

@@ -15,7 +15,7 @@ namespace Quillo {
 namespace {
 
 // What the parser reads as text past its nesting bound lies in a node shown as its source.
-static_assert(maximumMarkdownNesting > SafeMarkdownDocument::maximumDepth);
+static_assert(maximumMarkdownNesting == SafeMarkdownDocument::maximumDepth + 1);
 
 using Block = SafeMarkdownDocument::Block;
 using Kind = Block::Kind;
@@ -129,22 +129,8 @@ private:
     {
         std::size_t count = 0;
         for (std::size_t index = begin; index < end; ++index) {
-            switch (tree.nodes[index].kind) {
-            case Node::Kind::text:
-            case Node::Kind::softBreak:
-            case Node::Kind::lineBreak:
-            case Node::Kind::code:
-            case Node::Kind::htmlInline:
-            case Node::Kind::customInline:
-            case Node::Kind::emphasis:
-            case Node::Kind::strong:
-            case Node::Kind::link:
-            case Node::Kind::image:
-            case Node::Kind::strikethrough:
-                break;
-            default:
+            if (!isInlineMarkdown(tree.nodes[index].kind))
                 ++count;
-            }
         }
         return count;
     }

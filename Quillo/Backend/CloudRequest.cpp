@@ -26,10 +26,16 @@ namespace {
 
 constexpr qsizetype maximumValidatedBodySize = 262144;
 
+// What the kernel of a request's own connection may hold of its body: enough for a fast link
+// (about a megabyte a second at 100 ms of round trip, the kernel doubling it), little enough that
+// a slow one reports progress every few seconds (at 10 kB/s), well within any time-out.
+constexpr int uploadSendBufferBytes = 64 * 1024;
+
 // A request body that can be read once only. When a connection ends before the reply, Qt's HTTP
 // layer sends the request again on a new connection, unasked and up to three times, if it can
 // rewind the body: a POST would reach the server several times. With this device the rewind
-// fails and the reply ends with ContentReSendError instead.
+// fails and the reply ends with ContentReSendError instead. It can be held back until its
+// connection is ready for it.
 class OnceReadBody final : public QIODevice
 {
 public:
@@ -37,14 +43,24 @@ public:
 
     bool isSequential() const override { return true; }
     bool reset() override { return false; }
+    bool atEnd() const override { return position == body.size(); }
     qint64 bytesAvailable() const override
     {
-        return body.size() - position + QIODevice::bytesAvailable();
+        return (held ? 0 : body.size() - position) + QIODevice::bytesAvailable();
+    }
+
+    void hold() { held = true; }
+    void release()
+    {
+        if (std::exchange(held, false))
+            Q_EMIT readyRead();
     }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
+        if (held)
+            return 0;
         const qint64 count = std::min(maxSize, body.size() - position);
         std::memcpy(data, body.constData() + position, size_t(count));
         position += count;
@@ -55,6 +71,7 @@ protected:
 private:
     const QByteArray body;
     qint64 position = 0;
+    bool held = false;
 };
 
 // A request without a body whose method changes nothing on the server: reaching the server twice
@@ -220,9 +237,26 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     }
     // Outlives the reply that reads it.
     OnceReadBody body(request.body);
+    // The body of a request on its own connection waits until that connection is encrypted and
+    // its send buffer made small: the system's would take the body at once on a fast link, and
+    // report no progress while it drains slowly over a slow one.
+    const bool limitsSendBuffer = ownManager && configuration.sendBuffers && !request.body.isEmpty()
+        && request.url.scheme() == u"https";
+    SocketSendBuffers::Snapshot connectionsBefore;
+    if (limitsSendBuffer) {
+        connectionsBefore = configuration.sendBuffers->openConnections();
+        body.hold();
+    }
     const std::unique_ptr<QNetworkReply> reply(
         manager->sendCustomRequest(networkRequest(request, configuration.ssl.value()),
             request.method, maySendAgain(request) ? nullptr : &body));
+    if (limitsSendBuffer) {
+        QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(), [&] {
+            configuration.sendBuffers->limitNewConnections(
+                connectionsBefore, quint16(request.url.port(443)), uploadSendBufferBytes);
+            body.release();
+        });
+    }
 
     // The time-out is a limit on silence: each wait ends when bytes move or the reply ends, and
     // the next starts the limit again, so a slow transfer that keeps moving runs as long as it

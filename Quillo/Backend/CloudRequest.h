@@ -2,6 +2,7 @@
 
 #include "Backend/QuilloCloudError.h"
 #include "Backend/SharedTlsConfiguration.h"
+#include "Platform/SocketSendBuffers.h"
 #include "Support/Clock.h"
 #include "Support/Result.h"
 
@@ -30,6 +31,9 @@ struct CloudSessionConfiguration
 {
     SharedTlsConfiguration ssl;
     Clock *clock = &SystemClock::shared();
+    // Keeps the kernel's send buffer of a request's own connection small, so that an upload's
+    // progress follows the bytes leaving; none leaves the system's buffers as they are.
+    SocketSendBuffers *sendBuffers = nullptr;
 
     // From QUILLO_EXTRA_CA_CERTS in the process environment.
     static CloudSessionConfiguration current();
@@ -69,7 +73,9 @@ CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArr
 
 // Sends one request: a GET or HEAD without a body on the connection the configuration keeps alive
 // (sent again on a new connection if the server closed that one meanwhile), any other on a
-// connection of its own that carries it at most once. No cookies, no cache, no redirects followed
+// connection of its own that carries it at most once (with the configuration's sendBuffers, its
+// body goes out once the connection has a small send buffer, so that the body's progress follows
+// the bytes leaving the machine). No cookies, no cache, no redirects followed
 // (a 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
 // configuration's clock without a byte of the request or the reply moving, `unavailable` for any
 // other transport failure, or a Cancellation when `token` is stopped before the reply is returned

@@ -45,6 +45,7 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 #include "Platform/Linux/HostnamedComputerName.h"
 #include "Platform/Linux/MediaPlayerModule.h"
+#include "Platform/Linux/ProcSocketSendBuffers.h"
 #include "Platform/Linux/PulseAudioConnection.h"
 #include "Platform/Linux/PulseAudioMicrophoneAccess.h"
 #include "Platform/Linux/PulseAudioMicrophoneStream.h"
@@ -95,6 +96,7 @@ AppDelegate::AppDelegate(
     , privacySettings(std::make_shared<DesktopSettingsLauncher>())
     , addressBook(std::make_shared<AddressBookModule>())
     , desktopApplications(std::make_shared<EwmhWorkspace>())
+    , sendBuffers(std::make_unique<ProcSocketSendBuffers>())
     , m_navigation(std::make_unique<MainNavigationModel>())
 {
     m_navigation->openSettings
@@ -106,7 +108,8 @@ AppDelegate::AppDelegate(
     const auto configuration = [] { return QuilloBackendRuntimeConfiguration::current(); };
     // One TLS trust for every connection of the program, the backend's clients and the speech
     // service's socket, built by the first of them.
-    const CloudSessionConfiguration session = CloudSessionConfiguration::current();
+    CloudSessionConfiguration session = CloudSessionConfiguration::current();
+    session.sendBuffers = sendBuffers.get();
 
     const QuilloBackendRuntimeConfiguration backend = configuration();
     m_historyStore = std::make_shared<HistoryStore>(HistoryStore::Options {},

@@ -34,6 +34,7 @@ class PrivacySettingsOpening;
 class SecretStoring;
 class FeedbackPresentation;
 class SettingsSupportCoordinator;
+class SocketSendBuffers;
 class TranscriptResultWindowController;
 class VoiceBarWindowController;
 class Workspace;
@@ -105,6 +106,8 @@ private:
     std::shared_ptr<ContactsProviding> addressBook;
     // The applications of the desktop: the one in front, and the one the focus goes back to.
     std::shared_ptr<Workspace> desktopApplications;
+    // Used by every backend client's connections for the process's lifetime.
+    std::unique_ptr<SocketSendBuffers> sendBuffers;
 
     std::unique_ptr<MainNavigationModel> m_navigation;
     std::shared_ptr<HistoryStore> m_historyStore;

@@ -286,12 +286,18 @@ TEST(SafeMarkdownDocumentTest, TheParserIsGivenBoundedNestingAndEveryCharacterIs
         {"a tab after every quote", u">\t"_s.repeated(8192) + u"a"_s},
         {"lines going deeper by their indentation", escalating},
         {"deep lines one after another", (u">"_s.repeated(500) + u" a\n"_s).repeated(60)},
+        // The first bound overestimates the line (its items are wider than two columns); the
+        // second still bounds its markers, which lazy lines follow.
+        {"quotes in wide items, continued lazily",
+            u"10. 20. 30. 40. a\n"_s + u" "_s.repeated(8) + u">"_s.repeated(16000) + u" a\n"_s
+                + u"a\n"_s.repeated(8000)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto tree = MarkdownParserModule::installed().parse(c.markdown.toUtf8());
         ASSERT_TRUE(tree);
-        EXPECT_LE(containerDepth(*tree), maximumMarkdownNesting);
+        // A line's markers, on top of the two items a line may continue.
+        EXPECT_LE(containerDepth(*tree), maximumMarkdownNesting + 2);
         const SafeMarkdownDocument document(c.markdown);
         EXPECT_EQ(document.plainText().count(u'a'), c.markdown.count(u'a'));
     }
@@ -321,6 +327,12 @@ TEST(SafeMarkdownDocumentTest, NestingUpToAndPastTheBoundShowsAsBefore)
         QString plainText;
     };
     const QString ruler = u">"_s.repeated(40);
+    QString emailChain;
+    QStringList chainLines;
+    for (int level = 1; level <= 25; ++level) {
+        emailChain += u"> "_s.repeated(level) + u"line "_s + QString::number(level) + u'\n';
+        chainLines.append(u"line "_s + QString::number(level));
+    }
     const QString itemsContinued
         = u"- "_s.repeated(30) + u"a\n\n"_s + u" "_s.repeated(60) + u"- - - - b"_s;
     const Case cases[] = {
@@ -329,6 +341,15 @@ TEST(SafeMarkdownDocumentTest, NestingUpToAndPastTheBoundShowsAsBefore)
             u"> "_s.repeated(8) + u"inner"_s},
         {"40 quotes without spaces", ruler + u"inner"_s, 32, u">"_s.repeated(8) + u"inner"_s,
             u">"_s.repeated(8) + u"inner"_s},
+        {"23 quotes after a line 12 deep",
+            u"> "_s.repeated(12) + u"a\n"_s + u"> "_s.repeated(23) + u"b"_s, 23, u"b"_s,
+            u"a\n\nb"_s},
+        {"an e-mail chain 25 quotes deep", emailChain, 25, u"line 25"_s,
+            chainLines.join(u"\n\n"_s)},
+        // Two of the four items go on below, by eight columns of indentation.
+        {"quotes in items wider than two columns",
+            u"10. 20. 30. 40. a\n"_s + u" "_s.repeated(8) + u"> "_s.repeated(31) + u"b"_s, 34,
+            u"> b"_s, u"10. 20. 30. 40. a\n    > b"_s},
         {"20 bullets", u"- "_s.repeated(20) + u"inner"_s, 40, u"inner"_s,
             u"• "_s.repeated(20) + u"inner"_s},
         // Past the blocks an answer is shown with: all of it as its source.

@@ -5,6 +5,8 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/ThrottledHttpsServer.h"
+#include "Fakes/ThrottledRelay.h"
+#include "Platform/Linux/ProcSocketSendBuffers.h"
 
 #include <QHostAddress>
 #include <QTcpServer>
@@ -343,6 +345,16 @@ protected:
         return request;
     }
 
+    // Advances the clock a tenth of the limit at a time, while what the kernels still take may
+    // move, until the request ends or twenty limits have passed.
+    void runClockUntilFinished(const RunningTask<SendResult> &running)
+    {
+        for (int step = 0; step < 200 && !running.isFinished(); ++step) {
+            clock.advance(limit / 10);
+            processEventsUntil([&] { return running.isFinished(); }, 10ms);
+        }
+    }
+
     // Lets the clock run to just before the limit, then moves bytes until the request starts its
     // limit again; false when the request ended or did not start the limit again.
     bool waitAlmostTheLimitThenMove(ThrottledHttpsServer &server, const SlowTransfer &transfer,
@@ -398,16 +410,78 @@ TEST_F(CloudRequestIdleTimeOutTest, ATransferThatStopsFailsALimitAfterItsLastByt
 
         // The server moves nothing more; what the kernels still take may move a little longer.
         const auto stoppedAt = clock.continuousTime();
-        for (int step = 0; step < 200 && !running.isFinished(); ++step) {
-            clock.advance(limit / 10);
-            processEventsUntil([&] { return running.isFinished(); }, 10ms);
-        }
+        runClockUntilFinished(running);
         ASSERT_TRUE(running.isFinished());
         EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
         EXPECT_GE(clock.continuousTime() - stoppedAt, limit);
         EXPECT_EQ(server.connections(), 1);
         EXPECT_LE(server.bodies().size(), 1);
     }
+}
+
+// An upload over a link of 10 kB/s, with the system's own buffers at both ends: on loopback a
+// client's kernel would take the whole body at once and then report nothing for minutes.
+class CloudRequestSlowLinkTest : public CloudRequestIdleTimeOutTest
+{
+protected:
+    CloudRequestSlowLinkTest()
+    {
+        configuration.sendBuffers = &sendBuffers;
+        backend.script("POST", u"upload"_s, {201, "{}", {}, 0ms, false});
+    }
+
+    CloudRequest uploadThrough(const ThrottledRelay &relay) const
+    {
+        CloudRequest request = post(u"upload");
+        request.url.setPort(relay.port());
+        request.body = QByteArray(1'500'000, 'u');
+        request.timeout = limit;
+        return request;
+    }
+
+    ProcSocketSendBuffers sendBuffers;
+    ThrottledRelay relay {backend.port(), 10'000};
+};
+
+TEST_F(CloudRequestSlowLinkTest, AnUploadWhoseBytesKeepLeavingRunsLongerThanItsLimit)
+{
+    const CloudRequest request = uploadThrough(relay);
+    RunningTask<SendResult> running(performCloudRequest(request, configuration, {}));
+    // Well past what the kernels take at once, on this link's pace.
+    ASSERT_TRUE(processEventsUntil([&] { return relay.relayed() > 20'000; }));
+
+    // Twice the limit, the link passing bytes on all along.
+    for (int step = 0; step < 2; ++step) {
+        clock.advance(limit - 1ms);
+        const auto started = clock.nextDeadline();
+        ASSERT_FALSE(running.isFinished()) << "step " << step;
+        ASSERT_TRUE(processEventsUntil([&] { return clock.nextDeadline() > started; }))
+            << "step " << step;
+    }
+    EXPECT_LT(relay.relayed(), request.body.size());
+    relay.flowFreely();
+
+    const SendResult &result = running.wait();
+    ASSERT_TRUE(result.hasValue())
+        << static_cast<int>(cloudError(result).value_or(QuilloCloudError::duplicate));
+    EXPECT_EQ(result.value().statusCode, 201);
+    ASSERT_EQ(backend.requests().size(), 1);
+    EXPECT_EQ(backend.requests().front().body, request.body);
+}
+
+TEST_F(CloudRequestSlowLinkTest, AnUploadThatStopsOnTheLinkFailsALimitAfterItsLastByte)
+{
+    RunningTask<SendResult> running(performCloudRequest(uploadThrough(relay), configuration, {}));
+    ASSERT_TRUE(processEventsUntil([&] { return relay.relayed() > 20'000; }));
+    relay.stall();
+
+    // What the kernels still take may move a little longer.
+    const auto stalledAt = clock.continuousTime();
+    runClockUntilFinished(running);
+    ASSERT_TRUE(running.isFinished());
+    EXPECT_EQ(cloudError(running.wait()), QuilloCloudError::timedOut);
+    EXPECT_GE(clock.continuousTime() - stalledAt, limit);
+    EXPECT_TRUE(backend.requests().empty());
 }
 
 // Neither the TLS handshake nor anything after it: no byte of the request or its reply moves.

@@ -1,6 +1,7 @@
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 
-#include <QFontDatabase>
+#include "Ask/AskPanel/SafeMarkdownRuns.h"
+
 #include <QPalette>
 #include <QScopedPointer>
 #include <QTextCursor>
@@ -9,35 +10,6 @@
 #include <cmath>
 
 namespace Quillo {
-
-namespace {
-
-QTextCharFormat runFormat(const SafeMarkdownRun &run, const QFont &font, const QPalette &palette)
-{
-    QTextCharFormat format;
-    QFont runFont = font;
-    if (run.code) {
-        runFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        runFont.setPixelSize(14);
-        QColor background = palette.color(QPalette::PlaceholderText);
-        background.setAlphaF(0.12f);
-        format.setBackground(background);
-    }
-    if (run.stronglyEmphasized)
-        runFont.setWeight(QFont::Bold);
-    if (run.emphasized)
-        runFont.setItalic(true);
-    format.setFont(runFont);
-    if (!run.link.isEmpty()) {
-        format.setAnchor(true);
-        format.setAnchorHref(run.link.toString(QUrl::FullyEncoded));
-        format.setForeground(palette.color(QPalette::Link));
-        format.setFontUnderline(true);
-    }
-    return format;
-}
-
-} // namespace
 
 SafeMarkdownTextView::SafeMarkdownTextView(
     const SafeMarkdownText &text, const QFont &font, Wrapping wrapping, QWidget *parent)
@@ -61,8 +33,7 @@ SafeMarkdownTextView::SafeMarkdownTextView(
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
     QTextCursor cursor(document());
-    for (const SafeMarkdownRun &run : text.runs())
-        cursor.insertText(run.text, runFormat(run, font, palette()));
+    insertSafeMarkdownRuns(cursor, text, font, palette());
     setSizePolicy(wrapping == Wrapping::singleLine ? QSizePolicy::Fixed : QSizePolicy::Expanding,
         QSizePolicy::Minimum);
     connect(this, &QTextBrowser::anchorClicked, this, &SafeMarkdownTextView::linkClicked);

@@ -1,5 +1,6 @@
 #include "Ask/AskPanel/SafeMarkdownView.h"
 
+#include "Ask/AskPanel/SafeMarkdownLongTextView.h"
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 #include "Localization/L10n.h"
 #include "Platform/URLOpening.h"
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -115,21 +115,6 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
     return label;
 }
 
-// The text with its lines in blocks of 64, the lines of a block parted by line separators: a box
-// of text sets up, and lays out again, every block it holds, so that thousands of one-line blocks
-// would keep the interface busy for tens of milliseconds. A line separator reads, selects and
-// copies as the line feed it stands for.
-QString inBlocksOfLines(QString text)
-{
-    constexpr int linesPerBlock = 64;
-    int line = 0;
-    for (QChar &character : text) {
-        if (character == u'\n' && ++line % linesPerBlock != 0)
-            character = QChar::LineSeparator;
-    }
-    return text;
-}
-
 } // namespace
 
 SafeMarkdownView::SafeMarkdownView(
@@ -203,13 +188,8 @@ QWidget *SafeMarkdownView::blockStack(const std::vector<Block> &blocks)
 QWidget *SafeMarkdownView::textView(const SafeMarkdownText &text, const QFont &font, bool wraps)
 {
     if (text.toString().size() > longTextLength) {
-        auto *box = new QPlainTextEdit(this);
-        box->setReadOnly(true);
-        box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        box->setFont(font);
-        box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        box->setFixedHeight(longTextHeight);
-        box->setPlainText(inBlocksOfLines(text.toString()));
+        auto *box = new SafeMarkdownLongTextView(text, font, this);
+        connect(box, &SafeMarkdownLongTextView::linkClicked, this, &SafeMarkdownView::openLink);
         return box;
     }
     auto *view = new SafeMarkdownTextView(text, font,

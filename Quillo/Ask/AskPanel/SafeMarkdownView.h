@@ -21,7 +21,6 @@ public:
         const SafeMarkdownDocument &document, URLOpening &opener, QWidget *parent = nullptr);
 
     static constexpr qsizetype longTextLength = 4000;
-    static constexpr int longTextHeight = 320;
 
     // 27 − 2 × level pixels, bold.
     static QFont headingFont(int level);
@@ -34,9 +33,9 @@ Q_SIGNALS:
 private:
     QWidget *blockView(const SafeMarkdownDocument::Block &block);
     QWidget *blockStack(const std::vector<SafeMarkdownDocument::Block> &blocks);
-    // A text of up to longTextLength characters, with its formats and links; a longer one as
-    // plain text in a box of its own that scrolls, so that its lines are laid out as they come
-    // into view.
+    // A text with its formats and links: of up to longTextLength characters at its full height,
+    // a longer one in a box of its own that scrolls (SafeMarkdownLongTextView), so that its lines
+    // are laid out as they come into view.
     QWidget *textView(const SafeMarkdownText &text, const QFont &font, bool wraps);
     QWidget *itemView(const SafeMarkdownDocument::Block &block);
     QWidget *quoteView(const SafeMarkdownDocument::Block &block);

@@ -154,13 +154,24 @@ private:
     std::size_t lastNotStar;
 };
 
+// How a line's markers are bounded. A marker nests at least as deep as the markers before it on
+// the line, plus itself, and can nest deeper by the containers the line's other blanks continue
+// (a list item for two columns at least, and no more than any earlier line could have opened;
+// the blanks a marker is followed by up to its content are its own).
+enum class MarkerBound {
+    // By as deep as the marker can nest: the first bound of every line.
+    deepest,
+    // By the markers before it alone: for a line whose depth the first bound overestimated (an
+    // item wider than two columns).
+    markersBefore,
+    // Not at all: for a line that holds no markers where it stands (code, HTML).
+    none,
+};
+
 // The source as the parser reads it: on each line, the first block quote or list item marker
-// that could nest the line deeper than maximumMarkdownNesting is replaced by a letter, so that
-// the line's rest is the text of the last container the line could open. A marker can nest as
-// deep as the markers before it on the line, plus the containers the line's blanks could
-// continue (a list item for two columns at least, and no more than any earlier line could have
-// opened), plus itself. Lines keep their places and lengths, so that the tree's source ranges
-// hold for the source as it came.
+// that would nest the line deeper than maximumMarkdownNesting by the line's bound is replaced by a
+// letter, so that the line's rest is the text of the last container the line could open. Lines
+// keep their places and lengths, so that the tree's source ranges hold for the source as it came.
 struct BoundedSource
 {
     std::string text;
@@ -168,39 +179,55 @@ struct BoundedSource
     std::vector<std::size_t> replaced;
 };
 
-BoundedSource boundedNesting(const char *utf8, std::size_t size, const Lines &lines)
+BoundedSource boundedNesting(
+    const char *utf8, std::size_t size, const Lines &lines, const std::vector<MarkerBound> &bounds)
 {
     constexpr int tabStop = 4;
+    // Blank columns after a list item's marker beyond which its content is indented code.
+    constexpr int widestItemPadding = 4;
     BoundedSource bounded {std::string(utf8, size), {}};
     int deepestOpened = 0;
-    for (const auto &[start, length] : lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const auto [start, length] = lines[index];
         const ContainerLine line(std::string_view(utf8 + start, length));
-        int markers = 0;
-        int blankColumns = 0;
         int column = 0;
-        int depth = 0;
         std::size_t at = 0;
-        while (at < line.text.size()) {
-            if (isBlank(line.text[at])) {
+        // The columns of the blanks from `at` on, which it passes.
+        const auto blanks = [&] {
+            int columns = 0;
+            for (; at < line.text.size() && isBlank(line.text[at]); ++at) {
                 const int width = line.text[at] == '\t' ? tabStop - column % tabStop : 1;
                 column += width;
-                blankColumns += width;
-                ++at;
-                continue;
+                columns += width;
             }
+            return columns;
+        };
+        int markers = 0;
+        int continuingColumns = blanks();
+        int depth = 0;
+        while (at < line.text.size()) {
             const std::size_t marker = line.markerLength(at);
             if (marker == 0)
                 break;
-            const int markerDepth = markers + 1 + std::min(blankColumns / 2, deepestOpened);
-            if (markerDepth > maximumMarkdownNesting) {
+            const int markerDepth = markers + 1 + std::min(continuingColumns / 2, deepestOpened);
+            if (bounds[index] != MarkerBound::none
+                && (bounds[index] == MarkerBound::deepest ? markerDepth : markers + 1)
+                    > maximumMarkdownNesting) {
                 bounded.text[start + at] = markerReplacement;
                 bounded.replaced.push_back(start + at);
                 break;
             }
             ++markers;
             depth = markerDepth;
+            const bool quote = line.text[at] == '>';
             column += int(marker);
             at += marker;
+            // A quote's content starts after one blank, an item's after up to four (after one
+            // when more follow); the others may continue the items open on earlier lines.
+            const int padding = blanks();
+            const int own
+                = quote ? std::min(padding, 1) : (padding > widestItemPadding ? 1 : padding);
+            continuingColumns += padding - own;
         }
         deepestOpened = std::max(deepestOpened, depth);
     }
@@ -299,6 +326,10 @@ public:
     }
 
 private:
+    // Parses `source` (the bounded source) into `nodes`; returns each node's parent's index (the
+    // document's own for the document).
+    std::vector<std::size_t> read(const std::string &source);
+
     std::unique_ptr<cmark_node, NodeDeleter> root;
     // The parser's node of each of `nodes`, at the same index.
     std::vector<cmark_node *> parserNodes;
@@ -329,49 +360,78 @@ MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
     return result;
 }
 
-// A code block's code with the markers of its lines that were replaced as the source has them:
-// a code line ends as its source line does. A line whose end differs (the parser replaces a NUL)
-// keeps its code.
-void restoreReplacedMarkers(MarkdownSyntaxNode &code, cmark_node *node, const char *utf8,
+// The offsets of `replaced` (in order) that lie in no block nested maximumMarkdownNesting deep,
+// which the reader shows as its source: a replaced marker there may change what is shown. The
+// levels are counted as the reader does: each node one deeper than its parent, except a list's
+// items and a table's rows, which are as deep as the list or table; the document's children are
+// at 0.
+std::vector<std::size_t> replacementsOutsideSourceShown(
+    const std::vector<MarkdownSyntaxNode> &nodes, const std::vector<std::size_t> &parents,
     const Lines &lines, const std::vector<std::size_t> &replaced)
 {
-    int fenceLength = 0;
-    int fenceOffset = 0;
-    char fenceCharacter = 0;
-    const bool fenced = cmark_node_get_fenced(node, &fenceLength, &fenceOffset, &fenceCharacter);
-    // The source lines of the code, counted from 0.
-    std::size_t line = std::size_t(code.startLine - 1) + (fenced ? 1 : 0);
-    const std::size_t lastLine = std::size_t(code.endLine - 1);
-    if (line > lastLine)
-        return;
-    std::string &text = code.literal;
-    std::size_t codeLineStart = 0;
-    for (auto offset = std::lower_bound(replaced.begin(), replaced.end(), lines[line].first);
-         offset != replaced.end() && *offset < lines[lastLine].first + lines[lastLine].second;
-         ++offset) {
-        while (lines[line].first + lines[line].second <= *offset) {
-            ++line;
-            const std::size_t lineEnd = text.find('\n', codeLineStart);
-            if (lineEnd == std::string::npos)
-                return;
-            codeLineStart = lineEnd + 1;
-        }
-        const std::size_t codeLineEnd = std::min(text.find('\n', codeLineStart), text.size());
-        const std::size_t tail = lines[line].first + lines[line].second - *offset;
-        if (codeLineEnd - codeLineStart < tail)
+    constexpr int sourceShownLevel = maximumMarkdownNesting - 1;
+    std::vector<int> levels(nodes.size(), -1);
+    std::vector<std::pair<std::size_t, std::size_t>> shown;
+    for (std::size_t index = 1; index < nodes.size(); ++index) {
+        const std::size_t parent = parents[index];
+        const Kind parentKind = nodes[parent].kind;
+        levels[index]
+            = levels[parent] + (parentKind == Kind::list || parentKind == Kind::table ? 0 : 1);
+        const MarkdownSyntaxNode &node = nodes[index];
+        // Only a block shown as its source shows a replaced marker's line as it came: inline
+        // content, and table rows and cells (of kind other), take the shape of their block.
+        if (levels[index] != sourceShownLevel || isInlineMarkdown(node.kind)
+            || node.kind == Kind::other || !node.hasSourceRange)
             continue;
-        const std::size_t at = codeLineEnd - tail;
-        if (text[at] == markerReplacement
-            && text.compare(at + 1, tail - 1, utf8 + *offset + 1, tail - 1) == 0)
-            text[at] = utf8[*offset];
+        const std::size_t lineStart = lines[std::size_t(node.startLine - 1)].first;
+        const auto [endStart, endLength] = lines[std::size_t(node.endLine - 1)];
+        shown.emplace_back(lineStart + std::size_t(std::max(node.startColumn - 1, 0)),
+            endStart + std::min(std::size_t(std::max(node.endColumn, 1)), endLength));
     }
+    // The nodes come in document order: each starts after the one before it or inside it.
+    std::vector<std::size_t> outside;
+    std::size_t next = 0;
+    std::size_t shownUpTo = 0;
+    for (const std::size_t offset : replaced) {
+        for (; next < shown.size() && shown[next].first <= offset; ++next)
+            shownUpTo = std::max(shownUpTo, shown[next].second);
+        if (next == 0 || shownUpTo <= offset)
+            outside.push_back(offset);
+    }
+    return outside;
 }
 
 CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size)
 {
+    // A line whose replaced marker would change what is shown is read again under its next bound,
+    // up to this many readings.
+    constexpr int readings = 3;
     lines = splitLines(utf8, size);
-    const BoundedSource source = boundedNesting(utf8, size, lines);
-    root = parse(source.text.data(), size, !mayMakeTooManyCells(source.text.data(), lines));
+    std::vector<MarkerBound> bounds(lines.size(), MarkerBound::deepest);
+    for (int reading = 1;; ++reading) {
+        const BoundedSource source = boundedNesting(utf8, size, lines, bounds);
+        const std::vector<std::size_t> parents = read(source.text);
+        if (source.replaced.empty() || reading == readings)
+            return;
+        const std::vector<std::size_t> outside
+            = replacementsOutsideSourceShown(nodes, parents, lines, source.replaced);
+        if (outside.empty())
+            return;
+        for (const std::size_t offset : outside) {
+            const auto line = std::upper_bound(lines.begin(), lines.end(), offset,
+                [](std::size_t at, const auto &line) { return at < line.first; });
+            MarkerBound &bound = bounds[std::size_t(line - lines.begin()) - 1];
+            bound = bound == MarkerBound::deepest ? MarkerBound::markersBefore : MarkerBound::none;
+        }
+    }
+}
+
+std::vector<std::size_t> CmarkSyntaxTree::read(const std::string &source)
+{
+    root = parse(source.data(), source.size(), !mayMakeTooManyCells(source.data(), lines));
+    nodes.clear();
+    parserNodes.clear();
+    std::vector<std::size_t> parents;
     // The path from the document to the node last entered: each node with its index.
     std::vector<std::pair<cmark_node *, std::size_t>> path;
     const std::unique_ptr<cmark_iter, IteratorDeleter> iterator {cmark_iter_new(root.get())};
@@ -382,17 +442,16 @@ CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size)
         cmark_node *node = cmark_iter_get_node(iterator.get());
         const std::size_t index = nodes.size();
         nodes.push_back(makeNode(node, lines.size()));
-        if (nodes.back().kind == Kind::codeBlock && nodes.back().hasSourceRange
-            && !source.replaced.empty())
-            restoreReplacedMarkers(nodes.back(), node, utf8, lines, source.replaced);
         parserNodes.push_back(node);
         cmark_node *parent = cmark_node_parent(node);
         while (!path.empty() && path.back().first != parent)
             path.pop_back();
+        parents.push_back(path.empty() ? index : path.back().second);
         if (!path.empty())
             nodes[path.back().second].children.push_back(index);
         path.emplace_back(node, index);
     }
+    return parents;
 }
 
 } // namespace

@@ -32,7 +32,7 @@ namespace {
 constexpr char defaultSinkName[] = "@DEFAULT_SINK@";
 
 // Runs on libpulse's thread and fills the asking task's own variable.
-void successArrived(pa_context *, int success, void *userdata)
+void sinkChangeArrived(pa_context *, int success, void *userdata)
 {
     *static_cast<bool *>(userdata) = success != 0;
 }
@@ -82,7 +82,7 @@ private:
         const float before = loudest(sink->volume);
         if (asked.kind == OutputLowering::Kind::mute) {
             answer.follow(pa_context_set_sink_mute_by_name(
-                              context, sink->name.constData(), 1, &successArrived, &written),
+                              context, sink->name.constData(), 1, &sinkChangeArrived, &written),
                 [self = shared_from_this(), &answer, context, before] {
                     if (self->written)
                         self->finish(answer, OutputMuteSetting {self->output, self->sink->muted});
@@ -106,7 +106,7 @@ private:
         written = false;
         const pa_cvolume volume = scaled(sink->volume, target);
         answer.follow(pa_context_set_sink_volume_by_name(
-                          context, sink->name.constData(), &volume, &successArrived, &written),
+                          context, sink->name.constData(), &volume, &sinkChangeArrived, &written),
             [self = shared_from_this(), &answer, before] {
                 if (self->written)
                     self->finish(answer, OutputVolumeSetting {self->output, before});
@@ -184,7 +184,7 @@ QCoro::Task<bool> PulseAudioSinkControl::changeSink(
 {
     bool succeeded = false;
     const PulseAudioConnection::Question question = [&](pa_context *context) {
-        return change(context, name.constData(), &successArrived, &succeeded);
+        return change(context, name.constData(), &sinkChangeArrived, &succeeded);
     };
     const bool answered = co_await connection->ask(question, PulseAudioConnection::questionTimeout);
     co_return answered &&succeeded;

@@ -268,6 +268,9 @@ void VocabularyTermRowView::setRow(
     // A row whose term, mode and buttons stay as they are is left alone.
     if (hasRow && row == m_row && canChange == m_canChange && canSave == m_canSave)
         return;
+    // Only the Edit the user chose takes the keyboard focus: a row that comes back (a search
+    // cleared) with its editor open leaves it where the user is typing.
+    const bool editRequestedHere = hasRow && !m_row.isEditing;
     hasRow = true;
     m_canChange = canChange;
     m_canSave = canSave;
@@ -295,7 +298,8 @@ void VocabularyTermRowView::setRow(
         }
         display->hide();
         m_editor->show();
-        m_editor->field()->setFocus(Qt::OtherFocusReason);
+        if (editRequestedHere)
+            m_editor->field()->setFocus(Qt::OtherFocusReason);
     } else if (!row.isEditing && m_editor) {
         // A commit by Return arrives inside the field's own key press: the editor goes once that
         // has returned.

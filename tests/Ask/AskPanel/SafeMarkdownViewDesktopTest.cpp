@@ -1,3 +1,4 @@
+#include "Ask/AskPanel/SafeMarkdownLongTextView.h"
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 #include "Ask/AskPanel/SafeMarkdownView.h"
 
@@ -90,6 +91,35 @@ TEST_F(SafeMarkdownViewDesktopTest, ALongSourceTextReadsAndCopiesAsItIsInBlocksO
     QPlainTextEdit &selectable = *view->findChild<QPlainTextEdit *>();
     selectable.selectAll();
     EXPECT_EQ(selectable.textCursor().selection().toPlainText(), source);
+}
+
+TEST_F(SafeMarkdownViewDesktopTest, ALongTextKeepsItsEmphasisAndLinksInItsBox)
+{
+    const QString words = u"word "_s.repeated(1000);
+    show(u"*start* "_s + words + u"[site](https://example.com/a)"_s);
+    auto *box = view->findChild<SafeMarkdownLongTextView *>();
+    ASSERT_TRUE(box);
+    const QString shown = u"start "_s + words + u"site (example.com)"_s;
+    EXPECT_EQ(box->toPlainText(), shown);
+    QTextCursor cursor(box->document());
+    cursor.setPosition(1);
+    EXPECT_TRUE(cursor.charFormat().fontItalic());
+
+    // A click on the link, scrolled into view.
+    cursor.setPosition(int(shown.size()) - 8);
+    EXPECT_EQ(cursor.charFormat().anchorHref(), u"https://example.com/a"_s);
+    box->setTextCursor(cursor);
+    box->ensureCursorVisible();
+    processPendingEvents();
+    const QPoint onLink = box->cursorRect(cursor).center();
+    QMouseEvent press(QEvent::MouseButtonPress, onLink, box->viewport()->mapToGlobal(onLink),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, onLink, box->viewport()->mapToGlobal(onLink),
+        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(box->viewport(), &press);
+    QCoreApplication::sendEvent(box->viewport(), &release);
+    processPendingEvents();
+    EXPECT_EQ(opener.openedURLs, QList<QUrl> {QUrl(u"https://example.com/a"_s)});
 }
 
 TEST_F(SafeMarkdownViewDesktopTest, AClickedLinkOpensOnlyWhenTheRuleAcceptsItAgain)

@@ -33,6 +33,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,23 @@ void pressReturn(QWidget *widget)
 {
     QKeyEvent returnKey(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QCoreApplication::sendEvent(widget, &returnKey);
+}
+
+// A key pressed and released as the user types it: through the window-system window, to
+// whichever control has the keyboard focus.
+void typeKey(QWidget &window, Qt::Key key, const QString &text = {})
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(window.windowHandle(), &event);
+        processPendingEvents();
+    }
+}
+
+void typeText(QWidget &window, const QString &text)
+{
+    for (const QChar letter : text)
+        typeKey(window, Qt::Key(letter.toUpper().unicode()), letter);
 }
 
 const QuilloAccountSession ada {u"token"_s, u"ada"_s, u"ada@example.com"_s, true, u"Ada"_s, u"A"_s};
@@ -304,6 +322,32 @@ TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
 
     click(list().row(2)->deleteButton());
     EXPECT_EQ(client->last().operation, u"delete"_s);
+}
+
+TEST_F(PersonalVocabularyViewDesktopTest, ARowASearchShowsAgainKeepsItsEditButNotTheFocus)
+{
+    showWith({u"Orbit"_s, u"Kiruna"_s, u"Quillo"_s});
+    view->activateWindow();
+    ASSERT_TRUE(processEventsUntil([this] { return view->isActiveWindow(); }));
+    click(list().row(0)->editButton());
+    ASSERT_TRUE(list().editor());
+    typeText(*view, u"2"_s);
+    ASSERT_EQ(list().editor()->text(), u"Orbit2"_s);
+
+    auto *search = find<QLineEdit>(u"vocabulary.search"_s);
+    search->setFocus(Qt::MouseFocusReason);
+    typeText(*view, u"Kir"_s);
+    ASSERT_EQ(list().rows().size(), 1);
+    for (int erased = 0; erased < 3; ++erased)
+        typeKey(*view, Qt::Key_Backspace);
+    ASSERT_EQ(list().rows().size(), 3);
+    ASSERT_TRUE(list().editor());
+    EXPECT_EQ(list().editor()->text(), u"Orbit2"_s);
+
+    typeText(*view, u"Or"_s);
+    EXPECT_EQ(search->text(), u"Or"_s);
+    ASSERT_TRUE(list().editor());
+    EXPECT_EQ(list().editor()->text(), u"Orbit2"_s);
 }
 
 TEST_F(PersonalVocabularyViewDesktopTest, ASearchFiltersTheTermsInEnglishAndArabic)
