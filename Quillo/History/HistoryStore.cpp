@@ -194,6 +194,9 @@ void HistoryStore::showError(const std::optional<QString> &message)
 
 void HistoryStore::setRecords(QList<Record> records)
 {
+    // A sync that finds every record as shown announces nothing: the pages keep their rows.
+    if (records == m_records)
+        return;
     m_records = std::move(records);
     // A recording whose entry left the list has no row left to stop it.
     const std::optional<QUuid> &played = m_loadingRecordID ? m_loadingRecordID : m_playingRecordID;
@@ -746,8 +749,12 @@ QList<HistoryStore::Record> HistoryStore::pendingRecords(const QuilloAccountSess
 
 void HistoryStore::publishSorted(QList<Record> records)
 {
-    std::stable_sort(records.begin(), records.end(),
-        [](const Record &left, const Record &right) { return left->createdAt > right->createdAt; });
+    const auto newerFirst = [](const Record &left, const Record &right) {
+        return left->createdAt > right->createdAt;
+    };
+    // A listing comes newest first already.
+    if (!std::is_sorted(records.cbegin(), records.cend(), newerFirst))
+        std::stable_sort(records.begin(), records.end(), newerFirst);
     setRecords(std::move(records));
 }
 

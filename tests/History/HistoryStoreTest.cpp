@@ -463,10 +463,15 @@ TEST_F(HistoryStoreTest, AResyncKeepsTheObjectOfEachRecordTheServerLeftUnchanged
         const HistoryStore::Record before = store->records()[0];
 
         testCase.change(client->server[0]);
+        // A resync that finds the list as shown announces nothing, so no page is rebuilt.
+        int announced = 0;
+        QObject::connect(
+            store.get(), &HistoryStore::recordsChanged, store.get(), [&] { ++announced; });
         store->refresh();
         settle();
         ASSERT_EQ(store->records().size(), 1);
         EXPECT_EQ(store->records()[0] == before, testCase.keepsObject);
+        EXPECT_EQ(announced, testCase.keepsObject ? 0 : 1);
         EXPECT_EQ(*store->records()[0], TranscriptionRecord::fromCloudItem(client->server[0]));
     }
 }
