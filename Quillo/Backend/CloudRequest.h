@@ -51,7 +51,7 @@ struct CloudRequest
     std::chrono::milliseconds timeout {std::chrono::seconds(60)};
     // The longest reply body read: a reply announced or arriving longer is abandoned at once; a
     // success then fails, any other status is returned without its body.
-    std::optional<qint64> maximumReplySize;
+    std::optional<qint64> maximumReplySize {};
 };
 
 struct CloudResponse
