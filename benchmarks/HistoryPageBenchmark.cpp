@@ -151,7 +151,7 @@ int main(int argc, char **argv)
             .hasLoadedRetention = true,
             .hasLoadedRecords = true,
             .isCloudBacked = true,
-            .playingRecordID = std::nullopt,
+            .playback = {},
             .searchText = words[run % words.size()].left(4)};
         content.measure([&] { HistoryPageContent::make(state, HistoryCalendar::current()); });
     }

@@ -107,6 +107,17 @@ QNetworkRequest networkRequest(const CloudRequest &request, const QSslConfigurat
     return result;
 }
 
+// Whether the reply's body, as its headers announce it or as it has arrived so far, is longer
+// than the request allows.
+bool exceedsReplySize(const QNetworkReply &reply, const std::optional<qint64> &maximum)
+{
+    if (!maximum)
+        return false;
+    const QVariant announced = reply.header(QNetworkRequest::ContentLengthHeader);
+    return reply.bytesAvailable() > *maximum
+        || (announced.isValid() && announced.toLongLong() > *maximum);
+}
+
 // Errors of the connection itself, as opposed to an HTTP reply whose status Qt also reports as
 // an error (404 as ContentNotFoundError and so on).
 bool isTransportError(QNetworkReply::NetworkError error)
@@ -265,6 +276,16 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     while (!reply->isFinished()) {
         const auto wait = co_await waitForSignal(
             &activity, &TransferActivity::happened, request.timeout, *configuration.clock, token);
+        if (wait.outcome == WaitOutcome::completed && !token.stop_requested()
+            && exceedsReplySize(*reply, request.maximumReplySize)) {
+            // What has arrived is dropped with the connection; no more is read. A status that
+            // refuses the request still says why, without its body.
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            reply->abort();
+            if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+                co_return CloudResponse {QByteArray(), status.toInt()};
+            co_return QuilloCloudError::invalidResponse;
+        }
         if (wait.outcome == WaitOutcome::completed)
             continue;
         // Closes the connection at once; the server sees the request abandoned.

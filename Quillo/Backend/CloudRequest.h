@@ -53,6 +53,9 @@ struct CloudRequest
     QByteArray body;
     // How long the request may go without a byte moving, in either direction, before it fails.
     std::chrono::milliseconds timeout {std::chrono::seconds(60)};
+    // The longest reply body read: a reply announced or arriving longer is abandoned at once; a
+    // success then fails, any other status is returned without its body.
+    std::optional<qint64> maximumReplySize {};
 };
 
 struct CloudResponse
@@ -77,9 +80,10 @@ CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArr
 // body goes out once the connection has a small send buffer, so that the body's progress follows
 // the bytes leaving the machine). No cookies, no cache, no redirects followed
 // (a 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
-// configuration's clock without a byte of the request or the reply moving, `unavailable` for any
-// other transport failure, or a Cancellation when `token` is stopped before the reply is returned
-// (the connection is then closed).
+// configuration's clock without a byte of the request or the reply moving, `invalidResponse` when
+// a successful reply's body is longer than the request allows, `unavailable` for any other
+// transport failure, or a Cancellation when `token` is stopped before the reply is returned (the
+// connection is then closed).
 QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudRequest(
     CloudRequest request, CloudSessionConfiguration configuration, std::stop_token token);
 

@@ -62,9 +62,10 @@ public:
         QString recordID, QString audioFilename, QString sessionToken, std::stop_token stop)
         = 0;
     // The stored audio at an address from audioURL, read whole over the backend's own
-    // connections and TLS settings.
+    // connections and TLS settings: `invalidResponse` as soon as it is known to be longer than
+    // `maximumSize` bytes, a failure when the reply stands still for a request's time-out.
     virtual QCoro::Task<CloudHistoryResult<QByteArray>> fetchAudio(
-        QUrl address, std::stop_token stop)
+        QUrl address, qint64 maximumSize, std::stop_token stop)
         = 0;
 };
 

@@ -194,7 +194,16 @@ void HistoryStore::showError(const std::optional<QString> &message)
 
 void HistoryStore::setRecords(QList<Record> records)
 {
+    // A sync that finds every record as shown announces nothing: the pages keep their rows.
+    if (records == m_records)
+        return;
     m_records = std::move(records);
+    // A recording whose entry left the list has no row left to stop it.
+    const std::optional<QUuid> &played = m_loadingRecordID ? m_loadingRecordID : m_playingRecordID;
+    if (played && std::none_of(m_records.cbegin(), m_records.cend(), [&](const Record &record) {
+            return record->id == *played;
+        }))
+        stopPlayback();
     Q_EMIT recordsChanged();
 }
 
@@ -221,6 +230,11 @@ void HistoryStore::setLoadedRecords(bool loaded)
 void HistoryStore::setPlayingRecordID(const std::optional<QUuid> &id)
 {
     publish(*this, m_playingRecordID, id, &HistoryStore::playingRecordIDChanged);
+}
+
+void HistoryStore::setLoadingRecordID(const std::optional<QUuid> &id)
+{
+    publish(*this, m_loadingRecordID, id, &HistoryStore::loadingRecordIDChanged);
 }
 
 void HistoryStore::setRetention(HistoryRetention retention)
@@ -281,10 +295,18 @@ HistorySaveResult HistoryStore::saveLocalRecord(const QString &text,
 
 void HistoryStore::stopPlayback()
 {
+    stopLoadingPlayback();
     if (player)
         player->pause();
     player.reset();
     setPlayingRecordID(std::nullopt);
+}
+
+void HistoryStore::stopLoadingPlayback()
+{
+    // Stopping the task abandons its request, and the connection with it.
+    playbackTask = {};
+    setLoadingRecordID(std::nullopt);
 }
 
 void HistoryStore::discardRecording(const QUrl &file)
@@ -727,8 +749,12 @@ QList<HistoryStore::Record> HistoryStore::pendingRecords(const QuilloAccountSess
 
 void HistoryStore::publishSorted(QList<Record> records)
 {
-    std::stable_sort(records.begin(), records.end(),
-        [](const Record &left, const Record &right) { return left->createdAt > right->createdAt; });
+    const auto newerFirst = [](const Record &left, const Record &right) {
+        return left->createdAt > right->createdAt;
+    };
+    // A listing comes newest first already.
+    if (!std::is_sorted(records.cbegin(), records.cend(), newerFirst))
+        std::stable_sort(records.begin(), records.end(), newerFirst);
     setRecords(std::move(records));
 }
 
@@ -827,48 +853,69 @@ void HistoryStore::retryRecord(const Record &record)
 
 void HistoryStore::togglePlayback(const TranscriptionRecord &record)
 {
-    if (m_playingRecordID == record.id) {
+    if (m_playingRecordID == record.id || m_loadingRecordID == record.id) {
         stopPlayback();
         return;
     }
     if (!m_currentSession || !record.hasRemoteAudio())
         return;
     stopPlayback();
-    keep(TaskHandle::start(this,
+    setLoadingRecordID(record.id);
+    const qint64 sizeLimit = record.audioBytes > 0
+        ? std::min(record.audioBytes, maximumRecordingBytes)
+        : maximumRecordingBytes;
+    playbackTask = TaskHandle::start(this,
         [session = *m_currentSession, revision = sessionRevision,
             client = collaborators.cloudClient, remoteID = *record.remoteID,
-            audioFilename = *record.audioFilename,
-            id = record.id](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            audioFilename = *record.audioFilename, id = record.id,
+            sizeLimit](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+            // Every end but a stop (which has cleared it) ends the loading here.
+            const auto ended = [&self] {
+                if (self)
+                    self->setLoadingRecordID(std::nullopt);
+            };
             const auto address = co_await client->audioURL(
                 remoteID, audioFilename, session.token, self.stopToken());
-            if (!continuesAfter(self, address, session, revision))
+            if (!continuesAfter(self, address, session, revision)) {
+                ended();
                 co_return;
+            }
             // Read whole over the backend's own connections, so that the recording has the same
-            // trust as every other request; a recording is a few megabytes at most.
-            auto audio = co_await client->fetchAudio(address.value(), self.stopToken());
-            if (!continuesAfter(self, audio, session, revision) || !self->collaborators.makePlayer)
+            // trust as every other request.
+            auto audio = co_await client->fetchAudio(address.value(), sizeLimit, self.stopToken());
+            if (!continuesAfter(self, audio, session, revision)) {
+                ended();
                 co_return;
-            self->player = self->collaborators.makePlayer();
-            if (!self->player)
-                co_return;
-            self->setPlayingRecordID(id);
-            const QPointer<HistoryStore> store(self.get());
-            const AudioStreamPlayer *started = self->player.get();
-            // Stopping destroys the player: never from inside its own call.
-            self->player->play(std::move(audio).value(), [store, started](AudioPlaybackEnd end) {
-                QMetaObject::invokeMethod(
-                    store,
-                    [store, started, end] {
-                        if (!store || store->player.get() != started)
-                            return;
-                        store->stopPlayback();
-                        // A recording the player cannot play is shown as a failed request.
-                        if (end == AudioPlaybackEnd::failed)
-                            store->presentSyncError(CloudHistoryClientError::invalidResponse);
-                    },
-                    Qt::QueuedConnection);
-            });
-        }));
+            }
+            ended();
+            self->play(id, std::move(audio).value());
+        });
+}
+
+void HistoryStore::play(const QUuid &id, QByteArray audio)
+{
+    player = collaborators.makePlayer ? collaborators.makePlayer() : nullptr;
+    if (!player) {
+        presentSyncError(CloudHistoryClientError::invalidResponse);
+        return;
+    }
+    setPlayingRecordID(id);
+    const QPointer<HistoryStore> store(this);
+    const AudioStreamPlayer *started = player.get();
+    // Stopping destroys the player: never from inside its own call.
+    player->play(std::move(audio), [store, started](AudioPlaybackEnd end) {
+        QMetaObject::invokeMethod(
+            store,
+            [store, started, end] {
+                if (!store || store->player.get() != started)
+                    return;
+                store->stopPlayback();
+                // A recording the player cannot play is shown as a failed request.
+                if (end == AudioPlaybackEnd::failed)
+                    store->presentSyncError(CloudHistoryClientError::invalidResponse);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 } // namespace Quillo

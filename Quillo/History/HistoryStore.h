@@ -76,6 +76,9 @@ public:
 
     static constexpr std::chrono::seconds retryPollInterval {2};
     static constexpr int retryPollLimit = 60;
+    // More than any recording reaches (half an hour of the program's own is under 11 MB): a
+    // download that passes it, for a record that does not give its size, is no recording.
+    static constexpr qint64 maximumRecordingBytes = 64 * 1024 * 1024;
 
     HistoryStore(Options options, Collaborators collaborators, QObject *parent = nullptr);
     ~HistoryStore() override;
@@ -92,6 +95,8 @@ public:
     // failure afterwards keeps it so.
     bool hasLoadedRecords() const { return m_hasLoadedRecords; }
     const std::optional<QUuid> &playingRecordID() const { return m_playingRecordID; }
+    // The entry whose recording is on its way to be played.
+    const std::optional<QUuid> &loadingRecordID() const { return m_loadingRecordID; }
 
     const std::optional<QString> &storePath() const { return m_storePath; }
     const QString &environment() const { return collaborators.environment; }
@@ -102,7 +107,10 @@ public:
     // The local history: records from the database, newest first.
     void reload();
     HistorySaveResult saveChanges();
+    // Ends the playback, and a recording's download for it.
     void stopPlayback();
+    // Ends a recording's download, which then never plays; a recording that plays goes on.
+    void stopLoadingPlayback();
     // Deletes a recording the history does not keep; a failure is ignored.
     static void discardRecording(const QUrl &file);
 
@@ -116,6 +124,11 @@ public:
     void presentSyncError(CloudHistoryClientError error);
     void updateRetention(HistoryRetention retention);
     void retryRecord(const Record &record);
+    // Plays the entry's recording, downloaded whole first, in place of any other; stops it, or
+    // its download, when it is the one playing or loading. Only the latest request plays. A
+    // download longer than the entry's `audioBytes` (when known) or than maximumRecordingBytes,
+    // one that stands still for a request's time-out, and a recording that cannot be played
+    // show the request's error.
     void togglePlayback(const TranscriptionRecord &record);
 
     static TranscriptionRecord recordFromPendingUpload(const PendingHistoryUpload &upload);
@@ -148,6 +161,7 @@ Q_SIGNALS:
     void loadedRetentionChanged();
     void loadedRecordsChanged();
     void playingRecordIDChanged();
+    void loadingRecordIDChanged();
     // A record of the list changed in place (a retried record became "queued").
     void recordChanged(const QUuid &id);
 
@@ -193,6 +207,10 @@ private:
     void setLoadedRetention(bool loaded);
     void setLoadedRecords(bool loaded);
     void setPlayingRecordID(const std::optional<QUuid> &id);
+    void setLoadingRecordID(const std::optional<QUuid> &id);
+    // Plays a downloaded recording of the entry `id`; a player that cannot be made or that
+    // fails shows the request's error.
+    void play(const QUuid &id, QByteArray audio);
     void setRetention(HistoryRetention retention);
     // Keeps a task that runs on its own (delete, clear, retention, retry, playback): no session
     // change or sync stops it, but it ends with the store.
@@ -215,11 +233,14 @@ private:
     bool m_hasLoadedRetention = false;
     bool m_hasLoadedRecords = false;
     std::optional<QUuid> m_playingRecordID;
+    std::optional<QUuid> m_loadingRecordID;
 
     QSet<QUuid> attemptedSessionIDs;
     std::optional<QuilloAccountSession> m_currentSession;
     TaskHandle syncTask;
     std::vector<TaskHandle> ownTasks;
+    // The download of the recording to play; a new one, or stopping, cancels it.
+    TaskHandle playbackTask;
     QUuid sessionRevision = QUuid::createUuid();
     QUuid syncGeneration = QUuid::createUuid();
     std::unique_ptr<AudioStreamPlayer> player;

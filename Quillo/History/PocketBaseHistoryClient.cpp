@@ -143,6 +143,9 @@ QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::perform(
     if (!sent) {
         if (isCancellation(sent.error()))
             co_return Cancellation {};
+        // A reply longer than the request allows.
+        if (std::get<QuilloCloudError>(sent.error()) == QuilloCloudError::invalidResponse)
+            co_return CloudHistoryClientError::invalidResponse;
         co_return CloudHistoryClientError::network;
     }
     const CloudResponse &response = sent.value();
@@ -255,14 +258,15 @@ QCoro::Task<CloudHistoryResult<QUrl>> PocketBaseHistoryClient::audioURL(
 }
 
 QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::fetchAudio(
-    QUrl address, std::stop_token stop)
+    QUrl address, qint64 maximumSize, std::stop_token stop)
 {
     // The file token in the address is the only credential the file route takes.
     CloudRequest request {.url = std::move(address),
         .method = "GET",
         .headers = {},
         .body = {},
-        .timeout = audioTimeout};
+        .timeout = timeout(0),
+        .maximumReplySize = maximumSize};
     co_return co_await perform(std::move(request), stop);
 }
 

@@ -41,7 +41,7 @@ public:
     QCoro::Task<CloudHistoryResult<QUrl>> audioURL(QString recordID, QString audioFilename,
         QString sessionToken, std::stop_token stop) override;
     QCoro::Task<CloudHistoryResult<QByteArray>> fetchAudio(
-        QUrl address, std::stop_token stop) override;
+        QUrl address, qint64 maximumSize, std::stop_token stop) override;
 
     // A route (already percent-encoded) resolved against the base URL by RFC 3986.
     static std::optional<QUrl> routeURL(const QString &baseURL, const QString &encodedRoute);
@@ -52,8 +52,6 @@ public:
         const QString &audioFilename, const QString &fileToken);
     // 30 s; 120 s for a body above 1,000,000 bytes.
     static std::chrono::seconds timeout(qsizetype bodySize);
-    // A recording's download: as long as a large upload's.
-    static constexpr std::chrono::seconds audioTimeout {120};
     static QByteArray multipartBody(const QByteArray &boundary, const CloudHistoryUpload &upload,
         const std::optional<QByteArray> &audio);
 

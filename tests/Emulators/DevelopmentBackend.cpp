@@ -128,15 +128,40 @@ ParseState parse(IncomingRequest &incoming)
 bool keepsAlive(const BackendRequest &request, const BackendReply &reply)
 {
     return request.header("Connection").compare("close", Qt::CaseInsensitive) != 0
-        && !hasHeader(reply.headers, "Content-Length");
+        && !hasHeader(reply.headers, "Content-Length")
+        && reply.endless == BackendReply::Endless::no;
+}
+
+// The body once more each time the socket has sent everything it was given, until the
+// connection ends.
+void flood(QSslSocket *socket, const QByteArray &body)
+{
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, [socket, body] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() == 0
+            && socket->encryptedBytesToWrite() == 0)
+            socket->write(body);
+    });
+}
+
+// The status line and the reply's own headers.
+QByteArray replyHead(const BackendReply &reply)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+        + reasonPhrase(reply.status) + "\r\n";
+    for (const auto &[name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    return head;
 }
 
 void send(QSslSocket *socket, const BackendReply &reply, bool keepAlive)
 {
-    QByteArray message = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-        + reasonPhrase(reply.status) + "\r\n";
-    for (const auto &[name, value] : reply.headers)
-        message += name + ": " + value + "\r\n";
+    QByteArray message = replyHead(reply);
+    if (reply.endless != BackendReply::Endless::no) {
+        socket->write(message + "Connection: close\r\n\r\n" + reply.body);
+        if (reply.endless == BackendReply::Endless::flood)
+            flood(socket, reply.body);
+        return;
+    }
     // A scripted reply may bring its own, even a wrong one.
     if (!hasHeader(reply.headers, "Content-Length"))
         message += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
@@ -286,7 +311,7 @@ public:
         if (incoming.answered || socket->state() != QAbstractSocket::ConnectedState)
             return;
         incoming.received = true;
-        incoming.answered = true;
+        incoming.answered = reply.endless == BackendReply::Endless::no;
         if (reply.hangUp != BackendReply::HangUp::no) {
             hangUp(socket, reply.hangUp);
             return;

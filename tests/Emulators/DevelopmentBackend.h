@@ -49,6 +49,11 @@ struct BackendReply
     // closes the socket without ending TLS, `close` ends TLS and closes the connection cleanly.
     enum class HangUp { no, reset, drop, close };
     HangUp hangUp = HangUp::no;
+    // A reply that never ends: after `body`, `flood` sends `body` again each time the last copy
+    // has left, `stall` sends nothing more and keeps the connection open. Either way it announces
+    // no length (unless the headers bring one) and counts as unanswered when the client leaves.
+    enum class Endless { no, flood, stall };
+    Endless endless = Endless::no;
 
     // With "Content-Type: application/json".
     static BackendReply json(int status, const nlohmann::json &body);

@@ -21,9 +21,14 @@ public:
         bool alive = true;
     };
 
+    // None while `unavailable` (as when the player module cannot be loaded).
     AudioStreamPlayerFactory factory()
     {
-        return [this] { return std::make_unique<Player>(*this); };
+        return [this]() -> std::unique_ptr<AudioStreamPlayer> {
+            if (unavailable)
+                return nullptr;
+            return std::make_unique<Player>(*this);
+        };
     }
     // The latest playback reaches its end.
     void finish() { played.last()->ended(AudioPlaybackEnd::finished); }
@@ -31,6 +36,7 @@ public:
     void fail() { played.last()->ended(AudioPlaybackEnd::failed); }
 
     QList<std::shared_ptr<Played>> played;
+    bool unavailable = false;
 
 private:
     class Player final : public AudioStreamPlayer

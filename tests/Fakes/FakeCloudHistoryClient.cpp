@@ -154,8 +154,9 @@ QCoro::Task<CloudHistoryResult<QUrl>> FakeCloudHistoryClient::audioURL(
 }
 
 QCoro::Task<CloudHistoryResult<QByteArray>> FakeCloudHistoryClient::fetchAudio(
-    QUrl address, std::stop_token stop)
+    QUrl address, qint64 maximumSize, std::stop_token stop)
 {
+    audioSizeLimits.append(maximumSize);
     if (const auto failure = co_await begin("fetchAudio", stop))
         co_return *failure;
     co_return address.toEncoded();

@@ -36,7 +36,7 @@ public:
         QString sessionToken, std::stop_token stop) override;
     // The address's text as the recording's bytes.
     QCoro::Task<CloudHistoryResult<QByteArray>> fetchAudio(
-        QUrl address, std::stop_token stop) override;
+        QUrl address, qint64 maximumSize, std::stop_token stop) override;
 
     // Calls by operation name ("fetchPreferences", ...), in order.
     QStringList calls;
@@ -46,6 +46,8 @@ public:
     QList<CloudHistoryRecord> server;
     QList<CloudHistoryUpload> uploads;
     QList<std::optional<QByteArray>> uploadedAudio;
+    // The size limit of each recording's download, in order.
+    QList<qint64> audioSizeLimits;
     // Failures by operation name; each fails every call of its operation.
     QMap<QString, CloudHistoryClientError> failures;
     // Statuses a retried record takes at the following listings, one each; it keeps the last.

@@ -463,10 +463,15 @@ TEST_F(HistoryStoreTest, AResyncKeepsTheObjectOfEachRecordTheServerLeftUnchanged
         const HistoryStore::Record before = store->records()[0];
 
         testCase.change(client->server[0]);
+        // A resync that finds the list as shown announces nothing, so no page is rebuilt.
+        int announced = 0;
+        QObject::connect(
+            store.get(), &HistoryStore::recordsChanged, store.get(), [&] { ++announced; });
         store->refresh();
         settle();
         ASSERT_EQ(store->records().size(), 1);
         EXPECT_EQ(store->records()[0] == before, testCase.keepsObject);
+        EXPECT_EQ(announced, testCase.keepsObject ? 0 : 1);
         EXPECT_EQ(*store->records()[0], TranscriptionRecord::fromCloudItem(client->server[0]));
     }
 }
@@ -646,6 +651,7 @@ TEST_F(HistoryStoreTest, PlaybackStartsStopsAndEnds)
     second.id = u"p2"_s;
     second.clientRecordID = QUuid::createUuid();
     second.audioFilename = u"p2.m4a"_s;
+    second.audioBytes = 5000;
     client->server = {first, second};
     store->refresh();
     settle();
@@ -653,9 +659,11 @@ TEST_F(HistoryStoreTest, PlaybackStartsStopsAndEnds)
 
     store->togglePlayback(*store->records()[0]);
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
+    EXPECT_EQ(store->loadingRecordID(), store->records()[0]->id);
     settle();
     ASSERT_EQ(players.played.size(), 1);
     EXPECT_EQ(store->playingRecordID(), store->records()[0]->id);
+    EXPECT_EQ(store->loadingRecordID(), std::nullopt);
     // The player is given the recording read through the client, never an address.
     EXPECT_EQ(client->calls.mid(client->calls.size() - 2),
         QStringList({u"audioURL"_s, u"fetchAudio"_s}));
@@ -676,6 +684,22 @@ TEST_F(HistoryStoreTest, PlaybackStartsStopsAndEnds)
     settle();
     store->togglePlayback(*store->records()[0]);
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
+    // A download reads at most the record's size, or what no recording reaches when it has none.
+    EXPECT_EQ(client->audioSizeLimits,
+        QList<qint64>(
+            {HistoryStore::maximumRecordingBytes, 5000, HistoryStore::maximumRecordingBytes}));
+
+    // Toggled again while on its way, it stops, and never plays.
+    client->holding = true;
+    store->togglePlayback(*store->records()[1]);
+    settle();
+    ASSERT_EQ(store->loadingRecordID(), store->records()[1]->id);
+    store->togglePlayback(*store->records()[1]);
+    EXPECT_EQ(store->loadingRecordID(), std::nullopt);
+    client->release();
+    settle();
+    EXPECT_EQ(players.played.size(), 3);
+    EXPECT_EQ(store->playingRecordID(), std::nullopt);
 }
 
 // A playback that cannot start or that the player gives up ends, and says so on the page as
@@ -691,6 +715,8 @@ TEST_F(HistoryStoreTest, AFailedPlaybackEndsAndShowsItsError)
         CloudHistoryClientError error;
         bool playerFails;
         std::optional<QString> expected;
+        // The player module cannot be loaded.
+        bool noPlayer = false;
     };
     const Case cases[] = {
         {"no file token", "audioURL", CloudHistoryClientError::network, false, failed},
@@ -699,6 +725,7 @@ TEST_F(HistoryStoreTest, AFailedPlaybackEndsAndShowsItsError)
         {"file refused", "fetchAudio", CloudHistoryClientError::unauthorized, false, refused},
         {"missing file", "fetchAudio", CloudHistoryClientError::server, false, failed},
         {"not a recording", "", CloudHistoryClientError::network, true, failed},
+        {"no player", "", CloudHistoryClientError::network, false, failed, true},
     };
     CloudHistoryRecord record;
     record.id = u"p1"_s;
@@ -709,6 +736,7 @@ TEST_F(HistoryStoreTest, AFailedPlaybackEndsAndShowsItsError)
         SCOPED_TRACE(c.name);
         client->failures.clear();
         players.played.clear();
+        players.unavailable = c.noPlayer;
         const auto store = signedInStore();
         ASSERT_EQ(store->records().size(), 1);
         if (*c.failingCall)
@@ -726,8 +754,10 @@ TEST_F(HistoryStoreTest, AFailedPlaybackEndsAndShowsItsError)
             EXPECT_TRUE(players.played.isEmpty());
         }
         EXPECT_EQ(store->playingRecordID(), std::nullopt);
+        EXPECT_EQ(store->loadingRecordID(), std::nullopt);
         EXPECT_EQ(store->errorMessage(), c.expected);
     }
+    players.unavailable = false;
 
     // Stopped while its recording travels: nothing plays and nothing is said.
     client->failures.clear();

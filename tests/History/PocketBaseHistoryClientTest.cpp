@@ -76,16 +76,18 @@ TEST_F(PocketBaseHistoryClientTest, UploadsListsRetriesAndDeletes)
     ASSERT_TRUE(address);
     // The recording comes over the client's own connection, which trusts the backend's CA; the
     // file token is its only credential.
-    const auto audio = runTask(client.fetchAudio(address.value(), {}));
+    const auto audio = runTask(client.fetchAudio(address.value(), 9, {}));
     ASSERT_TRUE(audio);
     EXPECT_EQ(audio.value(), "m4a bytes");
+    // Longer than the caller allows: no recording.
+    EXPECT_EQ(failure(runTask(client.fetchAudio(address.value(), 8, {}))), E::invalidResponse);
     EXPECT_TRUE(backend.requests().last().header("Authorization").isEmpty());
     QUrl forged = address.value();
     forged.setQuery(u"token=forged"_s);
-    EXPECT_EQ(failure(runTask(client.fetchAudio(forged, {}))), E::unauthorized);
+    EXPECT_EQ(failure(runTask(client.fetchAudio(forged, 9, {}))), E::unauthorized);
     QUrl missing = address.value();
     missing.setPath(missing.path().replace(withAudio.audioFilename, u"other.m4a"_s));
-    EXPECT_EQ(failure(runTask(client.fetchAudio(missing, {}))), E::server);
+    EXPECT_EQ(failure(runTask(client.fetchAudio(missing, 9, {}))), E::server);
 
     EXPECT_TRUE(runTask(client.retryRecord(withAudio.id, token, {})));
     EXPECT_EQ(

@@ -146,7 +146,7 @@ const HistoryCalendarTexts &HistoryListView::calendarTexts()
 
 HistoryRowContent HistoryListView::rowContent(const HistoryPageRow &row)
 {
-    return HistoryRowContent::make(*row.record, row.isPlaying, calendarTexts());
+    return HistoryRowContent::make(*row.record, row.playback, calendarTexts());
 }
 
 void HistoryListView::openMenu(HistoryRow &row, const QRect &anchor)

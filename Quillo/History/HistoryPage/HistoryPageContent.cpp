@@ -97,8 +97,8 @@ HistoryRecords filteredHistoryRecords(
     return kept;
 }
 
-QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
-    const std::optional<QUuid> &playingRecordID, const HistoryCalendar &calendar)
+QList<HistoryDaySection> historyDaySections(
+    const HistoryRecords &records, const HistoryPlayback &playback, const HistoryCalendar &calendar)
 {
     QList<HistoryDaySection> sections;
     QHash<QDate, qsizetype> sectionOfDay;
@@ -123,8 +123,12 @@ QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
             }
         }
         HistoryDaySection &section = sections[current];
-        section.rows.append(
-            {record, playingRecordID && *playingRecordID == record->id, !section.rows.isEmpty()});
+        HistoryRowPlayback rowPlayback = HistoryRowPlayback::idle;
+        if (playback.playingRecordID == record->id)
+            rowPlayback = HistoryRowPlayback::playing;
+        else if (playback.loadingRecordID == record->id)
+            rowPlayback = HistoryRowPlayback::loading;
+        section.rows.append({record, rowPlayback, !section.rows.isEmpty()});
     }
     std::stable_sort(sections.begin(), sections.end(),
         [](const HistoryDaySection &a, const HistoryDaySection &b) { return a.date > b.date; });
@@ -223,7 +227,7 @@ HistoryPageContent HistoryPageContent::make(
                 L10n::string(u"history.empty.message")};
         return content;
     }
-    content.sections = historyDaySections(filtered, state.playingRecordID, calendar);
+    content.sections = historyDaySections(filtered, state.playback, calendar);
     return content;
 }
 

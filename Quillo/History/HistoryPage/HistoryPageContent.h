@@ -30,6 +30,17 @@ struct HistoryCalendar
     static HistoryCalendar current();
 };
 
+// The store's playback: the entry whose recording plays, and the one whose recording is on its
+// way to be played.
+struct HistoryPlayback
+{
+    std::optional<QUuid> playingRecordID;
+    std::optional<QUuid> loadingRecordID;
+};
+
+// What the recording of one entry is doing.
+enum class HistoryRowPlayback { idle, loading, playing };
+
 // What the history page reads of the store, with the search typed into it.
 struct HistoryPageState
 {
@@ -40,7 +51,7 @@ struct HistoryPageState
     // The history was read at least once (HistoryStore::hasLoadedRecords).
     bool hasLoadedRecords = false;
     bool isCloudBacked = false;
-    std::optional<QUuid> playingRecordID;
+    HistoryPlayback playback;
     QString searchText;
 };
 
@@ -67,7 +78,7 @@ struct HistoryEmptyState
 struct HistoryPageRow
 {
     std::shared_ptr<TranscriptionRecord> record;
-    bool isPlaying = false;
+    HistoryRowPlayback playback = HistoryRowPlayback::idle;
     // Every row of a section but its first.
     bool hasDivider = false;
 };
@@ -108,7 +119,7 @@ HistoryRecords filteredHistoryRecords(
 // The records grouped by the calendar day they were made on, newest day first, each day's
 // records in the given order.
 QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
-    const std::optional<QUuid> &playingRecordID, const HistoryCalendar &calendar);
+    const HistoryPlayback &playback, const HistoryCalendar &calendar);
 
 // "history.today", "history.yesterday", or the date with year, abbreviated month and day in the
 // calendar's locale ("Mar 4, 2025").

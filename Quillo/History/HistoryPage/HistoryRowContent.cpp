@@ -43,8 +43,8 @@ std::optional<HistoryRowLabel> historyTranslationCaption(
         *label, translationFailed ? u"exclamationmark.triangle"_s : u"character.bubble"_s};
 }
 
-HistoryRowContent HistoryRowContent::make(
-    const TranscriptionRecord &record, bool isPlaying, const HistoryCalendarTexts &texts)
+HistoryRowContent HistoryRowContent::make(const TranscriptionRecord &record,
+    HistoryRowPlayback playback, const HistoryCalendarTexts &texts)
 {
     HistoryRowContent content;
     content.time = texts.time(record);
@@ -58,14 +58,18 @@ HistoryRowContent HistoryRowContent::make(
     const bool failed = record.cloudHistoryStatus() == CloudHistoryStatus::failed;
     content.captionsWarn = failed;
 
-    const HistoryRowLabel playback = isPlaying
-        ? HistoryRowLabel {L10n::string(u"history.audio.pause"), u"pause.fill"_s}
-        : HistoryRowLabel {L10n::string(u"history.audio.play"), u"play.fill"_s};
+    const bool isIdle = playback == HistoryRowPlayback::idle;
+    const HistoryRowLabel action = isIdle
+        ? HistoryRowLabel {L10n::string(u"history.audio.play"), u"play.fill"_s}
+        : HistoryRowLabel {L10n::string(u"history.audio.pause"), u"pause.fill"_s};
     const bool hasRemoteAudio = record.hasRemoteAudio();
     const QString retry = L10n::string(u"history.retry");
-    content.playbackAction = isPlaying ? HistoryRecordAction::pause : HistoryRecordAction::play;
+    content.playbackAction = isIdle ? HistoryRecordAction::play : HistoryRecordAction::pause;
     if (hasRemoteAudio) {
-        content.playButton = playback;
+        // The button says the recording is on its way; pressed, it stops it as Pause would.
+        content.playButton = playback == HistoryRowPlayback::loading
+            ? HistoryRowLabel {L10n::string(u"history.audio.loading"), action.symbol}
+            : action;
         if (failed)
             content.retryButton = retry;
     }
@@ -73,7 +77,7 @@ HistoryRowContent HistoryRowContent::make(
     content.menu.append(
         {HistoryRecordAction::copy, L10n::string(u"common.copy"), record.hasText()});
     if (hasRemoteAudio)
-        content.menu.append({content.playbackAction, playback.title});
+        content.menu.append({content.playbackAction, action.title});
     if (hasRemoteAudio && failed)
         content.menu.append({HistoryRecordAction::retry, retry});
     content.menu.append({HistoryRecordAction::remove, L10n::string(u"common.delete")});

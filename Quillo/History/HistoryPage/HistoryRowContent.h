@@ -56,15 +56,16 @@ struct HistoryRowContent
     bool captionsWarn = false;
     // The play or pause button, present only for a record with audio on the server.
     std::optional<HistoryRowLabel> playButton;
-    // What the button does: pause while the record plays, else play.
+    // What the button does: pause while the record plays or its recording is on its way, else
+    // play.
     HistoryRecordAction playbackAction = HistoryRecordAction::play;
     // The retry button's title, for a failed record with audio on the server.
     std::optional<QString> retryButton;
     QList<HistoryRowMenuItem> menu;
 
     // `texts` write the time in the user's own zone and locale, as HistoryCalendar gives them.
-    static HistoryRowContent make(
-        const TranscriptionRecord &record, bool isPlaying, const HistoryCalendarTexts &texts);
+    static HistoryRowContent make(const TranscriptionRecord &record, HistoryRowPlayback playback,
+        const HistoryCalendarTexts &texts);
 
     bool operator==(const HistoryRowContent &) const = default;
 };

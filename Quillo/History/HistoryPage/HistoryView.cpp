@@ -17,6 +17,7 @@
 #include "Views/PageBlocks/SymbolView.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,6 +43,7 @@ QColor tertiary(const QWidget &widget)
 HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
     : QWidget(parent)
     , store(store)
+    , liveStore(&store)
     , header(showLocalized(new MainPageHeader(QString(), QString(), this), u"history.title"_s,
           &MainPageHeader::setTitle))
     , moreButton(new QToolButton(this))
@@ -96,7 +98,8 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
             case HistoryRecordAction::pause:
                 // A stale button or menu item (shown before the playback started or ended) does
                 // nothing: pausing never starts a recording again, nor playing stops it.
-                if ((this->store.playingRecordID() == record->id)
+                if ((this->store.playingRecordID() == record->id
+                        || this->store.loadingRecordID() == record->id)
                     == (action == HistoryRecordAction::pause))
                     this->store.togglePlayback(*record);
                 break;
@@ -111,7 +114,8 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
 
     for (const auto signal : {&HistoryStore::recordsChanged, &HistoryStore::errorMessageChanged,
              &HistoryStore::retentionChanged, &HistoryStore::loadedRetentionChanged,
-             &HistoryStore::loadedRecordsChanged, &HistoryStore::playingRecordIDChanged})
+             &HistoryStore::loadedRecordsChanged, &HistoryStore::playingRecordIDChanged,
+             &HistoryStore::loadingRecordIDChanged})
         connect(&store, signal, this, &HistoryView::scheduleRefresh);
     connect(&store, &HistoryStore::recordChanged, this, &HistoryView::scheduleRefresh);
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
@@ -122,6 +126,20 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
         store.refresh();
     else
         store.reload();
+}
+
+HistoryView::~HistoryView()
+{
+    if (liveStore)
+        liveStore->stopLoadingPlayback();
+}
+
+void HistoryView::hideEvent(QHideEvent *event)
+{
+    // A minimized window is not left.
+    if (!event->spontaneous())
+        store.stopLoadingPlayback();
+    QWidget::hideEvent(event);
 }
 
 QWidget *HistoryView::makeSearchField()
@@ -228,7 +246,7 @@ void HistoryView::refresh()
             .hasLoadedRetention = store.hasLoadedRetention(),
             .hasLoadedRecords = store.hasLoadedRecords(),
             .isCloudBacked = store.isCloudBacked(),
-            .playingRecordID = store.playingRecordID(),
+            .playback = {store.playingRecordID(), store.loadingRecordID()},
             .searchText = search->text(),
         },
         calendar);

@@ -2,6 +2,7 @@
 
 #include "History/HistoryPage/HistoryPageContent.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QAction;
@@ -23,13 +24,15 @@ class SymbolView;
 // history lives and for how long, the store's last error, and clearing everything behind a
 // confirmation. It holds no history of its own: whatever the store publishes redraws it, and its
 // actions are the store's commands. Made anew each time it is shown, it asks the store for fresh
-// records then.
+// records then. Leaving it (for another page, or closing the window) stops a recording still on
+// its way to be played.
 class HistoryView final : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit HistoryView(HistoryStore &store, QWidget *parent = nullptr);
+    ~HistoryView() override;
 
     QString searchText() const;
     void setSearchText(const QString &text);
@@ -40,6 +43,9 @@ Q_SIGNALS:
     // The banner of a cloud-backed history was clicked: the account's settings are wanted.
     void settingsRequested();
 
+protected:
+    void hideEvent(QHideEvent *event) override;
+
 private:
     QWidget *makeSearchField();
     QWidget *makeEmptyState();
@@ -49,6 +55,8 @@ private:
     void refresh();
 
     HistoryStore &store;
+    // The store, or none once it is gone (a page may outlive it).
+    QPointer<HistoryStore> liveStore;
     MainPageHeader *header;
     QToolButton *moreButton;
     QAction *clearAction = nullptr;

@@ -239,7 +239,7 @@ TEST(HistoryPageContentTest, RecordsFallIntoTheDaysOfTheUsersTimeZoneNewestFirst
     // Out of order, as a list merged from elsewhere might be.
     const HistoryRecords records {laterToday, earlyToday, oldest, lateYesterday, older};
 
-    const auto sections = historyDaySections(records, earlyToday->id, march6());
+    const auto sections = historyDaySections(records, {earlyToday->id, laterToday->id}, march6());
     ASSERT_EQ(sections.size(), 4);
     const QDate expectedDays[] {
         QDate(2025, 3, 6), QDate(2025, 3, 5), QDate(2025, 3, 4), QDate(2025, 3, 1)};
@@ -255,14 +255,15 @@ TEST(HistoryPageContentTest, RecordsFallIntoTheDaysOfTheUsersTimeZoneNewestFirst
     EXPECT_EQ(today[1].record, earlyToday);
     EXPECT_FALSE(today[0].hasDivider);
     EXPECT_TRUE(today[1].hasDivider);
-    EXPECT_FALSE(today[0].isPlaying);
-    EXPECT_TRUE(today[1].isPlaying);
+    EXPECT_EQ(today[0].playback, HistoryRowPlayback::loading);
+    EXPECT_EQ(today[1].playback, HistoryRowPlayback::playing);
+    EXPECT_EQ(sections[1].rows[0].playback, HistoryRowPlayback::idle);
     EXPECT_EQ(sections[2].rows[0].record, older);
     EXPECT_FALSE(sections[2].rows[0].hasDivider);
 
-    for (const auto &section : historyDaySections(records, std::nullopt, march6())) {
+    for (const auto &section : historyDaySections(records, {}, march6())) {
         for (const auto &row : section.rows)
-            EXPECT_FALSE(row.isPlaying);
+            EXPECT_EQ(row.playback, HistoryRowPlayback::idle);
     }
 }
 

@@ -34,10 +34,11 @@ void failed(TranscriptionRecord &record)
     record.cloudStatus = u"failed"_s;
 }
 
-HistoryRowContent contentOf(const TranscriptionRecord &record, bool isPlaying = false)
+HistoryRowContent contentOf(
+    const TranscriptionRecord &record, HistoryRowPlayback playback = HistoryRowPlayback::idle)
 {
     return HistoryRowContent::make(
-        record, isPlaying, HistoryCalendarTexts({QDateTime(), berlinZone, QLocale(u"en_US"_s)}));
+        record, playback, HistoryCalendarTexts({QDateTime(), berlinZone, QLocale(u"en_US"_s)}));
 }
 
 QList<HistoryRecordAction> menuActions(const HistoryRowContent &content)
@@ -128,21 +129,37 @@ TEST(HistoryRowContentTest, PlayAndRetryNeedTheAudioOnTheServer)
     }
 }
 
-TEST(HistoryRowContentTest, ThePlayingRowOffersToPause)
+// A row whose recording plays, or is on its way, offers to stop it; the button of one on its way
+// says so.
+TEST(HistoryRowContentTest, ThePlayingOrLoadingRowOffersToPause)
 {
-    TranscriptionRecord record = makeRecord(withRemoteAudio);
-    const HistoryRowContent playing = contentOf(record, true);
-    EXPECT_EQ(playing.playButton,
-        (HistoryRowLabel {L10n::string(u"history.audio.pause"), u"pause.fill"_s}));
-    EXPECT_EQ(playing.menu[1].title, L10n::string(u"history.audio.pause"));
-    EXPECT_EQ(playing.menu[1].action, HistoryRecordAction::pause);
-    EXPECT_EQ(playing.playbackAction, HistoryRecordAction::pause);
-    const HistoryRowContent quiet = contentOf(record, false);
-    EXPECT_EQ(
-        quiet.playButton, (HistoryRowLabel {L10n::string(u"history.audio.play"), u"play.fill"_s}));
-    EXPECT_EQ(quiet.menu[1].title, L10n::string(u"history.audio.play"));
-    EXPECT_EQ(quiet.menu[1].action, HistoryRecordAction::play);
-    EXPECT_EQ(quiet.playbackAction, HistoryRecordAction::play);
+    const QString play = L10n::string(u"history.audio.play");
+    const QString pause = L10n::string(u"history.audio.pause");
+    struct Case
+    {
+        const char *name;
+        HistoryRowPlayback playback;
+        HistoryRowLabel button;
+        QString menuTitle;
+        HistoryRecordAction action;
+    };
+    const Case cases[] = {
+        {"idle", HistoryRowPlayback::idle, {play, u"play.fill"_s}, play, HistoryRecordAction::play},
+        {"loading", HistoryRowPlayback::loading,
+            {L10n::string(u"history.audio.loading"), u"pause.fill"_s}, pause,
+            HistoryRecordAction::pause},
+        {"playing", HistoryRowPlayback::playing, {pause, u"pause.fill"_s}, pause,
+            HistoryRecordAction::pause},
+    };
+    const TranscriptionRecord record = makeRecord(withRemoteAudio);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const HistoryRowContent content = contentOf(record, c.playback);
+        EXPECT_EQ(content.playButton, c.button);
+        EXPECT_EQ(content.menu[1].title, c.menuTitle);
+        EXPECT_EQ(content.menu[1].action, c.action);
+        EXPECT_EQ(content.playbackAction, c.action);
+    }
 }
 
 TEST(HistoryRowContentTest, TheTextIsShownVerbatimOrSaidToBeMissing)
