@@ -7,6 +7,7 @@
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Support/Clock.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
@@ -129,6 +130,7 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FocusedControlInView::keep(*scroller);
     layout->addWidget(scroller, 1);
     layout->addWidget(divider(this));
 

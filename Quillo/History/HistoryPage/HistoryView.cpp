@@ -49,7 +49,6 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
           MainPageTypography::regular11(), MainPageTypography::systemFont(10), this))
     , banner(new HistoryBannerButton(this))
     , body(new QStackedWidget(this))
-    , list(new HistoryListView(this))
 {
     setObjectName(u"page.history"_s);
     QVBoxLayout *column = makeMainPageColumn(*this);
@@ -83,6 +82,10 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
     bannerAndSearch->addWidget(banner);
     bannerAndSearch->addWidget(makeSearchField());
     column->addLayout(bannerAndSearch);
+
+    // Made after the search field, which Tab visits first.
+    list = new HistoryListView(this);
+    showLocalized(list, u"history.title"_s, &QWidget::setAccessibleName);
 
     body->addWidget(makeEmptyState());
     body->addWidget(list);
@@ -142,6 +145,7 @@ QWidget *HistoryView::makeSearchField()
     search->setFrame(false);
     search->setFont(MainPageTypography::regular14());
     showLocalized(search, u"history.search.placeholder"_s, &QLineEdit::setPlaceholderText);
+    showLocalized(search, u"history.search.placeholder"_s, &QWidget::setAccessibleName);
     search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette clear = search->palette();
     clear.setColor(QPalette::Base, Qt::transparent);

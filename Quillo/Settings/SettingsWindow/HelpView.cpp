@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -124,6 +125,7 @@ void HelpView::build()
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*scroll);
+    FocusedControlInView::keep(*scroll);
     auto *page = new HelpPage;
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(24, 24, 24, 24);

@@ -13,7 +13,6 @@ constexpr char sectionProperty[] = "quilloSettingsSection";
 void markSettingsSection(QWidget &section, SettingsDestination destination)
 {
     section.setProperty(sectionProperty, rawValue(destination));
-    section.setFocusPolicy(Qt::TabFocus);
 }
 
 QWidget *findSettingsSection(const QWidget &root, SettingsDestination destination)
@@ -25,6 +24,19 @@ QWidget *findSettingsSection(const QWidget &root, SettingsDestination destinatio
             return section;
     }
     return nullptr;
+}
+
+void focusSettingsSection(QWidget &section)
+{
+    for (QWidget *next = section.nextInFocusChain(); next != &section;
+         next = next->nextInFocusChain()) {
+        if (section.isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
+            && next->isVisibleTo(&section)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    section.setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace Quillo

@@ -7,6 +7,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
@@ -117,6 +118,7 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*scroll);
+    FocusedControlInView::keep(*scroll);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     content->setAutoFillBackground(false);
