@@ -144,8 +144,7 @@ QWidget *HistoryView::makeSearchField()
     search->setObjectName(u"history.search"_s);
     search->setFrame(false);
     search->setFont(MainPageTypography::regular14());
-    showLocalized(search, u"history.search.placeholder"_s, &QLineEdit::setPlaceholderText);
-    showLocalized(search, u"history.search.placeholder"_s, &QWidget::setAccessibleName);
+    showLocalizedPlaceholder(search, u"history.search.placeholder"_s);
     search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette clear = search->palette();
     clear.setColor(QPalette::Base, Qt::transparent);

@@ -108,6 +108,7 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
 
     search->setObjectName(u"settings.interface-language.search"_s);
     search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
+    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     noMatch->setObjectName(u"settings.interface-language.no-match"_s);
     noMatch->setFont(MainPageTypography::regular13());

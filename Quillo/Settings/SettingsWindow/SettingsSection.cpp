@@ -1,5 +1,7 @@
 #include "Settings/SettingsWindow/SettingsSection.h"
 
+#include "Views/PageBlocks/SearchFieldToRows.h"
+
 #include <QWidget>
 
 namespace Quillo {
@@ -28,15 +30,8 @@ QWidget *findSettingsSection(const QWidget &root, SettingsDestination destinatio
 
 void focusSettingsSection(QWidget &section)
 {
-    for (QWidget *next = section.nextInFocusChain(); next != &section;
-         next = next->nextInFocusChain()) {
-        if (section.isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
-            && next->isVisibleTo(&section)) {
-            next->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-    section.setFocus(Qt::OtherFocusReason);
+    QWidget *control = firstTabStopIn(section);
+    (control ? control : &section)->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace Quillo

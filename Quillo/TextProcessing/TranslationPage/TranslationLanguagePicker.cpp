@@ -35,6 +35,7 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     column->setSpacing(0);
     search->setObjectName(u"translation.language-search"_s);
     search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
+    search->setAccessibleName(search->placeholderText());
     search->setFont(MainPageTypography::regular14());
     auto *searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(12, 12, 12, 12);

@@ -5,6 +5,17 @@
 
 namespace Quillo {
 
+QWidget *firstTabStopIn(QWidget &container)
+{
+    for (QWidget *next = container.nextInFocusChain(); next != &container;
+         next = next->nextInFocusChain()) {
+        if (container.isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus)
+            && next->isEnabled() && next->isVisibleTo(&container))
+            return next;
+    }
+    return nullptr;
+}
+
 SearchFieldToRows::SearchFieldToRows(QLineEdit &search, QWidget &rows)
     : QObject(&search), search(search), rows(rows)
 {
@@ -25,15 +36,11 @@ bool SearchFieldToRows::eventFilter(QObject *watched, QEvent *event)
     if ((key != Qt::Key_Down && key != Qt::Key_Return && key != Qt::Key_Enter)
         || (press->modifiers() & ~Qt::KeypadModifier))
         return false;
-    for (QWidget *next = search.nextInFocusChain(); next != &search;
-         next = next->nextInFocusChain()) {
-        if (rows.isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled()
-            && next->isVisibleTo(&rows)) {
-            next->setFocus(Qt::TabFocusReason);
-            return true;
-        }
-    }
-    return false;
+    QWidget *row = firstTabStopIn(rows);
+    if (!row)
+        return false;
+    row->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 } // namespace Quillo

@@ -256,7 +256,7 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     search = new QLineEdit(section);
     search->setObjectName(u"vocabulary.search"_s);
     search->setFont(MainPageTypography::regular14());
-    showLocalized(search, u"vocabulary.search.placeholder"_s, &QLineEdit::setPlaceholderText);
+    showLocalizedPlaceholder(search, u"vocabulary.search.placeholder"_s);
     search->setClearButtonEnabled(true);
     connect(search, &QLineEdit::textChanged, this, &PersonalVocabularyView::refresh);
     stack->addWidget(search);

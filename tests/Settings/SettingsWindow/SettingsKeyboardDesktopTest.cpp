@@ -183,13 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Controls, SettingsControlDuringADictationDesktopTest,
 // take the focus to the first language that matches it.
 TEST_F(SettingsKeyboardDesktopTest, AFocusedLanguageIsAlwaysInView)
 {
-    showSettings(SettingsDestination::general);
-    auto *row = find<InterfaceLanguageRow>(u"settings.interface-language"_s);
-    row->pickerButton()->click();
-    InterfaceLanguagePicker *picker = row->picker();
+    InterfaceLanguagePicker *picker = openLanguagePicker();
     ASSERT_NE(picker, nullptr);
-    processPendingEvents();
-    ASSERT_EQ(QApplication::focusWidget(), picker->searchField());
     auto *list = picker->findChild<QScrollArea *>();
 
     pressKey(*picker, Qt::Key_Backtab, Qt::ShiftModifier);
