@@ -350,4 +350,24 @@ INSTANTIATE_TEST_SUITE_P(Panes, SettingsPanesAcceptanceDesktopTest,
         SettingsCategory::audio, SettingsCategory::account),
     [](const auto &info) { return rawValue(info.param).toStdString(); });
 
+class HelpWindowAcceptanceDesktopTest : public SettingsWindowFixture
+{ };
+
+// Every question of the help window opens and closes, and Tab and Shift+Tab go round it.
+TEST_F(HelpWindowAcceptanceDesktopTest, EveryControlIsOperatedAndTabbedThrough)
+{
+    model = makeModel();
+    makeCoordinator().showHelp();
+    processPendingEvents();
+    QWidget &window = *coordinator->helpWindow().window();
+    const TransientWindowCloser closer;
+    for (const bool confirm : {false, true}) {
+        QStringList done;
+        while (operateNextControl(window, done, confirm)) { }
+        EXPECT_GT(done.size(), 0);
+    }
+    expectKeyboardRounds(
+        window, window, [this](DictationPhase phase) { setPhase(std::move(phase)); });
+}
+
 } // namespace
