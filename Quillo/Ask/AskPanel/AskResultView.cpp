@@ -8,6 +8,7 @@
 #include "Localization/L10n.h"
 #include "Support/Clock.h"
 #include "Views/PageBlocks/DisclosureButton.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -135,6 +136,7 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FocusedControlInView::keep(*scroller);
     layout->addWidget(scroller, 1);
     layout->addWidget(divider(this));
 

@@ -5,6 +5,7 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/SymbolView.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -80,6 +81,7 @@ void HistoryBannerButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     MainPageCard::paint(painter, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), palette());
+    SidebarFocusAppearance::draw(painter, *this);
 }
 
 } // namespace Quillo

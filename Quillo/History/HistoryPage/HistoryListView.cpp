@@ -2,9 +2,13 @@
 
 #include "History/HistoryPage/HistoryRow.h"
 #include "History/TranscriptionRecord.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
+
+#include <QApplication>
 
 #include <QEvent>
 #include <QHash>
@@ -49,6 +53,14 @@ HistoryListView::HistoryListView(QWidget *parent)
     MainPageScrollViewConfiguration::apply(*this);
     viewport()->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(20);
+    FocusedControlInView::keep(*this);
+    // The list's own stop, for scrolling with the keys.
+    setFocusPolicy(Qt::StrongFocus);
+    // The rows around a newly focused one are made at once, before the next Tab.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && viewport()->isAncestorOf(now))
+            showItemsInView();
+    });
 }
 
 void HistoryListView::setSections(
@@ -223,32 +235,36 @@ QWidget *HistoryListView::makeWidget(const Item &item)
 void HistoryListView::showItemsInView()
 {
     const int width = viewport()->width();
+    const std::set<qsizetype> kept = itemsKeptForFocus();
     // Measuring a row may move the rows after it; a few passes settle it.
     for (int pass = 0; pass < 4; ++pass) {
         const int top = verticalScrollBar()->value();
         const int bottom = top + viewport()->height();
         const auto first = std::partition_point(items.begin(), items.end(),
             [top](const Item &item) { return item.top + item.height <= top; });
+        std::set<qsizetype> wanted = kept;
+        for (auto it = first; it != items.end() && it->top < bottom; ++it)
+            wanted.insert(it - items.begin());
         bool moved = false;
-        std::map<qsizetype, QWidget *> inView;
-        for (auto it = first; it != items.end() && it->top < bottom; ++it) {
-            const qsizetype index = it - items.begin();
-            const auto made = shown.find(index);
-            QWidget *widget = made != shown.end() ? made->second : makeWidget(*it);
-            if (made != shown.end())
-                shown.erase(made);
-            inView[index] = widget;
+        std::map<qsizetype, QWidget *> made;
+        for (const qsizetype index : wanted) {
+            Item &item = items[index];
+            const auto shownBefore = shown.find(index);
+            QWidget *widget = shownBefore != shown.end() ? shownBefore->second : makeWidget(item);
+            if (shownBefore != shown.end())
+                shown.erase(shownBefore);
+            made[index] = widget;
             const int height = widget->hasHeightForWidth() ? widget->heightForWidth(width)
                                                            : widget->sizeHint().height();
-            if (!it->measured || it->height != height) {
-                moved = moved || it->height != height;
-                it->height = height;
-                it->measured = true;
+            if (!item.measured || item.height != height) {
+                moved = moved || item.height != height;
+                item.height = height;
+                item.measured = true;
             }
         }
         for (const auto &[index, widget] : shown)
             delete widget;
-        shown = std::move(inView);
+        shown = std::move(made);
         if (moved)
             placeItems();
         else
@@ -260,7 +276,50 @@ void HistoryListView::showItemsInView()
         widget->setGeometry(0, item.top - top, width, item.height);
         widget->show();
     }
+    orderFocusChain();
     viewport()->update();
+}
+
+std::set<qsizetype> HistoryListView::itemsKeptForFocus() const
+{
+    std::set<qsizetype> kept;
+    if (const qsizetype last = neighbouringRow(items.size(), -1); last >= 0)
+        kept.insert(last);
+    const QWidget *focused = window()->focusWidget();
+    if (!focused || !viewport()->isAncestorOf(focused))
+        return kept;
+    for (const auto &[index, widget] : shown) {
+        if (widget->isAncestorOf(focused)) {
+            kept.insert(index);
+            for (const int step : {-1, 1}) {
+                if (const qsizetype next = neighbouringRow(index, step); next >= 0)
+                    kept.insert(next);
+            }
+        }
+    }
+    return kept;
+}
+
+qsizetype HistoryListView::neighbouringRow(qsizetype index, int step) const
+{
+    for (index += step; index >= 0 && index < items.size(); index += step) {
+        if (items[index].row >= 0)
+            return index;
+    }
+    return -1;
+}
+
+void HistoryListView::orderFocusChain()
+{
+    QWidget *previous = this;
+    for (const auto &[index, widget] : shown) {
+        if (items[index].row < 0)
+            continue;
+        for (QWidget *control : static_cast<HistoryRow *>(widget)->focusOrder()) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
+    }
 }
 
 void HistoryListView::paintCards(QPainter &painter)
@@ -298,9 +357,22 @@ bool HistoryListView::viewportEvent(QEvent *event)
     if (event->type() == QEvent::Paint) {
         QPainter painter(viewport());
         paintCards(painter);
+        SidebarFocusAppearance::draw(painter, *this, viewport()->rect());
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void HistoryListView::focusInEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void HistoryListView::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void HistoryListView::resizeEvent(QResizeEvent *event)

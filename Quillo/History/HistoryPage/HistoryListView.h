@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 class QMenu;
 
@@ -21,6 +22,12 @@ class HistoryRow;
 // of its rows, divided by lines. Only the titles and rows in view exist as widgets: they are made
 // as they scroll in and dropped as they leave, so ten thousand records cost no more than a
 // screenful. A row not yet made counts with an estimated height until it is.
+//
+// Tab and Shift+Tab walk every row: besides the rows in view, the row with the focus, the rows
+// next to it and the last row are made, and the rows' controls follow the list's own Tab stop in
+// the order of the rows, so the next row is there before Tab moves to it, and Shift+Tab from
+// after the list comes to its last row. The focused control is scrolled into view. The list's own
+// Tab stop scrolls it with the keys; Tab goes from it to the first row in view.
 //
 // The rows' menu belongs to the list. New sections replace the rows at once, except inside the
 // event of a row that brought them (a button or menu item whose action the store answered at
@@ -43,6 +50,8 @@ Q_SIGNALS:
         const std::shared_ptr<TranscriptionRecord> &record, HistoryRecordAction action);
 
 protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
@@ -74,8 +83,14 @@ private:
     void openMenu(HistoryRow &row, const QRect &anchor);
     void rebuildItems();
     void placeItems();
-    // Makes, measures and places the widgets in view, and drops the others.
+    // Makes, measures and places the widgets in view and those kept for the focus (see above),
+    // and drops the others.
     void showItemsInView();
+    // The items of the focused row, the rows before and after it, and the last row.
+    std::set<qsizetype> itemsKeptForFocus() const;
+    qsizetype neighbouringRow(qsizetype index, int step) const;
+    // The rows' controls right after the list's own Tab stop, row by row.
+    void orderFocusChain();
     QWidget *makeWidget(const Item &item);
     void paintCards(QPainter &painter);
 

@@ -87,6 +87,7 @@ HistoryRow::HistoryRow(
     , text(new HistoryRecordText(m_content.text, m_content.isRightToLeft, std::nullopt, true, this))
     , captions(new QHBoxLayout)
     , actions(new QHBoxLayout)
+    , more(new QToolButton(this))
 {
     setObjectName(u"history.record"_s);
     auto *row = new QHBoxLayout(this);
@@ -110,16 +111,14 @@ HistoryRow::HistoryRow(
     column->addLayout(actions);
     row->addLayout(column, 1);
 
-    auto *more = new QToolButton(this);
     more->setObjectName(u"history.record.actions"_s);
     showLocalized(more, u"history.record.actions"_s, &QWidget::setAccessibleName);
     more->setAutoRaise(true);
     more->setFixedSize(24, 22);
     more->setIcon(SymbolImage::icon(u"ellipsis", palette().color(QPalette::PlaceholderText),
         MainPageTypography::systemFont(13), locale()));
-    connect(more, &QToolButton::clicked, this, [this, more] {
-        Q_EMIT menuRequested(QRect(more->mapToGlobal(QPoint(0, 0)), more->size()));
-    });
+    connect(more, &QToolButton::clicked, this,
+        [this] { Q_EMIT menuRequested(QRect(more->mapToGlobal(QPoint(0, 0)), more->size())); });
     row->addWidget(more, 0, Qt::AlignTop);
 
     setContextMenuPolicy(Qt::CustomContextMenu);
@@ -225,6 +224,16 @@ void HistoryRow::fillMenu(QMenu &menu)
         action->setEnabled(item.isEnabled);
         connect(action, &QAction::triggered, this, [this, which = item.action] { perform(which); });
     }
+}
+
+QList<QWidget *> HistoryRow::focusOrder() const
+{
+    QList<QWidget *> order;
+    for (QWidget *control : std::initializer_list<QWidget *> {text, play, retry, more}) {
+        if (control && (control->focusPolicy() & Qt::TabFocus))
+            order.append(control);
+    }
+    return order;
 }
 
 void HistoryRow::perform(HistoryRecordAction action)

@@ -40,6 +40,9 @@ public:
     // Fills a menu with the row's action items, as the actions button and the context menu
     // show them.
     void fillMenu(QMenu &menu);
+    // The row's Tab stops in the order Tab visits them: the text, Play, Retry, then the actions
+    // button.
+    QList<QWidget *> focusOrder() const;
 
 Q_SIGNALS:
     void actionTriggered(HistoryRecordAction action);
@@ -65,6 +68,7 @@ private:
     QuilloTextLabel *state = nullptr;
     QToolButton *play = nullptr;
     QToolButton *retry = nullptr;
+    QToolButton *more;
 };
 
 } // namespace Quillo

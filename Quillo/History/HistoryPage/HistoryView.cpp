@@ -51,7 +51,6 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
           MainPageTypography::regular11(), MainPageTypography::systemFont(10), this))
     , banner(new HistoryBannerButton(this))
     , body(new QStackedWidget(this))
-    , list(new HistoryListView(this))
 {
     setObjectName(u"page.history"_s);
     QVBoxLayout *column = makeMainPageColumn(*this);
@@ -85,6 +84,10 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
     bannerAndSearch->addWidget(banner);
     bannerAndSearch->addWidget(makeSearchField());
     column->addLayout(bannerAndSearch);
+
+    // Made after the search field, which Tab visits first.
+    list = new HistoryListView(this);
+    showLocalized(list, u"history.title"_s, &QWidget::setAccessibleName);
 
     body->addWidget(makeEmptyState());
     body->addWidget(list);
@@ -159,7 +162,7 @@ QWidget *HistoryView::makeSearchField()
     search->setObjectName(u"history.search"_s);
     search->setFrame(false);
     search->setFont(MainPageTypography::regular14());
-    showLocalized(search, u"history.search.placeholder"_s, &QLineEdit::setPlaceholderText);
+    showLocalizedPlaceholder(search, u"history.search.placeholder"_s);
     search->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette clear = search->palette();
     clear.setColor(QPalette::Base, Qt::transparent);

@@ -68,7 +68,7 @@ private:
     SymbolView *emptySymbol = nullptr;
     QLabel *emptyTitle = nullptr;
     QLabel *emptyMessage = nullptr;
-    HistoryListView *list;
+    HistoryListView *list = nullptr;
     bool refreshScheduled = false;
 };
 

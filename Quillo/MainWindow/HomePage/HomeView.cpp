@@ -10,6 +10,7 @@
 #include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LineLimitedText.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageCard.h"
@@ -158,6 +159,7 @@ HomeView::HomeView(
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*this);
+    FocusedControlInView::keep(*this);
     viewport()->setBackgroundRole(QPalette::Window);
 
     auto *page = new QWidget(this);

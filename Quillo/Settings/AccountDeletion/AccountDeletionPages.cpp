@@ -6,6 +6,7 @@
 #include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -54,6 +55,7 @@ QWidget *framedPage(QWidget *content, QHBoxLayout *buttons, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
+    FocusedControlInView::keep(*scroll);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

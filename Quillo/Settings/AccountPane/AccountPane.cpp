@@ -263,9 +263,9 @@ void AccountPane::showHistory()
         retention->setCurrentIndex(retention->findData(QVariant::fromValue(history.retention())));
     }
     retention->setVisible(content.showsPicker);
-    retention->setEnabled(content.pickerEnabled);
+    parkedFocus.setEnabled({retention}, content.pickerEnabled);
     refresh->setVisible(content.showsRefresh);
-    refresh->setEnabled(content.refreshEnabled);
+    parkedFocus.setEnabled({refresh}, content.refreshEnabled);
     historyError->setVisible(content.error.has_value());
     historyError->setText(content.error.value_or(QString()));
 }
@@ -273,7 +273,7 @@ void AccountPane::showHistory()
 void AccountPane::showDeletion()
 {
     const bool canBegin = model.accountDeletion().canBegin();
-    deletion->setEnabled(canBegin);
+    parkedFocus.setEnabled({deletion}, canBegin);
     deletion->setAccessibleDescription(
         L10n::string(canBegin ? u"account.deletion.danger_detail" : u"account.deletion.busy"));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/PageBlocks/ParkedFocus.h"
+
 #include <QWidget>
 
 class QComboBox;
@@ -47,6 +49,7 @@ private:
     QWidget *activity = nullptr;
     QLabel *historyError = nullptr;
     QPushButton *deletion = nullptr;
+    ParkedFocus parkedFocus {*this};
 };
 
 } // namespace Quillo

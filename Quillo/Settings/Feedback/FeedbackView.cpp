@@ -9,6 +9,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -52,6 +53,7 @@ FeedbackView::FeedbackView(FeedbackPresentation &presentation, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*scroll);
+    FocusedControlInView::keep(*scroll);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);

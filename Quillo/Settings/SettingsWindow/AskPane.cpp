@@ -86,7 +86,7 @@ void AskPane::showConsent()
         = AskPaneContent::of({.consentAccepted = model.preferences().askConsentAccepted,
             .canChangeSettings = model.canChangeSettings()});
     status->setText(L10n::string(content.statusKey));
-    review->setEnabled(content.reviewEnabled);
+    parkedFocus.setEnabled({review}, content.reviewEnabled);
 }
 
 } // namespace Quillo

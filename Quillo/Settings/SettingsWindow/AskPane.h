@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/PageBlocks/ParkedFocus.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -33,6 +35,7 @@ private:
     SettingsPresentation &presentation;
     QLabel *status = nullptr;
     QPushButton *review = nullptr;
+    ParkedFocus parkedFocus {*this};
 };
 
 } // namespace Quillo

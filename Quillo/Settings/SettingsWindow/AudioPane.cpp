@@ -49,11 +49,7 @@ QHBoxLayout *settingRow(
 
 AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
     const SettingsPresentation &presentation, QWidget *parent)
-    : QWidget(parent)
-    , model(model)
-    , inputDevices(inputDevices)
-    , audioCues(new QCheckBox(this))
-    , systemAudio(new QComboBox(this))
+    : QWidget(parent), model(model), inputDevices(inputDevices)
 {
     auto *items = new QVBoxLayout(this);
     items->setContentsMargins(0, 0, 0, 0);
@@ -67,11 +63,14 @@ AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
         new SettingsMessageLine(model, presentation, SettingsDestination::audio, this));
     items->addWidget(makeDivider(Qt::Horizontal, this));
 
+    // Made in the order they are shown, which Tab follows.
+    audioCues = new QCheckBox(this);
     audioCues->setObjectName(u"settings.audio-cues"_s);
     items->addLayout(
         settingRow(u"settings.audio_cues.title", u"settings.audio_cues.detail", audioCues, this));
     items->addWidget(makeDivider(Qt::Horizontal, this));
 
+    systemAudio = new QComboBox(this);
     systemAudio->setObjectName(u"settings.system-audio"_s);
     for (const auto &entry : RawValues<SystemAudioBehavior>::table)
         systemAudio->addItem(QString(), QVariant::fromValue(entry.first));
@@ -171,10 +170,7 @@ void AudioPane::showChoices()
 
 void AudioPane::showEnabled()
 {
-    const bool enabled = model.canChangeSettings();
-    for (QWidget *control : {static_cast<QWidget *>(microphone), static_cast<QWidget *>(audioCues),
-             static_cast<QWidget *>(systemAudio)})
-        control->setEnabled(enabled);
+    parkedFocus.setEnabled({microphone, audioCues, systemAudio}, model.canChangeSettings());
 }
 
 } // namespace Quillo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Views/PageBlocks/ParkedFocus.h"
+
 #include <QWidget>
 
 class QCheckBox;
@@ -42,8 +44,9 @@ private:
     AudioInputDeviceManaging &inputDevices;
     QComboBox *microphone = nullptr;
     QLabel *noDevices = nullptr;
-    QCheckBox *audioCues;
-    QComboBox *systemAudio;
+    QCheckBox *audioCues = nullptr;
+    QComboBox *systemAudio = nullptr;
+    ParkedFocus parkedFocus {*this};
 };
 
 } // namespace Quillo

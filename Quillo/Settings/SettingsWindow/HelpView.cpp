@@ -5,6 +5,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/DisclosureButton.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
@@ -77,6 +78,7 @@ HelpView::HelpView(QList<HelpQuestion> questions, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*scroll);
+    FocusedControlInView::keep(*scroll);
     auto *page = new HelpPage;
     auto *stack = new QVBoxLayout(page);
     stack->setContentsMargins(24, 24, 24, 24);

@@ -3,9 +3,11 @@
 #include "Localization/L10n.h"
 #include "Settings/SettingsWindow/InterfaceLanguageFilter.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SearchFieldToRows.h"
 #include "Views/PageBlocks/SymbolView.h"
 #include "Views/WindowScope/AppFocusScope.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
@@ -106,6 +108,7 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
 
     search->setObjectName(u"settings.interface-language.search"_s);
     search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
+    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     noMatch->setObjectName(u"settings.interface-language.no-match"_s);
     noMatch->setFont(MainPageTypography::regular13());
@@ -131,7 +134,8 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     list->viewport()->setBackgroundRole(QPalette::Base);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab goes from the search field straight to the rows; the area scrolls to the focused one.
-    list->setFocusPolicy(Qt::NoFocus);
+    FocusedControlInView::keep(*list);
+    SearchFieldToRows::install(*search, *rowsWidget);
 
     auto *searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(12, 12, 12, 12);

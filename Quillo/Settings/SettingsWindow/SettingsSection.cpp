@@ -1,5 +1,7 @@
 #include "Settings/SettingsWindow/SettingsSection.h"
 
+#include "Views/PageBlocks/SearchFieldToRows.h"
+
 #include <QWidget>
 
 namespace Quillo {
@@ -13,7 +15,6 @@ constexpr char sectionProperty[] = "quilloSettingsSection";
 void markSettingsSection(QWidget &section, SettingsDestination destination)
 {
     section.setProperty(sectionProperty, rawValue(destination));
-    section.setFocusPolicy(Qt::TabFocus);
 }
 
 QWidget *findSettingsSection(const QWidget &root, SettingsDestination destination)
@@ -25,6 +26,12 @@ QWidget *findSettingsSection(const QWidget &root, SettingsDestination destinatio
             return section;
     }
     return nullptr;
+}
+
+void focusSettingsSection(QWidget &section)
+{
+    QWidget *control = firstTabStopIn(section);
+    (control ? control : &section)->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace Quillo

@@ -9,6 +9,7 @@
 #include "Settings/SettingsWindow/SettingsPanes.h"
 #include "Settings/SettingsWindow/SettingsSection.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -148,6 +149,7 @@ void SettingsView::showCategory()
     scrollArea->setWidgetResizable(true);
     scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*scrollArea);
+    FocusedControlInView::keep(*scrollArea);
     scrollArea->setWidget(content);
     new RememberedScrollPosition(*scrollArea, presentation, category);
     detailColumn->addWidget(scrollArea);
@@ -170,7 +172,7 @@ void SettingsView::scrollToDestination()
                 return;
             content->layout()->activate();
             scrollArea->verticalScrollBar()->setValue(section->mapTo(content, QPoint()).y());
-            section->setFocus(Qt::OtherFocusReason);
+            focusSettingsSection(*section);
         },
         Qt::QueuedConnection);
 }

@@ -4,8 +4,10 @@
 #include "TextProcessing/TranslationPage/TranslationLanguageButton.h"
 #include "TextProcessing/TranslationPage/TranslationLanguageFilter.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
+#include "Views/PageBlocks/SearchFieldToRows.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QLabel>
@@ -33,6 +35,7 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     column->setSpacing(0);
     search->setObjectName(u"translation.language-search"_s);
     search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
+    search->setAccessibleName(search->placeholderText());
     search->setFont(MainPageTypography::regular14());
     auto *searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(12, 12, 12, 12);
@@ -72,6 +75,9 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     rowStack->addStretch();
     scroll->setWidget(list);
     body->addWidget(scroll);
+    // Tab goes from the search field straight to the rows; the area scrolls to the focused one.
+    FocusedControlInView::keep(*scroll);
+    SearchFieldToRows::install(*search, *list);
 
     setLanguagesEnabled(isEnabled);
     filter();
@@ -82,8 +88,7 @@ TranslationLanguagePicker::TranslationLanguagePicker(
 
 void TranslationLanguagePicker::setLanguagesEnabled(bool enabled)
 {
-    for (TranslationLanguageButton *row : std::as_const(rows))
-        row->setEnabled(enabled);
+    parkedFocus.setEnabled({rows.cbegin(), rows.cend()}, enabled);
 }
 
 void TranslationLanguagePicker::filter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TextProcessing/TranslationTargetLanguage.h"
+#include "Views/PageBlocks/ParkedFocus.h"
 #include "Views/PageBlocks/PopoverSurface.h"
 
 class QLabel;
@@ -35,6 +36,7 @@ private:
     QLineEdit *search;
     QStackedWidget *body;
     QList<TranslationLanguageButton *> rows;
+    ParkedFocus parkedFocus {*this};
 };
 
 } // namespace Quillo

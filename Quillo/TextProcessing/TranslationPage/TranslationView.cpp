@@ -7,6 +7,7 @@
 #include "Shortcuts/ShortcutSettings/ShortcutKeyCaps.h"
 #include "TextProcessing/TranslationPage/TranslationLanguageButton.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColumn.h"
 #include "Views/PageBlocks/MainPageHeader.h"
@@ -56,6 +57,7 @@ TranslationView::TranslationView(AppModel &model, QWidget *parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*this);
+    FocusedControlInView::keep(*this);
     viewport()->setBackgroundRole(QPalette::Window);
 
     auto *page = new QWidget(this);
@@ -109,8 +111,6 @@ void TranslationView::openLanguagePicker()
 void TranslationView::refresh()
 {
     const bool editable = model.canChangeSettings();
-    if (picker)
-        picker->setLanguagesEnabled(editable);
     if (!editable)
         parkedFocus.park(*languageButton);
     const TranslationTargetLanguage target = model.preferences().translationTargetLanguage;
@@ -122,6 +122,9 @@ void TranslationView::refresh()
     busyLine->setVisible(!editable);
     if (editable)
         parkedFocus.restore();
+    // Last, so that an open list keeps the focus it holds over the page's.
+    if (picker)
+        picker->setLanguagesEnabled(editable);
 }
 
 void TranslationView::showShortcuts()

@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "Localization/L10n.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -66,6 +67,7 @@ WritingStyleEditor::WritingStyleEditor(
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FocusedControlInView::keep(*scroll);
     auto *fields = new QWidget(scroll);
     auto *stack = new QVBoxLayout(fields);
     stack->setContentsMargins(0, 0, 0, 0);

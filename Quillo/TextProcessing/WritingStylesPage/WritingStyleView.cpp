@@ -10,6 +10,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
@@ -109,6 +110,7 @@ WritingStyleView::WritingStyleView(AppModel &model, QWidget *parent)
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*this);
+    FocusedControlInView::keep(*this);
     viewport()->setBackgroundRole(QPalette::Window);
 
     auto *page = new QWidget(this);

@@ -3,6 +3,7 @@
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 
+#include <QLineEdit>
 #include <QObject>
 #include <QString>
 
@@ -20,6 +21,14 @@ Widget *showLocalized(Widget *widget, QString key, void (Owner::*set)(const QStr
     QObject::connect(
         L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, widget, show);
     return widget;
+}
+
+// Shows the text of localization `key` as the placeholder of `field` and names the field with it
+// for screen readers, for a field without a label of its own; both follow the language.
+inline QLineEdit *showLocalizedPlaceholder(QLineEdit *field, const QString &key)
+{
+    showLocalized(field, key, &QLineEdit::setPlaceholderText);
+    return showLocalized(field, key, &QWidget::setAccessibleName);
 }
 
 } // namespace Quillo

@@ -22,4 +22,16 @@ void ParkedFocus::restore()
         control->setFocus(Qt::OtherFocusReason);
 }
 
+void ParkedFocus::setEnabled(const QList<QWidget *> &controls, bool enabled)
+{
+    if (!enabled) {
+        for (QWidget *control : controls)
+            park(*control);
+    }
+    for (QWidget *control : controls)
+        control->setEnabled(enabled);
+    if (enabled)
+        restore();
+}
+
 } // namespace Quillo

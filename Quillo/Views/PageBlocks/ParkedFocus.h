@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 
@@ -20,6 +21,8 @@ public:
     // After controls were enabled again: the parked control takes its focus back while the page
     // still holds it.
     void restore();
+    // Enables or disables `controls`: the one holding the focus keeps it while it is disabled.
+    void setEnabled(const QList<QWidget *> &controls, bool enabled);
 
 private:
     QWidget &page;

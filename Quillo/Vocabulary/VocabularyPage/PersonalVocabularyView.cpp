@@ -7,6 +7,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageColumn.h"
@@ -117,6 +118,7 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MainPageScrollViewConfiguration::apply(*scroll);
+    FocusedControlInView::keep(*scroll);
     outer->addWidget(scroll);
     auto *content = new QWidget(scroll);
     content->setAutoFillBackground(false);
@@ -254,7 +256,7 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     search = new QLineEdit(section);
     search->setObjectName(u"vocabulary.search"_s);
     search->setFont(MainPageTypography::regular14());
-    showLocalized(search, u"vocabulary.search.placeholder"_s, &QLineEdit::setPlaceholderText);
+    showLocalizedPlaceholder(search, u"vocabulary.search.placeholder"_s);
     search->setClearButtonEnabled(true);
     connect(search, &QLineEdit::textChanged, this, &PersonalVocabularyView::refresh);
     stack->addWidget(search);

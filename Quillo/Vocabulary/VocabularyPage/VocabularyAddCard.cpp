@@ -45,7 +45,7 @@ VocabularyAddCard::VocabularyAddCard(QWidget *parent)
     row->setSpacing(10);
     field->setObjectName(u"vocabulary.add.field"_s);
     field->setFont(MainPageTypography::regular14());
-    showLocalized(field, u"vocabulary.add.placeholder"_s, &QLineEdit::setPlaceholderText);
+    showLocalizedPlaceholder(field, u"vocabulary.add.placeholder"_s);
     connect(field, &QLineEdit::textChanged, this, &VocabularyAddCard::textChanged);
     connect(field, &QLineEdit::returnPressed, this, &VocabularyAddCard::submitted);
     row->addWidget(field, 1);

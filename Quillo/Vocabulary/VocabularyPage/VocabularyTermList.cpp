@@ -335,7 +335,7 @@ VocabularyTermEditor::VocabularyTermEditor(const QString &text, QWidget *parent)
     QHBoxLayout *row = makeRowLayout(this);
     m_field->setObjectName(u"vocabulary.edit.field"_s);
     m_field->setFont(MainPageTypography::regular14());
-    showLocalized(m_field, u"vocabulary.edit.placeholder"_s, &QLineEdit::setPlaceholderText);
+    showLocalizedPlaceholder(m_field, u"vocabulary.edit.placeholder"_s);
     connect(m_field, &QLineEdit::textChanged, this, &VocabularyTermEditor::textChanged);
     connect(m_field, &QLineEdit::returnPressed, this, &VocabularyTermEditor::committed);
     row->addWidget(m_field, 1);

@@ -1,6 +1,7 @@
 #include "History/HistoryPage/HistoryView.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/FocusInView.h"
 #include "Fakes/HistoryPageFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "History/HistoryPage/HistoryRecordText.h"
@@ -14,13 +15,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QKeyEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QWindow>
@@ -122,12 +124,42 @@ protected:
     }
 
     // A key pressed and released in the page's window, as the window system delivers it.
-    void pressKey(int key) const
+    void pressKey(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const
     {
         for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QKeyEvent event(type, key, Qt::NoModifier, key == Qt::Key_Space ? u" "_s : QString());
+            QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? u" "_s : QString());
             QCoreApplication::sendEvent(view->windowHandle(), &event);
         }
+        processPendingEvents();
+    }
+
+    // Forty dictations with their recordings, ten a day over four days, newest first.
+    void serveForty()
+    {
+        for (int index = 0; index < 40; ++index) {
+            CloudHistoryRecord record = serverRecord(u"r%1"_s.arg(index),
+                u"Dictation number %1"_s.arg(index), at(index / 10, 22 - index % 10, 0));
+            record.audioFilename = u"r%1.m4a"_s.arg(index);
+            client->server.append(record);
+        }
+    }
+
+    void showActiveView()
+    {
+        showView();
+        view->activateWindow();
+        ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    }
+
+    // The text of the record whose row holds `widget`, and the widget's name: where the focus
+    // is; empty outside the rows.
+    static QString placeOf(const QWidget *widget)
+    {
+        for (const QWidget *row = widget; row; row = row->parentWidget()) {
+            if (const auto *historyRow = qobject_cast<const HistoryRow *>(row))
+                return historyRow->record()->text + u" / "_s + widget->objectName();
+        }
+        return QString();
     }
 
     void expectLooksLike(const QString &name)
@@ -431,6 +463,117 @@ TEST_F(HistoryViewDesktopTest, TheFocusedPlayButtonKeepsTheFocusSoSpacePausesIt)
     ASSERT_TRUE(play);
     EXPECT_EQ(play->text(), L10n::string(u"history.audio.play"));
     EXPECT_EQ(QApplication::focusWidget(), play);
+}
+
+// A keyboard user walks the whole history with Tab and back with Shift+Tab: every row of every day
+// in turn, its Play and then its actions button, each scrolled into view when it gets the
+// focus; the rows are still made only around the view and the focus.
+TEST_F(HistoryViewDesktopTest, TabAndShiftTabWalkEveryRowOfEveryDayInView)
+{
+    serveForty();
+    makeStore(true);
+    showActiveView();
+    auto *list = view->findChild<QAbstractScrollArea *>(u"history.list"_s);
+    QStringList expected;
+    for (const CloudHistoryRecord &record : std::as_const(client->server)) {
+        for (const QString &control : {u"history.record.play"_s, u"history.record.actions"_s})
+            expected.append(record.text + u" / "_s + control);
+    }
+
+    view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the search field comes before the list";
+    QStringList walked;
+    for (int presses = 0; presses < 200; ++presses) {
+        pressKey(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        const QString place = placeOf(focused);
+        if (place.isEmpty())
+            break;
+        EXPECT_TRUE(liesInVisiblePart(*focused)) << place.toStdString();
+        walked.append(place);
+    }
+    EXPECT_EQ(walked.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_GT(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum() / 2);
+    EXPECT_LT(view->findChildren<HistoryRow *>().size(), 16);
+
+    // From the first control after the list, Shift+Tab comes to the last row, and back up to the
+    // list's own stop.
+    view->findChild<QToolButton *>(u"history.clear.menu"_s)->setFocus(Qt::TabFocusReason);
+    list->verticalScrollBar()->setValue(0);
+    processPendingEvents();
+    walked.clear();
+    for (int presses = 0; presses < 200; ++presses) {
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        const QString place = placeOf(focused);
+        if (place.isEmpty()) {
+            EXPECT_EQ(focused, list);
+            break;
+        }
+        EXPECT_TRUE(liesInVisiblePart(*focused)) << place.toStdString();
+        walked.prepend(place);
+    }
+    EXPECT_EQ(walked.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    EXPECT_LT(view->findChildren<HistoryRow *>().size(), 16);
+}
+
+// After Page Down on the list's own stop, Tab goes to the first row in view and shows it whole.
+TEST_F(HistoryViewDesktopTest, TabAfterPageDownShowsTheFocusedRowWhole)
+{
+    serveForty();
+    makeStore(true);
+    showActiveView();
+    auto *list = view->findChild<QAbstractScrollArea *>(u"history.list"_s);
+    list->setFocus(Qt::TabFocusReason);
+    for (int presses = 0; presses < 3; ++presses)
+        pressKey(Qt::Key_PageDown);
+    const int scrolled = list->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    pressKey(Qt::Key_Tab);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_FALSE(placeOf(focused).isEmpty());
+    EXPECT_TRUE(liesInVisiblePart(*focused));
+    EXPECT_LE(std::abs(list->verticalScrollBar()->value() - scrolled), list->viewport()->height());
+}
+
+// The banner of a cloud-backed history and the list draw the focus ring when Tab brings the focus
+// to them; the search field is named for screen readers.
+TEST_F(HistoryViewDesktopTest, TheBannerAndTheListShowTheFocusAndTheSearchIsNamed)
+{
+    serveForty();
+    makeStore(true);
+    showActiveView();
+    auto *search = view->findChild<QLineEdit *>(u"history.search"_s);
+    EXPECT_EQ(search->accessibleName(), L10n::string(u"history.search.placeholder"));
+    auto *list = view->findChild<QAbstractScrollArea *>(u"history.list"_s);
+    EXPECT_EQ(list->accessibleName(), L10n::string(u"history.title"));
+    auto *banner = view->findChild<QAbstractButton *>(u"history.banner"_s);
+    // The accent colour along the middle of the top edge of `control`.
+    const auto showsRing = [this](const QWidget &control) {
+        const QImage picture = view->grab().toImage();
+        const QPoint top = control.mapTo(view.get(), QPoint(control.width() / 2, 1));
+        const QColor drawn = picture.pixelColor(top);
+        const QColor accent = view->palette().color(QPalette::Highlight);
+        return std::abs(drawn.red() - accent.red()) <= 40
+            && std::abs(drawn.green() - accent.green()) <= 40
+            && std::abs(drawn.blue() - accent.blue()) <= 40;
+    };
+    EXPECT_FALSE(showsRing(*banner));
+    EXPECT_FALSE(showsRing(*list));
+
+    search->setFocus(Qt::TabFocusReason);
+    pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), banner);
+    EXPECT_TRUE(showsRing(*banner));
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_TRUE(showsRing(*list));
+    EXPECT_FALSE(showsRing(*banner));
 }
 
 // Text selected in a row stays selected while the store publishes again and again: a retry of

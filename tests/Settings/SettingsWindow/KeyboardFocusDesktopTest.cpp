@@ -62,13 +62,8 @@ protected:
 
 TEST_P(KeyboardFocusDesktopTest, TabGoesFromTheSearchStraightToTheLanguagesWhichShowTheFocus)
 {
-    showSettings(SettingsDestination::general);
-    auto *row = find<InterfaceLanguageRow>(u"settings.interface-language"_s);
-    row->pickerButton()->click();
-    InterfaceLanguagePicker *picker = row->picker();
+    InterfaceLanguagePicker *picker = openLanguagePicker();
     ASSERT_NE(picker, nullptr);
-    processPendingEvents();
-    ASSERT_EQ(QApplication::focusWidget(), picker->searchField());
 
     pressTab(*picker);
     ASSERT_NE(QApplication::focusWidget(), nullptr);

@@ -1,13 +1,18 @@
 #pragma once
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakeFeedbackDraft.h"
 #include "Fakes/FakeKeyEventTranslator.h"
 #include "History/HistoryStore.h"
+#include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
+#include "Settings/SettingsWindow/InterfaceLanguageRow.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <memory>
 
@@ -67,6 +72,18 @@ protected:
     T *find(const QString &name) const
     {
         return coordinator->settingsWindow().window()->findChild<T *>(name);
+    }
+
+    // The general pane's language popover, opened by its button; its search field has the focus.
+    InterfaceLanguagePicker *openLanguagePicker()
+    {
+        showSettings(SettingsDestination::general);
+        auto *row = find<InterfaceLanguageRow>(QStringLiteral("settings.interface-language"));
+        row->pickerButton()->click();
+        InterfaceLanguagePicker *picker = row->picker();
+        processPendingEvents();
+        EXPECT_TRUE(picker && QApplication::focusWidget() == picker->searchField());
+        return picker;
     }
 
     FakeFeedbackDraft draft;

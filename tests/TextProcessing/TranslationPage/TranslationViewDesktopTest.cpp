@@ -1,6 +1,7 @@
 #include "TextProcessing/TranslationPage/TranslationView.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/FocusInView.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Localization/L10n.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
@@ -245,6 +246,44 @@ TEST_F(TranslationViewDesktopTest, ChoosingALanguageKeepsTheFocusOnTheLanguageBu
     EXPECT_EQ(view->focusWidget(), button);
     QTest::keyClick(button, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next);
+}
+
+// From the picker's search the keyboard goes straight to the languages that match it: Tab, Down
+// or Return comes to the first of them, in view, and Space chooses it. A language focused when a
+// dictation starts keeps the focus through it.
+TEST_F(TranslationViewDesktopTest, TheKeyboardGoesFromTheSearchToTheMatchingLanguages)
+{
+    showView();
+    view->activateWindow();
+    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    for (const int key : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}) {
+        TranslationLanguagePicker &picker = openPicker();
+        QTest::keyClicks(&picker.searchField(), u"Fren"_s);
+        const QString first = u"translation.language."_s + listedCodes().value(0);
+        QTest::keyClick(&picker.searchField(), Qt::Key(key));
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), first) << key;
+        EXPECT_TRUE(liesInVisiblePart(*focused)) << key;
+        picker.close();
+        processPendingEvents();
+    }
+
+    TranslationLanguagePicker &picker = openPicker();
+    QTest::keyClicks(&picker.searchField(), u"Fren"_s);
+    QTest::keyClick(&picker.searchField(), Qt::Key_Tab);
+    QWidget *french = QApplication::focusWidget();
+    ASSERT_EQ(french->objectName(), u"translation.language.fr"_s);
+    setPhase(DictationPhase::listening());
+    processPendingEvents();
+    EXPECT_FALSE(french->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget()->window(), &picker);
+    setPhase(DictationPhase::idle());
+    processPendingEvents();
+    EXPECT_EQ(QApplication::focusWidget(), french);
+    QTest::keyClick(french, Qt::Key_Space);
+    processPendingEvents();
+    EXPECT_EQ(model->preferences().translationTargetLanguage, TranslationTargetLanguage::french);
 }
 
 TEST_F(TranslationViewDesktopTest, InArabicTheNativeNamesOfRightToLeftScriptsKeepToTheTrailingSide)

@@ -1,0 +1,65 @@
+#include "Views/PageBlocks/FocusedControlInView.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace Quillo {
+
+namespace {
+
+// Room left between the control and the area's edge, where there is room for it.
+constexpr int revealMargin = 8;
+
+// The change of the scroll position that brings [start, end) into [0, length).
+int scrollDelta(int start, int end, int length)
+{
+    if (start < 0 || end - start > length)
+        return start - std::min(revealMargin, std::max(0, length - (end - start)) / 2);
+    if (end > length)
+        return end - length + std::min(revealMargin, start);
+    return 0;
+}
+
+} // namespace
+
+FocusedControlInView::FocusedControlInView(QAbstractScrollArea &area) : QObject(&area), area(area)
+{
+    setObjectName(QStringLiteral("focused-control-in-view"));
+    connect(qApp, &QApplication::focusChanged, this,
+        [this](QWidget *, QWidget *now) { focusChanged(now); });
+}
+
+void FocusedControlInView::keep(QAbstractScrollArea &area)
+{
+    if (area.findChild<FocusedControlInView *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    area.setFocusPolicy(Qt::NoFocus);
+    new FocusedControlInView(area);
+}
+
+void FocusedControlInView::focusChanged(QWidget *now)
+{
+    if (now && area.viewport()->isAncestorOf(now))
+        reveal(area, *now);
+}
+
+void FocusedControlInView::reveal(QAbstractScrollArea &area, const QWidget &control)
+{
+    const QWidget *viewport = area.viewport();
+    QScrollBar *vertical = area.verticalScrollBar();
+    // Scrolling may lay the content out anew (a list that makes its rows as they come into view
+    // and measures them then), moving the control again: a few rounds settle it.
+    for (int round = 0; round < 4; ++round) {
+        const QRect place(control.mapTo(viewport, QPoint(0, 0)), control.size());
+        const int before = vertical->value();
+        vertical->setValue(
+            before + scrollDelta(place.top(), place.bottom() + 1, viewport->height()));
+        if (vertical->value() == before)
+            return;
+    }
+}
+
+} // namespace Quillo

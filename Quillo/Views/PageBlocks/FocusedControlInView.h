@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+
+class QAbstractScrollArea;
+class QWidget;
+
+namespace Quillo {
+
+// Keeps the control that has the keyboard focus inside the visible part of the scroll area it
+// sits in, whatever gave it the focus: Tab and Shift+Tab from inside the area or from outside it,
+// a click, or the program. The area scrolls vertically by as little as shows the whole control (its
+// top, when it is taller than the area). The area itself is no Tab stop: keys its controls leave
+// unhandled, Page Down among them, reach it and scroll it.
+class FocusedControlInView final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Lives as a child of `area`.
+    static void keep(QAbstractScrollArea &area);
+    // Scrolls `area` so that `control`, inside its viewport, is in view.
+    static void reveal(QAbstractScrollArea &area, const QWidget &control);
+
+private:
+    explicit FocusedControlInView(QAbstractScrollArea &area);
+
+    void focusChanged(QWidget *now);
+
+    QAbstractScrollArea &area;
+};
+
+} // namespace Quillo
