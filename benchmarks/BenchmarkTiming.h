@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +49,55 @@ struct WallAndCpuFigures
         return QByteArray::number(Quillo::median(walls), 'f', 2) + " ms wall, "
             + QByteArray::number(Quillo::median(cpus), 'f', 2) + " ms CPU";
     }
+};
+
+// The longest stretches of work the thread did without returning to its event loop, while it
+// ran: a precise timer of 1 ms beats at every turn of the loop. The longest gap between two beats,
+// less the timer's own period, is the longest stretch in wall-clock time (a busy machine lengthens
+// it); the most CPU time the thread used between two beats is the longest stretch in CPU time.
+class LongestLoopStretch
+{
+public:
+    LongestLoopStretch()
+    {
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [this] { beat(); });
+    }
+
+    void start()
+    {
+        clock.start();
+        lastBeat = 0;
+        lastCpu = threadCpuTime();
+        heartbeat.start();
+    }
+    void stop()
+    {
+        beat();
+        heartbeat.stop();
+    }
+    // In milliseconds.
+    double wall() const { return std::max(0.0, double(longestWall) / 1e6 - 1.0); }
+    double cpu() const { return std::chrono::duration<double, std::milli>(longestCpu).count(); }
+
+private:
+    void beat()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        const std::chrono::nanoseconds cpu = threadCpuTime();
+        longestWall = std::max(longestWall, now - lastBeat);
+        longestCpu = std::max(longestCpu, cpu - lastCpu);
+        lastBeat = now;
+        lastCpu = cpu;
+    }
+
+    QTimer heartbeat;
+    QElapsedTimer clock;
+    qint64 lastBeat = 0;
+    qint64 longestWall = 0;
+    std::chrono::nanoseconds lastCpu {};
+    std::chrono::nanoseconds longestCpu {};
 };
 
 } // namespace Quillo

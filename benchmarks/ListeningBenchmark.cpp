@@ -444,7 +444,7 @@ int main(int argc, char **argv)
         *std::max_element(longestStretches.begin(), longestStretches.end()),
         longestStretches.size());
     std::printf("process total, median of %zu rounds: idle %.2f%%, listening %.2f%% of a core "
-                "(goal while listening: 2%%)\n",
+                "(goal while listening: 1.5%%)\n",
         listeningTotals.size(), median(idleTotals), median(listeningTotals));
     return 0;
 }

@@ -66,55 +66,6 @@ void waitUntil(const bool &done)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The longest stretches of work the thread did without returning to its event loop, while it
-// ran: a precise timer of 1 ms beats at every turn of the loop. The longest gap between two beats,
-// less the timer's own period, is the longest stretch in wall-clock time (a busy machine lengthens
-// it); the most CPU time the thread used between two beats is the longest stretch in CPU time.
-class LongestStretch
-{
-public:
-    LongestStretch()
-    {
-        heartbeat.setTimerType(Qt::PreciseTimer);
-        heartbeat.setInterval(1);
-        QObject::connect(&heartbeat, &QTimer::timeout, [this] { beat(); });
-    }
-
-    void start()
-    {
-        clock.start();
-        lastBeat = 0;
-        lastCpu = threadCpuTime();
-        heartbeat.start();
-    }
-    void stop()
-    {
-        beat();
-        heartbeat.stop();
-    }
-    // In milliseconds.
-    double wall() const { return std::max(0.0, double(longestWall) / 1e6 - 1.0); }
-    double cpu() const { return std::chrono::duration<double, std::milli>(longestCpu).count(); }
-
-private:
-    void beat()
-    {
-        const qint64 now = clock.nsecsElapsed();
-        const std::chrono::nanoseconds cpu = threadCpuTime();
-        longestWall = std::max(longestWall, now - lastBeat);
-        longestCpu = std::max(longestCpu, cpu - lastCpu);
-        lastBeat = now;
-        lastCpu = cpu;
-    }
-
-    QTimer heartbeat;
-    QElapsedTimer clock;
-    qint64 lastBeat = 0;
-    qint64 longestWall = 0;
-    std::chrono::nanoseconds lastCpu {};
-    std::chrono::nanoseconds longestCpu {};
-};
-
 // Runs the event loop for `duration`, so that work queued for later turns is done meanwhile.
 void settle(std::chrono::milliseconds duration)
 {
@@ -158,7 +109,7 @@ int main(int argc, char **argv)
     const double fontDatabase
         = std::chrono::duration<double, std::milli>(threadCpuTime() - beforeFonts).count();
 
-    LongestStretch coldStretch;
+    LongestLoopStretch coldStretch;
     coldStretch.start();
     WallAndCpuFigures cold;
     cold.measure(showSettings);

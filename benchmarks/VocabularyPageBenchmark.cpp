@@ -23,7 +23,6 @@
 #include "Vocabulary/VocabularyPage/VocabularyTermList.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
@@ -68,30 +67,25 @@ QStringList numbered(const QString &prefix, int count)
     return terms;
 }
 
-// Runs `start` from the event loop and the loop until `settled`: the longest stretch, in ms, for
-// which the thread ran without a turn of its loop, as the largest gap of a 1 ms heartbeat.
-double longestStretch(const std::function<void()> &start, const std::function<bool()> &settled)
+// Runs `start` from the event loop and the loop until `settled`: the longest stretch for which
+// the thread ran without a turn of its loop, in wall-clock and in CPU time.
+std::pair<double, double> longestStretch(
+    const std::function<void()> &start, const std::function<bool()> &settled)
 {
-    QElapsedTimer elapsed;
-    qint64 lastBeat = 0;
-    qint64 longest = 0;
-    QTimer heartbeat;
-    heartbeat.setTimerType(Qt::PreciseTimer);
-    heartbeat.setInterval(1);
+    LongestLoopStretch stretch;
     QEventLoop loop;
-    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        const qint64 now = elapsed.nsecsElapsed();
-        longest = std::max(longest, now - lastBeat);
-        lastBeat = now;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         if (settled())
             loop.quit();
     });
-    elapsed.start();
-    heartbeat.start();
+    stretch.start();
+    poll.start(1);
     QTimer::singleShot(0, start);
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
-    return std::max(0.0, double(longest) / 1e6 - 1.0);
+    stretch.stop();
+    return {stretch.wall(), stretch.cpu()};
 }
 
 } // namespace
@@ -147,10 +141,10 @@ int main(int argc, char **argv)
         // The page's own fetch is left unanswered: the next page's store call is ignored.
     });
 
-    std::vector<double> stretches;
+    WallAndCpuFigures stretches;
     for (int run = 0; run < runs; ++run) {
         std::unique_ptr<PersonalVocabularyView> page;
-        stretches.push_back(longestStretch(
+        const auto [wall, cpu] = longestStretch(
             [&] {
                 page = std::make_unique<PersonalVocabularyView>(
                     PersonalVocabularyView::Services {store, contacts, privacySettings, clock});
@@ -165,13 +159,16 @@ int main(int argc, char **argv)
             [&] {
                 return page && !store.isRefreshing()
                     && page->findChild<VocabularyTermList *>()->row(199);
-            }));
+            });
+        stretches.walls.push_back(wall);
+        stretches.cpus.push_back(cpu);
         page.reset();
         settle();
     }
-    std::printf("%-58s %8.2f ms median %8.2f ms max\n",
-        "page with 200 terms and its store's answer: longest stretch", median(stretches),
-        *std::max_element(stretches.begin(), stretches.end()));
+    std::printf("%-58s %8.2f ms median %8.2f ms max wall, %8.2f ms median %8.2f ms max cpu\n",
+        "page with 200 terms and its store's answer: longest stretch", median(stretches.walls),
+        *std::max_element(stretches.walls.begin(), stretches.walls.end()), median(stretches.cpus),
+        *std::max_element(stretches.cpus.begin(), stretches.cpus.end()));
 
     const QString ligatures = cache.path() + u"/ligatures.txt"_s;
     QFile file(ligatures);

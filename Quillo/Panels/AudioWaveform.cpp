@@ -14,6 +14,11 @@ namespace {
 
 constexpr double barWidth = 2;
 constexpr double barSpacing = 1.25;
+// A bar's picture is as wide as the bar and its left edge's greatest offset into its first column.
+constexpr int barPictureWidth = 3;
+// Bars are drawn to a quarter of a pixel across and an eighth of a pixel in height.
+constexpr int offsetSteps = 4;
+constexpr int heightSteps = 8;
 
 } // namespace
 
@@ -32,7 +37,9 @@ AudioWaveform::AudioWaveform(const FrameTicker &ticker, QWidget *parent)
     // It lies inside the pill's fill and paints that fill itself, so that its frames repaint
     // only the waveform, not the pill and its shadow beneath.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    connect(&ticker, &FrameTicker::tick, this, qOverload<>(&QWidget::update));
+    // Painted within the tick: a posted update request would cost the event loop another turn
+    // for every frame.
+    connect(&ticker, &FrameTicker::tick, this, qOverload<>(&QWidget::repaint));
 }
 
 void AudioWaveform::setLevel(double newLevel)
@@ -47,18 +54,47 @@ void AudioWaveform::paintEvent(QPaintEvent *)
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), VoiceBarSurface::fill());
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(Qt::white);
+    if (barPictureRatio != devicePixelRatioF()) {
+        barPictures.clear();
+        barPictureRatio = devicePixelRatioF();
+    }
     const double time = ticker.time();
     const double rowWidth = multipliers.size() * barWidth + (multipliers.size() - 1) * barSpacing;
     double x = (width() - rowWidth) / 2;
     for (int index = 0; index < int(multipliers.size()); ++index) {
         const double height = barHeight(index, multipliers[index], level, time);
-        const QRectF bar(x, (this->height() - height) / 2, barWidth, height);
-        painter.drawRoundedRect(bar, barWidth / 2, barWidth / 2);
+        const double left = std::round(x * offsetSteps) / offsetSteps;
+        const double column = std::floor(left);
+        painter.drawImage(
+            QPointF(column, 0), barPicture(int((left - column) * offsetSteps), height));
         x += barWidth + barSpacing;
     }
+}
+
+void AudioWaveform::hideEvent(QHideEvent *)
+{
+    barPictures.clear();
+}
+
+const QImage &AudioWaveform::barPicture(int offsetStep, double height)
+{
+    const int steps = int(std::lround(height * heightSteps));
+    QImage &picture = barPictures[steps * offsetSteps + offsetStep];
+    if (!picture.isNull())
+        return picture;
+    picture = QImage(QSize(barPictureWidth, this->height()) * barPictureRatio,
+        QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(barPictureRatio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    const double drawnHeight = double(steps) / heightSteps;
+    const QRectF bar(double(offsetStep) / offsetSteps, (this->height() - drawnHeight) / 2, barWidth,
+        drawnHeight);
+    painter.drawRoundedRect(bar, barWidth / 2, barWidth / 2);
+    return picture;
 }
 
 } // namespace Quillo

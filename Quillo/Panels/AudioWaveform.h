@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QImage>
 #include <QWidget>
 
 #include <array>
@@ -11,7 +13,9 @@ class FrameTicker;
 // The level meter of the listening pill: 13 white bars, 2 pixels wide and 1.25 apart, whose
 // heights follow the microphone level and ripple continuously, a wave travelling across the row,
 // so that the meter moves also in silence. It is redrawn at each frame of its ticker while it
-// shows, with the latest level, and repaints only its own rectangle.
+// shows, with the latest level, and repaints only its own rectangle. Each bar is drawn once per
+// height (to an eighth of a pixel) and place within a pixel, and a frame copies those pictures;
+// they are kept while the waveform shows.
 class AudioWaveform : public QWidget
 {
     Q_OBJECT
@@ -33,10 +37,17 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // The picture of a bar `height` high whose left edge lies `offsetStep` quarters of a pixel
+    // into the picture's first column.
+    const QImage &barPicture(int offsetStep, double height);
+
     const FrameTicker &ticker;
     double level = 0;
+    QHash<int, QImage> barPictures;
+    qreal barPictureRatio = 0;
 };
 
 } // namespace Quillo

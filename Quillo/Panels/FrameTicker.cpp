@@ -16,18 +16,11 @@ void FrameTicker::setRunning(bool running)
 {
     if (running == isRunning())
         return;
+    // One repeating alarm for the whole run: a frame costs one wake-up, not a new timer.
     if (running)
-        scheduleNext();
+        alarm = m_clock.wakeEvery(interval, [this] { Q_EMIT tick(); });
     else
         alarm.reset();
-}
-
-void FrameTicker::scheduleNext()
-{
-    alarm = m_clock.wakeAfter(interval, [this] {
-        scheduleNext();
-        Q_EMIT tick();
-    });
 }
 
 } // namespace Quillo

@@ -29,8 +29,6 @@ Q_SIGNALS:
     void tick();
 
 private:
-    void scheduleNext();
-
     Clock &m_clock;
     std::unique_ptr<ClockAlarm> alarm;
 };

@@ -50,7 +50,8 @@ ProcessingPill::ProcessingPill(const FrameTicker &ticker, QWidget *parent)
     : QWidget(parent), ticker(ticker)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(&ticker, &FrameTicker::tick, this, qOverload<>(&QWidget::update));
+    // Painted within the tick, without another turn of the event loop for every frame.
+    connect(&ticker, &FrameTicker::tick, this, qOverload<>(&QWidget::repaint));
 }
 
 void ProcessingPill::setText(const QString &text)

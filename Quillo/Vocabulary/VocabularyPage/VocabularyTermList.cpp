@@ -33,8 +33,9 @@ constexpr int horizontalInset = 14;
 constexpr int verticalInset = 12;
 constexpr int spacing = 12;
 constexpr int symbolWidth = 22;
-// Rows made on one turn of the event loop: about the screenful below the page's cards.
-constexpr int rowsPerTurn = 8;
+// Rows made on one turn of the event loop, the first of them at once: each costs milliseconds to
+// make, polish and show, so that a turn stays short also on a busy machine.
+constexpr int rowsPerTurn = 4;
 
 const QColor termRed(255, 59, 48);
 
@@ -138,8 +139,8 @@ void VocabularyTermList::setRows(
     setFixedHeight(rowCount == 0
             ? 0
             : rowCount * VocabularyTermRowView::rowHeight() + (rowCount - 1) * termRowGap);
-    // The first screenful comes at once; rows beyond it only on the turns that make them, so that
-    // a change of the store never makes rows too.
+    // The first rows come at once; the others only on the turns that make them, so that a change
+    // of the store never makes rows too.
     makeRows(laidOut.size() < rowsPerTurn ? rowsPerTurn - int(laidOut.size()) : 0);
 }
 

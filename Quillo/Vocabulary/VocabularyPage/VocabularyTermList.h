@@ -19,7 +19,7 @@ class VocabularyTermRowView;
 // The terms of the vocabulary page, one rounded row each: the term's text, which can be selected
 // and copied, its character count, and the buttons to edit and delete it; the row being edited
 // holds a text field with cancel and save instead. Every row is made of widgets, so that each
-// control is in the Tab order and on the accessibility bus: a screenful at once, the others a
+// control is in the Tab order and on the accessibility bus: the first few at once, the others a
 // few at a time on the next turns of the event loop. A row is kept while its term stays, and
 // updated in place. Rows have one height, and the list places them itself: a row shown later
 // lays out nothing but itself, where a layout would lay out the whole page again for each.
