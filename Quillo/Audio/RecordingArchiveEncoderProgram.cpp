@@ -57,10 +57,7 @@ std::optional<char> receiveAnswer(int socket)
 class EncoderProcess final : public RecordingArchiveEncoding
 {
 public:
-    EncoderProcess(pid_t process, int socket)
-        : process(process)
-        , socket(socket)
-    { }
+    EncoderProcess(pid_t process, int socket) : process(process), socket(socket) { }
     ~EncoderProcess() override
     {
         ::close(socket);
@@ -75,8 +72,8 @@ public:
     {
         qsizetype sent = 0;
         while (sent < pcm.size()) {
-            const ssize_t count = ::send(
-                socket, pcm.data() + sent, size_t(pcm.size() - sent), MSG_NOSIGNAL);
+            const ssize_t count
+                = ::send(socket, pcm.data() + sent, size_t(pcm.size() - sent), MSG_NOSIGNAL);
             if (count < 0 && errno == EINTR)
                 continue;
             if (count < 0)
@@ -131,8 +128,8 @@ std::unique_ptr<RecordingArchiveEncoding> RecordingArchiveEncoderProgram::open(
     for (const QString &path : candidatePaths) {
         QByteArray program = QFile::encodeName(path);
         std::array<char *, 2> arguments {program.data(), nullptr};
-        const int failed
-            = ::posix_spawn(&process, program.constData(), &actions, nullptr, arguments.data(), environ);
+        const int failed = ::posix_spawn(
+            &process, program.constData(), &actions, nullptr, arguments.data(), environ);
         if (failed == 0)
             break;
         process = -1;

@@ -135,9 +135,9 @@ public:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(u"#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\n"
                    "while [ ! -e '%2' ]; do sleep 0.01; done\nexec '%3'\n"_s
-                .arg(entered, gate,
-                    QCoreApplication::applicationDirPath() + u"/quillo-archive-encoder"_s)
-                .toUtf8());
+                       .arg(entered, gate,
+                           QCoreApplication::applicationDirPath() + u"/quillo-archive-encoder"_s)
+                       .toUtf8());
         file.close();
         EXPECT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
@@ -176,6 +176,17 @@ protected:
         return QDir(archiveFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
     static bool hasFfprobe() { return !QStandardPaths::findExecutable(u"ffprobe"_s).isEmpty(); }
+    // The result's size and SHA-256 are those of its file.
+    static void expectDescribesItsFile(const RecordingArchiveResult &result)
+    {
+        QFile file(result.url.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(result.bytes, bytes.size());
+        EXPECT_EQ(result.sha256,
+            QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    }
     // A recording ended before its encoder program has started is not kept.
     static std::optional<RecordingArchiveResult> finishWhenEncoding(
         RecordingArchive &archive, qint64 durationMS)
@@ -208,7 +219,8 @@ TEST_F(RecordingArchiveTest, HoldsAtMostTwentySecondsBeforeTheDecision)
 
         archive.setEnabled(true);
         archive.append(tone(chunkBytes));
-        const auto result = item.extra == 0 ? finishWhenEncoding(archive, 20000) : archive.finish(20000);
+        const auto result
+            = item.extra == 0 ? finishWhenEncoding(archive, 20000) : archive.finish(20000);
         EXPECT_EQ(result.has_value(), item.extra == 0);
         if (result)
             QFile::remove(result->url.toLocalFile());
@@ -235,13 +247,8 @@ TEST_F(RecordingArchiveTest, KeepsTheHeldAudioAndWhatFollowsInAPrivateAacFile)
     EXPECT_EQ(permissions(archiveFolder()), 0700u);
     EXPECT_EQ(permissions(path), 0600u);
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     EXPECT_EQ(result->durationMS, 4000);
-    EXPECT_EQ(result->bytes, bytes.size());
-    EXPECT_EQ(result->sha256,
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    expectDescribesItsFile(*result);
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(result->sha256).hasMatch());
 
     if (!hasFfprobe())
@@ -543,7 +550,6 @@ TEST_F(RecordingArchiveTest, AFolderThatCannotBeUsedIsLoggedOnce)
             u"private_folder_refused path="_s + archiveFolder()}));
 }
 
-
 // A dictation ended before the encoder program has started: the thread that ends it (the
 // interface thread) never waits for the start, and the program does not outlive the archive.
 TEST_F(RecordingArchiveTest, AnEndingNeverWaitsForTheEncoderProgramToStart)
@@ -602,13 +608,8 @@ TEST_F(RecordingArchiveTest, KeepsTheAudioQueuedWhileTheEncoderStarted)
     appendInChunks(archive, tone(bytesPerSecond));
     const auto kept = finishWhenEncoding(archive, 3000);
     ASSERT_TRUE(kept);
-    QFile file(kept->url.toLocalFile());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     EXPECT_EQ(kept->durationMS, 3000);
-    EXPECT_EQ(kept->bytes, bytes.size());
-    EXPECT_EQ(kept->sha256,
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    expectDescribesItsFile(*kept);
     if (hasFfprobe()) {
         EXPECT_EQ(probe(kept->url.toLocalFile()).at(u"duration_ts"_s),
             QString::number(3 * samplesPerSecond));
