@@ -1,6 +1,6 @@
 #include "Audio/RecordingArchive.h"
 
-#include "Audio/RecordingArchiveEncoderModule.h"
+#include "Audio/RecordingArchiveEncoderProgram.h"
 #include "Support/PrivateFolder.h"
 
 #include <QCryptographicHash>
@@ -98,9 +98,10 @@ void deleteFile(const std::optional<QString> &path)
 
 } // namespace
 
-RecordingArchive::RecordingArchive(QString temporaryFolder, RecordingArchiveEncoderModule *encoders)
+RecordingArchive::RecordingArchive(
+    QString temporaryFolder, const RecordingArchiveEncoderProgram *encoder)
     : temporaryFolder(std::move(temporaryFolder))
-    , encoders(encoders ? *encoders : RecordingArchiveEncoderModule::installed())
+    , encoder(encoder ? *encoder : RecordingArchiveEncoderProgram::installed())
 { }
 
 RecordingArchive::~RecordingArchive()
@@ -145,7 +146,7 @@ void RecordingArchive::setEnabled(bool enabled)
         current = State::enabled;
         queuedBytes = bufferedPCM.size();
         queue.push_back(std::exchange(bufferedPCM, {}));
-        worker = std::thread([this] { encodeQueued(); });
+        worker = std::jthread([this](std::stop_token stop) { encodeQueued(std::move(stop)); });
         return;
     }
     bufferedPCM.clear();
@@ -160,9 +161,7 @@ std::optional<RecordingArchiveResult> RecordingArchive::finish(qint64 durationMS
     QString path;
     {
         std::unique_lock guard(lock);
-        if (current == State::enabled && !file && !openFile())
-            fail();
-        if (current != State::enabled || !filePath) {
+        if (current != State::enabled || !file) {
             guard.unlock();
             disable();
             return std::nullopt;
@@ -206,6 +205,12 @@ RecordingArchive::State RecordingArchive::state() const
     return current;
 }
 
+bool RecordingArchive::isEncoding() const
+{
+    const std::lock_guard guard(lock);
+    return current == State::enabled && encoderStarted;
+}
+
 std::optional<QString> RecordingArchive::userTemporaryFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -216,7 +221,7 @@ std::optional<QString> RecordingArchive::userTemporaryFolder()
 
 // Created exclusively and without following a link, readable by this user only before a byte is
 // written; the descriptor stays open, so everything after works on this very file.
-bool RecordingArchive::openFile()
+bool RecordingArchive::openFile(std::stop_token stop)
 {
     const std::optional<QString> base
         = temporaryFolder.isEmpty() ? userTemporaryFolder() : std::optional(temporaryFolder);
@@ -241,7 +246,7 @@ bool RecordingArchive::openFile()
     filePath = *base + u'/' + archiveFolderName + u'/' + name;
     if (::fchmod(fileDescriptor, 0600) != 0)
         return false;
-    file = encoders.open(fileDescriptor);
+    file = encoder.open(fileDescriptor, std::move(stop));
     return bool(file);
 }
 
@@ -252,15 +257,16 @@ bool RecordingArchive::writePiece(QByteArrayView pcm)
     return file->write(pcm.first(pcm.size() & ~qsizetype(1)));
 }
 
-void RecordingArchive::encodeQueued()
+void RecordingArchive::encodeQueued(std::stop_token stop)
 {
     pthread_setname_np(pthread_self(), "quillo-archive");
-    const bool opened = openFile();
+    const bool opened = openFile(std::move(stop));
     std::unique_lock guard(lock);
     if (!opened) {
         fail();
         return;
     }
+    encoderStarted = true;
     for (;;) {
         queueChanged.wait(guard, [this] { return queuedBytes >= encodingBatch || workerEnding; });
         if (queue.empty() || current != State::enabled)
@@ -288,6 +294,7 @@ void RecordingArchive::endWorker(bool dropQueued)
         if (dropQueued)
             dropQueue();
     }
+    worker.request_stop();
     queueChanged.notify_one();
     worker.join();
 }

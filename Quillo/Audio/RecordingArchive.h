@@ -10,11 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 
 namespace Quillo {
 
-class RecordingArchiveEncoderModule;
+class RecordingArchiveEncoderProgram;
 class RecordingArchiveEncoding;
 
 // The recording of one dictation as an AAC file in "Quillo-RecordingArchive", a private folder in
@@ -23,6 +24,10 @@ class RecordingArchiveEncoding;
 // follow. Nothing reads the file before it is finished, so the worker wakes only once
 // `encodingBatch` bytes have gathered, not for every chunk: appending only queues, and `finish`
 // only encodes what is left, completes and hashes the file.
+//
+// The worker starts the encoder program and waits until it is ready. `finish`, `disable` and the
+// destructor never wait for that start: they end the program, and a recording ended before its
+// encoder was ready is not kept.
 //
 // Threads: `lock` guards the state, the held audio and the queue. The worker owns the file while
 // it runs (from `setEnabled(true)` until `finish`, `disable` or the destructor has ended it);
@@ -44,20 +49,23 @@ public:
     static constexpr qsizetype encodingBatch = 12800;
 
     // `temporaryFolder` holds the archive folder; empty for the user's own temporary folder
-    // (`userTemporaryFolder`). It must exist. `encoders` makes the file's encoder; without it,
-    // the installed module does.
+    // (`userTemporaryFolder`). It must exist. `encoder` encodes the file; without it, the
+    // installed encoder program does.
     explicit RecordingArchive(
-        QString temporaryFolder = {}, RecordingArchiveEncoderModule *encoders = nullptr);
+        QString temporaryFolder = {}, const RecordingArchiveEncoderProgram *encoder = nullptr);
     ~RecordingArchive() override;
 
     void append(const QByteArray &pcm) override;
     // Deciding true starts the worker, which creates the file and encodes the held audio: the
-    // main thread neither waits for the disk nor encodes up to 20 s of audio here.
+    // main thread neither waits for the disk or the encoder's start nor encodes up to 20 s of
+    // audio here.
     void setEnabled(bool enabled) override;
     std::optional<RecordingArchiveResult> finish(qint64 durationMS) override;
     void disable() override;
 
     State state() const;
+    // Enabled, with its encoder started: a finish from now on keeps the recording.
+    bool isEncoding() const;
 
     // $XDG_RUNTIME_DIR; without it, a private folder with an unpredictable name in the system's
     // temporary folder, made on first use and kept for the process. None when it cannot be made
@@ -65,13 +73,14 @@ public:
     static std::optional<QString> userTemporaryFolder();
 
 private:
-    // The worker's loop: creates the file, then encodes the queue a batch at a time until it is
-    // told to end.
-    void encodeQueued();
-    // Ends the worker, which first encodes what is queued unless `dropQueued`. Not on the worker.
+    // The worker's loop: creates the file and starts its encoder unless `stop` comes first, then
+    // encodes the queue a batch at a time until it is told to end.
+    void encodeQueued(std::stop_token stop);
+    // Ends the worker, which first encodes what is queued unless `dropQueued`; a worker still
+    // waiting for its encoder to start ends at once. Not on the worker.
     void endWorker(bool dropQueued);
     // On the worker, or once it has ended.
-    bool openFile();
+    bool openFile(std::stop_token stop);
     bool writePiece(QByteArrayView pcm);
     // The caller holds `lock` and is the worker, or the worker has ended.
     void fail();
@@ -85,9 +94,10 @@ private:
     std::deque<QByteArray> queue;
     qsizetype queuedBytes = 0;
     bool workerEnding = false;
-    std::thread worker;
+    bool encoderStarted = false;
+    std::jthread worker;
     const QString temporaryFolder;
-    RecordingArchiveEncoderModule &encoders;
+    const RecordingArchiveEncoderProgram &encoder;
     State current = State::pending;
     QByteArray bufferedPCM;
     std::unique_ptr<RecordingArchiveEncoding> file;

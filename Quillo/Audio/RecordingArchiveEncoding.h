@@ -4,9 +4,9 @@
 
 namespace Quillo {
 
-// Encodes 16 kHz mono signed 16-bit PCM into the recording archive's file. The implementation
-// lives in a module of its own (RecordingArchiveEncoderModule), so that a program that records
-// nothing never maps the encoder's libraries.
+// Encodes 16 kHz mono signed 16-bit PCM into the recording archive's file. The encoder itself runs
+// in a program of its own (RecordingArchiveEncoderProgram), so that the program that records never
+// maps the encoder's libraries.
 class RecordingArchiveEncoding
 {
 public:
@@ -19,11 +19,5 @@ public:
     // when the file could not be completed.
     virtual bool finish() = 0;
 };
-
-// The module's one entry point, looked up by this name: an encoder writing to `fileDescriptor`
-// (opened by the caller for reading and writing, and still the caller's), with the container's
-// header written; null when it cannot be set up. The caller owns what it returns.
-using OpenRecordingArchiveEncoder = RecordingArchiveEncoding *(*)(int fileDescriptor);
-inline constexpr char openRecordingArchiveEncoderSymbol[] = "quillo_open_recording_archive_encoder";
 
 } // namespace Quillo

@@ -9,7 +9,6 @@
 #include "Audio/AudioCaptureService.h"
 #include "Audio/AudioInputDeviceManager.h"
 #include "Audio/RecordingArchive.h"
-#include "Audio/RecordingArchiveEncoderModule.h"
 #include "Audio/Speech/QuilloBackendSpeechAuthorizer.h"
 #include "Audio/Speech/SonioxRealtimeClient.h"
 #include "Audio/Speech/SpeechSessionLeaseManager.h"
@@ -69,11 +68,6 @@
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QPointer>
-
-#include <pthread.h>
-
-#include <chrono>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -320,23 +314,6 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
     QObject::connect(shell, &ApplicationShell::errorRaised, shell,
         [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); });
     m_shell->launch(std::move(statusItem));
-    preloadRecordingEncoder();
-}
-
-// The first recording's encoder maps some eighty libraries. Loaded while the first dictation
-// runs, it held the dynamic loader's lock while the interface thread, painting the voice bar,
-// needed that lock to start a thread: so it is loaded before, once the launch has settled, on a
-// thread of its own. A recording that comes sooner loads it itself, as every first use does.
-void AppDelegate::preloadRecordingEncoder()
-{
-    constexpr std::chrono::seconds settled {3};
-    encoderPreload = SystemClock::shared().wakeAfter(settled, [this] {
-        encoderPreload.reset();
-        std::thread([] {
-            pthread_setname_np(pthread_self(), "quillo-preload");
-            RecordingArchiveEncoderModule::installed().load();
-        }).detach();
-    });
 }
 
 void AppDelegate::showMainWindow(std::optional<MainSection> section)

@@ -17,7 +17,6 @@ class AppModel;
 class AskResultWindowController;
 class AskSession;
 class AudioInputDeviceManaging;
-class ClockAlarm;
 class ContactsProviding;
 class DictationController;
 class ApplicationShell;
@@ -93,9 +92,6 @@ public:
     void openURLs(const QStringList &urls);
 
 private:
-    // Loads the recording's encoder off the interface thread once the launch has settled.
-    void preloadRecordingEncoder();
-
     // Platform objects the services borrow; they outlive the model.
     std::unique_ptr<PreferenceDatabase> userDefaults;
     std::unique_ptr<SecretStoring> secrets;
@@ -129,8 +125,6 @@ private:
     std::unique_ptr<ApplicationShell> m_shell;
     std::unique_ptr<MainWindow> mainWindow;
     std::unique_ptr<SettingsSupportCoordinator> m_settingsSupport;
-    // The recording's encoder, loaded off the interface thread once the launch has settled.
-    std::unique_ptr<ClockAlarm> encoderPreload;
 };
 
 } // namespace Quillo

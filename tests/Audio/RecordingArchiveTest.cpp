@@ -1,10 +1,11 @@
 #include "Audio/RecordingArchive.h"
-#include "Audio/RecordingArchiveEncoderModule.h"
+#include "Audio/RecordingArchiveEncoderProgram.h"
 
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ScopedEnvironment.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -16,13 +17,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 using namespace Quillo;
@@ -115,6 +120,51 @@ double signalToNoise(const QByteArray &original, const QByteArray &decoded)
     return 10 * std::log10(signal / std::max(noise, 1.0));
 }
 
+// An encoder program that starts only once the test opens its gate: a script that notes its
+// process id, waits for the gate file, then becomes the real encoder program.
+class HeldEncoderProgram
+{
+public:
+    explicit HeldEncoderProgram(const QString &folder)
+        : script(folder + u"/held-encoder"_s)
+        , entered(folder + u"/held-encoder.pid"_s)
+        , gate(folder + u"/held-encoder.gate"_s)
+        , program({script})
+    {
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(u"#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\n"
+                   "while [ ! -e '%2' ]; do sleep 0.01; done\nexec '%3'\n"_s
+                       .arg(entered, gate,
+                           QCoreApplication::applicationDirPath() + u"/quillo-archive-encoder"_s)
+                       .toUtf8());
+        file.close();
+        EXPECT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+
+    const RecordingArchiveEncoderProgram &encoder() const { return program; }
+    // The process waiting at the gate, once it has started.
+    std::optional<pid_t> started() const
+    {
+        QFile file(entered);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return pid_t(file.readAll().trimmed().toInt());
+    }
+    void open() const { QFile(gate).open(QIODevice::WriteOnly); }
+
+private:
+    const QString script;
+    const QString entered;
+    const QString gate;
+    const RecordingArchiveEncoderProgram program;
+};
+
+bool hasEnded(pid_t process)
+{
+    return ::kill(process, 0) != 0 && errno == ESRCH;
+}
+
 class RecordingArchiveTest : public ::testing::Test
 {
 protected:
@@ -126,6 +176,24 @@ protected:
         return QDir(archiveFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
     }
     static bool hasFfprobe() { return !QStandardPaths::findExecutable(u"ffprobe"_s).isEmpty(); }
+    // The result's size and SHA-256 are those of its file.
+    static void expectDescribesItsFile(const RecordingArchiveResult &result)
+    {
+        QFile file(result.url.toLocalFile());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(result.bytes, bytes.size());
+        EXPECT_EQ(result.sha256,
+            QString::fromLatin1(
+                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    }
+    // A recording ended before its encoder program has started is not kept.
+    static std::optional<RecordingArchiveResult> finishWhenEncoding(
+        RecordingArchive &archive, qint64 durationMS)
+    {
+        EXPECT_TRUE(processEventsUntil([&] { return archive.isEncoding(); }));
+        return archive.finish(durationMS);
+    }
 
     QTemporaryDir base;
 };
@@ -151,7 +219,8 @@ TEST_F(RecordingArchiveTest, HoldsAtMostTwentySecondsBeforeTheDecision)
 
         archive.setEnabled(true);
         archive.append(tone(chunkBytes));
-        const auto result = archive.finish(20000);
+        const auto result
+            = item.extra == 0 ? finishWhenEncoding(archive, 20000) : archive.finish(20000);
         EXPECT_EQ(result.has_value(), item.extra == 0);
         if (result)
             QFile::remove(result->url.toLocalFile());
@@ -167,7 +236,7 @@ TEST_F(RecordingArchiveTest, KeepsTheHeldAudioAndWhatFollowsInAPrivateAacFile)
     appendInChunks(archive, tone(bytesPerSecond));
     EXPECT_EQ(archive.state(), RecordingArchive::State::enabled);
 
-    const auto result = archive.finish(4000);
+    const auto result = finishWhenEncoding(archive, 4000);
     ASSERT_TRUE(result);
     EXPECT_EQ(archive.state(), RecordingArchive::State::finished);
     const QString path = result->url.toLocalFile();
@@ -178,13 +247,8 @@ TEST_F(RecordingArchiveTest, KeepsTheHeldAudioAndWhatFollowsInAPrivateAacFile)
     EXPECT_EQ(permissions(archiveFolder()), 0700u);
     EXPECT_EQ(permissions(path), 0600u);
 
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
     EXPECT_EQ(result->durationMS, 4000);
-    EXPECT_EQ(result->bytes, bytes.size());
-    EXPECT_EQ(result->sha256,
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    expectDescribesItsFile(*result);
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{64}$"_s).match(result->sha256).hasMatch());
 
     if (!hasFfprobe())
@@ -197,18 +261,18 @@ TEST_F(RecordingArchiveTest, KeepsTheHeldAudioAndWhatFollowsInAPrivateAacFile)
     EXPECT_EQ(stream.at(u"duration_ts"_s), QString::number(4 * samplesPerSecond));
 }
 
-TEST_F(RecordingArchiveTest, WithoutTheEncoderModuleTheRecordingFailsAndSaysWhy)
+TEST_F(RecordingArchiveTest, WithoutTheEncoderProgramTheRecordingFailsAndSaysWhy)
 {
     const auto sink = std::make_shared<CapturingLogSink>();
     const ScopedLogSink scopedSink(sink);
-    const QString missing = base.filePath(u"libquillo-aac-encoder.so"_s);
-    RecordingArchiveEncoderModule encoders({missing});
-    RecordingArchive archive(base.path(), &encoders);
+    const QString missing = base.filePath(u"quillo-archive-encoder"_s);
+    RecordingArchiveEncoderProgram encoder({missing});
+    RecordingArchive archive(base.path(), &encoder);
     appendInChunks(archive, tone(bytesPerSecond));
     archive.setEnabled(true);
     appendInChunks(archive, tone(bytesPerSecond));
 
-    // The worker finds no encoder.
+    // The worker finds no encoder program.
     EXPECT_TRUE(failsSoon(archive));
     EXPECT_FALSE(archive.finish(2000));
     EXPECT_TRUE(archivedFiles().isEmpty());
@@ -227,7 +291,7 @@ TEST_F(RecordingArchiveTest, WritesWholeSamplesOnly)
     archive.setEnabled(true);
     archive.append(tone(bytesPerSecond + 1));
     archive.append(QByteArray(1, 'x'));
-    const auto result = archive.finish(1000);
+    const auto result = finishWhenEncoding(archive, 1000);
     ASSERT_TRUE(result);
     EXPECT_EQ(
         probe(result->url.toLocalFile()).at(u"duration_ts"_s), QString::number(samplesPerSecond));
@@ -244,7 +308,7 @@ TEST_F(RecordingArchiveTest, DecodesToTheAudioItWasGiven)
     appendInChunks(archive, pcm.first(bytesPerSecond));
     archive.setEnabled(true);
     appendInChunks(archive, pcm.sliced(bytesPerSecond));
-    const auto result = archive.finish(2000);
+    const auto result = finishWhenEncoding(archive, 2000);
     ASSERT_TRUE(result);
     EXPECT_GE(signalToNoise(pcm, decode(result->url.toLocalFile())), 20);
 }
@@ -263,7 +327,7 @@ TEST_F(RecordingArchiveTest, LosesNoChunkWhenDecidedDuringCapture)
     });
     archive.setEnabled(true);
     capture.join();
-    const auto result = archive.finish(3200);
+    const auto result = finishWhenEncoding(archive, 3200);
     ASSERT_TRUE(result);
     EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s), QString::number(640 * chunks));
 }
@@ -274,7 +338,7 @@ TEST_F(RecordingArchiveTest, KeepsHeldAudioWhenNoChunkFollowsTheDecision)
     appendInChunks(archive, tone(bytesPerSecond));
     // The archive's worker makes the file and encodes the held audio.
     archive.setEnabled(true);
-    const auto result = archive.finish(1000);
+    const auto result = finishWhenEncoding(archive, 1000);
     ASSERT_TRUE(result);
     if (hasFfprobe()) {
         EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s),
@@ -312,7 +376,7 @@ TEST_F(RecordingArchiveTest, FinishKeepsEveryChunkGatheredShortOfABatch)
         archive.setEnabled(true);
         for (qsizetype index = 0; index < item.followingChunks; ++index)
             archive.append(tone(chunk));
-        const auto result = archive.finish(1000);
+        const auto result = finishWhenEncoding(archive, 1000);
         ASSERT_TRUE(result);
         EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s),
             QString::number((item.heldChunks + item.followingChunks) * chunk / 2));
@@ -372,7 +436,7 @@ TEST_F(RecordingArchiveTest, ALaterFinishOrDisableRemovesTheFileLeftBehind)
         RecordingArchive archive(base.path());
         archive.setEnabled(true);
         appendInChunks(archive, tone(bytesPerSecond));
-        const auto first = archive.finish(1000);
+        const auto first = finishWhenEncoding(archive, 1000);
         ASSERT_TRUE(first);
         ASSERT_TRUE(QFile::exists(first->url.toLocalFile()));
         if (finishAgain)
@@ -443,7 +507,7 @@ TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneOfAnUnpredictabl
     RecordingArchive archive;
     archive.setEnabled(true);
     archive.append(tone(chunkBytes));
-    const auto result = archive.finish(40);
+    const auto result = finishWhenEncoding(archive, 40);
     ASSERT_TRUE(result);
     EXPECT_EQ(
         QFileInfo(result->url.toLocalFile()).absolutePath(), *own + u"/Quillo-RecordingArchive"_s);
@@ -484,6 +548,72 @@ TEST_F(RecordingArchiveTest, AFolderThatCannotBeUsedIsLoggedOnce)
     EXPECT_EQ(lines,
         QStringList({u"private_folder_refused path="_s + notAFolder,
             u"private_folder_refused path="_s + archiveFolder()}));
+}
+
+// A dictation ended before the encoder program has started: the thread that ends it (the
+// interface thread) never waits for the start, and the program does not outlive the archive.
+TEST_F(RecordingArchiveTest, AnEndingNeverWaitsForTheEncoderProgramToStart)
+{
+    enum class Ending { finish, disable, destruction };
+    for (const Ending ending : {Ending::finish, Ending::disable, Ending::destruction}) {
+        SCOPED_TRACE(int(ending));
+        const HeldEncoderProgram held(base.path());
+        auto archive = std::make_unique<RecordingArchive>(base.path(), &held.encoder());
+        appendInChunks(*archive, tone(bytesPerSecond));
+        archive->setEnabled(true);
+        appendInChunks(*archive, tone(bytesPerSecond));
+        std::optional<pid_t> program;
+        ASSERT_TRUE(processEventsUntil([&] { return (program = held.started()).has_value(); }));
+
+        std::atomic<bool> ended {false};
+        std::optional<RecordingArchiveResult> result;
+        std::thread interface([&] {
+            switch (ending) {
+            case Ending::finish:
+                result = archive->finish(2000);
+                break;
+            case Ending::disable:
+                archive->disable();
+                break;
+            case Ending::destruction:
+                archive.reset();
+                break;
+            }
+            ended = true;
+        });
+        EXPECT_TRUE(processEventsUntil([&] { return ended.load(); })) << "waited for the start";
+        held.open();
+        interface.join();
+        EXPECT_FALSE(result);
+        EXPECT_TRUE(hasEnded(*program));
+        if (archive)
+            EXPECT_EQ(archive->state(), RecordingArchive::State::disabled);
+        EXPECT_TRUE(archivedFiles().isEmpty());
+        QFile::remove(base.filePath(u"held-encoder.pid"_s));
+        QFile::remove(base.filePath(u"held-encoder.gate"_s));
+    }
+}
+
+// The audio that came while the encoder program started is in the file with what followed.
+TEST_F(RecordingArchiveTest, KeepsTheAudioQueuedWhileTheEncoderStarted)
+{
+    const HeldEncoderProgram held(base.path());
+    RecordingArchive archive(base.path(), &held.encoder());
+    appendInChunks(archive, tone(bytesPerSecond));
+    archive.setEnabled(true);
+    appendInChunks(archive, tone(bytesPerSecond));
+    ASSERT_TRUE(processEventsUntil([&] { return held.started().has_value(); }));
+    EXPECT_FALSE(archive.isEncoding());
+    held.open();
+    appendInChunks(archive, tone(bytesPerSecond));
+    const auto kept = finishWhenEncoding(archive, 3000);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->durationMS, 3000);
+    expectDescribesItsFile(*kept);
+    if (hasFfprobe()) {
+        EXPECT_EQ(probe(kept->url.toLocalFile()).at(u"duration_ts"_s),
+            QString::number(3 * samplesPerSecond));
+    }
 }
 
 } // namespace

@@ -15,7 +15,6 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <type_traits>
 
 namespace Quillo {
 namespace {
@@ -204,12 +203,3 @@ int64_t AacRecordingArchiveEncoder::seekInFile(void *self, int64_t offset, int w
 }
 
 } // namespace Quillo
-
-// The module's entry point (RecordingArchiveEncoding.h names it).
-extern "C" __attribute__((visibility("default"))) Quillo::RecordingArchiveEncoding *
-quillo_open_recording_archive_encoder(int fileDescriptor)
-{
-    return Quillo::AacRecordingArchiveEncoder::open(fileDescriptor).release();
-}
-static_assert(std::is_same_v<decltype(&quillo_open_recording_archive_encoder),
-    Quillo::OpenRecordingArchiveEncoder>);

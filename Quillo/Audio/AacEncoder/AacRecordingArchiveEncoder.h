@@ -17,7 +17,7 @@ namespace Quillo {
 // Encodes 16 kHz mono signed 16-bit PCM as AAC-LC at 48 kbit/s into an MPEG-4 audio file (.m4a),
 // with FFmpeg's native encoder (its fast coder) and its "ipod" muxer. The file is a descriptor the
 // caller has opened for reading and writing and keeps owning: the encoder never opens anything by
-// name, so it writes exactly the file the caller made. Built into the encoder module only.
+// name, so it writes exactly the file the caller made. Built into the encoder program only.
 class AacRecordingArchiveEncoder final : public RecordingArchiveEncoding
 {
 public:
