@@ -92,6 +92,8 @@ public:
     void openURLs(const QStringList &urls);
 
 private:
+    // The main window, made on first use and kept.
+    MainWindow &makeMainWindow();
     // Loads the recording's encoder off the interface thread once the launch has settled.
     void preloadRecordingEncoder();
 

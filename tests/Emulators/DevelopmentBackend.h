@@ -35,6 +35,27 @@ struct BackendRequest
     std::optional<nlohmann::json> json() const;
 };
 
+// Holds the replies given it until a test opens it.
+class ReplyGate final : public QObject
+{
+    Q_OBJECT
+
+public:
+    void open()
+    {
+        if (std::exchange(isOpen, true))
+            return;
+        Q_EMIT opened();
+    }
+    bool isOpened() const { return isOpen; }
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    bool isOpen = false;
+};
+
 // What a route answers. Any status and any body, well-formed or not, may be sent.
 struct BackendReply
 {
@@ -49,6 +70,8 @@ struct BackendReply
     // closes the socket without ending TLS, `close` ends TLS and closes the connection cleanly.
     enum class HangUp { no, reset, drop, close };
     HangUp hangUp = HangUp::no;
+    // Answer only once this gate is open (then after `delay`).
+    std::shared_ptr<ReplyGate> gate {};
 
     // With "Content-Type: application/json".
     static BackendReply json(int status, const nlohmann::json &body);
