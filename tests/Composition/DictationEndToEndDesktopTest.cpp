@@ -410,6 +410,31 @@ protected:
         tapRightControl();
     }
 
+    // Waits until `field` holds the spoken words and the program logged their insertion, from
+    // its log line `from` on.
+    void expectSpokenIn(TextFieldProcess &field, qsizetype from)
+    {
+        EXPECT_TRUE(field.waitFor(
+            u"text"_s,
+            [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; },
+            stepLimit))
+            << "the field holds "
+            << field.state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
+        EXPECT_TRUE(quillo->waitForLine(
+            logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
+    }
+
+    // Waits until a window of the program is the active one, as its launch makes the main window.
+    bool waitUntilQuilloInFront()
+    {
+        return processEventsUntil(
+            [&] {
+                const auto front = workspace.frontmostApplication();
+                return front && front->processId == quillo->processId();
+            },
+            startLimit);
+    }
+
     // The clipboard's types and their data, as another application reads them.
     static QJsonObject clipboardTypes()
     {
@@ -538,12 +563,7 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
     ASSERT_TRUE(field);
     ASSERT_NO_FATAL_FAILURE(startQuillo(u"direct"_s));
     // The launch brings the main window forward.
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            const auto front = workspace.frontmostApplication();
-            return front && front->processId == quillo->processId();
-        },
-        startLimit));
+    ASSERT_TRUE(waitUntilQuilloInFront());
     ASSERT_TRUE(processEventsUntil([&] { return !watcher.registeredItems().isEmpty(); }));
     const ExportedStatusMenu menu(watcher);
     const qsizetype from = quillo->lines().size();
@@ -563,14 +583,7 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
         stepLimit));
     tapRightControl();
 
-    EXPECT_TRUE(field->waitFor(
-        u"text"_s,
-        [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; },
-        stepLimit))
-        << "the field holds "
-        << field->state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
-    EXPECT_TRUE(quillo->waitForLine(
-        logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
+    expectSpokenIn(*field, from);
 }
 
 // A user who starts the program and dictates at once: the press comes, in turn, as soon as the
@@ -621,12 +634,7 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
     ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
     ASSERT_TRUE(quillo->waitForLine(
         logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            const auto front = workspace.frontmostApplication();
-            return front && front->processId == quillo->processId();
-        },
-        startLimit));
+    ASSERT_TRUE(waitUntilQuilloInFront());
     const auto field = launch({.field = u"line"_s});
     ASSERT_TRUE(field);
     const qsizetype reportsBefore = field->reports().size();
@@ -640,14 +648,7 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
         confirmation->open();
     }));
 
-    EXPECT_TRUE(field->waitFor(
-        u"text"_s,
-        [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; },
-        stepLimit))
-        << "the field holds "
-        << field->state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
-    ASSERT_TRUE(quillo->waitForLine(
-        logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
+    expectSpokenIn(*field, from);
     // Every report is in once the state's answer is.
     ASSERT_TRUE(field->state());
     for (qsizetype index = reportsBefore; index < field->reports().size(); ++index) {
