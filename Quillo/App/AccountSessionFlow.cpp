@@ -69,15 +69,14 @@ void AccountSessionFlow::changeSession(const std::optional<QuilloAccountSession>
     const std::optional<QuilloAccountSession> dependentSession = signedIn ? session : std::nullopt;
     services.historyStore->updateSession(dependentSession);
     services.vocabularyStore->updateSession(dependentSession);
+    // The speech keys follow the dictations: the first one of the account hands its token over.
     if (signedIn && origin.renewedToken) {
         // The same account: a dictation waiting for its speech key goes on.
         services.speechLeaseManager->renewAuthToken(*origin.renewedToken, session->token);
         return;
     }
     services.speechLeaseManager->invalidate();
-    if (signedIn)
-        services.speechLeaseManager->updateAuthToken(session->token);
-    else
+    if (!signedIn)
         Q_EMIT signedOut();
 }
 

@@ -77,9 +77,11 @@ public:
         return m_authenticationMethod;
     }
 
-    // Publishes the account texts and hands the session to every dependent service. They receive
-    // a session only with `signedIn`; without a session the texts are cleared, unless
-    // `keepAccountTexts` leaves them on screen.
+    // Publishes the account texts and hands the session to the history and vocabulary stores,
+    // which receive a session only with `signedIn`; without a session the texts are cleared,
+    // unless `keepAccountTexts` leaves them on screen. The speech lease manager forgets what it
+    // holds, unless the change renews the token it holds: it gets a token from each account's
+    // first dictation, never ahead of it.
     void applySession(const std::optional<QuilloAccountSession> &session,
         QuilloAccountStatus status, bool keepAccountTexts);
     // False while a dictation, a recording start-up, an account deletion or another account

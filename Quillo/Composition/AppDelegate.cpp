@@ -309,6 +309,8 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
         [store = m_vocabularyStore] { store->refresh(); });
     QObject::connect(shell, &ApplicationShell::mainWindowRequested, shell,
         [this](std::optional<MainSection> section) { showMainWindow(section); });
+    QObject::connect(shell, &ApplicationShell::mainWindowShowRequested, shell,
+        [this] { makeMainWindow().showWithoutActivating(); });
     QObject::connect(shell, &ApplicationShell::settingsRequested, shell,
         [this](std::optional<SettingsDestination> destination) { showSettings(destination); });
     QObject::connect(shell, &ApplicationShell::errorRaised, shell,
@@ -320,6 +322,13 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
 {
     if (section)
         m_navigation->setSelection(*section);
+    makeMainWindow();
+    m_model->refreshPermissions();
+    mainWindow->present();
+}
+
+MainWindow &AppDelegate::makeMainWindow()
+{
     if (!mainWindow) {
         auto *content = new MainView(*m_model, *m_historyStore,
             {*m_vocabularyStore, addressBook, *privacySettings, SystemClock::shared()},
@@ -329,8 +338,7 @@ void AppDelegate::showMainWindow(std::optional<MainSection> section)
         Q_ASSERT(m_shell);
         mainWindow->setMenuBar(m_shell->mainMenu()->makeMenuBar(mainWindow.get()));
     }
-    m_model->refreshPermissions();
-    mainWindow->present();
+    return *mainWindow;
 }
 
 void AppDelegate::showSettings(std::optional<SettingsDestination> destination)

@@ -92,6 +92,9 @@ public:
     void openURLs(const QStringList &urls);
 
 private:
+    // The main window, made on first use and kept.
+    MainWindow &makeMainWindow();
+
     // Platform objects the services borrow; they outlive the model.
     std::unique_ptr<PreferenceDatabase> userDefaults;
     std::unique_ptr<SecretStoring> secrets;

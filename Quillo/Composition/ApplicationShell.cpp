@@ -97,6 +97,11 @@ MainMenu::Commands ApplicationShell::mainMenuCommands()
 void ApplicationShell::showMainWindow(std::optional<MainSection> section)
 {
     Q_EMIT mainWindowRequested(section);
+    refreshMainWindow();
+}
+
+void ApplicationShell::refreshMainWindow()
+{
     Q_EMIT historyRefreshRequested();
     Q_EMIT vocabularyRefreshRequested();
     model.refreshPermissions();
@@ -123,6 +128,13 @@ void ApplicationShell::accountStatusDidChange()
         // none comes forward while the user works elsewhere.
         if (model.accountSession().changedInBackground())
             return;
+        // A dictation waiting for this verdict, or running, keeps the user's application in front,
+        // where its text goes.
+        if (dictation.hasActivity()) {
+            Q_EMIT mainWindowShowRequested();
+            refreshMainWindow();
+            return;
+        }
         showMainWindow();
         const auto missing = model.firstMissingRequirement();
         if (missing && missing != SettingsDestination::account)

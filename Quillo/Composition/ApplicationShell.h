@@ -76,6 +76,8 @@ public:
 Q_SIGNALS:
     // Bring the main window forward: at `section`, or as it was without one.
     void mainWindowRequested(std::optional<MainSection> section);
+    // Show the main window as it was, without taking the focus from the application in front.
+    void mainWindowShowRequested();
     void settingsRequested(std::optional<SettingsDestination> destination);
     // After a sign-out: the settings, help and feedback windows close and forget their state.
     void settingsResetRequested();
@@ -90,6 +92,8 @@ Q_SIGNALS:
 private:
     bool mayTerminate(const std::function<bool()> &askDiscardDraft) const;
     void showMainWindow(std::optional<MainSection> section = std::nullopt);
+    // What the main window shows is brought up to date.
+    void refreshMainWindow();
     void openSettingsFromMenu();
     void accountStatusDidChange();
     // The settings close once a deletion that ended the account is closed.

@@ -35,6 +35,8 @@ DictationController::DictationController(
     gesture.pressAndHoldEnabled = pressAndHoldEnabled;
     pipeline.onLevel
         = [this](const QUuid &startupID, double level) { publishAudioLevel(startupID, level); };
+    connect(
+        &pipeline, &RecordingPipeline::startupChanged, this, &DictationController::reportActivity);
 }
 
 DictationController::~DictationController() = default;
@@ -54,15 +56,6 @@ void DictationController::handleShortcutPressed(ShortcutAction action, double ti
 {
     if (ignoresShortcutEvent(action))
         return;
-
-    // A second press takes back a start still waiting for the account, as it would cancel a
-    // connecting one.
-    if (startAwaitingAccount) {
-        forgetHeldPress();
-        startAwaitingAccount.reset();
-        cancelProvisionalRecording();
-        return;
-    }
 
     if (!m_state.phase().isBusy() && !hasRunningTasks()) {
         gesture.pressStartedAt = timestamp;
@@ -90,8 +83,7 @@ void DictationController::handleShortcutReleased(ShortcutAction action, double t
     if (ignoresShortcutEvent(action))
         return;
 
-    const bool starting = !startTask.id().isNull() || startAwaitingAccount.has_value();
-    switch (gesture.handleRelease(m_state.phase(), starting, timestamp)) {
+    switch (gesture.handleRelease(m_state.phase(), !startTask.id().isNull(), timestamp)) {
     case ShortcutGestureDecision::finishNow:
         finish();
         break;
@@ -182,11 +174,8 @@ void DictationController::startSession(ShortcutAction action, bool stepAside)
         cancelProvisionalRecording();
         return;
     }
-    if (!conditions.signedIn) {
-        if (conditions.accountRestoring) {
-            startAwaitingAccount = StartAwaitingAccount {action, stepAside};
-            return;
-        }
+    // A start while the launch verifies the account goes on, and waits for the verdict later.
+    if (!conditions.signedIn && !conditions.accountRestoring) {
         cancelProvisionalRecording();
         Q_EMIT settingsRequested(SettingsDestination::account);
         return;
@@ -230,24 +219,26 @@ void DictationController::startSession(ShortcutAction action, bool stepAside)
             return runStart(std::move(self), sessionID, stepAside);
         },
         *sessionID);
-    Q_EMIT activityChanged();
+    reportActivity();
 }
 
 void DictationController::setConditions(Conditions next)
 {
     conditions = std::move(next);
-    // Not inside the account's own notification: the start may ask for the settings.
-    if (startAwaitingAccount && !conditions.accountRestoring)
-        QMetaObject::invokeMethod(
-            this, [this] { resumeStartAwaitingAccount(); }, Qt::QueuedConnection);
+    // The starts waiting for the verdict go on a turn later, not inside the account's own
+    // notification.
+    if (accountVerdict && !conditions.accountRestoring)
+        std::exchange(accountVerdict, nullptr)->complete(true);
 }
 
-void DictationController::resumeStartAwaitingAccount()
+void DictationController::reportActivity()
 {
-    if (!startAwaitingAccount || conditions.accountRestoring)
+    const std::array activity {!startTask.id().isNull(), !stopTask.id().isNull(),
+        services.sessions->snapshot().has_value(), pipeline.startup() != nullptr};
+    if (activity == reportedActivity)
         return;
-    const StartAwaitingAccount awaited = *std::exchange(startAwaitingAccount, std::nullopt);
-    startSession(awaited.action, awaited.stepAside);
+    reportedActivity = activity;
+    Q_EMIT activityChanged();
 }
 
 void DictationController::finish()
@@ -262,7 +253,7 @@ void DictationController::finish()
         [sessionID = snapshot->id](
             TaskTarget<DictationController> self) { return runFinish(std::move(self), sessionID); },
         snapshot->id);
-    Q_EMIT activityChanged();
+    reportActivity();
 }
 
 void DictationController::cancel()
@@ -280,9 +271,7 @@ void DictationController::cancel()
     else
         resetAskExchange(currentSessionID());
 
-    // Before any session exists a cancel only ends the start waiting for the account and the
-    // provisional recording.
-    startAwaitingAccount.reset();
+    // Before any session exists a cancel only ends the provisional recording.
     if (pipeline.hasProvisionalStartup()) {
         stopSessionRecording();
         return;
@@ -364,7 +353,6 @@ void DictationController::forgetHeldPress()
 void DictationController::terminate()
 {
     isTerminating = true;
-    startAwaitingAccount.reset();
     idleReset.cancel();
     startTask = {};
     stopTask = {};
@@ -413,6 +401,7 @@ void DictationController::stopSessionRecording()
 void DictationController::clearSession()
 {
     services.sessions->end();
+    reportActivity();
     m_state.setSessionKind(DictationSessionKind::dictation);
     insertionTarget.reset();
     insertionApplicationName.reset();

@@ -13,6 +13,7 @@
 #include "Settings/SettingsDestination.h"
 #include "Shortcuts/ShortcutAction.h"
 #include "Support/DelayedAction.h"
+#include "Support/SharedCompletion.h"
 #include "Support/TaskHandle.h"
 #include "TextProcessing/Insertion/TextInsertion.h"
 
@@ -20,6 +21,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -72,8 +74,8 @@ public:
     struct Conditions
     {
         bool signedIn = false;
-        // The launch is verifying the stored account with the server: a start waits for the
-        // verdict.
+        // The launch is verifying the stored account with the server: a session starts
+        // connecting and waits for the verdict before it asks for its speech key.
         bool accountRestoring = false;
         // An account deletion is open: no dictation starts and the user's choices stay.
         bool accountDeletionOpen = false;
@@ -122,13 +124,13 @@ public:
 
     // Commands of the shortcuts, the status menu and the voice bar; they return at once and leave
     // the work to the start and stop tasks. A start while the launch verifies the stored account
-    // goes on once the account is known, and is refused then unless it is signed in.
+    // captures its target and connects as any other, waits for the verdict before its speech key,
+    // and ends quietly, asking for the account, unless the verdict is signed in.
     void start(ShortcutAction action);
     // Finishes a listening session: its text is processed and delivered.
     void finish();
-    // Ends the running session without a result; before any session, ends only a start waiting
-    // for the account and a provisional recording. A session whose result is being delivered is
-    // not cancelled.
+    // Ends the running session without a result; before any session, ends only a provisional
+    // recording. A session whose result is being delivered is not cancelled.
     void cancel();
     // Sends the Ask exchange's kept input again as a voice session of its own, shown finishing
     // until the panel takes over; does nothing while a session exists.
@@ -191,7 +193,8 @@ Q_SIGNALS:
     void askConsentRequested();
     // The Ask result panel should come up (its session has an outcome) or go away.
     void askResultVisibilityRequested(bool visible);
-    // A start or stop task began or ended: hasActivity() may have changed.
+    // A start or stop task began or ended, a session began or ended, or a recording start-up
+    // was made or went: hasActivity() may have changed. Told only when one of them did.
     void activityChanged();
     // A start from the status menu goes on: every window and panel of the program steps aside
     // now, so that the application the user was working in has the focus again.
@@ -204,8 +207,9 @@ private:
 
     // The start of both commands; `stepAside` for one from the status menu.
     void startSession(ShortcutAction action, bool stepAside);
-    // Goes on with the start that waited for the account, once the account is known.
-    void resumeStartAwaitingAccount();
+    // Emits activityChanged() when the tasks, the session or the recording start-up differ from
+    // what it last told.
+    void reportActivity();
     // Whether a provisional recording may begin now, the device list aside.
     bool mayBeginProvisionalRecording() const;
     // The provisional press's look at the device list, then its recording.
@@ -252,7 +256,8 @@ private:
     // Keeps what was recorded of a session whose speech failed while it ran.
     void recordSpeechFailure(const QUuid &sessionID);
     void presentForCopy(const TranscriptResultPresentation &presentation);
-    // The Ask branch of the finish: the instruction submitted, then the panel takes over.
+    // The Ask branch of the finish: the trimmed spoken instruction submitted, then the panel
+    // takes over.
     static QCoro::Task<> submitAsk(
         TaskTarget<DictationController> self, FinishContext context, QString instruction);
     static QCoro::Task<> runAskRetry(
@@ -309,13 +314,11 @@ private:
     };
     TaskHandle provisionalStartTask;
     std::optional<ProvisionalClaim> provisionalClaim;
-    // A start asked for while the launch verifies the stored account.
-    struct StartAwaitingAccount
-    {
-        ShortcutAction action;
-        bool stepAside;
-    };
-    std::optional<StartAwaitingAccount> startAwaitingAccount;
+    // Given once the launch's verification of the stored account has ended; made by the first
+    // start that waits for it.
+    std::shared_ptr<SharedCompletion<bool>> accountVerdict;
+    // What activityChanged() last told: start task, stop task, session, recording start-up.
+    std::array<bool, 4> reportedActivity {};
     // The realtime client of the running session.
     std::shared_ptr<RealtimeTranscribing> client;
     // Where the session's text goes, captured when it started.

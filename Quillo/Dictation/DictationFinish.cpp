@@ -127,12 +127,14 @@ QCoro::Task<> DictationController::processAndDeliver(
         self->fail(L10n::string(u"dictation.error.no_speech"));
         co_return;
     }
-    DictationState &state = self->m_state;
-    state.setTranscript(spoken);
+    // The spoken instruction of an Ask session is the exchange's; only a dictation shows its
+    // transcript.
     if (context.session.kind == DictationSessionKind::askAnything) {
-        co_await submitAsk(self, std::move(context), transcript.transcript);
+        co_await submitAsk(self, std::move(context), spoken);
         co_return;
     }
+    DictationState &state = self->m_state;
+    state.setTranscript(spoken);
 
     QString input = spoken;
     if (configuration.translationEnabled) {
@@ -228,8 +230,8 @@ QCoro::Task<> DictationController::submitAsk(
 {
     const QUuid sessionID = context.session.id;
     if (!context.token) {
-        self->handleFinishFailure(context, localizedDescription(AskFailure::missingAccount), false,
-            false, Unicode::trimmed(instruction));
+        self->handleFinishFailure(
+            context, localizedDescription(AskFailure::missingAccount), false, false, instruction);
         co_return;
     }
     const std::shared_ptr<AskSession> ask = self->services.askSession;
@@ -256,7 +258,7 @@ void DictationController::retryAsk(QString sessionToken)
             return runAskRetry(std::move(self), sessionID, sessionToken);
         },
         *sessionID);
-    Q_EMIT activityChanged();
+    reportActivity();
 }
 
 QCoro::Task<> DictationController::runAskRetry(

@@ -50,8 +50,13 @@ qint64 errorCode(const AudioCaptureFailure &failure)
 
 struct DictationController::StageFailure
 {
+    // The launch's verification of the stored account ended without a signed-in account.
+    struct AccountNotSignedIn
+    { };
+
     QString stage;
-    std::variant<Cancellation, QuilloCloudError, RealtimeTranscriptionError, AudioCaptureFailure>
+    std::variant<Cancellation, AccountNotSignedIn, QuilloCloudError, RealtimeTranscriptionError,
+        AudioCaptureFailure>
         error;
 };
 
@@ -68,7 +73,7 @@ void DictationController::clearTaskIfCurrent(TaskHandle &task, const QUuid &sess
     if (task.id() != sessionID)
         return;
     task.detach();
-    Q_EMIT activityChanged();
+    reportActivity();
 }
 
 QCoro::Task<> DictationController::runStart(
@@ -277,6 +282,26 @@ DictationController::runConnectionStages(TaskTarget<DictationController> self, Q
         co_return cancelled();
 
     stage = u"speech_authorization"_s;
+    // A start during the launch's verification of the stored account connects meanwhile, and
+    // asks for its key with the token the verdict leaves.
+    if (self->conditions.accountRestoring) {
+        if (!self->accountVerdict)
+            self->accountVerdict = std::make_shared<SharedCompletion<bool>>();
+        const auto verdict = self->accountVerdict;
+        if (!co_await verdict->wait(self.stopToken()) || !isCurrentRun())
+            co_return cancelled();
+        if (!self->conditions.signedIn)
+            co_return StageFailure {stage, StageFailure::AccountNotSignedIn {}};
+        const std::shared_ptr<AsyncTokenStore> keychain = self->services.keychain;
+        const auto read = co_await keychain->readAuthToken();
+        if (!isCurrentRun())
+            co_return cancelled();
+        // An unreadable renewed token leaves the one the session started with.
+        if (read && read.value() && !Unicode::trimmed(*read.value()).isEmpty()) {
+            accountToken = *read.value();
+            self->services.sessions->setAuthToken(sessionID, accountToken);
+        }
+    }
     const std::shared_ptr<SpeechSessionLeaseManaging> leases = self->services.speechLeaseManager;
     leases->updateAuthToken(accountToken);
     const auto lease = co_await leases->consumeLease(self.stopToken());
@@ -345,6 +370,17 @@ void DictationController::handleStageFailure(const StageFailure &failure, const 
         return;
     }
 
+    // Refused as a start while signed out is: without a word, the account asked for.
+    if (std::holds_alternative<StageFailure::AccountNotSignedIn>(failure.error)) {
+        runClient->close();
+        if (!current)
+            return;
+        client.reset();
+        endSession();
+        Q_EMIT settingsRequested(SettingsDestination::account);
+        return;
+    }
+
     if (const auto *cloud = std::get_if<QuilloCloudError>(&failure.error);
         cloud && *cloud == QuilloCloudError::unauthorized) {
         if (!current)
@@ -360,7 +396,11 @@ void DictationController::handleStageFailure(const StageFailure &failure, const 
         return;
     const auto [message, code] = std::visit(
         [](const auto &error) -> std::pair<QString, qint64> {
-            if constexpr (std::is_same_v<std::decay_t<decltype(error)>, Cancellation>)
+            using Error = std::decay_t<decltype(error)>;
+            constexpr bool handledAbove
+                = std::is_same_v<Error,
+                      Cancellation> || std::is_same_v<Error, StageFailure::AccountNotSignedIn>;
+            if constexpr (handledAbove)
                 return {};
             else
                 return {localizedDescription(error), errorCode(error)};

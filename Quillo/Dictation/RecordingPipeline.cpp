@@ -110,6 +110,7 @@ std::shared_ptr<RecordingStartupContext> RecordingPipeline::prepare(
             completion->complete(std::nullopt);
         });
 
+    Q_EMIT startupChanged();
     return startup;
 }
 
@@ -128,6 +129,8 @@ void RecordingPipeline::stop(bool sessionOwnsClient)
 
     if (startup && !sessionOwnsClient)
         closeRealtimeClientLater(startup->realtimeClient);
+    if (startup)
+        Q_EMIT startupChanged();
 }
 
 void RecordingPipeline::cancelProvisional()
@@ -141,6 +144,7 @@ void RecordingPipeline::release()
     if (const auto startup = std::exchange(m_startup, nullptr)) {
         startup->prepareTask.cancel();
         startup->audioStartTask.cancel();
+        Q_EMIT startupChanged();
     }
 }
 

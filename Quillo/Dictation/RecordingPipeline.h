@@ -85,6 +85,10 @@ public:
     // The level of each chunk, on the main thread, with the start-up it belongs to.
     std::function<void(const QUuid &startupID, double level)> onLevel;
 
+Q_SIGNALS:
+    // A start-up was prepared, or the one held was stopped or released.
+    void startupChanged();
+
 private:
     // Capture thread: touches nothing of the pipeline.
     static void fanOut(const AudioChunk &chunk, const QPointer<RecordingPipeline> &pipeline,

@@ -44,6 +44,16 @@ void MainWindow::present()
     activateWindow();
 }
 
+void MainWindow::showWithoutActivating()
+{
+    if (isVisible())
+        return;
+    // Read when the window is mapped; a later present() activates it as usual.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    show();
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
 void MainWindow::setMenuBar(QMenuBar *menuBar)
 {
     layout()->setMenuBar(menuBar);

@@ -23,6 +23,8 @@ public:
 
     // Brings the window forward: shown, restored from a minimized state, active.
     void present();
+    // Shows a hidden window without activating it; a shown or minimized one stays as it is.
+    void showWithoutActivating();
     // Shows `menuBar` above the content; the window takes it over.
     void setMenuBar(QMenuBar *menuBar);
 

@@ -106,7 +106,8 @@ TEST_F(AppModelAccountTest, SuccessfulRestoreStoresTheNewTokenAndHandsTheSession
     EXPECT_EQ(model->accountSession().email(), u"ada@example.com"_s);
     EXPECT_EQ(model->accountSession().initials(), u"A"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
-    EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+    // The first dictation hands the token to the speech keys; a launch alone asks for none.
+    EXPECT_FALSE(leaseManager->authToken);
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
     EXPECT_FALSE(model->settingsMessage().text);
@@ -232,6 +233,7 @@ TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysW
     const auto model = startSignedIn();
     const auto updates = historyStore->sessions.size();
     const auto invalidations = leaseManager->invalidations;
+    const auto speechToken = leaseManager->authToken;
     keychain->deleteFailure = lockedKeyring;
     model->signOut();
     ASSERT_TRUE(processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
@@ -243,7 +245,7 @@ TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysW
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
     EXPECT_EQ(historyStore->sessions.size(), updates);
     EXPECT_EQ(leaseManager->invalidations, invalidations);
-    EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+    EXPECT_TRUE(leaseManager->authToken == speechToken);
 }
 
 TEST_F(AppModelAccountTest, AccountOperationsAreRefusedWhileAnotherRunsOrTheModelTerminates)
@@ -408,7 +410,7 @@ TEST_F(AppModelAccountTest, ARestoreThatCouldNotReachTheBackendTriesAgainWithBac
         [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
     EXPECT_EQ(model->accountSession().name(), u"Ada"_s);
     EXPECT_TRUE(keychain->token == u"fresh-token"_s);
-    EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+    EXPECT_FALSE(leaseManager->authToken);
     EXPECT_TRUE(historyStore->currentSession() == ada);
     EXPECT_TRUE(vocabularyStore->currentSession() == ada);
     EXPECT_FALSE(model->settingsMessage().text);

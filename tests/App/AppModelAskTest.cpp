@@ -92,8 +92,15 @@ protected:
 TEST_F(AppModelAskTest, TheInstructionGoesWithTheSelectionAndThePanelTakesOver)
 {
     makeSignedInModel();
+    // Only a dictation publishes its transcript; an Ask session's instruction is the exchange's.
+    QStringList published;
+    QObject::connect(&model->dictationState(), &DictationState::transcriptChanged, model.get(),
+        [&] { published.append(model->dictationState().transcript()); });
     const QUuid id = speak(u" Translate it "_s);
 
+    EXPECT_EQ(model->askSession().instruction(), u"Translate it"_s);
+    EXPECT_TRUE(published.filter(u"Translate it"_s).isEmpty())
+        << published.join(u'|').toStdString();
     ASSERT_EQ(askGenerator->requests.size(), 1u);
     EXPECT_EQ(askGenerator->requests[0].input.selection, u"hello"_s);
     EXPECT_EQ(askGenerator->requests[0].input.instruction, u"Translate it"_s);

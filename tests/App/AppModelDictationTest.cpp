@@ -1,8 +1,10 @@
 #include "App/AppModel.h"
 
+#include "Audio/Speech/SpeechSessionLeaseManager.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/CapturingLogSink.h"
+#include "Fakes/FakeSpeechSessionAuthorizer.h"
 #include "Localization/L10n.h"
 
 #include <gtest/gtest.h>
@@ -151,70 +153,123 @@ TEST_F(AppModelDictationTest, AStartWhileSignedOutOnlyAsksForTheAccount)
         std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
 }
 
-TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountWaitsForItsVerdict)
+// A tap while the launch verifies the stored account is a session like any other: its target is
+// the field focused at the press, it shows connecting with the voice bar, and a second press, a
+// release, Escape and the client's limit on queued audio act as while connecting. Only its speech
+// key waits for the verdict, and takes the renewed token; without a signed-in account it ends
+// quietly and asks for the account.
+TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountConnectsUntilTheVerdict)
 {
-    enum class Meanwhile { nothing, pressAgain, cancel };
+    enum class Meanwhile { nothing, pressAgain, escape, holdAndRelease, recordTooLong };
     struct Case
     {
         const char *name;
         Meanwhile meanwhile;
         bool verifiedSignedIn;
-        bool starts;
+        DictationPhase expected;
         std::vector<std::optional<SettingsDestination>> opened;
     };
     const Case cases[] {
-        {"signed in", Meanwhile::nothing, true, true, {}},
-        {"expired", Meanwhile::nothing, false, false, {SettingsDestination::account}},
-        {"pressed again", Meanwhile::pressAgain, true, false, {}},
-        {"cancelled", Meanwhile::cancel, true, false, {}},
+        {"signed in", Meanwhile::nothing, true, DictationPhase::listening(), {}},
+        {"expired", Meanwhile::nothing, false, DictationPhase::idle(),
+            {SettingsDestination::account}},
+        {"pressed again", Meanwhile::pressAgain, true, DictationPhase::idle(), {}},
+        {"escape", Meanwhile::escape, true, DictationPhase::idle(), {}},
+        {"held and let go", Meanwhile::holdAndRelease, true, DictationPhase::finishing(), {}},
+        {"recorded beyond the client's queue", Meanwhile::recordTooLong, true,
+            DictationPhase::failed(localizedDescription(SonioxClientError::audioBufferExceeded())),
+            {}},
     };
+    preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         openedSettings.clear();
+        voiceBar.clear();
+        inserter->captures = 0;
+        leaseManager->consumes = 0;
+        leaseManager->scriptedLeases.clear();
         // A refused verdict deleted the token.
         keychain->token = u"stored-token"_s;
         model = makeModel();
         recordOpenedSettings();
         startRestoring(*model);
-        const auto tap = [this] {
-            Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
-            Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 1.0);
-            Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 1.1);
-            processPendingEvents();
+        const auto atPress = inserter->field;
+        const auto press = [this](double at) {
+            Q_EMIT hotKeys->provisionalShortcutBegan(at);
+            Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, at);
         };
 
-        tap();
-        // The press records while the account is verified; nothing else happens yet.
-        EXPECT_NE(recordingStartup(), nullptr);
-        EXPECT_EQ(sessions->snapshot(), std::nullopt);
+        press(1.0);
+        if (c.meanwhile != Meanwhile::holdAndRelease)
+            Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 1.1);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->dictationState().phase() == DictationPhase::connecting(); }));
+        processPendingEvents();
+        // Connecting, with the press's recording and target; the key waits for the verdict.
+        EXPECT_EQ(voiceBar, std::vector {true});
+        ASSERT_NE(recordingStartup(), nullptr);
+        EXPECT_EQ(recordingStartup()->sessionID, sessions->snapshot()->id);
+        EXPECT_EQ(inserter->captures, 1);
+        EXPECT_EQ(leaseManager->consumes, 0);
         EXPECT_TRUE(openedSettings.empty());
-        if (c.meanwhile == Meanwhile::pressAgain)
-            tap();
-        if (c.meanwhile == Meanwhile::cancel)
+        // The main window came forward meanwhile: the target stays the field of the press.
+        inserter->field = std::make_shared<TextInsertionTarget>();
+        switch (c.meanwhile) {
+        case Meanwhile::nothing:
+            break;
+        case Meanwhile::pressAgain:
+            press(2.0);
+            break;
+        case Meanwhile::escape:
             Q_EMIT hotKeys->cancelPressed();
+            break;
+        case Meanwhile::holdAndRelease:
+            Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 1.6);
+            break;
+        case Meanwhile::recordTooLong:
+            for (int second = 0; second <= 20; ++second)
+                capture->deliver({QByteArray(32000, 'a'), 0.5});
+            break;
+        }
+        processPendingEvents();
+        clock.advance(1s);
 
+        leaseManager->scriptedLeases.push_back(lease());
         if (c.verifiedSignedIn)
             accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
         else
             accountClient->refreshReply.resolve(QuilloAccountError::unauthorized);
         ASSERT_TRUE(processEventsUntil(
             [&] { return model->accountSession().status() != QuilloAccountStatus::restoring; }));
+        processEventsUntil([&] { return model->dictationState().phase() == c.expected; });
         processPendingEvents();
 
+        EXPECT_EQ(model->dictationState().phase(), c.expected);
         EXPECT_EQ(openedSettings, c.opened);
-        if (!c.starts) {
-            EXPECT_EQ(sessions->snapshot(), std::nullopt);
+        EXPECT_EQ(leaseManager->consumes,
+            c.expected.kind() == DictationPhase::Kind::listening
+                    || c.expected.kind() == DictationPhase::Kind::finishing
+                ? 1
+                : 0);
+        if (!model->dictationState().phase().isBusy()) {
             EXPECT_EQ(recordingStartup(), nullptr);
+            EXPECT_TRUE(client().isClosed());
+            EXPECT_EQ(sessions->snapshot(), std::nullopt);
             continue;
         }
-        ASSERT_TRUE(sessions->snapshot());
-        // The session goes on with what its press recorded.
-        ASSERT_NE(recordingStartup(), nullptr);
-        EXPECT_EQ(recordingStartup()->sessionID, sessions->snapshot()->id);
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return model->dictationState().phase() == DictationPhase::connecting(); }));
-        model->cancelDictation();
-        processPendingEvents();
+        // The key was asked for with the token the verdict renewed.
+        EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+        if (c.meanwhile != Meanwhile::nothing) {
+            model->cancelDictation();
+            processPendingEvents();
+            continue;
+        }
+        finishWith(u"hello"_s);
+        EXPECT_EQ(inserter->inserted, std::vector {u"hello"_s});
+        ASSERT_EQ(inserter->targets.size(), 1u);
+        EXPECT_EQ(inserter->targets.front(), atPress);
+        inserter->inserted.clear();
+        inserter->targets.clear();
     }
 }
 
@@ -430,20 +485,58 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, AppModelCopyTest,
     ::testing::Values(std::nullopt, std::optional(TextInsertionError::targetChanged)));
 
 // Whether settings may change is told once when a session starts and once when everything of it
-// has ended, the copy hand-off included, whose tasks end after the phase is back to idle.
+// has ended: the copy hand-off, whose tasks end after the phase is back to idle; a failure, whose
+// shown phase allows changes while the session is already gone; and a provisional recording alone.
 TEST_F(AppModelDictationTest, TheSettingsLockIsToldWhenItReallyChanges)
 {
+    enum class End { copy, failure, provisionalCancelled };
+    struct Case
+    {
+        const char *name;
+        End end;
+        DictationPhase::Kind phaseAfter;
+    };
+    const Case cases[] {
+        {"copy", End::copy, DictationPhase::Kind::idle},
+        {"failure while listening", End::failure, DictationPhase::Kind::failed},
+        {"provisional recording cancelled", End::provisionalCancelled, DictationPhase::Kind::idle},
+    };
     inserter->hasField = false;
-    std::vector<bool> told;
-    QObject::connect(model.get(), &AppModel::canChangeSettingsChanged, model.get(),
-        [&] { told.push_back(model->canChangeSettings()); });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<bool> told;
+        const auto connection = QObject::connect(model.get(), &AppModel::canChangeSettingsChanged,
+            model.get(), [&] { told.push_back(model->canChangeSettings()); });
 
-    driveSession(*model, DictationPhase::Kind::listening);
-    EXPECT_EQ(told, std::vector {false});
-    finishWith(u"hello"_s);
-    ASSERT_EQ(copied.size(), 1u);
-    EXPECT_EQ(told, (std::vector {false, true}));
-    EXPECT_TRUE(model->canChangeSettings());
+        if (c.end == End::provisionalCancelled) {
+            Q_EMIT hotKeys->provisionalShortcutBegan(1.0);
+            ASSERT_TRUE(processEventsUntil([&] { return recordingStartup() != nullptr; }));
+        } else {
+            driveSession(*model, DictationPhase::Kind::listening);
+        }
+        EXPECT_EQ(told, std::vector {false});
+        switch (c.end) {
+        case End::copy:
+            finishWith(u"hello"_s);
+            ASSERT_EQ(copied.size(), 1u);
+            break;
+        case End::failure:
+            client().fail(SonioxClientError::timedOut());
+            processPendingEvents();
+            break;
+        case End::provisionalCancelled:
+            Q_EMIT hotKeys->provisionalShortcutCancelled();
+            processPendingEvents();
+            break;
+        }
+        EXPECT_EQ(model->dictationState().phase().kind(), c.phaseAfter);
+        EXPECT_EQ(told, (std::vector {false, true}));
+        EXPECT_TRUE(model->canChangeSettings());
+        QObject::disconnect(connection);
+        // Back to idle for the next case.
+        clock.advance(3s);
+        processPendingEvents();
+    }
 }
 
 // What is said for a password field is shown for copying, and kept nowhere: no history entry, no
@@ -521,7 +614,7 @@ TEST_F(AppModelDictationTest, AShortPressWhileConnectingKeepsListeningUntilTheNe
 {
     preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
     model = makeModel();
-    model->start();
+    startSignedIn(*model);
     Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 10.0);
     Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 10.3);
     leaseManager->lease.resolve(lease());
@@ -555,21 +648,24 @@ TEST_F(AppModelDictationTest, AnEscapeWhileTheKeyIsLeasedEndsTheStartQuietly)
     EXPECT_TRUE(lines(u"dictation_initialization_failed").isEmpty());
 }
 
-// A press right at launch, before the restore has its answer: the restore confirms the account
-// with a renewed token while the start waits for its speech key, and the start goes on.
-TEST_F(AppModelDictationTest, ARestoreThatConfirmsTheAccountLetsAStartWaitingForItsKeyGoOn)
+// A press right at launch, while the account still counts as signed in from the stored token:
+// the restore's check begins before the start reaches its speech key, so the start waits for the
+// verdict, and goes on with the renewed token once the restore confirms the account.
+TEST_F(AppModelDictationTest, ARestoreThatConfirmsTheAccountLetsAStartWaitingForItGoOn)
 {
     model->start();
     model->startDictation(ShortcutAction::dictation);
     ASSERT_TRUE(processEventsUntil([&] {
-        return leaseManager->lease.isWaiting() && accountClient->refreshReply.isWaiting();
+        return accountClient->refreshReply.isWaiting()
+            && model->dictationState().phase() == DictationPhase::connecting();
     }));
-    EXPECT_TRUE(leaseManager->authToken == u"stored-token"_s);
+    processPendingEvents();
+    EXPECT_EQ(leaseManager->consumes, 0);
 
     accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
+    ASSERT_TRUE(processEventsUntil([&] { return leaseManager->lease.isWaiting(); }));
     EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+    EXPECT_TRUE(sessions->snapshot()->authToken == u"fresh-token"_s);
     EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
 
     leaseManager->lease.resolve(lease());
@@ -577,6 +673,39 @@ TEST_F(AppModelDictationTest, ARestoreThatConfirmsTheAccountLetsAStartWaitingFor
         [&] { return model->dictationState().phase() == DictationPhase::listening(); }));
     EXPECT_TRUE(lines(u"dictation_initialization_cancelled").isEmpty());
     EXPECT_EQ(lines(u"dictation_initialization").size(), 1);
+}
+
+// The model with the real speech lease manager, over the backend's speech-key route in memory.
+class AppModelSpeechKeyTest : public AppModelDictationTest
+{
+protected:
+    void adjustServices(AppModel::Services &services) override
+    {
+        services.speechLeaseManager
+            = std::make_shared<SpeechSessionLeaseManager>(speechRoute, clock);
+    }
+
+    std::shared_ptr<FakeSpeechSessionAuthorizer> speechRoute
+        = std::make_shared<FakeSpeechSessionAuthorizer>();
+};
+
+// A launch whose restore signs the account in asks the backend for no speech key, however long
+// the program then waits: the first dictation asks, with the account's renewed token.
+TEST_F(AppModelSpeechKeyTest, NoSpeechKeyIsAskedForBeforeTheFirstDictation)
+{
+    startSignedIn(*model);
+    clock.advance(10min);
+    processPendingEvents();
+    EXPECT_TRUE(speechRoute->requests.empty());
+
+    speechRoute->scriptedReplies.push_back(SpeechSessionLease {u"speech-key"_s,
+        clock.now().addSecs(3600), SpeechSessionLease::requiredMaxSessionDurationSeconds});
+    model->startDictation(ShortcutAction::dictation);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model->dictationState().phase() == DictationPhase::listening(); }));
+    ASSERT_FALSE(speechRoute->requests.empty());
+    EXPECT_TRUE(speechRoute->requests.front().sessionToken == u"fresh-token"_s);
+    EXPECT_TRUE(client().connectedKey == u"speech-key"_s);
 }
 
 TEST_F(AppModelDictationTest, ASpeechErrorWhileListeningFailsTheSessionAndKeepsItsRecording)
@@ -637,7 +766,7 @@ TEST_F(AppModelDictationTest, TheVoiceBarFinishEndsTheHeldPressAndFinishes)
 {
     preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
     model = makeModel();
-    model->start();
+    startSignedIn(*model);
     Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 10.0);
     leaseManager->lease.resolve(lease());
     ASSERT_TRUE(processEventsUntil(

@@ -70,6 +70,14 @@ protected:
     static void runStopTask(AppModelSettingsTest &test, AppModel &model)
     {
         test.keychain->token = u"token"_s;
+        // The launch's restore ends first, whatever the keyring held when it read it: a start
+        // during its check would wait for its verdict.
+        const auto restoring = [&] { return model.accountSession().isRunningOperation(); };
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return !restoring() || test.accountClient->refreshReply.isWaiting(); }));
+        if (test.accountClient->refreshReply.isWaiting())
+            test.accountClient->refreshReply.resolve(accountSession(u"token"_s, u"Ada"_s));
+        ASSERT_TRUE(processEventsUntil([&] { return !restoring(); }));
         signIn(model);
         test.driveSession(model, DictationPhase::Kind::finishing);
         ASSERT_TRUE(test.dictation->hasRunningTasks());

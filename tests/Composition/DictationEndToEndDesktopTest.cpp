@@ -30,10 +30,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 #include <memory>
 
 // Last: Xlib's macros (None, Bool, KeyPress) clash with names of the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -199,6 +201,45 @@ private:
 
 const QRegularExpression anyInsertionLine = logLine(u"TextInsertion"_s, u"text insertion .*"_s);
 
+// Whether process `processId` shows a window that the window manager leaves alone, as the voice
+// bar is: one on the screen, not in the manager's list of windows.
+bool showsPanel(Display *display, qint64 processId)
+{
+    // A window may go between the listing and the questions about it.
+    const XErrorHandler previous = XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+    const Atom processIdAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Window root = DefaultRootWindow(display);
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    bool shown = false;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) != 0) {
+        for (unsigned int index = 0; index < count && !shown; ++index) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[index], &attributes) == 0
+                || attributes.override_redirect == False || attributes.map_state != IsViewable)
+                continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0;
+            unsigned long remaining = 0;
+            unsigned char *data = nullptr;
+            if (XGetWindowProperty(display, children[index], processIdAtom, 0, 1, False,
+                    XA_CARDINAL, &type, &format, &items, &remaining, &data)
+                    == Success
+                && data && items == 1 && format == 32)
+                shown = *reinterpret_cast<const unsigned long *>(data) == quint64(processId);
+            if (data)
+                XFree(data);
+        }
+    }
+    if (children)
+        XFree(children);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    return shown;
+}
+
 std::string json(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
@@ -306,12 +347,12 @@ protected:
     }
 
     // Waits until the session restored from the backend with the stored token is in place: its
-    // first act is to lease a speech key, which a launch does only once the restore is applied;
-    // the refresh request alone may still be under way.
-    bool waitForRestoredSession() { return waitForRequest(u"api/quillo/v1/speech/sessions"_s); }
+    // first act is to load the account's vocabulary, which a launch does only once the restore is
+    // applied; the refresh request alone may still be under way.
+    bool waitForRestoredSession() { return waitForRequest(u"api/quillo/v1/vocabulary/terms"_s); }
 
-    // Waits until the backend has received a request for `path`.
-    bool waitForRequest(const QString &path)
+    // Waits until the backend has received a request for `path`, at most `limit`.
+    bool waitForRequest(const QString &path, std::chrono::milliseconds limit = startLimit)
     {
         return processEventsUntil(
             [&] {
@@ -319,7 +360,7 @@ protected:
                 return std::any_of(requests.cbegin(), requests.cend(),
                     [&](const auto &request) { return request.path == path; });
             },
-            startLimit);
+            limit);
     }
 
     // Starts the application and waits until it is in front with its field focused.
@@ -343,12 +384,14 @@ protected:
     }
 
     // One dictation, from the first tap until the second: the program listens, hears the
-    // speech, and is asked to finish.
-    void dictate()
+    // speech, and is asked to finish. `whileStarting` runs right after the first tap.
+    void dictate(const std::function<void()> &whileStarting = {})
     {
         const std::size_t connectionsBefore = speechService.connections().size();
         const qsizetype from = quillo->lines().size();
         tapRightControl();
+        if (whileStarting)
+            ASSERT_NO_FATAL_FAILURE(whileStarting());
         ASSERT_TRUE(quillo->waitForLine(
             logLine(u"Performance"_s, u"dictation_initialization mode=provisional .*"_s), from));
         {
@@ -365,6 +408,31 @@ protected:
             },
             stepLimit));
         tapRightControl();
+    }
+
+    // Waits until `field` holds the spoken words and the program logged their insertion, from
+    // its log line `from` on.
+    void expectSpokenIn(TextFieldProcess &field, qsizetype from)
+    {
+        EXPECT_TRUE(field.waitFor(
+            u"text"_s,
+            [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; },
+            stepLimit))
+            << "the field holds "
+            << field.state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
+        EXPECT_TRUE(quillo->waitForLine(
+            logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
+    }
+
+    // Waits until a window of the program is the active one, as its launch makes the main window.
+    bool waitUntilQuilloInFront()
+    {
+        return processEventsUntil(
+            [&] {
+                const auto front = workspace.frontmostApplication();
+                return front && front->processId == quillo->processId();
+            },
+            startLimit);
     }
 
     // The clipboard's types and their data, as another application reads them.
@@ -495,12 +563,7 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
     ASSERT_TRUE(field);
     ASSERT_NO_FATAL_FAILURE(startQuillo(u"direct"_s));
     // The launch brings the main window forward.
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            const auto front = workspace.frontmostApplication();
-            return front && front->processId == quillo->processId();
-        },
-        startLimit));
+    ASSERT_TRUE(waitUntilQuilloInFront());
     ASSERT_TRUE(processEventsUntil([&] { return !watcher.registeredItems().isEmpty(); }));
     const ExportedStatusMenu menu(watcher);
     const qsizetype from = quillo->lines().size();
@@ -520,14 +583,7 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
         stepLimit));
     tapRightControl();
 
-    EXPECT_TRUE(field->waitFor(
-        u"text"_s,
-        [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; },
-        stepLimit))
-        << "the field holds "
-        << field->state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
-    EXPECT_TRUE(quillo->waitForLine(
-        logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
+    expectSpokenIn(*field, from);
 }
 
 // A user who starts the program and dictates at once: the press comes, in turn, as soon as the
@@ -564,6 +620,44 @@ TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDeliv
         quillo.reset();
         ASSERT_FALSE(HasFailure());
     }
+}
+
+// A user who starts the program and, once its main window has come, goes back to the editor and
+// taps while the server has yet to confirm the stored session: the voice bar shows at once, the
+// confirmation brings no window of the program in front, and the text goes into the field that
+// had the focus at the tap.
+TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesIntoTheFieldOfTheTap)
+{
+    const auto confirmation = std::make_shared<ReplyGate>();
+    DevelopmentAccounts::of(backend)->refreshGate = confirmation;
+    ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
+    ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
+    ASSERT_TRUE(quillo->waitForLine(
+        logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
+    ASSERT_TRUE(waitUntilQuilloInFront());
+    const auto field = launch({.field = u"line"_s});
+    ASSERT_TRUE(field);
+    const qsizetype reportsBefore = field->reports().size();
+    const qsizetype from = quillo->lines().size();
+
+    ASSERT_NO_FATAL_FAILURE(dictate([&] {
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return showsPanel(keyboard, quillo->processId()); }, stepLimit))
+            << "no voice bar while the account is checked";
+        EXPECT_FALSE(waitForRequest(u"api/quillo/v1/speech/sessions"_s, 0ms));
+        confirmation->open();
+    }));
+
+    expectSpokenIn(*field, from);
+    // Every report is in once the state's answer is.
+    ASSERT_TRUE(field->state());
+    for (qsizetype index = reportsBefore; index < field->reports().size(); ++index) {
+        const QJsonObject &report = field->reports()[index];
+        EXPECT_FALSE(report[u"event"_s].toString() == u"active"_s && !report[u"active"_s].toBool())
+            << "the field's window lost the focus: " << json(report);
+    }
+    const auto front = workspace.frontmostApplication();
+    EXPECT_TRUE(front && front->processId == field->processId());
 }
 
 } // namespace

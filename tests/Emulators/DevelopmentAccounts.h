@@ -9,11 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace Quillo {
 
 class DevelopmentBackend;
+class ReplyGate;
 
 // The accounts of the development backend: sign-in transactions and their codes, session
 // tokens, users and deletion challenges. The account routes (DevelopmentBackendAccountRoutes)
@@ -68,6 +70,8 @@ public:
     int refreshesToDrop = 0;
     // Session refreshes are answered after this much real time, as by a distant server.
     std::chrono::milliseconds refreshDelay {0};
+    // When set, session refreshes are answered only once it opens.
+    std::shared_ptr<ReplyGate> refreshGate;
 
     // Where authorize URLs point: the backend's own base URL unless set.
     QUrl authWebOrigin() const { return webOrigin; }

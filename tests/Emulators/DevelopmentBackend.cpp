@@ -295,6 +295,23 @@ public:
         if (reply.hang)
             return;
         const bool keepAlive = keepsAlive(incoming.request, reply);
+        if (reply.gate && !reply.gate->isOpened()) {
+            BackendReply opened = reply;
+            opened.gate.reset();
+            QObject::connect(
+                reply.gate.get(), &ReplyGate::opened, socket,
+                [this, socket, state, opened, keepAlive] {
+                    answerAfterDelay(socket, state, opened, keepAlive);
+                },
+                Qt::SingleShotConnection);
+            return;
+        }
+        answerAfterDelay(socket, state, reply, keepAlive);
+    }
+
+    void answerAfterDelay(QSslSocket *socket, const std::shared_ptr<IncomingRequest> &state,
+        const BackendReply &reply, bool keepAlive)
+    {
         if (reply.delay > std::chrono::milliseconds::zero()) {
             QTimer::singleShot(reply.delay, socket, [this, socket, state, reply, keepAlive] {
                 answer(socket, state, reply, keepAlive);

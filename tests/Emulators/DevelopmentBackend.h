@@ -35,6 +35,27 @@ struct BackendRequest
     std::optional<nlohmann::json> json() const;
 };
 
+// Holds the replies given it until a test opens it.
+class ReplyGate final : public QObject
+{
+    Q_OBJECT
+
+public:
+    void open()
+    {
+        if (std::exchange(isOpen, true))
+            return;
+        Q_EMIT opened();
+    }
+    bool isOpened() const { return isOpen; }
+
+Q_SIGNALS:
+    void opened();
+
+private:
+    bool isOpen = false;
+};
+
 // What a route answers. Any status and any body, well-formed or not, may be sent.
 struct BackendReply
 {
@@ -54,6 +75,8 @@ struct BackendReply
     // no length (unless the headers bring one) and counts as unanswered when the client leaves.
     enum class Endless { no, flood, stall };
     Endless endless = Endless::no;
+    // Answer only once this gate is open (then after `delay`).
+    std::shared_ptr<ReplyGate> gate {};
 
     // With "Content-Type: application/json".
     static BackendReply json(int status, const nlohmann::json &body);

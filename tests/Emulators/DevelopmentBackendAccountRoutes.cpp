@@ -216,6 +216,7 @@ void installAccountRoutes(DevelopmentBackend &backend)
                             {"emailVisibility", false}, {"verified", true},
                             {"name", utf8(user->name)}, {"avatar", ""}}}});
             refreshed.delay = accounts.refreshDelay;
+            refreshed.gate = accounts.refreshGate;
             return refreshed;
         });
 

@@ -34,7 +34,7 @@ public:
     void renewAuthToken(const QString &previous, const QString &renewed) override
     {
         if (renewed.isEmpty() || authToken != previous)
-            return updateAuthToken(renewed);
+            return invalidate();
         ++renewals;
         authToken = renewed;
     }

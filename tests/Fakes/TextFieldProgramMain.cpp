@@ -18,6 +18,7 @@
 //
 // Reports: {"event":"ready","pid":N}; {"event":"text","text":T,"cursor":N} after each change;
 // {"event":"key","key":"V","control":B,"shift":B} for each key pressed with Control;
+// {"event":"active","active":B} each time the application gains or loses the active window;
 // {"event":"clipboard-owned"} for "own-clipboard"; {"event":"state",...} for "state";
 // {"event":"clipboard","types":{TYPE:BASE64,...}} for --dump-clipboard, where the selection
 // protocol's own targets only show that they are offered (their data changes with every owner).
@@ -271,6 +272,11 @@ int main(int argc, char **argv)
             }
         }
     });
+
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, &application,
+        [](Qt::ApplicationState state) {
+            report({{u"event"_s, u"active"_s}, {u"active"_s, state == Qt::ApplicationActive}});
+        });
 
     window.resize(420, 160);
     window.show();

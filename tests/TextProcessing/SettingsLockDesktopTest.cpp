@@ -17,7 +17,13 @@ namespace {
 using namespace Quillo;
 
 // How a dictation ends.
-enum class LockEnd { copyWithoutField, copyAfterFailedInsertion, cancelWhileConnecting };
+enum class LockEnd {
+    copyWithoutField,
+    copyAfterFailedInsertion,
+    cancelWhileConnecting,
+    // The failure stays on screen for a while; the controls are free at once.
+    failureWhileListening,
+};
 
 struct LockCase
 {
@@ -111,6 +117,10 @@ TEST_P(SettingsLockDesktopTest, TheControlsAreUnlockedWhenTheDictationEnds)
         driveSession(*model, DictationPhase::Kind::connecting);
         EXPECT_TRUE(unlocked(false));
         model->cancelDictation();
+    } else if (c.end == LockEnd::failureWhileListening) {
+        driveSession(*model, DictationPhase::Kind::listening);
+        EXPECT_TRUE(unlocked(false));
+        clients.made.back()->fail(SonioxClientError::timedOut());
     } else {
         driveSession(*model, DictationPhase::Kind::listening);
         EXPECT_TRUE(unlocked(false));
@@ -120,8 +130,12 @@ TEST_P(SettingsLockDesktopTest, TheControlsAreUnlockedWhenTheDictationEnds)
     }
     processPendingEvents();
 
-    EXPECT_EQ(copied.size(), c.end == LockEnd::cancelWhileConnecting ? 0u : 1u);
-    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
+    const bool copies
+        = c.end == LockEnd::copyWithoutField || c.end == LockEnd::copyAfterFailedInsertion;
+    EXPECT_EQ(copied.size(), copies ? 1u : 0u);
+    EXPECT_EQ(model->dictationState().phase().kind(),
+        c.end == LockEnd::failureWhileListening ? DictationPhase::Kind::failed
+                                                : DictationPhase::Kind::idle);
     ASSERT_TRUE(model->canChangeSettings());
     EXPECT_TRUE(unlocked(true));
 }
@@ -129,7 +143,8 @@ TEST_P(SettingsLockDesktopTest, TheControlsAreUnlockedWhenTheDictationEnds)
 INSTANTIATE_TEST_SUITE_P(Ends, SettingsLockDesktopTest,
     ::testing::Values(LockCase {"CopyWithoutAField", LockEnd::copyWithoutField},
         LockCase {"CopyAfterAFailedInsertion", LockEnd::copyAfterFailedInsertion},
-        LockCase {"CancelWhileConnecting", LockEnd::cancelWhileConnecting}),
+        LockCase {"CancelWhileConnecting", LockEnd::cancelWhileConnecting},
+        LockCase {"FailureWhileListening", LockEnd::failureWhileListening}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -87,7 +87,7 @@ void SpeechSessionLeaseManager::updateAuthToken(const QString &token)
 void SpeechSessionLeaseManager::renewAuthToken(const QString &previous, const QString &renewed)
 {
     if (renewed.isEmpty() || authToken != previous) {
-        updateAuthToken(renewed);
+        invalidate();
         return;
     }
     authToken = renewed;

@@ -27,9 +27,10 @@ public:
     // Holds the account token and fetches a lease ahead of the next dictation; an empty token
     // acts like invalidate(). Never fails.
     virtual void updateAuthToken(const QString &token) = 0;
-    // The same account's token `previous` was exchanged for `renewed`: a lease kept and a fetch a
-    // dictation waits for stay good, and later fetches use the new token. Acts as
-    // updateAuthToken(renewed) when `previous` is not the token held.
+    // The same account's token `previous` was exchanged for `renewed`: when `previous` is the
+    // token held, a lease kept and a fetch a dictation waits for stay good, and later fetches use
+    // the new token. Otherwise it holds no token afterwards, as after invalidate(): the next
+    // dictation hands the renewed one over.
     virtual void renewAuthToken(const QString &previous, const QString &renewed) = 0;
     // A usable lease for the dictation that is starting, handed out once and removed from the
     // manager. Fails with `unauthorized` when no token is held, the backend's error of the fetch,

@@ -70,12 +70,16 @@ WebSocketClosingHandshake::WebSocketClosingHandshake(
         deleteLater();
         return;
     }
-    connect(&webSocket, &QWebSocket::disconnected, this, &QObject::deleteLater);
-    alarm = clock.wakeAfter(limit, [this] {
+    const auto drop = [this] {
         if (this->webSocket)
             this->webSocket->abort();
         deleteLater();
-    });
+    };
+    connect(&webSocket, &QWebSocket::disconnected, this, &QObject::deleteLater);
+    alarm = clock.wakeAfter(limit, drop);
+    // The application frees what is left after its loop has ended; a socket aborted then, from
+    // inside the application object's destruction, no longer finds what it needs.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, drop);
     // A socket that is closing has answered the service's close already; the answer may still
     // be on its way out, and aborting would throw it away.
     if (state == QAbstractSocket::ConnectedState)

@@ -8,7 +8,10 @@
 #include "Localization/L10n.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -658,6 +661,55 @@ TEST_F(SonioxRealtimeClientTest, CancellingFinishEndsItWithoutClosing)
     EXPECT_TRUE(isCancellation(result.error()));
     QCoreApplication::processEvents();
     EXPECT_TRUE(connection().isOpen);
+}
+
+// Qt's messages while it is installed, as the program's log would show them.
+class QtMessageRecorder
+{
+public:
+    QtMessageRecorder() : previous(qInstallMessageHandler(&record)) { recorded().clear(); }
+    ~QtMessageRecorder() { qInstallMessageHandler(previous); }
+    QtMessageRecorder(const QtMessageRecorder &) = delete;
+    QtMessageRecorder &operator=(const QtMessageRecorder &) = delete;
+
+    static QStringList &recorded()
+    {
+        static QStringList messages;
+        return messages;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        recorded().append(message);
+    }
+
+    QtMessageHandler previous;
+};
+
+// Quitting while the service has not answered the client's close: the connection is dropped as
+// the application's event loop ends, while the application object still exists. Dropped from
+// inside the application object's destruction, Qt found nothing to connect its socket's
+// notifications to and said so.
+TEST_F(SonioxRealtimeClientTest, AClosingHandshakeUnderWayEndsWithTheApplicationsEventLoop)
+{
+    MisbehavingSpeechService silent(MisbehavingSpeechService::Conduct::stopReadingAfterUpgrade);
+    client = makeClient(silent.url());
+    ASSERT_FALSE(client->connect(key));
+    ASSERT_FALSE(runTask(client->waitUntilReady({})));
+    const QtMessageRecorder messages;
+    client->close();
+    QCoreApplication::processEvents();
+    // The service reads nothing: the handshake waits for its close.
+    const QPointer<QWebSocket> closing = qApp->findChild<QWebSocket *>();
+    ASSERT_TRUE(closing);
+
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+
+    EXPECT_FALSE(closing) << "the handshake outlived the event loop";
+    EXPECT_EQ(qApp->findChildren<QWebSocket *>().size(), 0);
+    EXPECT_EQ(QtMessageRecorder::recorded(), QStringList());
 }
 
 TEST(SonioxRealtimeEndpointTest, AcceptsOnlySecureTranscriptionURLs)

@@ -300,14 +300,17 @@ TEST_F(SpeechSessionLeaseManagerTest, ARenewedTokenOfTheSameAccountKeepsTheFetch
     EXPECT_EQ(keyOf(consume()), u"key-2"_s);
     EXPECT_EQ(requestCount(), 2u);
 
-    // A renewal of a token no longer held is another account's: nothing of the old one is kept.
+    // A renewal of a token no longer held is another account's: nothing of the old one is kept,
+    // and nothing is fetched until a dictation hands the new token over.
     processPendingEvents();
     ASSERT_EQ(requestCount(), 3u);
     manager->renewAuthToken(u"token-a"_s, u"token-b"_s);
     processPendingEvents();
     EXPECT_EQ(authorizer->cancelled, 1);
-    ASSERT_EQ(requestCount(), 4u);
-    EXPECT_TRUE(authorizer->requests[3].sessionToken == u"token-b"_s);
+    clock.advance(10min);
+    processPendingEvents();
+    EXPECT_EQ(requestCount(), 3u);
+    EXPECT_EQ(failure(consume()), Failure<QuilloCloudError>(QuilloCloudError::unauthorized));
 }
 
 TEST_F(SpeechSessionLeaseManagerTest, CancelledDictationLeavesTheLeaseForTheNextOne)
