@@ -6,6 +6,7 @@
 #include "Fakes/RunTask.h"
 #include "Fakes/ThrottledHttpsServer.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 
@@ -350,13 +351,10 @@ protected:
     {
         clock.advance(limit - 1ms);
         const auto started = clock.nextDeadline();
-        return !running.isFinished()
-            && processEventsUntil(
-                [&] {
-                    transfer.move(server);
-                    return clock.nextDeadline() > started;
-                },
-                5s);
+        return !running.isFinished() && processEventsUntil([&] {
+            transfer.move(server);
+            return clock.nextDeadline() > started;
+        });
     }
 };
 
@@ -397,8 +395,11 @@ TEST_F(CloudRequestIdleTimeOutTest, ATransferThatStopsFailsALimitAfterItsLastByt
             ASSERT_TRUE(waitAlmostTheLimitThenMove(server, transfer, running)) << "step " << step;
 
         // The server moves nothing more; what the kernels still take may move a little longer.
+        // The clock goes on in steps while the last bytes are read, until the limit passes after
+        // the last of them.
         const auto stoppedAt = clock.continuousTime();
-        for (int step = 0; step < 200 && !running.isFinished(); ++step) {
+        const QDeadlineTimer deadline(hangLimit);
+        while (!running.isFinished() && !deadline.hasExpired()) {
             clock.advance(limit / 10);
             processEventsUntil([&] { return running.isFinished(); }, 10ms);
         }

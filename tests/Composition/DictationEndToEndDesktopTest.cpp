@@ -47,10 +47,6 @@ namespace {
 
 using Toolkit = TextFieldProcess::Toolkit;
 
-// Generous limits: the whole desktop shares a loaded machine with the program and its services.
-constexpr auto startLimit = 60s;
-constexpr auto stepLimit = 60s;
-
 // The program as a user starts it, with its log lines read where it writes them: the journal
 // where one runs, else (and when a line cannot be sent to it) standard error.
 class QuilloProcess
@@ -71,9 +67,9 @@ public:
         if (process.state() == QProcess::NotRunning)
             return;
         process.terminate();
-        if (!process.waitForFinished(10'000)) {
+        if (!process.waitForFinished(hangLimitMsecs)) {
             process.kill();
-            process.waitForFinished(10'000);
+            process.waitForFinished(hangLimitMsecs);
         }
     }
 
@@ -84,7 +80,7 @@ public:
     {
         const auto started = std::chrono::system_clock::now();
         process.start();
-        if (!process.waitForStarted(10'000))
+        if (!process.waitForStarted(hangLimitMsecs))
             return false;
         if (JournalLogSink().writesToJournal()) {
             journal = std::make_unique<JournalLineReader>(pid_t(process.processId()), started);
@@ -100,7 +96,7 @@ public:
     bool quit()
     {
         process.terminate();
-        return processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 20s)
+        return processEventsUntil([&] { return process.state() == QProcess::NotRunning; })
             && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
@@ -120,17 +116,13 @@ public:
     }
 
     // Waits until a line from index `from` on matches, or the program ends.
-    bool waitForLine(const QRegularExpression &pattern, qsizetype from,
-        std::chrono::milliseconds limit = stepLimit)
+    bool waitForLine(const QRegularExpression &pattern, qsizetype from)
     {
-        return processEventsUntil(
-                   [&] {
-                       readLines();
-                       return !linesMatching(pattern, from).isEmpty()
-                           || process.state() == QProcess::NotRunning;
-                   },
-                   limit)
-            && !linesMatching(pattern, from).isEmpty();
+        return processEventsUntil([&] {
+            readLines();
+            return !linesMatching(pattern, from).isEmpty()
+                || process.state() == QProcess::NotRunning;
+        }) && !linesMatching(pattern, from).isEmpty();
     }
 
 private:
@@ -280,8 +272,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launchQuillo(style));
         ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
         // The microphone is prepared in the same step that turns the shortcut monitor on.
-        ASSERT_TRUE(quillo->waitForLine(
-            logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
+        ASSERT_TRUE(
+            quillo->waitForLine(logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
     }
 
     // Starts the program with `style` chosen, without waiting for anything.
@@ -318,8 +310,7 @@ protected:
                 const auto requests = backend.requests();
                 return std::any_of(requests.cbegin(), requests.cend(),
                     [&](const auto &request) { return request.path == path; });
-            },
-            startLimit);
+            });
     }
 
     // Starts the application and waits until it is in front with its field focused.
@@ -353,17 +344,15 @@ protected:
             logLine(u"Performance"_s, u"dictation_initialization mode=provisional .*"_s), from));
         {
             RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
-            ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }, stepLimit));
+            ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }));
             ASSERT_TRUE(feeder.succeeded());
         }
         // Half a second of the speech reached the speech service.
-        ASSERT_TRUE(processEventsUntil(
-            [&] {
-                const auto connections = speechService.connections();
-                return connections.size() > connectionsBefore
-                    && connections.back().audio().size() >= 16000;
-            },
-            stepLimit));
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto connections = speechService.connections();
+            return connections.size() > connectionsBefore
+                && connections.back().audio().size() >= 16000;
+        }));
         tapRightControl();
     }
 
@@ -434,12 +423,10 @@ TEST_F(DictationEndToEndDesktopTest, TheDictatedTextLandsInTheFieldInFrontInTheW
 
             ASSERT_NO_FATAL_FAILURE(dictate());
 
-            EXPECT_TRUE(field->waitFor(
-                u"text"_s,
+            EXPECT_TRUE(field->waitFor(u"text"_s,
                 [&](const QJsonObject &report) {
                     return report[u"text"_s].toString() == c.expected;
-                },
-                stepLimit))
+                }))
                 << "the field holds "
                 << field->state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
             ASSERT_TRUE(quillo->waitForLine(
@@ -495,12 +482,10 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
     ASSERT_TRUE(field);
     ASSERT_NO_FATAL_FAILURE(startQuillo(u"direct"_s));
     // The launch brings the main window forward.
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            const auto front = workspace.frontmostApplication();
-            return front && front->processId == quillo->processId();
-        },
-        startLimit));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto front = workspace.frontmostApplication();
+        return front && front->processId == quillo->processId();
+    }));
     ASSERT_TRUE(processEventsUntil([&] { return !watcher.registeredItems().isEmpty(); }));
     const ExportedStatusMenu menu(watcher);
     const qsizetype from = quillo->lines().size();
@@ -510,20 +495,16 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
         logLine(u"Performance"_s, u"dictation_initialization mode=provisional .*"_s), from));
     {
         RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
-        ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }, stepLimit));
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }));
     }
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            const auto connections = speechService.connections();
-            return !connections.empty() && connections.back().audio().size() >= 16000;
-        },
-        stepLimit));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto connections = speechService.connections();
+        return !connections.empty() && connections.back().audio().size() >= 16000;
+    }));
     tapRightControl();
 
-    EXPECT_TRUE(field->waitFor(
-        u"text"_s,
-        [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; },
-        stepLimit))
+    EXPECT_TRUE(field->waitFor(u"text"_s,
+        [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; }))
         << "the field holds "
         << field->state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
     EXPECT_TRUE(quillo->waitForLine(
@@ -550,7 +531,7 @@ TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDeliv
             ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
         if (round % 3 == 1) {
             const auto pressAt = launchedAt + 1600ms + (round / 3) * 25ms;
-            processEventsUntil([&] { return std::chrono::steady_clock::now() >= pressAt; }, 5s);
+            processEventsUntil([&] { return std::chrono::steady_clock::now() >= pressAt; });
         }
 
         ASSERT_NO_FATAL_FAILURE(dictate());
