@@ -74,7 +74,7 @@ protected:
             return processEventsUntil(
                 [&] { return accountClient->refreshedTokens.size() > before; });
         processPendingEvents();
-        runTask(asyncKeychain->readAuthToken());
+        (void)runTask(asyncKeychain->readAuthToken());
         processPendingEvents();
         return accountClient->refreshedTokens.size() > before;
     }
