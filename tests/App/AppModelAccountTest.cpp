@@ -1,5 +1,6 @@
 #include "App/AppModel.h"
 
+#include "Backend/AsyncTokenStore.h"
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
@@ -62,14 +63,25 @@ protected:
     }
 
     // Advances the clock by `by`; true when another refresh is asked for. A refresh starts with
-    // a keyring read on a worker thread: one expected is waited for, one not expected is given a
-    // moment to show up.
+    // a keyring read on the keyring's one worker thread: one expected is waited for; for one not
+    // expected, a read of the test's own is queued behind whatever the model queued, and once it
+    // is back, so is every read queued before it.
     bool refreshesAfter(std::chrono::nanoseconds by, bool expected)
     {
         const auto before = accountClient->refreshedTokens.size();
         clock.advance(by);
-        return processEventsUntil([&] { return accountClient->refreshedTokens.size() > before; },
-            expected ? hangLimit : std::chrono::milliseconds(200));
+        if (expected)
+            return processEventsUntil(
+                [&] { return accountClient->refreshedTokens.size() > before; });
+        processPendingEvents();
+        (void)runTask(asyncKeychain->readAuthToken());
+        processPendingEvents();
+        return accountClient->refreshedTokens.size() > before;
+    }
+
+    void adjustServices(AppModel::Services &services) override
+    {
+        asyncKeychain = services.asyncKeychain;
     }
 
     void expectSignedOutTexts(const AppModel &model)
@@ -85,6 +97,9 @@ protected:
         EXPECT_FALSE(vocabularyStore->currentSession());
         EXPECT_FALSE(leaseManager->authToken);
     }
+
+    // The keyring of the model made last.
+    std::shared_ptr<AsyncTokenStore> asyncKeychain;
 };
 
 } // namespace Quillo

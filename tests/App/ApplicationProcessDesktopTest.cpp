@@ -1,9 +1,9 @@
+#include "Fakes/EventLoop.h"
 #include "Fakes/PulseAudioTestModule.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,14 +29,11 @@ bool catchesSignal(qint64 pid, int signalNumber)
 
 bool waitUntilCatching(const QProcess &process, int signalNumber)
 {
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        if (process.state() != QProcess::Running)
-            return false;
-        if (catchesSignal(process.processId(), signalNumber))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
+    processEventsUntil([&] {
+        return process.state() != QProcess::Running
+            || catchesSignal(process.processId(), signalNumber);
+    });
+    return process.state() == QProcess::Running && catchesSignal(process.processId(), signalNumber);
 }
 
 // The shared libraries the process `pid` has mapped whose file names contain `part`.
@@ -64,19 +61,17 @@ TEST(ApplicationProcess, StartsOnTheDesktopWaitsLightlyAndQuitsCleanlyOnSigterm)
     quillo.setProgram(QCoreApplication::applicationDirPath() + u"/quillo"_s);
     quillo.setProcessChannelMode(QProcess::ForwardedChannels);
     quillo.start();
-    ASSERT_TRUE(quillo.waitForStarted(10'000));
+    ASSERT_TRUE(quillo.waitForStarted(hangLimitMsecs));
     ASSERT_TRUE(waitUntilCatching(quillo, SIGTERM)) << "quillo exited or never handled SIGTERM";
-    for (int attempt = 0;
-         attempt < 200 && PulseAudioTestModule::clientsOfProcess(quillo.processId()) == 0;
-         ++attempt)
-        QThread::msleep(50);
+    processEventsUntil(
+        [&] { return PulseAudioTestModule::clientsOfProcess(quillo.processId()) != 0; });
     EXPECT_EQ(PulseAudioTestModule::clientsOfProcess(quillo.processId()), 1);
     EXPECT_EQ(mappedLibraries(quillo.processId(), u"libavcodec"_s), QStringList {});
     EXPECT_EQ(mappedLibraries(quillo.processId(), u"libavformat"_s), QStringList {});
 
     ::kill(pid_t(quillo.processId()), SIGTERM);
 
-    ASSERT_TRUE(quillo.waitForFinished(10'000));
+    ASSERT_TRUE(quillo.waitForFinished(hangLimitMsecs));
     EXPECT_EQ(quillo.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(quillo.exitCode(), 0);
 }

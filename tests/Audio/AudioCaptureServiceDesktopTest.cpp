@@ -91,12 +91,10 @@ protected:
             EXPECT_TRUE(feeder.succeeded());
         }
         // The last pieces pass through the server.
-        processEventsUntil(
-            [&] {
-                const std::lock_guard guard(lock);
-                return received >= expectedBytes;
-            },
-            5s);
+        processEventsUntil([&] {
+            const std::lock_guard guard(lock);
+            return received >= expectedBytes;
+        });
         service.stop();
         const std::lock_guard guard(lock);
         return chunks;

@@ -49,8 +49,7 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
     ASSERT_TRUE(sound);
     RunningTask<void> playing(player.play(sound));
     EXPECT_TRUE(processEventsUntil(
-        [&] { return PulseAudioTestModule::playingStreamCount() > 0 || playing.isFinished(); },
-        5s));
+        [&] { return PulseAudioTestModule::playingStreamCount() > 0 || playing.isFinished(); }));
     EXPECT_GT(PulseAudioTestModule::playingStreamCount(), 0)
         << "the chime reached the sound server";
     // The chime's stream asks the output for the short latency its end is reported by.
@@ -59,9 +58,8 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
         ASSERT_TRUE(latency);
         EXPECT_LE(*latency, 25000);
     }
-    playing.wait(5s);
-    EXPECT_TRUE(
-        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }, 5s))
+    playing.wait();
+    EXPECT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }))
         << "the stream goes once the chime has played out";
 }
 
@@ -73,18 +71,14 @@ TEST(AudioCuePlayerDesktopTest, AClipGoneWhileItsChimeDrainsHearsNothingMore)
     const QString chime = ResourceBundle::directory() + u"/begin_record.wav"_s;
     std::unique_ptr<SoundClip> first = loader.loadSoundClip(chime);
     ASSERT_TRUE(first && first->start());
-    ASSERT_TRUE(
-        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() > 0; }, 5s));
+    ASSERT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() > 0; }));
     first.reset();
-    ASSERT_TRUE(
-        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }, 5s));
+    ASSERT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }));
 
     const std::unique_ptr<SoundClip> second = loader.loadSoundClip(chime);
     ASSERT_TRUE(second && second->start());
-    ASSERT_TRUE(
-        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() > 0; }, 5s));
-    EXPECT_TRUE(
-        processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }, 5s))
+    ASSERT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() > 0; }));
+    EXPECT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }))
         << "the second chime plays out";
 }
 
@@ -117,7 +111,7 @@ TEST(AudioCuePlayerDesktopTest, WithoutASoundServerTheCueEndsAtOnce)
             std::make_shared<PulseAudioConnection>("unix:/nonexistent/pulse/native")),
         clock);
     RunningTask<void> playing(player.play(player.startSound()));
-    playing.wait(5s);
+    playing.wait();
     EXPECT_EQ(clock.pendingAlarms(), 0u) << "nothing waits for a cue that never started";
 }
 

@@ -37,7 +37,7 @@ protected:
     // Lets the server's notice arrive, then lets the debounce pass.
     bool settleAfterNotice()
     {
-        if (!processEventsUntil([&] { return clock.pendingAlarms() > 0; }, 5s))
+        if (!processEventsUntil([&] { return clock.pendingAlarms() > 0; }))
             return false;
         clock.advance(AudioInputDeviceManager::refreshDelay);
         QCoreApplication::processEvents();
@@ -83,7 +83,7 @@ TEST_F(AudioInputDeviceManagerDesktopTest,
 
     usb.unload();
     ASSERT_TRUE(settleAfterNotice());
-    ASSERT_TRUE(processEventsUntil([&] { return !changes.empty(); }, 5s));
+    ASSERT_TRUE(processEventsUntil([&] { return !changes.empty(); }));
     EXPECT_EQ(changes[0], AudioInputRouteChange::selectedDeviceRemoved(u"UsbMic"_s, defaultID));
     EXPECT_EQ(manager.selectedUID(), std::nullopt);
     EXPECT_FALSE(userDefaults.object(PreferenceKey::selectedAudioInputDeviceUID));
@@ -91,7 +91,7 @@ TEST_F(AudioInputDeviceManagerDesktopTest,
 
     ASSERT_TRUE(usb.load());
     ASSERT_TRUE(settleAfterNotice());
-    ASSERT_TRUE(processEventsUntil([&] { return listed(manager, usbMicrophone).has_value(); }, 5s));
+    ASSERT_TRUE(processEventsUntil([&] { return listed(manager, usbMicrophone).has_value(); }));
     EXPECT_EQ(manager.selectedUID(), std::nullopt);
     EXPECT_EQ(changes.size(), 1u);
     manager.stopMonitoring();

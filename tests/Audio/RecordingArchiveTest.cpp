@@ -81,7 +81,7 @@ std::map<QString, QString> probe(const QString &path)
         {u"-v"_s, u"error"_s, u"-show_entries"_s,
             u"stream=codec_name,profile,sample_rate,channels,duration_ts"_s, u"-of"_s,
             u"default=noprint_wrappers=1"_s, path});
-    ffprobe.waitForFinished();
+    ffprobe.waitForFinished(hangLimitMsecs);
     std::map<QString, QString> fields;
     for (const QString &line : QString::fromUtf8(ffprobe.readAllStandardOutput()).split(u'\n')) {
         const qsizetype equals = line.indexOf(u'=');
@@ -98,7 +98,7 @@ QByteArray decode(const QString &path)
     ffmpeg.start(u"ffmpeg"_s,
         {u"-v"_s, u"error"_s, u"-i"_s, path, u"-f"_s, u"s16le"_s, u"-ar"_s, u"16000"_s, u"-ac"_s,
             u"1"_s, u"-"_s});
-    ffmpeg.waitForFinished();
+    ffmpeg.waitForFinished(hangLimitMsecs);
     return ffmpeg.readAllStandardOutput();
 }
 

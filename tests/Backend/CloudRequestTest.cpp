@@ -8,6 +8,7 @@
 #include "Fakes/ThrottledRelay.h"
 #include "Platform/Linux/ProcSocketSendBuffers.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QTcpServer>
 
@@ -349,7 +350,8 @@ protected:
     // move, until the request ends or twenty limits have passed.
     void runClockUntilFinished(const RunningTask<SendResult> &running)
     {
-        for (int step = 0; step < 200 && !running.isFinished(); ++step) {
+        const QDeadlineTimer deadline(hangLimit);
+        while (!running.isFinished() && !deadline.hasExpired()) {
             clock.advance(limit / 10);
             processEventsUntil([&] { return running.isFinished(); }, 10ms);
         }
@@ -362,13 +364,10 @@ protected:
     {
         clock.advance(limit - 1ms);
         const auto started = clock.nextDeadline();
-        return !running.isFinished()
-            && processEventsUntil(
-                [&] {
-                    transfer.move(server);
-                    return clock.nextDeadline() > started;
-                },
-                5s);
+        return !running.isFinished() && processEventsUntil([&] {
+            transfer.move(server);
+            return clock.nextDeadline() > started;
+        });
     }
 };
 
@@ -409,6 +408,8 @@ TEST_F(CloudRequestIdleTimeOutTest, ATransferThatStopsFailsALimitAfterItsLastByt
             ASSERT_TRUE(waitAlmostTheLimitThenMove(server, transfer, running)) << "step " << step;
 
         // The server moves nothing more; what the kernels still take may move a little longer.
+        // The clock goes on in steps while the last bytes are read, until the limit passes after
+        // the last of them.
         const auto stoppedAt = clock.continuousTime();
         runClockUntilFinished(running);
         ASSERT_TRUE(running.isFinished());

@@ -49,10 +49,6 @@ namespace {
 
 using Toolkit = TextFieldProcess::Toolkit;
 
-// Generous limits: the whole desktop shares a loaded machine with the program and its services.
-constexpr auto startLimit = 60s;
-constexpr auto stepLimit = 60s;
-
 // The program as a user starts it, with its log lines read where it writes them: the journal
 // where one runs, else (and when a line cannot be sent to it) standard error.
 class QuilloProcess
@@ -73,9 +69,9 @@ public:
         if (process.state() == QProcess::NotRunning)
             return;
         process.terminate();
-        if (!process.waitForFinished(10'000)) {
+        if (!process.waitForFinished(hangLimitMsecs)) {
             process.kill();
-            process.waitForFinished(10'000);
+            process.waitForFinished(hangLimitMsecs);
         }
     }
 
@@ -86,7 +82,7 @@ public:
     {
         const auto started = std::chrono::system_clock::now();
         process.start();
-        if (!process.waitForStarted(10'000))
+        if (!process.waitForStarted(hangLimitMsecs))
             return false;
         if (JournalLogSink().writesToJournal()) {
             journal = std::make_unique<JournalLineReader>(pid_t(process.processId()), started);
@@ -102,7 +98,7 @@ public:
     bool quit()
     {
         process.terminate();
-        return processEventsUntil([&] { return process.state() == QProcess::NotRunning; }, 20s)
+        return processEventsUntil([&] { return process.state() == QProcess::NotRunning; })
             && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     }
 
@@ -122,17 +118,13 @@ public:
     }
 
     // Waits until a line from index `from` on matches, or the program ends.
-    bool waitForLine(const QRegularExpression &pattern, qsizetype from,
-        std::chrono::milliseconds limit = stepLimit)
+    bool waitForLine(const QRegularExpression &pattern, qsizetype from)
     {
-        return processEventsUntil(
-                   [&] {
-                       readLines();
-                       return !linesMatching(pattern, from).isEmpty()
-                           || process.state() == QProcess::NotRunning;
-                   },
-                   limit)
-            && !linesMatching(pattern, from).isEmpty();
+        return processEventsUntil([&] {
+            readLines();
+            return !linesMatching(pattern, from).isEmpty()
+                || process.state() == QProcess::NotRunning;
+        }) && !linesMatching(pattern, from).isEmpty();
     }
 
 private:
@@ -321,8 +313,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(launchQuillo(style));
         ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
         // The microphone is prepared in the same step that turns the shortcut monitor on.
-        ASSERT_TRUE(quillo->waitForLine(
-            logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
+        ASSERT_TRUE(
+            quillo->waitForLine(logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
     }
 
     // Starts the program with `style` chosen, without waiting for anything.
@@ -352,7 +344,7 @@ protected:
     bool waitForRestoredSession() { return waitForRequest(u"api/quillo/v1/vocabulary/terms"_s); }
 
     // Waits until the backend has received a request for `path`, at most `limit`.
-    bool waitForRequest(const QString &path, std::chrono::milliseconds limit = startLimit)
+    bool waitForRequest(const QString &path, std::chrono::milliseconds limit = hangLimit)
     {
         return processEventsUntil(
             [&] {
@@ -396,17 +388,15 @@ protected:
             logLine(u"Performance"_s, u"dictation_initialization mode=provisional .*"_s), from));
         {
             RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
-            ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }, stepLimit));
+            ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }));
             ASSERT_TRUE(feeder.succeeded());
         }
         // Half a second of the speech reached the speech service.
-        ASSERT_TRUE(processEventsUntil(
-            [&] {
-                const auto connections = speechService.connections();
-                return connections.size() > connectionsBefore
-                    && connections.back().audio().size() >= 16000;
-            },
-            stepLimit));
+        ASSERT_TRUE(processEventsUntil([&] {
+            const auto connections = speechService.connections();
+            return connections.size() > connectionsBefore
+                && connections.back().audio().size() >= 16000;
+        }));
         tapRightControl();
     }
 
@@ -416,8 +406,7 @@ protected:
     {
         EXPECT_TRUE(field.waitFor(
             u"text"_s,
-            [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; },
-            stepLimit))
+            [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; }))
             << "the field holds "
             << field.state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
         EXPECT_TRUE(quillo->waitForLine(
@@ -431,8 +420,7 @@ protected:
             [&] {
                 const auto front = workspace.frontmostApplication();
                 return front && front->processId == quillo->processId();
-            },
-            startLimit);
+            });
     }
 
     // The clipboard's types and their data, as another application reads them.
@@ -502,12 +490,10 @@ TEST_F(DictationEndToEndDesktopTest, TheDictatedTextLandsInTheFieldInFrontInTheW
 
             ASSERT_NO_FATAL_FAILURE(dictate());
 
-            EXPECT_TRUE(field->waitFor(
-                u"text"_s,
+            EXPECT_TRUE(field->waitFor(u"text"_s,
                 [&](const QJsonObject &report) {
                     return report[u"text"_s].toString() == c.expected;
-                },
-                stepLimit))
+                }))
                 << "the field holds "
                 << field->state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
             ASSERT_TRUE(quillo->waitForLine(
@@ -573,14 +559,12 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
         logLine(u"Performance"_s, u"dictation_initialization mode=provisional .*"_s), from));
     {
         RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
-        ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }, stepLimit));
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }));
     }
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            const auto connections = speechService.connections();
-            return !connections.empty() && connections.back().audio().size() >= 16000;
-        },
-        stepLimit));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto connections = speechService.connections();
+        return !connections.empty() && connections.back().audio().size() >= 16000;
+    }));
     tapRightControl();
 
     expectSpokenIn(*field, from);
@@ -606,7 +590,7 @@ TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDeliv
             ASSERT_TRUE(waitForRestoredSession()) << "the session was never restored";
         if (round % 3 == 1) {
             const auto pressAt = launchedAt + 1600ms + (round / 3) * 25ms;
-            processEventsUntil([&] { return std::chrono::steady_clock::now() >= pressAt; }, 5s);
+            processEventsUntil([&] { return std::chrono::steady_clock::now() >= pressAt; });
         }
 
         ASSERT_NO_FATAL_FAILURE(dictate());
@@ -633,7 +617,7 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
     ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
     ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
     ASSERT_TRUE(quillo->waitForLine(
-        logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0, startLimit));
+        logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
     ASSERT_TRUE(waitUntilQuilloInFront());
     const auto field = launch({.field = u"line"_s});
     ASSERT_TRUE(field);
@@ -642,7 +626,7 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
 
     ASSERT_NO_FATAL_FAILURE(dictate([&] {
         ASSERT_TRUE(processEventsUntil(
-            [&] { return showsPanel(keyboard, quillo->processId()); }, stepLimit))
+            [&] { return showsPanel(keyboard, quillo->processId()); }))
             << "no voice bar while the account is checked";
         EXPECT_FALSE(waitForRequest(u"api/quillo/v1/speech/sessions"_s, 0ms));
         confirmation->open();

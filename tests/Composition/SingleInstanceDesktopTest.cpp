@@ -42,7 +42,7 @@ protected:
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::ForwardedChannels);
         process.start(QCoreApplication::applicationDirPath() + u"/quillo"_s, arguments);
-        ASSERT_TRUE(process.waitForStarted(10'000));
+        ASSERT_TRUE(process.waitForStarted(hangLimitMsecs));
     }
 
     static bool finishes(QProcess &process)

@@ -1,5 +1,7 @@
 #include "Emulators/DevelopmentCertificates.h"
 
+#include "Fakes/EventLoop.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -29,7 +31,7 @@ void runOpenssl(const QString &directory, const QStringList &arguments)
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     process.start(u"openssl"_s, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+    if (!process.waitForFinished(hangLimitMsecs) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)
         qFatal("DevelopmentCertificates: openssl %s failed", qPrintable(arguments.value(0)));
 }

@@ -2,6 +2,7 @@
 
 #include "Emulators/DevelopmentCertificates.h"
 #include "Emulators/WebSocketFraming.h"
+#include "Fakes/EventLoop.h"
 #include "Support/Clock.h"
 
 #include <QHostAddress>
@@ -28,8 +29,9 @@ const QString servicePath = u"/transcribe-websocket"_s;
 
 // Generous for any upgrade request; bounds a runaway client.
 constexpr qsizetype maximumUpgradeRequestSize = 64 * 1024;
-// How long the service waits, once it sent its close, for the client to end the connection.
-constexpr std::chrono::milliseconds closingLimit {2000};
+// How long the service waits, once it sent its close, for the client to end the connection: a
+// client that does not end it is a hang, whatever the machine's speed.
+constexpr std::chrono::milliseconds closingLimit = hangLimit;
 
 // The emulator's own refusals all carry one request id, so that tests can name it.
 nlohmann::json errorObject(int code, const char *type, const char *message)
@@ -274,9 +276,11 @@ public:
     {
         session.serviceClosed = true;
         session.socket->write(WebSocketFraming::serverFrame(0x8, WebSocketFraming::normalClosure));
-        QTimer::singleShot(closingLimit, session.socket, [socket = session.socket] {
-            if (socket)
-                socket->disconnectFromHost();
+        QTimer::singleShot(closingLimit, session.socket, [&session] {
+            if (session.socket && session.record.isOpen) {
+                session.record.endedByService = true;
+                session.socket->disconnectFromHost();
+            }
         });
     }
 

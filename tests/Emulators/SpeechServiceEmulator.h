@@ -43,6 +43,8 @@ struct EmulatedConnection
     // closed.
     int closeFrames = 0;
     bool isOpen = true;
+    // The service ended the connection itself, the client having left it open after the close.
+    bool endedByService = false;
 
     // The binary frames' bytes, in order.
     QByteArray audio() const;
@@ -55,8 +57,8 @@ struct EmulatedConnection
 // replies, the finalize request with a final "<fin>", and the empty text frame with
 // {"finished": true}. Refusals are error objects followed by a close, as the service does.
 // Every frame is recorded. A client's close is answered with the service's; once it sent its
-// close, the service reads on until the client ends the connection (or two seconds passed), so
-// that whatever a client sends after its close frame is seen.
+// close, the service reads on until the client ends the connection (or the tests' hang limit
+// passed), so that whatever a client sends after its close frame is seen.
 class SpeechServiceEmulator : public QObject
 {
     Q_OBJECT

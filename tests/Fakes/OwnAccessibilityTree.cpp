@@ -29,7 +29,7 @@ std::optional<QList<QVariant>> ask(const QDBusConnection &bus, const QString &se
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    QDBusPendingCall pending = bus.asyncCall(message, 5000);
+    QDBusPendingCall pending = bus.asyncCall(message, hangLimitMsecs);
     if (!processEventsUntil([&] { return pending.isFinished(); }))
         return std::nullopt;
     const QDBusMessage reply = pending.reply();

@@ -38,8 +38,8 @@ PrivateSoundServer::~PrivateSoundServer()
 bool PrivateSoundServer::start()
 {
     process.start();
-    return process.waitForStarted(5000)
-        && processEventsUntil([this] { return QFile::exists(socketPath()); }, 10s)
+    return process.waitForStarted(hangLimitMsecs)
+        && processEventsUntil([this] { return QFile::exists(socketPath()); })
         && process.state() == QProcess::Running;
 }
 
@@ -48,7 +48,7 @@ void PrivateSoundServer::stop()
     if (process.state() == QProcess::NotRunning)
         return;
     process.terminate();
-    process.waitForFinished(5000);
+    process.waitForFinished(hangLimitMsecs);
     QFile::remove(socketPath());
 }
 

@@ -1,5 +1,7 @@
 #include "Fakes/PulseAudioTestModule.h"
 
+#include "Fakes/EventLoop.h"
+
 #include <QProcess>
 
 using namespace Qt::StringLiterals;
@@ -37,7 +39,7 @@ QString PulseAudioTestModule::pactl(const QStringList &arguments)
 {
     QProcess process;
     process.start(u"pactl"_s, arguments);
-    process.waitForFinished();
+    process.waitForFinished(hangLimitMsecs);
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return {};
     return QString::fromUtf8(process.readAllStandardOutput());

@@ -1,5 +1,7 @@
 #include "Fakes/RealTimeFeeder.h"
 
+#include "Fakes/EventLoop.h"
+
 #include <QProcess>
 
 #include <fcntl.h>
@@ -24,8 +26,8 @@ QByteArray spokenEnglish(const QString &text, int rate)
             u"1"_s, u"-b"_s, u"16"_s, u"-e"_s, u"signed-integer"_s, u"-"_s});
     // The resampler's output is read while waiting for it; waiting for the voice first would
     // leave it blocked on a full pipe.
-    resample.waitForFinished();
-    voice.waitForFinished();
+    resample.waitForFinished(hangLimitMsecs);
+    voice.waitForFinished(hangLimitMsecs);
     return resample.readAllStandardOutput();
 }
 

@@ -1,5 +1,7 @@
 #include "Fakes/SessionBusReply.h"
 
+#include "Fakes/EventLoop.h"
+
 #include <QProcess>
 
 using namespace Qt::StringLiterals;
@@ -13,7 +15,7 @@ QString sessionBusReply(const QString &service, const QString &path, const QStri
     send.start(u"dbus-send"_s,
         QStringList {u"--session"_s, u"--print-reply"_s, u"--dest="_s + service, path, method}
             + arguments);
-    send.waitForFinished(10'000);
+    send.waitForFinished(hangLimitMsecs);
     return QString::fromUtf8(send.readAllStandardOutput());
 }
 

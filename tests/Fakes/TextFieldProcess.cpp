@@ -27,9 +27,9 @@ TextFieldProcess::~TextFieldProcess()
         return;
     process.write("quit\n");
     process.closeWriteChannel();
-    if (!process.waitForFinished(5000)) {
+    if (!process.waitForFinished(hangLimitMsecs)) {
         process.kill();
-        process.waitForFinished(5000);
+        process.waitForFinished(hangLimitMsecs);
     }
 }
 
@@ -64,7 +64,7 @@ bool TextFieldProcess::start(std::chrono::milliseconds limit)
     environment.insert(u"GDK_DEBUG"_s, u"gl-disable"_s);
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
-    if (!process.waitForStarted(10000)) {
+    if (!process.waitForStarted(hangLimitMsecs)) {
         error = u"cannot start %1: %2"_s.arg(program, process.errorString());
         return false;
     }
@@ -106,10 +106,9 @@ std::optional<QJsonObject> TextFieldProcess::clipboardTypes()
     QProcess reader;
     reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     reader.start(qtProgram(), {u"--dump-clipboard"_s});
-    if (!processEventsUntil(
-            [&] { return reader.state() == QProcess::NotRunning; }, std::chrono::seconds(20))) {
+    if (!processEventsUntil([&] { return reader.state() == QProcess::NotRunning; })) {
         reader.kill();
-        reader.waitForFinished();
+        reader.waitForFinished(hangLimitMsecs);
         return std::nullopt;
     }
     const QJsonDocument dump = QJsonDocument::fromJson(reader.readAllStandardOutput());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Fakes/EventLoop.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
@@ -43,13 +45,13 @@ public:
 
     // Starts it and waits until its window is active with the field focused; false when it did
     // not get that far (the reason is in `failure`).
-    bool start(std::chrono::milliseconds limit = std::chrono::seconds(30));
+    bool start(std::chrono::milliseconds limit = hangLimit);
     // Waits until the window manager has this application in front and `focus` finds its
     // focused field, asking it each second to come to the front again while it is not (the
     // window manager may turn down an activation that comes too early); false when that did not
     // happen within `limit` (what was in front instead is in `failure`).
     bool waitUntilInFront(Workspace &workspace, AccessibilityFocus &focus,
-        std::chrono::milliseconds limit = std::chrono::seconds(10));
+        std::chrono::milliseconds limit = hangLimit);
     qint64 processId() const { return pid; }
     const QString &failure() const { return error; }
 
@@ -62,7 +64,7 @@ public:
     // for it while processing this thread's events.
     std::optional<QJsonObject> waitFor(const QString &event,
         const std::function<bool(const QJsonObject &)> &accept = {},
-        std::chrono::milliseconds limit = std::chrono::seconds(10));
+        std::chrono::milliseconds limit = hangLimit);
     // Asks the field program for its text and caret and waits for the answer.
     std::optional<QJsonObject> state();
     // Every report so far.

@@ -179,7 +179,7 @@ TEST_F(MainMenuDesktopTest, EditEntriesActOnTheFocusedField)
     EXPECT_EQ(first->selectedText(), u"hello world"_s);
     menu->perform(C::copy);
     EXPECT_TRUE(processEventsUntil(
-        [] { return QGuiApplication::clipboard()->text() == u"hello world"_s; }, 5s));
+        [] { return QGuiApplication::clipboard()->text() == u"hello world"_s; }));
 
     focus(*second);
     menu->perform(C::paste);
@@ -299,8 +299,7 @@ TEST_F(MainMenuDesktopTest, TheAboutPanelsTitleBarShowsItsWholeTitle)
                 shown = matchesReferenceScreenshot(picture, u"Panels/Screenshots"_s,
                     QString::fromLatin1(c.reference), channelTolerance);
                 return bool(shown);
-            },
-            5s);
+            });
         EXPECT_TRUE(shown);
     }
 }
@@ -308,14 +307,14 @@ TEST_F(MainMenuDesktopTest, TheAboutPanelsTitleBarShowsItsWholeTitle)
 TEST_F(MainMenuDesktopTest, WindowEntriesMinimiseOrCloseTheActiveWindowAndHideLeavesThePanels)
 {
     menu->perform(C::minimize);
-    EXPECT_TRUE(processEventsUntil([&] { return window->isMinimized(); }, 5s));
+    EXPECT_TRUE(processEventsUntil([&] { return window->isMinimized(); }));
 
     window->showNormal();
     present(*window);
     menu->action(C::close)->trigger();
     EXPECT_FALSE(window->isVisible());
     // Without an active window of ours there is nothing to minimise or close.
-    processEventsUntil([] { return QApplication::activeWindow() == nullptr; }, 2s);
+    EXPECT_TRUE(processEventsUntil([] { return QApplication::activeWindow() == nullptr; }));
     menu->refresh();
     EXPECT_FALSE(menu->action(C::close)->isEnabled());
 
@@ -352,11 +351,11 @@ TEST_F(MainMenuDesktopTest, KeyChordsWorkInEveryWindowGivenThemAndLeaveTextField
     };
     // The field selects its own text; the menu's entry has nothing to add.
     chord("a");
-    EXPECT_TRUE(processEventsUntil([&] { return field->selectedText() == u"chosen"_s; }, 5s));
+    EXPECT_TRUE(processEventsUntil([&] { return field->selectedText() == u"chosen"_s; }));
     chord("q");
-    EXPECT_TRUE(processEventsUntil([&] { return calls == QStringList {u"quit"_s}; }, 5s));
+    EXPECT_TRUE(processEventsUntil([&] { return calls == QStringList {u"quit"_s}; }));
     chord("w");
-    EXPECT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }, 5s));
+    EXPECT_TRUE(processEventsUntil([&] { return !settings.isVisible(); }));
     XCloseDisplay(display);
 }
 
@@ -366,7 +365,7 @@ QImage barWithOpenMenu(QMenuBar &bar, int index)
     QAction *menuAction = bar.actions().value(index);
     bar.setActiveAction(menuAction);
     QMenu *open = menuAction->menu();
-    if (!processEventsUntil([&] { return open->isVisible(); }, 5s))
+    if (!processEventsUntil([&] { return open->isVisible(); }))
         return {};
     processPendingEvents();
     const QImage barImage = bar.grab().toImage();

@@ -269,8 +269,7 @@ TEST_F(PanelWindowsDesktopTest, AShownBarIsPlacedAgainWhenItsScreenChangesSize)
     ASSERT_EQ(panel.geometry().bottom(), usableArea().bottom() - 1);
 
     setXScreenMode(smaller, true);
-    const bool shrunk
-        = processEventsUntil([&] { return screen->geometry().size() == smaller; }, 10s);
+    const bool shrunk = processEventsUntil([&] { return screen->geometry().size() == smaller; });
     if (shrunk)
         processPendingEvents();
     const QRect shrunkArea = usableArea();
@@ -284,8 +283,7 @@ TEST_F(PanelWindowsDesktopTest, AShownBarIsPlacedAgainWhenItsScreenChangesSize)
     EXPECT_EQ(shrunkPlace.center().x(), shrunkArea.center().x());
 
     // Hidden, it stays where it was: the next show places it.
-    ASSERT_TRUE(
-        processEventsUntil([&] { return screen->geometry().size() == original; }, 10s));
+    ASSERT_TRUE(processEventsUntil([&] { return screen->geometry().size() == original; }));
     processPendingEvents();
     EXPECT_EQ(panel.geometry(), shrunkPlace);
 }
@@ -392,7 +390,7 @@ TEST_F(PanelWindowsDesktopTest, ClickingTheBarLeavesTheOtherApplicationsFieldFoc
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
-    EXPECT_TRUE(processEventsUntil([&] { return cancels == 1; }, 5s));
+    EXPECT_TRUE(processEventsUntil([&] { return cancels == 1; }));
 
     EwmhWorkspace workspace;
     const auto front = workspace.frontmostApplication();

@@ -49,7 +49,7 @@ public:
     // cannot be reached.
     QList<Element> read(QObject &window, int depth)
     {
-        const auto deadline = [] { return std::chrono::steady_clock::now() + 5s; };
+        const auto deadline = [] { return std::chrono::steady_clock::now() + hangLimit; };
         QList<Element> found;
         const auto applications
             = RunningTask(AtspiBusElement::desktop().children(deadline())).wait();
@@ -75,7 +75,7 @@ private:
     {
         if (depth == 0)
             return;
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        const auto deadline = std::chrono::steady_clock::now() + hangLimit;
         const auto children = RunningTask(element.children(deadline)).wait();
         for (const AtspiBusElement &child : children.value_or(QList<AtspiBusElement> {})) {
             const QString path
@@ -93,7 +93,7 @@ private:
         QDBusMessage get = QDBusMessage::createMethodCall(
             element.service(), element.path(), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
         get << u"org.a11y.atspi.Accessible"_s << u"Name"_s;
-        const QDBusPendingCall call = bus->asyncCall(get, 5000);
+        const QDBusPendingCall call = bus->asyncCall(get, hangLimitMsecs);
         processEventsUntil([&] { return call.isFinished(); });
         const QDBusPendingReply<QDBusVariant> reply = call;
         return reply.isValid() ? reply.value().variant().toString() : QString();

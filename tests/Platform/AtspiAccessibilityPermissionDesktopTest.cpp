@@ -12,8 +12,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr std::chrono::seconds settleLimit {5};
-
 bool setAtspiEnabled(bool enabled)
 {
     return QProcess::execute(u"dbus-send"_s,
@@ -34,13 +32,13 @@ TEST(AtspiAccessibilityPermissionDesktopTest, FollowsTheAtspiStatusAndRequesting
 {
     const AtspiEnabledAfterwards restore;
     AtspiAccessibilityPermission permission;
-    EXPECT_TRUE(processEventsUntil([&] { return permission.isGranted(); }, settleLimit));
+    EXPECT_TRUE(processEventsUntil([&] { return permission.isGranted(); }));
 
     ASSERT_TRUE(setAtspiEnabled(false));
-    EXPECT_TRUE(processEventsUntil([&] { return !permission.isGranted(); }, settleLimit));
+    EXPECT_TRUE(processEventsUntil([&] { return !permission.isGranted(); }));
 
     permission.request();
-    EXPECT_TRUE(processEventsUntil([&] { return permission.isGranted(); }, settleLimit));
+    EXPECT_TRUE(processEventsUntil([&] { return permission.isGranted(); }));
 }
 
 TEST(AtspiAccessibilityPermissionDesktopTest, WithoutAUsableDisplayItIsNeverGranted)

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         permission = std::make_shared<AtspiAccessibilityPermission>();
-        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }, 10s));
+        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }));
         focus = std::make_shared<AtspiFocusTracker>();
         ASSERT_TRUE(focus->isListening());
         service = std::make_unique<AtspiAskSelectionService>(
@@ -41,20 +41,40 @@ protected:
             QCoreApplication::applicationPid());
     }
 
-    // Starts the application and waits until it is in front with its field focused.
+    // Starts the application and waits until it is in front with its field focused and holding
+    // its text.
     std::unique_ptr<TextFieldProcess> launch(TextFieldProcess::Options options)
     {
+        const QString text = options.text;
         auto program = std::make_unique<TextFieldProcess>(std::move(options));
         if (!program->start()) {
             ADD_FAILURE() << program->failure().toStdString();
             return nullptr;
         }
-        EXPECT_TRUE(program->waitUntilInFront(*workspace, *focus))
-            << program->failure().toStdString();
+        if (!program->waitUntilInFront(*workspace, *focus)) {
+            ADD_FAILURE() << program->failure().toStdString();
+            return nullptr;
+        }
+        EXPECT_EQ(fieldText(*program), text);
         return program;
     }
 
-    CaptureResult capture() { return runTask(service->capture({})); }
+    // A capture that reached the field. A capture's reads share one messaging time-out, and an
+    // application that does not answer within it, or was slow to answer just before, leaves the
+    // selection unavailable. On a loaded machine the field itself can be that slow, so such a
+    // capture is made again until the field answers; every field of these tests answers with a
+    // selection, a caret or a failure.
+    CaptureResult capture()
+    {
+        CaptureResult result = runTask(service->capture({}));
+        processEventsUntil([&] {
+            if (!result || result.value().availability != Availability::unavailable)
+                return true;
+            result = runTask(service->capture({}));
+            return false;
+        });
+        return result;
+    }
 
     // The context of a capture that must succeed.
     AskSelectionContext captured()
@@ -261,8 +281,7 @@ TEST_F(AtspiAskSelectionServiceDesktopTest, AnEditAfterTheCaptureEndsTheTargetFo
 
         program->send("type x");
         ASSERT_TRUE(program->waitFor(u"text"_s));
-        EXPECT_TRUE(
-            processEventsUntil([&] { return !runTask(context.target->checkValidity()); }, 5s));
+        EXPECT_TRUE(processEventsUntil([&] { return !runTask(context.target->checkValidity()); }));
         // The same text and selection as at the capture.
         program->send("reset");
         ASSERT_TRUE(program->waitFor(u"text"_s,

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         permission = std::make_shared<AtspiAccessibilityPermission>();
-        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }, 10s));
+        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }));
         ASSERT_TRUE(tracker.isListening());
     }
 

@@ -1,5 +1,7 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 
+#include "Fakes/EventLoop.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QProcess>
@@ -15,8 +17,8 @@ TEST(EwmhWorkspaceTest, ALaunchDateIsWhenTheProcessStartedAndStaysTheSame)
 {
     const QDateTime before = QDateTime::currentDateTimeUtc();
     QProcess sleeper;
-    sleeper.start(u"sleep"_s, {u"30"_s});
-    ASSERT_TRUE(sleeper.waitForStarted());
+    sleeper.start(u"sleep"_s, {u"infinity"_s});
+    ASSERT_TRUE(sleeper.waitForStarted(hangLimitMsecs));
     const QDateTime after = QDateTime::currentDateTimeUtc();
     const qint64 processId = sleeper.processId();
 
@@ -30,7 +32,7 @@ TEST(EwmhWorkspaceTest, ALaunchDateIsWhenTheProcessStartedAndStaysTheSame)
     EXPECT_NE(EwmhWorkspace::launchDate(QCoreApplication::applicationPid()), launched);
 
     sleeper.kill();
-    ASSERT_TRUE(sleeper.waitForFinished());
+    ASSERT_TRUE(sleeper.waitForFinished(hangLimitMsecs));
     EXPECT_FALSE(EwmhWorkspace::launchDate(processId));
 }
 

@@ -1,6 +1,7 @@
 #include "Platform/Linux/JsonPreferenceFile.h"
 
 #include "Fakes/CapturingLogSink.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FullDisk.h"
 
 #include <QDir>
@@ -247,8 +248,7 @@ TEST_F(JsonPreferenceFileTest, WhatIsNotASmallRegularFileIsSetAsideWithoutWaitin
 
         auto opening = std::async(
             std::launch::async, [this] { return std::make_unique<JsonPreferenceFile>(path()); });
-        const bool returned
-            = opening.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        const bool returned = opening.wait_for(hangLimit) == std::future_status::ready;
         if (!returned) {
             // A writer lets the waiting reader go, so that the test ends.
             ::close(::open(QFile::encodeName(path()).constData(), O_WRONLY | O_NONBLOCK));

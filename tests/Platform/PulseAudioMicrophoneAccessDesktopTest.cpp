@@ -10,13 +10,10 @@ using namespace Quillo;
 
 namespace {
 
-constexpr std::chrono::seconds authorizationLimit {5};
-
 MicrophoneAuthorization settledAuthorization(const PulseAudioMicrophoneAccess &access)
 {
     processEventsUntil(
-        [&] { return access.authorization() != MicrophoneAuthorization::notDetermined; },
-        authorizationLimit);
+        [&] { return access.authorization() != MicrophoneAuthorization::notDetermined; });
     return access.authorization();
 }
 

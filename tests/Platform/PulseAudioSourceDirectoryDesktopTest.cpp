@@ -34,14 +34,14 @@ TEST(PulseAudioSourceDirectoryDesktopTest, AWatcherNoticesTheServerComingBackFor
 
     server.stop();
     EXPECT_TRUE(processEventsUntil(
-        [&] { return microphone.authorization() == MicrophoneAuthorization::denied; }, 10s));
+        [&] { return microphone.authorization() == MicrophoneAuthorization::denied; }));
     ASSERT_TRUE(server.start());
 
     // Nobody asks the directory anything meanwhile: it looks for the server on its own.
-    EXPECT_TRUE(processEventsUntil([&changes] { return changes > 0; }, 10s));
+    EXPECT_TRUE(processEventsUntil([&changes] { return changes > 0; }));
     EXPECT_TRUE(directory.sources().has_value());
     EXPECT_TRUE(processEventsUntil(
-        [&] { return microphone.authorization() == MicrophoneAuthorization::authorized; }, 10s));
+        [&] { return microphone.authorization() == MicrophoneAuthorization::authorized; }));
     directory.stopWatching();
 }
 

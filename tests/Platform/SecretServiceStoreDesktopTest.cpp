@@ -2,6 +2,7 @@
 
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Fakes/EventLoop.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -50,11 +51,11 @@ ToolResult secretTool(const QStringList &arguments, const QByteArray &input = {}
 {
     QProcess process;
     process.start(u"secret-tool"_s, arguments);
-    if (!process.waitForStarted())
+    if (!process.waitForStarted(hangLimitMsecs))
         return {};
     process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished();
+    process.waitForFinished(hangLimitMsecs);
     return {process.exitCode(), process.readAllStandardOutput()};
 }
 
@@ -64,7 +65,7 @@ int itemCount(const QString &service)
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(u"secret-tool"_s, {u"search"_s, u"--all"_s, u"service"_s, service});
-    process.waitForFinished();
+    process.waitForFinished(hangLimitMsecs);
     int count = 0;
     for (const QByteArray &line : process.readAll().split('\n')) {
         if (line.startsWith('['))
@@ -322,10 +323,10 @@ TEST(SecretServiceStoreDesktopTest, ALockedItemIsReportedLockedNotAbsent)
     // program. The user closes the unlock prompt with Escape.
     std::future<Result<QByteArray, SecretStoreStatus>> read
         = std::async(std::launch::async, [&] { return secrets.read(service, tokenAccount); });
-    const QDeadlineTimer hangLimit(std::chrono::seconds(30));
+    const QDeadlineTimer deadline(hangLimit);
     while (read.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
         // The read cannot be abandoned: waiting for it would hang the test for good.
-        if (hangLimit.hasExpired())
+        if (deadline.hasExpired())
             qFatal("the unlock prompt was never answered");
         escape.press();
     }

@@ -24,6 +24,18 @@ mkdir -p "$XDG_DATA_HOME/applications" "$XDG_CONFIG_HOME" "$XDG_DATA_DIRS"
 list=$XDG_CONFIG_HOME/mimeapps.list
 link='quillo://auth/callback?code=c0de&state=s1%2B$HOME x'
 
+# Every wait is for its condition; the limit only stops one that hangs, and is as long as the
+# other tests' own, for a machine of two cores busy with other work.
+hang_limit=180
+# Runs the command every tenth of a second until it succeeds; fails after the limit.
+wait_until() {
+    local start=$SECONDS
+    until "$@"; do
+        ((SECONDS - start < hang_limit)) || return 1
+        sleep 0.1
+    done
+}
+
 failures=0
 fail() {
     echo "FAIL [$case]: $*" >&2
@@ -52,14 +64,11 @@ expect_started_with_link() {
     local program=$1
     shift
     rm -f "$program.arguments"
-    if ! timeout 30 "$@" "$link" >/dev/null 2>&1; then
+    if ! timeout "$hang_limit" "$@" "$link" >/dev/null 2>&1; then
         fail "$* did not open the link"
         return
     fi
-    for _ in $(seq 50); do
-        [ -s "$program.arguments" ] && break
-        sleep 0.1
-    done
+    wait_until test -s "$program.arguments"
     expect_equal "$(cat "$program.arguments" 2>/dev/null)" "--"$'\n'"$link" "$1's start"
 }
 
@@ -111,14 +120,11 @@ case="the running program gets the link"
 export QUILLO_DISABLE_GLOBAL_HOTKEYS=1
 "$quillo" >"$root/quillo.log" 2>&1 &
 running=$!
-for _ in $(seq 300); do
-    [ -S "$XDG_RUNTIME_DIR/quillo-instance" ] && break
-    sleep 0.1
-done
+wait_until test -S "$XDG_RUNTIME_DIR/quillo-instance" || fail "the program did not start listening"
 register_url_handler "$quillo" || fail "registration failed"
 # The later start ends once the running instance has taken the link; were there none, it would
 # stay as the instance and the opener would not return.
-timeout 60 xdg-open "$link" || fail "the later start did not hand the link over"
+timeout "$hang_limit" xdg-open "$link" || fail "the later start did not hand the link over"
 kill -0 "$running" 2>/dev/null || fail "the running instance ended"
 restore_url_handler
 kill -TERM "$running"

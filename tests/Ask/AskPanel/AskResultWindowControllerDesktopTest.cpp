@@ -117,10 +117,10 @@ TEST_F(AskResultWindowControllerDesktopTest, EveryShowingIsCentredAgainAndMovesA
         SCOPED_TRACE(c.name);
         // The frame is moved, as the user drags it by its title bar.
         panel.move(c.moveTo);
-        EXPECT_TRUE(
-            processEventsUntil([&] { return panel.frameGeometry().topLeft() == c.frameTopLeft; },
-                std::chrono::seconds(2)))
-            << "frame " << described(panel.frameGeometry());
+        EXPECT_TRUE(processEventsUntil([&] {
+            return panel.frameGeometry().topLeft() == c.frameTopLeft;
+        })) << "frame "
+            << described(panel.frameGeometry());
         EXPECT_EQ(panel.frameGeometry().size(), size);
     }
 

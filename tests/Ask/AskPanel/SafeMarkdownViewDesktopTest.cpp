@@ -198,7 +198,7 @@ QCoro::Task<std::optional<QString>> accessibleName(AtspiBusElement element)
     QDBusMessage request = QDBusMessage::createMethodCall(
         element.service(), element.path(), u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
     request << u"org.a11y.atspi.Accessible"_s << u"Name"_s;
-    const QDBusMessage reply = co_await bus->asyncCall(request);
+    const QDBusMessage reply = co_await bus->asyncCall(request, hangLimitMsecs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return std::nullopt;
     co_return reply.arguments().front().value<QDBusVariant>().variant().toString();
@@ -208,7 +208,7 @@ QCoro::Task<std::optional<QString>> accessibleName(AtspiBusElement element)
 // accessibility bus.
 QCoro::Task<QStringList> headingsOnTheBus()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + hangLimit;
     const auto applications = co_await AtspiBusElement::desktop().children(deadline);
     QStringList headings;
     for (const AtspiBusElement &application : applications.value_or(QList<AtspiBusElement> {})) {

@@ -318,7 +318,8 @@ TEST_F(SonioxRealtimeClientTest, SendsExactlyOneCloseFrameHoweverTheStreamEnds)
         awaitFrames(1);
         test.end(*client);
 
-        ASSERT_TRUE(processEventsUntil([this] { return !connection().isOpen; }, 1500ms));
+        ASSERT_TRUE(processEventsUntil([this] { return !connection().isOpen; }));
+        EXPECT_FALSE(connection().endedByService);
         EXPECT_EQ(connection().closeFrames, 1);
         EXPECT_EQ(connection().closeCode, 1000);
     }

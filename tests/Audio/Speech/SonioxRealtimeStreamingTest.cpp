@@ -1,6 +1,7 @@
 #include "Audio/Speech/SonioxRealtimeClient.h"
 
 #include "Emulators/SpeechServiceEmulator.h"
+#include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 #include "Support/Sleep.h"
 
@@ -28,7 +29,7 @@ bool run(const QString &program, const QStringList &arguments)
 {
     QProcess process;
     process.start(program, arguments);
-    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+    return process.waitForFinished(hangLimitMsecs) && process.exitStatus() == QProcess::NormalExit
         && process.exitCode() == 0;
 }
 
@@ -78,8 +79,11 @@ TEST(SonioxRealtimeStreamingTest, RealSpeechArrivesByteExactOneFramePerChunk)
     SpeechServiceEmulator service;
     service.acceptKey(u"streaming-test-key"_s);
     service.script.spokenWords = {u"Quillo"_s, u"streams"_s, u"this"_s, u"sentence."_s};
+    // The audio comes live, on the real clock; the client's own waits, on a clock that stands
+    // still, end only on what they wait for, however slow the machine.
+    ManualClock stillClock;
     const auto client = SonioxRealtimeClient::factory(
-        service.url(), {SpeechServiceEmulator::clientConfiguration(), &SystemClock::shared()})();
+        service.url(), {SpeechServiceEmulator::clientConfiguration(), &stillClock})();
     QStringList transcripts;
     client->prepare();
     QObject::connect(client.get(), &RealtimeTranscribing::transcriptChanged,

@@ -143,12 +143,17 @@ protected:
         key(controlKey, false);
     }
 
-    // Holds the keys down in order for `duration` while events are processed.
-    void hold(const QList<KeySym> &keysyms, std::chrono::milliseconds duration)
+    // Holds the keys down in order until `expected` has been received, and then for `duration`
+    // more while events are processed: the server repeats a held key on its own clock meanwhile.
+    bool hold(const QList<KeySym> &keysyms, const QStringList &expected,
+        std::chrono::milliseconds duration)
     {
         for (const KeySym keysym : keysyms)
             key(keysym, true);
+        if (!receive(expected))
+            return false;
         (void)processEventsUntil([] { return false; }, duration);
+        return true;
     }
     void letGo(const QList<KeySym> &keysyms)
     {
@@ -158,7 +163,7 @@ protected:
 
     bool receive(const QStringList &expected)
     {
-        return processEventsUntil([&] { return received == expected; }, 10s);
+        return processEventsUntil([&] { return received == expected; });
     }
 
     // A shown window whose text field has the keyboard focus.
@@ -173,11 +178,11 @@ protected:
         window->activateWindow();
         field->setFocus();
         ASSERT_TRUE(
-            processEventsUntil([&] { return window->isActiveWindow() && field->hasFocus(); }, 10s));
+            processEventsUntil([&] { return window->isActiveWindow() && field->hasFocus(); }));
         // The server's focus may follow the window manager a little later than Qt's: type
         // until a key arrives.
         const auto typed = [&] { return fieldKeys.keys.contains(Qt::Key_A); };
-        const QDeadlineTimer deadline(10s);
+        const QDeadlineTimer deadline(hangLimit);
         while (!typed() && !deadline.hasExpired()) {
             tap(XK_a);
             processEventsUntil(typed, 200ms);
@@ -231,7 +236,7 @@ TEST_F(HotKeyMonitorDesktopTest, AHeldShortcutIsPressedOnceAndReleasedOnlyWhenIt
     for (const Case &testCase : cases) {
         SCOPED_TRACE(testCase.name);
         received.clear();
-        hold(testCase.keys, 1500ms);
+        EXPECT_TRUE(hold(testCase.keys, testCase.whileHeld, 1500ms));
         EXPECT_EQ(received, testCase.whileHeld) << received.join(u", "_s).toStdString();
         letGo(testCase.keys);
         EXPECT_TRUE(receive(testCase.whileHeld + QStringList {u"released dictation"_s}));
@@ -254,7 +259,7 @@ TEST_F(HotKeyMonitorDesktopTest, AFiredKeyShortcutNeverReachesTheFocusedFieldWhi
 
     tap(XK_Escape);
     EXPECT_TRUE(receive({u"cancel"_s}));
-    EXPECT_TRUE(processEventsUntil([&] { return fieldKeys.keys.contains(Qt::Key_Escape); }, 10s));
+    EXPECT_TRUE(processEventsUntil([&] { return fieldKeys.keys.contains(Qt::Key_Escape); }));
     // Events reach the field in order: the D seen is the handed-on one, after the shortcut.
     EXPECT_EQ(fieldKeys.keys.count(Qt::Key_D), 1);
     EXPECT_GT(fieldKeys.keys.indexOf(Qt::Key_D), fieldKeys.keys.lastIndexOf(Qt::Key_Control));
@@ -269,7 +274,7 @@ TEST_F(HotKeyMonitorDesktopTest, AStoppedMonitorLeavesNoGrabBehind)
     EXPECT_FALSE(monitor->setEnabled(false));
 
     typeControlOptionD();
-    EXPECT_TRUE(processEventsUntil([&] { return fieldKeys.keys.contains(Qt::Key_D); }, 10s));
+    EXPECT_TRUE(processEventsUntil([&] { return fieldKeys.keys.contains(Qt::Key_D); }));
     EXPECT_TRUE(received.isEmpty());
 
     ASSERT_TRUE(monitor->setEnabled(true));

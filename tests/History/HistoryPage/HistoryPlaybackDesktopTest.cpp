@@ -211,20 +211,19 @@ TEST_F(HistoryPlaybackDesktopTest, ARecordingFromTheBackendPlaysToItsEndAndOneTh
     QToolButton *button = playButtonOf(u"A tone to listen to"_s);
     ASSERT_TRUE(button);
     button->click();
-    ASSERT_TRUE(
-        processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() > 0; }, 10s))
+    ASSERT_TRUE(processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() > 0; }))
         << "no stream reached the sound server";
     EXPECT_EQ(playButtonOf(u"A tone to listen to"_s)->text(), pause);
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return playButtonOf(u"A tone to listen to"_s)->text() == play; }, 10s))
-        << "the row still says it plays";
+    ASSERT_TRUE(processEventsUntil([&] {
+        return playButtonOf(u"A tone to listen to"_s)->text() == play;
+    })) << "the row still says it plays";
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
     EXPECT_EQ(errorLine(), QString());
     EXPECT_TRUE(
-        processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() == 0; }, 5s));
+        processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() == 0; }));
 
     playButtonOf(u"Not a recording"_s)->click();
-    ASSERT_TRUE(processEventsUntil([&] { return !errorLine().isEmpty(); }, 10s))
+    ASSERT_TRUE(processEventsUntil([&] { return !errorLine().isEmpty(); }))
         << "a recording that cannot be played says nothing";
     EXPECT_EQ(errorLine(), L10n::string(u"history.cloud.sync_failed"));
     EXPECT_EQ(store->playingRecordID(), std::nullopt);

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 // Last: Xlib's macros (None, Bool, KeyPress) clash with names of the headers above.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -21,26 +23,36 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Counts the releases of one key anywhere in the application, whichever object receives them.
+// Counts the releases of one key anywhere in the application, whichever object receives them:
+// the key as Qt names it, or the server's key code, for keys Qt names alike (Left and Right Ctrl).
 #pragma push_macro("KeyRelease")
 #undef KeyRelease
 class KeyReleaseCounter final : public QObject
 {
 public:
-    explicit KeyReleaseCounter(Qt::Key key) : key(key) { qApp->installEventFilter(this); }
+    explicit KeyReleaseCounter(Qt::Key key)
+        : matches([key](const QKeyEvent &event) { return event.key() == key; })
+    {
+        qApp->installEventFilter(this);
+    }
+    explicit KeyReleaseCounter(quint32 keyCode)
+        : matches([keyCode](const QKeyEvent &event) { return event.nativeScanCode() == keyCode; })
+    {
+        qApp->installEventFilter(this);
+    }
 
     int count = 0;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent *>(event)->key() == key)
+        if (event->type() == QEvent::KeyRelease && matches(*static_cast<QKeyEvent *>(event)))
             ++count;
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    const Qt::Key key;
+    const std::function<bool(const QKeyEvent &)> matches;
 };
 #pragma pop_macro("KeyRelease")
 
@@ -89,19 +101,16 @@ protected:
         XTestFakeKeyEvent(keyboard, XKeysymToKeycode(keyboard, keysym), press, CurrentTime);
         XSync(keyboard, False);
     }
-    // Presses `keysyms` in order and releases them in reverse, then lets the events arrive.
+    // Presses `keysyms` in order and releases them in reverse, then waits until the program has
+    // received the last release, and so every event before it.
     void chord(const QList<KeySym> &keysyms)
     {
+        KeyReleaseCounter lastReleased(quint32(XKeysymToKeycode(keyboard, keysyms.first())));
         for (const KeySym keysym : keysyms)
             key(keysym, true);
         for (auto keysym = keysyms.crbegin(); keysym != keysyms.crend(); ++keysym)
             key(*keysym, false);
-        settle();
-    }
-    // The server has the keys (XSync); gives the program the moment it takes to receive them.
-    static void settle()
-    {
-        processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(processEventsUntil([&] { return lastReleased.count > 0; }));
     }
 
     X11KeyEventTranslator translator;

@@ -43,7 +43,7 @@ protected:
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs the headless desktop";
         permission = std::make_shared<AtspiAccessibilityPermission>();
-        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }, 10s));
+        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }));
         focus = std::make_shared<AtspiFocusTracker>();
         ASSERT_TRUE(focus->isListening());
         service = makeService(focus);
@@ -222,12 +222,10 @@ TEST_F(TextInsertionServiceDesktopTest, OurOwnWindowIsNeverATarget)
     window.show();
     window.activateWindow();
     field->setFocus();
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            const auto front = workspace->frontmostApplication();
-            return front && front->processId == QCoreApplication::applicationPid();
-        },
-        10s));
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto front = workspace->frontmostApplication();
+        return front && front->processId == QCoreApplication::applicationPid();
+    }));
 
     const auto captured = service->captureTarget();
 
