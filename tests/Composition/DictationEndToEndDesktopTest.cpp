@@ -404,8 +404,7 @@ protected:
     // its log line `from` on.
     void expectSpokenIn(TextFieldProcess &field, qsizetype from)
     {
-        EXPECT_TRUE(field.waitFor(
-            u"text"_s,
+        EXPECT_TRUE(field.waitFor(u"text"_s,
             [&](const QJsonObject &report) { return report[u"text"_s].toString() == spoken; }))
             << "the field holds "
             << field.state().value_or(QJsonObject())[u"text"_s].toString().toStdString();
@@ -416,11 +415,10 @@ protected:
     // Waits until a window of the program is the active one, as its launch makes the main window.
     bool waitUntilQuilloInFront()
     {
-        return processEventsUntil(
-            [&] {
-                const auto front = workspace.frontmostApplication();
-                return front && front->processId == quillo->processId();
-            });
+        return processEventsUntil([&] {
+            const auto front = workspace.frontmostApplication();
+            return front && front->processId == quillo->processId();
+        });
     }
 
     // The clipboard's types and their data, as another application reads them.
