@@ -614,8 +614,8 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
     DevelopmentAccounts::of(backend)->refreshGate = confirmation;
     ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
     ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
-    ASSERT_TRUE(quillo->waitForLine(
-        logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
+    ASSERT_TRUE(
+        quillo->waitForLine(logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
     ASSERT_TRUE(waitUntilQuilloInFront());
     const auto field = launch({.field = u"line"_s});
     ASSERT_TRUE(field);
@@ -623,8 +623,7 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
     const qsizetype from = quillo->lines().size();
 
     ASSERT_NO_FATAL_FAILURE(dictate([&] {
-        ASSERT_TRUE(processEventsUntil(
-            [&] { return showsPanel(keyboard, quillo->processId()); }))
+        ASSERT_TRUE(processEventsUntil([&] { return showsPanel(keyboard, quillo->processId()); }))
             << "no voice bar while the account is checked";
         EXPECT_FALSE(waitForRequest(u"api/quillo/v1/speech/sessions"_s, 0ms));
         confirmation->open();
