@@ -51,6 +51,9 @@ QByteArray recordedTone(const QString &folder, double seconds)
     RecordingArchive archive(folder);
     archive.setEnabled(true);
     archive.append(pcm);
+    // A recording that ends before its encoder program has started is not kept.
+    if (!processEventsUntil([&] { return archive.isEncoding(); }))
+        return {};
     const auto result = archive.finish(qint64(seconds * 1000));
     if (!result)
         return {};
