@@ -102,7 +102,10 @@ QList<const AccessibilityBusNode *> AccessibilityBusNode::all() const
     return nodes;
 }
 
-std::optional<AccessibilityBusNode> readOwnAccessibilityTree()
+namespace {
+
+// One reading of the tree; nullopt while the registry does not list this process yet.
+std::optional<AccessibilityBusNode> readOwnTreeOnce()
 {
     QDBusConnection bus(ownTreeConnection);
     if (!bus.isConnected()) {
@@ -125,6 +128,17 @@ std::optional<AccessibilityBusNode> readOwnAccessibilityTree()
             return readNode(bus, service, path, 0);
     }
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<AccessibilityBusNode> readOwnAccessibilityTree()
+{
+    // The registry lists a process some time after its first window shows, later on a busy
+    // machine: wait for it.
+    std::optional<AccessibilityBusNode> tree;
+    processEventsUntil([&] { return (tree = readOwnTreeOnce()).has_value(); });
+    return tree;
 }
 
 } // namespace Quillo

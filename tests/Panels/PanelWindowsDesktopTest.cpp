@@ -1,4 +1,5 @@
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakePanelDesktop.h"
 #include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/TextFieldProcess.h"
@@ -221,17 +222,19 @@ TEST_F(PanelWindowsDesktopTest, ThePaintedFailureNoticeAndCheckMarkCarryTheirTex
 
     const QString failure = u"No speech was heard."_s;
     setPhase(DictationPhase::failed(failure));
-    EXPECT_TRUE(names().contains(failure));
+    EXPECT_TRUE(processEventsUntil([&] { return names().contains(failure); }));
     setPhase(DictationPhase::inserted());
-    EXPECT_TRUE(names().contains(L10n::string(u"dictation.status.inserted")));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return names().contains(L10n::string(u"dictation.status.inserted")); }));
     setPhase(DictationPhase::idle());
-    EXPECT_FALSE(names().contains(L10n::string(u"dictation.status.inserted")))
-        << "what is no longer shown is no longer named";
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !names().contains(L10n::string(u"dictation.status.inserted"));
+    })) << "what is no longer shown is no longer named";
     // Starting without device monitoring shows that failure as the bar's notice.
     model->start();
     const QString notice = L10n::string(u"error.audio.device_monitoring_failed");
     ASSERT_EQ(model->audioNotices().audioDeviceNotice(), notice);
-    EXPECT_TRUE(names().contains(notice));
+    EXPECT_TRUE(processEventsUntil([&] { return names().contains(notice); }));
 }
 
 // The headless X server's one output, switched to a mode of `size` with xrandr as a display
