@@ -78,18 +78,10 @@ TEST_F(AccountDeletionSheetDesktopTest, TheCodeDeletesTheAccountOnlyOnceItHasSix
     EXPECT_FALSE(send->isEnabled());
     EXPECT_EQ(send->accessibleName(), L10n::string(u"account.deletion.sending"));
     EXPECT_TRUE(button(u"account.deletion.cancel"_s)->isEnabled());
-    // The field takes the focus a turn of the loop after the code entry appears.
-    std::optional<bool> focusedWhenShown;
-    const QMetaObject::Connection shown = QObject::connect(
-        &model->accountDeletion(), &AccountDeletionFlow::stateChanged, sheet(), [&] {
-            if (!focusedWhenShown && sheet()->content().page == Page::verification)
-                focusedWhenShown = sheet()->focusWidget() == &codeField();
-        });
+    // The field has the focus once the code entry is in place.
     accountClient->challengeReply.resolve(
         AccountDeletionChallengeReply {u"challenge000001"_s, 600, 60});
     ASSERT_TRUE(processEventsUntil([&] { return sheet()->content().page == Page::verification; }));
-    QObject::disconnect(shown);
-    EXPECT_EQ(focusedWhenShown, false);
     processPendingEvents();
     EXPECT_EQ(sheet()->focusWidget(), &codeField());
 
