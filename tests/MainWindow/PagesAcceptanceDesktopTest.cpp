@@ -146,8 +146,13 @@ QString accessibleName(QWidget &widget)
 // part of its scroll areas. Returns the controls in the order visited.
 QList<QWidget *> tabRound(QWidget &window, QWidget &start, bool backwards)
 {
-    window.activateWindow();
-    EXPECT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
+    // The window manager may pass over a request made while it is still mapping the window, or
+    // another window of ours has just taken the focus: ask again until it holds.
+    EXPECT_TRUE(processEventsUntil([&] {
+        if (!window.isActiveWindow())
+            window.activateWindow();
+        return window.isActiveWindow();
+    }));
     start.setFocus(Qt::TabFocusReason);
     QList<QWidget *> stops;
     for (int press = 0; press < 300; ++press) {
