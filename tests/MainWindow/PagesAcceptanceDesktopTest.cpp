@@ -4,6 +4,7 @@
 #include "Fakes/FakeVocabularyClient.h"
 #include "Fakes/FocusInView.h"
 #include "Fakes/VocabularyTerms.h"
+#include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
@@ -146,13 +147,7 @@ QString accessibleName(QWidget &widget)
 // part of its scroll areas. Returns the controls in the order visited.
 QList<QWidget *> tabRound(QWidget &window, QWidget &start, bool backwards)
 {
-    // The window manager may pass over a request made while it is still mapping the window, or
-    // another window of ours has just taken the focus: ask again until it holds.
-    EXPECT_TRUE(processEventsUntil([&] {
-        if (!window.isActiveWindow())
-            window.activateWindow();
-        return window.isActiveWindow();
-    }));
+    EXPECT_TRUE(activateAndWait(window));
     start.setFocus(Qt::TabFocusReason);
     QList<QWidget *> stops;
     for (int press = 0; press < 300; ++press) {

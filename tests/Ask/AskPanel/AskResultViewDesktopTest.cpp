@@ -13,6 +13,7 @@
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/ShownTexts.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 
 #include <QAccessible>
@@ -177,8 +178,7 @@ TEST_F(AskResultViewDesktopTest, CopyKeepsTheFocusWhileItsNoticeComesAndGoes)
 {
     answerWith(AskResult {AskAction::answer, u"Yes."_s, {}});
     show();
-    view->activateWindow();
-    ASSERT_TRUE(processEventsUntil([this] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*view));
     QPushButton *copy = button(u"common.copy");
     ASSERT_TRUE(copy);
     copy->setFocus(Qt::TabFocusReason);
@@ -243,8 +243,7 @@ TEST_F(AskResultViewDesktopTest, ALanguageChangeKeepsTheFocusedGroupAndTheScroll
 {
     answerWith(AskResult {AskAction::answer, answerMarkdown, {}});
     show(560, 360);
-    view->activateWindow();
-    ASSERT_TRUE(processEventsUntil([this] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*view));
     QPointer<QToolButton> question;
     for (QToolButton *candidate : view->findChildren<QToolButton *>()) {
         if (candidate->text() == L10n::string(u"ask.question"))

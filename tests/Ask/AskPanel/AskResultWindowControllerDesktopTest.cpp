@@ -11,6 +11,7 @@
 #include "Fakes/InMemoryPasteboard.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 
 #include <QGuiApplication>
@@ -144,8 +145,7 @@ TEST_F(AskResultWindowControllerDesktopTest, EscapeClosesOnlyAPanelWithTheFocus)
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(session.id(), exchangeID);
 
-    panel.activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return panel.isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(panel));
     pressEscape();
     EXPECT_FALSE(panel.isVisible());
     EXPECT_FALSE(session.id());

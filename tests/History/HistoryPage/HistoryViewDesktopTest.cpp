@@ -4,6 +4,7 @@
 #include "Fakes/FocusInView.h"
 #include "Fakes/HistoryPageFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "History/HistoryPage/HistoryRecordText.h"
 #include "History/HistoryPage/HistoryRow.h"
 #include "Localization/L10n.h"
@@ -147,8 +148,7 @@ protected:
     void showActiveView()
     {
         showView();
-        view->activateWindow();
-        ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+        ASSERT_TRUE(activateAndWait(*view));
     }
 
     // The text of the record whose row holds `widget`, and the widget's name: where the focus
@@ -438,8 +438,7 @@ TEST_F(HistoryViewDesktopTest, TheFocusedPlayButtonKeepsTheFocusSoSpacePausesIt)
     serveTwoDays();
     makeStore(true);
     showView();
-    view->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*view));
     const QString text = client->server[2].text;
     QPointer<QToolButton> play
         = rowShowing(text)->findChild<QToolButton *>(u"history.record.play"_s);
@@ -585,8 +584,7 @@ TEST_F(HistoryViewDesktopTest, ASelectionInARowSurvivesRetriesAndSyncs)
         CloudHistoryStatus::completed};
     makeStore(true);
     showView();
-    view->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*view));
     const QString text = client->server[2].text;
     QPointer<QLabel> label = rowShowing(text)->findChild<QLabel *>(u"history.record.transcript"_s);
     label->setFocus(Qt::MouseFocusReason);

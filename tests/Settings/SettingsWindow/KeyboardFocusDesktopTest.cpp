@@ -1,5 +1,6 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
 #include "Settings/SettingsWindow/InterfaceLanguageRow.h"
@@ -88,8 +89,7 @@ TEST_P(KeyboardFocusDesktopTest, TheFocusedHelpQuestionShowsTheFocus)
     coordinator->showHelp();
     QWidget &window = *coordinator->helpWindow().window();
     window.resize(560, 520);
-    window.activateWindow();
-    ASSERT_TRUE(processEventsUntil([&window] { return window.isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(window));
     processPendingEvents();
     auto *question = window.findChild<QAbstractButton *>(u"qa-02"_s);
     ASSERT_NE(question, nullptr);

@@ -1,5 +1,6 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/FocusInView.h"
+#include "Fakes/WindowActivation.h"
 #include "Settings/AccountDeletion/AccountDeletionSheetFixture.h"
 #include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
 #include "Settings/SettingsWindow/InterfaceLanguageRow.h"
@@ -47,11 +48,7 @@ std::string describe(const QWidget *widget)
 class SettingsKeyboardDesktopTest : public AccountDeletionSheetFixture
 {
 protected:
-    void activate(QWidget &window)
-    {
-        window.activateWindow();
-        ASSERT_TRUE(processEventsUntil([&window] { return window.isActiveWindow(); }));
-    }
+    void activate(QWidget &window) { ASSERT_TRUE(activateAndWait(window)); }
 
     // Tab (or Shift+Tab) round `window` until the focus comes to a control it was on before: every
     // stop on the way is a named control the user sees whole. Returns the stops in order.

@@ -9,6 +9,7 @@
 #include "Views/PageBlocks/DisclosureButton.h"
 
 #include "Fakes/OwnAccessibilityTree.h"
+#include "Fakes/WindowActivation.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -57,8 +58,7 @@ protected:
         coordinator->showHelp();
         QWidget &window = *coordinator->helpWindow().window();
         window.resize(560, 360);
-        window.activateWindow();
-        EXPECT_TRUE(processEventsUntil([&window] { return window.isActiveWindow(); }));
+        EXPECT_TRUE(activateAndWait(window));
         processPendingEvents();
         return window;
     }

@@ -2,6 +2,7 @@
 
 #include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/ShownTexts.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Settings/SettingsWindow/AudioPane.h"
@@ -126,8 +127,7 @@ TEST_F(SettingsViewDesktopTest, ALanguageChangeKeepsTheFocusedControlAndTheScrol
         model->setInterfaceLanguage(InterfaceLanguage::english);
         QWidget &window = showSettings(SettingsDestination::microphone);
         window.resize(720, 400);
-        window.activateWindow();
-        ASSERT_TRUE(processEventsUntil([&window] { return window.isActiveWindow(); }));
+        ASSERT_TRUE(activateAndWait(window));
         select(category);
         const QPointer<QWidget> focused = find<QWidget>(control);
         ASSERT_TRUE(focused);

@@ -3,6 +3,7 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/FocusInView.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
 #include "Views/WindowScope/AppFocusScope.h"
@@ -221,8 +222,7 @@ TEST_F(TranslationViewDesktopTest, DuringADictationTheButtonIsDisabledAndALockLi
 TEST_F(TranslationViewDesktopTest, ChoosingALanguageKeepsTheFocusOnTheLanguageButton)
 {
     showView();
-    view->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*view));
     const QPointer<QAbstractButton> button
         = view->findChild<QAbstractButton *>(u"translation.target"_s);
     button->setFocus(Qt::TabFocusReason);
@@ -254,8 +254,7 @@ TEST_F(TranslationViewDesktopTest, ChoosingALanguageKeepsTheFocusOnTheLanguageBu
 TEST_F(TranslationViewDesktopTest, TheKeyboardGoesFromTheSearchToTheMatchingLanguages)
 {
     showView();
-    view->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*view));
     for (const int key : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Return}) {
         TranslationLanguagePicker &picker = openPicker();
         QTest::keyClicks(&picker.searchField(), u"Fren"_s);

@@ -2,6 +2,7 @@
 
 #include "Fakes/EventLoop.h"
 #include "Fakes/LocalizationFixture.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 
 #include <QApplication>
@@ -34,11 +35,7 @@ struct ScopedWindow
     bool drawsKeyboardFocus() const { return window.testAttribute(Qt::WA_KeyboardFocusChange); }
 
     // Makes the window the active one, as the window manager does when the user switches to it.
-    bool activate()
-    {
-        window.activateWindow();
-        return processEventsUntil([this] { return window.isActiveWindow(); });
-    }
+    bool activate() { return activateAndWait(window); }
 
     QWidget window;
     QLineEdit *field = new QLineEdit;

@@ -10,6 +10,7 @@
 #include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/VocabularyTerms.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "Support/RawValue.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
@@ -327,8 +328,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
 TEST_F(PersonalVocabularyViewDesktopTest, ARowASearchShowsAgainKeepsItsEditButNotTheFocus)
 {
     showWith({u"Orbit"_s, u"Kiruna"_s, u"Quillo"_s});
-    view->activateWindow();
-    ASSERT_TRUE(processEventsUntil([this] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*view));
     click(list().row(0)->editButton());
     ASSERT_TRUE(list().editor());
     typeText(*view, u"2"_s);
