@@ -572,8 +572,8 @@ TEST_F(DictationEndToEndDesktopTest, AStartFromTheStatusMenuOverTheMainWindowTyp
 // restored session is in place; between 1.6 and 1.8 s after the start (a user's quick first
 // press, once the restored session is in place); or while the server takes 1.5 s to confirm the
 // stored session. Meanwhile the program's own start-up (the microphone's first preparation, the
-// device list, the sound server's connection, the first speech key, the main window coming
-// forward) may still be under way. Every such first dictation is delivered.
+// device list, the sound server's connection, the main window coming forward) may still be under
+// way. Every such first dictation is delivered.
 TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDelivered)
 {
     constexpr int starts = 21;
@@ -593,8 +593,9 @@ TEST_F(DictationEndToEndDesktopTest, TheFirstDictationRightAfterEachStartIsDeliv
 
         ASSERT_NO_FATAL_FAILURE(dictate());
 
-        EXPECT_TRUE(quillo->waitForLine(
-            logLine(u"Performance"_s, u"dictation_delivery outcome=(inserted|copy)"_s), 0));
+        EXPECT_TRUE(
+            quillo->waitForLine(logLine(u"Performance"_s, u"dictation_delivery outcome=copy"_s), 0))
+            << "no field of another application has the focus: the text goes to the copy panel";
         ASSERT_TRUE(quillo->quit());
         if (HasFailure())
             std::cerr << "quillo's log lines:\n"
