@@ -7,6 +7,7 @@
 #include "Fakes/FakeVocabularyClient.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/ShownTexts.h"
+#include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
@@ -54,8 +55,7 @@ protected:
             navigation, website, QUrl(u"https://quillo.test"_s), clock);
         view->resize(1080, 700);
         view->show();
-        view->activateWindow();
-        EXPECT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+        EXPECT_TRUE(activateAndWait(*view));
         processPendingEvents();
         return view;
     }
@@ -373,8 +373,7 @@ TEST_P(MainViewLanguageDesktopTest, ALanguageChangeKeepsWhatThePageHolds)
     }
     const QPointer<QLineEdit> field = page->findChild<QLineEdit *>(QString::fromUtf16(c.field));
     ASSERT_TRUE(field);
-    field->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return field->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*field));
     field->setFocus(Qt::MouseFocusReason);
     QTest::keyClicks(field, u"Half typ"_s);
     auto *scrolled = page->findChild<QScrollArea *>();

@@ -3,6 +3,7 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "Panels/AboutPanel.h"
 
@@ -81,8 +82,7 @@ protected:
     {
         widget.show();
         widget.raise();
-        widget.activateWindow();
-        ASSERT_TRUE(processEventsUntil([&] { return QApplication::activeWindow() == &widget; }));
+        ASSERT_TRUE(activateAndWait(widget));
     }
 
     static void focus(QWidget &widget)

@@ -1,6 +1,7 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/FrameTicker.h"
 #include "Panels/PanelPlacement.h"
@@ -237,7 +238,7 @@ TEST_F(VoiceBarTransitionDesktopTest, TheBarStaysAboveAWindowThatComesForward)
     other.setGeometry(area.adjusted(0, area.height() / 2, 0, 0));
     other.show();
     other.raise();
-    other.activateWindow();
+    ASSERT_TRUE(activateAndWait(other));
     const xcb_window_t bar = topLevel(controller.panel());
     // Until the window manager has raised it: no window it frames but the bar's stands above.
     ASSERT_TRUE(processEventsUntil([&] {

@@ -4,6 +4,7 @@
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
+#include "Fakes/WindowActivation.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -175,7 +176,7 @@ protected:
         layout->addWidget(field);
         field->installEventFilter(&fieldKeys);
         window->show();
-        window->activateWindow();
+        ASSERT_TRUE(activateAndWait(*window));
         field->setFocus();
         ASSERT_TRUE(
             processEventsUntil([&] { return window->isActiveWindow() && field->hasFocus(); }));

@@ -2,6 +2,7 @@
 
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
 #include "Localization/L10n.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
@@ -156,8 +157,7 @@ TEST_F(HomeViewDesktopTest, ThePageChangesAroundTheFocusedButton)
     microphone.current = MicrophoneAuthorization::denied;
     save(u"Remind me to call the bank tomorrow"_s, 9, 20);
     showView();
-    view->activateWindow();
-    ASSERT_TRUE(processEventsUntil([&] { return view->isActiveWindow(); }));
+    ASSERT_TRUE(activateAndWait(*view));
     for (const char16_t *name : {u"home.go_to_settings", u"home.shortcuts.change-settings"}) {
         SCOPED_TRACE(QString::fromUtf16(name).toStdString());
         const QPointer<QAbstractButton> focused = button(QString::fromUtf16(name));

@@ -1,6 +1,7 @@
 #include "Shortcuts/ShortcutSettings/ShortcutRecorderButton.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/X11KeyEventTranslator.h"
 
@@ -83,8 +84,7 @@ protected:
         QObject::connect(recorder, &ShortcutRecorderButton::recordingChanged, recorder,
             [this](bool recording) { changes.append(recording); });
         window->show();
-        window->activateWindow();
-        ASSERT_TRUE(processEventsUntil([this] { return window->isActiveWindow(); }));
+        ASSERT_TRUE(activateAndWait(*window));
         recorder->configure(GlobalShortcut::functionAlone(), true, u"Dictation"_s, false);
         recorder->click();
         ASSERT_TRUE(recorder->isRecording());

@@ -3,6 +3,7 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/X11KeyEventTranslator.h"
 #include "Shortcuts/ShortcutSettings/ShortcutRecorderButton.h"
@@ -72,8 +73,7 @@ protected:
         new AppFocusScope(window.get());
         window->resize(720, 620);
         window->show();
-        window->activateWindow();
-        ASSERT_TRUE(processEventsUntil([this] { return window->isActiveWindow(); }));
+        ASSERT_TRUE(activateAndWait(*window));
         processPendingEvents();
     }
 

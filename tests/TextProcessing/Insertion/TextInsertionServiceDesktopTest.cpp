@@ -4,6 +4,7 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/TextFieldProcess.h"
+#include "Fakes/WindowActivation.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Linux/EwmhWorkspace.h"
@@ -220,7 +221,7 @@ TEST_F(TextInsertionServiceDesktopTest, OurOwnWindowIsNeverATarget)
     auto *field = new QLineEdit(&window);
     layout->addWidget(field);
     window.show();
-    window.activateWindow();
+    ASSERT_TRUE(activateAndWait(window));
     field->setFocus();
     ASSERT_TRUE(processEventsUntil([&] {
         const auto front = workspace->frontmostApplication();

@@ -2,6 +2,7 @@
 
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
@@ -106,8 +107,7 @@ protected:
     void showActiveView()
     {
         showView();
-        window->activateWindow();
-        ASSERT_TRUE(processEventsUntil([&] { return window->isActiveWindow(); }));
+        ASSERT_TRUE(activateAndWait(*window));
     }
 
     std::unique_ptr<AppModel> model;
