@@ -28,8 +28,8 @@ public:
     struct Options
     {
         Toolkit toolkit = Toolkit::qt;
-        // "line", "area", "password", "web", "paste-only", "slow" (Qt); "entry", "view",
-        // "password" (GTK).
+        // "line", "area", "password", "web", "paste-only", "slow", "slow-selection",
+        // "read-only" (Qt); "entry", "view", "password", "read-only" (GTK).
         QString field = QStringLiteral("line");
         QString text {};
         std::optional<std::pair<int, int>> selection {};

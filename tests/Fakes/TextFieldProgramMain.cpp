@@ -2,7 +2,7 @@
 // field is in another process, as a dictation's target always is. It reports on standard output,
 // one JSON object a line, and takes commands on standard input, one a line.
 //
-//   --field line|area|password|web|paste-only|slow|read-only
+//   --field line|area|password|web|paste-only|slow|slow-selection|read-only
 //                                                    the kind of field (default line)
 //   --text TEXT                                      its text at start
 //   --select START LENGTH                            the selection at start (else the caret at
@@ -14,7 +14,9 @@
 // "web" is a line edit inside an element that tells accessibility it is a web page;
 // "paste-only" is a line edit whose accessibility takes no text writes; "slow" is a line edit
 // that takes 1.5 s for each change of its text, longer than an accessibility call may wait;
-// "read-only" is a line edit whose text can be selected but not changed.
+// "slow-selection" is a line edit whose accessibility takes 1.5 s for each answer about its
+// selection, and offers no text writes; "read-only" is a line edit whose text can be selected but
+// not changed.
 //
 // Reports: {"event":"ready","pid":N}; {"event":"text","text":T,"cursor":N} after each change;
 // {"event":"key","key":"V","control":B,"shift":B} for each key pressed with Control;
@@ -68,11 +70,77 @@ public:
     PlainAccessible(QWidget *widget, QAccessible::Role role) : QAccessibleWidget(widget, role) { }
 };
 
+// A line edit's accessibility that reads its text and takes 1.5 s for each answer about the
+// selection.
+class SlowSelectionAccessible final
+    : public QAccessibleWidget
+    , public QAccessibleTextInterface
+{
+public:
+    explicit SlowSelectionAccessible(QLineEdit *line)
+        : QAccessibleWidget(line, QAccessible::EditableText), line(line)
+    { }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int index, int *startOffset, int *endOffset) const override
+    {
+        answerSlowly();
+        *startOffset = *endOffset = 0;
+        if (index == 0 && line->hasSelectedText()) {
+            *startOffset = line->selectionStart();
+            *endOffset = line->selectionEnd();
+        }
+    }
+    int selectionCount() const override
+    {
+        answerSlowly();
+        return line->hasSelectedText() ? 1 : 0;
+    }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int) override { line->deselect(); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        line->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return line->cursorPosition(); }
+    void setCursorPosition(int position) override { line->setCursorPosition(position); }
+    using QAccessibleWidget::text;
+    QString text(int startOffset, int endOffset) const override
+    {
+        return line->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(line->text().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = offset;
+        return {};
+    }
+
+private:
+    static void answerSlowly() { std::this_thread::sleep_for(std::chrono::milliseconds(1500)); }
+
+    QLineEdit *const line;
+};
+
 QAccessibleInterface *accessibleFactory(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget)
         return nullptr;
+    if (className == u"QLineEdit"_s && object->objectName() == u"slow-selection"_s)
+        return new SlowSelectionAccessible(static_cast<QLineEdit *>(widget));
     if (className == u"QWidget"_s && object->objectName() == u"web-page"_s)
         return new PlainAccessible(widget, QAccessible::WebDocument);
     if (className == u"QLineEdit"_s && object->objectName() == u"paste-only"_s)
@@ -208,8 +276,8 @@ int main(int argc, char **argv)
         auto *line = new QLineEdit;
         if (kind == u"password"_s)
             line->setEchoMode(QLineEdit::Password);
-        if (kind == u"paste-only"_s)
-            line->setObjectName(u"paste-only"_s);
+        if (kind == u"paste-only"_s || kind == u"slow-selection"_s)
+            line->setObjectName(kind);
         line->setReadOnly(kind == u"read-only"_s);
         // Long enough for the longest selection a test makes.
         line->setMaxLength(65536);

@@ -59,22 +59,7 @@ protected:
         return program;
     }
 
-    // A capture that reached the field. A capture's reads share one messaging time-out, and an
-    // application that does not answer within it, or was slow to answer just before, leaves the
-    // selection unavailable. On a loaded machine the field itself can be that slow, so such a
-    // capture is made again until the field answers; every field of these tests answers with a
-    // selection, a caret or a failure.
-    CaptureResult capture()
-    {
-        CaptureResult result = runTask(service->capture({}));
-        processEventsUntil([&] {
-            if (!result || result.value().availability != Availability::unavailable)
-                return true;
-            result = runTask(service->capture({}));
-            return false;
-        });
-        return result;
-    }
+    CaptureResult capture() { return runTask(service->capture({})); }
 
     // The context of a capture that must succeed.
     AskSelectionContext captured()
@@ -222,6 +207,20 @@ TEST_F(AtspiAskSelectionServiceDesktopTest, LongSelectionsWithinTheBoundsAreCapt
 
     EXPECT_EQ(context.availability, Availability::selected);
     EXPECT_EQ(context.text, emoji);
+}
+
+// The reads of the capture wait for the application as long as the bus lets them.
+TEST_F(AtspiAskSelectionServiceDesktopTest, AFieldThatAnswersSlowlyIsCaptured)
+{
+    // Each answer about the selection takes longer than a call after the capture may wait.
+    const auto program = launch(
+        {.field = u"slow-selection"_s, .text = u"say hello there"_s, .selection = std::pair(4, 5)});
+    ASSERT_TRUE(program);
+
+    const AskSelectionContext context = captured();
+
+    EXPECT_EQ(context.availability, Availability::selected);
+    EXPECT_EQ(context.text, u"hello"_s);
 }
 
 TEST_F(AtspiAskSelectionServiceDesktopTest,

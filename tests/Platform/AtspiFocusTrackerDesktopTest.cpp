@@ -4,6 +4,7 @@
 #include "Fakes/RunTask.h"
 #include "Fakes/TextFieldProcess.h"
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
+#include "Platform/Linux/AtspiElement.h"
 #include "Platform/Linux/EwmhWorkspace.h"
 
 #include <QMetaObject>
@@ -63,7 +64,8 @@ const TrackerCase trackerCases[] = {
 QCoro::Task<std::optional<AtspiBusElement>> lookupNotingItsAnswer(
     AtspiFocusTracker &focus, qint64 processId, QStringList &order)
 {
-    auto found = co_await focus.focusedBusElement(processId);
+    auto found = co_await focus.focusedBusElement(
+        processId, std::chrono::steady_clock::now() + AtspiElement::messagingTimeout);
     order.append(u"answered"_s);
     co_return found;
 }
@@ -87,7 +89,8 @@ TEST_F(AtspiFocusTrackerDesktopTest, BothLookupsFindTheSameFocusedField)
             AtspiFocusTracker &focus = c.sawTheFocus ? tracker : late;
 
             const auto waited = focus.focusedElement(program->processId());
-            const auto asynchronous = runTask(focus.focusedBusElement(program->processId()));
+            const auto asynchronous = runTask(
+                focus.focusedBusElement(program->processId(), AtspiBusElement::untilBusTimeOut));
 
             ASSERT_TRUE(waited);
             ASSERT_TRUE(asynchronous);
@@ -100,8 +103,7 @@ TEST_F(AtspiFocusTrackerDesktopTest, AHungApplicationLeavesTheThreadToItsEventsD
 {
     for (const TrackerCase &c : trackerCases) {
         SCOPED_TRACE(c.name);
-        // An application of its own for each case: one that kept calls waiting is left alone
-        // for a while, which would answer the next lookup at once.
+        // An application of its own for each case.
         const auto program = launch({.field = u"line"_s, .text = u"hello"_s});
         ASSERT_TRUE(program);
         AtspiFocusTracker late;

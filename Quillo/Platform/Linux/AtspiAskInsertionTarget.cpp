@@ -40,16 +40,15 @@ QCoro::Task<bool> AtspiAskInsertionTarget::checkValidity()
     // A relaunched application may have been given the same process id.
     if (EwmhWorkspace::launchDate(selection.processId) != selection.launchDate)
         co_return false;
-    const AtspiBusElement::Deadline deadline = messagingDeadline();
     const AtspiBusElement &element = selection.element;
-    if (co_await element.isSecure(deadline))
+    if (co_await element.isSecure(messagingDeadline()))
         co_return false;
-    if (co_await element.isTextSettable(deadline) != true)
+    if (co_await element.isTextSettable(messagingDeadline()) != true)
         co_return false;
-    if (co_await element.selectedRange(deadline) != selection.range)
+    if (co_await element.selectedRange(messagingDeadline()) != selection.range)
         co_return false;
     if (selection.range.length() > 0
-        && co_await element.text(selection.range, deadline) != selection.text)
+        && co_await element.text(selection.range, messagingDeadline()) != selection.text)
         co_return false;
     // An edit reported while the answers came in counts as well.
     co_return isUntouched();
@@ -74,7 +73,8 @@ QCoro::Task<std::optional<Failure<AskFailure>>> AtspiAskInsertionTarget::insert(
     const auto front = desktop.workspace->frontmostApplication();
     if (!front || front->processId != selection.processId)
         co_return AskFailure::targetChanged;
-    const auto focused = co_await desktop.focus->focusedBusElement(selection.processId);
+    const auto focused
+        = co_await desktop.focus->focusedBusElement(selection.processId, messagingDeadline());
     if (token.stop_requested())
         co_return Cancellation {};
     if (focused != selection.element)

@@ -19,7 +19,8 @@ class Workspace;
 // while: no write was attempted, no edit or selection change of the field was reported, the
 // accessibility permission holds, the application is the same launch, and the field is no
 // password field, takes text, and has the same selection with the same text. Each check asks the
-// application with asynchronous calls and gives up after the messaging time-out, as not valid.
+// application with asynchronous calls, each read given the messaging time-out, and takes a read
+// that gets no answer by then as not valid.
 //
 // AT-SPI cannot set the selected text: the write inserts the text at the end of the selection,
 // then deletes the selection, then reads the text back. A write that fails before the deletion

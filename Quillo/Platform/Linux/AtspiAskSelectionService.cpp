@@ -2,7 +2,6 @@
 
 #include "Ask/Exchange/AskSelectionBounds.h"
 #include "Platform/AccessibilityPermission.h"
-#include "Platform/Linux/AtspiElement.h"
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Workspace.h"
 
@@ -22,14 +21,16 @@ QCoro::Task<Result<AskSelectionContext, Failure<AskFailure>>> AtspiAskSelectionS
     const auto application = desktop.workspace->frontmostApplication();
     if (!application || application->processId == ownProcessId)
         co_return AskSelectionContext {};
-    const auto found = co_await desktop.focus->focusedBusElement(application->processId);
+    // The reads of the capture wait as long as the bus lets them; the target's own calls
+    // later each get the messaging time-out.
+    constexpr AtspiBusElement::Deadline deadline = AtspiBusElement::untilBusTimeOut;
+    const auto found = co_await desktop.focus->focusedBusElement(application->processId, deadline);
     if (token.stop_requested())
         co_return Cancellation {};
     if (!found)
         co_return AskSelectionContext {};
     const AtspiBusElement element = *found;
 
-    const auto deadline = std::chrono::steady_clock::now() + AtspiElement::messagingTimeout;
     const bool secure = co_await element.isSecure(deadline);
     if (token.stop_requested())
         co_return Cancellation {};

@@ -6,11 +6,12 @@
 namespace Quillo {
 
 // Captures the selection of the focused field of the application in front over AT-SPI: the
-// field the dictation's focus tracking finds, looked up and asked with asynchronous calls. A password field (or
-// a field inside one up to six levels up) fails with sensitiveTarget; a selection over the
-// bounds fails with selectionTooLong, unread when its range alone is too long. The field's
-// changes are watched from before its selection is read; the context holds a target when the
-// field takes text, its changes can be watched and the target answers valid.
+// field the dictation's focus tracking finds, looked up and asked with asynchronous calls that
+// wait as long as the bus lets them. A password field (or a field inside one up to six levels up)
+// fails with sensitiveTarget; a selection over the bounds fails with selectionTooLong, unread when
+// its range alone is too long. The field's changes are watched from before its selection is read;
+// the context holds a target when the field takes text, its changes can be watched and the target
+// answers valid.
 class AtspiAskSelectionService final : public AskSelectionCapturing
 {
 public:

@@ -26,6 +26,8 @@ const QString accessibleInterface = u"org.a11y.atspi.Accessible"_s;
 const QString textInterface = u"org.a11y.atspi.Text"_s;
 const QString editableTextInterface = u"org.a11y.atspi.EditableText"_s;
 const QString nullPath = u"/org/a11y/atspi/null"_s;
+// What Qt's D-Bus takes for the bus's own reply time-out.
+constexpr std::chrono::milliseconds busTimeOut {-1};
 // Elements the search for a password field examines, the start included.
 constexpr int secureSearchLength = 7;
 
@@ -56,8 +58,7 @@ QCoro::Task<std::optional<QDBusConnection>> AtspiBusElement::bus()
     if (address.isEmpty()) {
         const QDBusMessage request = QDBusMessage::createMethodCall(
             u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s);
-        const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(
-            request, int(AtspiElement::messagingTimeout.count()));
+        const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(request);
         const QDBusMessage reply = co_await pending;
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             co_return std::nullopt;
@@ -120,7 +121,8 @@ QCoro::Task<std::optional<QList<QVariant>>> AtspiBusElement::call(
     QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, interface, method);
     message.setArguments(arguments);
     const auto connection = co_await bus();
-    const auto timeout = remaining(deadline);
+    const auto timeout
+        = deadline == untilBusTimeOut ? std::optional(busTimeOut) : remaining(deadline);
     if (!connection || !timeout)
         co_return std::nullopt;
     const QDBusPendingCall pending = connection->asyncCall(message, int(timeout->count()));

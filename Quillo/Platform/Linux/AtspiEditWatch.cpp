@@ -1,7 +1,5 @@
 #include "Platform/Linux/AtspiEditWatch.h"
 
-#include "Platform/Linux/AtspiElement.h"
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
@@ -42,8 +40,7 @@ QCoro::Task<bool> registerEvents(QDBusConnection bus)
         co_return true;
     for (const auto &[event, signal] : watchedEvents) {
         const QDBusPendingCall pending
-            = bus.asyncCall(registryCall(u"RegisterEvent"_s, {event, QStringList()}),
-                int(AtspiElement::messagingTimeout.count()));
+            = bus.asyncCall(registryCall(u"RegisterEvent"_s, {event, QStringList()}));
         const QDBusMessage reply = co_await pending;
         if (reply.type() != QDBusMessage::ReplyMessage)
             co_return false;

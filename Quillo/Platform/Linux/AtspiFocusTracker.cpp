@@ -59,13 +59,9 @@ std::vector<AtspiObjectPointer<AtspiAccessible>> children(AtspiAccessible *acces
     return found;
 }
 
-QCoro::Task<bool> hasFocus(AtspiBusElement element, qint64 processId)
+QCoro::Task<bool> hasFocus(AtspiBusElement element, AtspiBusElement::Deadline deadline)
 {
-    const AtspiElement::Calls calls(element.service().toUtf8(), processId);
-    if (!calls.allowed())
-        co_return false;
-    const auto states = co_await element.states(
-        std::chrono::steady_clock::now() + AtspiElement::messagingTimeout);
+    const auto states = co_await element.states(deadline);
     co_return states && states->has(ATSPI_STATE_FOCUSED);
 }
 
@@ -143,7 +139,8 @@ std::shared_ptr<AccessibleElement> AtspiFocusTracker::focusedElement(qint64 proc
     return searchFocus(processId);
 }
 
-QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::focusedBusElement(qint64 processId)
+QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::focusedBusElement(
+    qint64 processId, AtspiBusElement::Deadline deadline)
 {
     if (processId == ownProcessId || !isListening())
         co_return std::nullopt;
@@ -151,11 +148,11 @@ QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::focusedBusElement
     const auto element
         = known != focusedByProcess.end() ? AtspiBusElement::of(*known->second) : std::nullopt;
     if (element) {
-        const bool focused = co_await hasFocus(*element, processId);
+        const bool focused = co_await hasFocus(*element, deadline);
         if (focused)
             co_return element;
     }
-    co_return co_await searchBusFocus(processId);
+    co_return co_await searchBusFocus(processId, deadline);
 }
 
 std::shared_ptr<AccessibleElement> AtspiFocusTracker::systemFocusedElement()
@@ -213,11 +210,10 @@ std::shared_ptr<AtspiElement> AtspiFocusTracker::searchFocus(qint64 processId) c
     return nullptr;
 }
 
-// The search of searchFocus() with asynchronous calls, each given what is left of the search's
-// messaging time-out, so that the search as a whole ends by it.
-QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::searchBusFocus(qint64 processId)
+// The search of searchFocus() with asynchronous calls, which end by the deadline.
+QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::searchBusFocus(
+    qint64 processId, AtspiBusElement::Deadline deadline)
 {
-    const auto deadline = std::chrono::steady_clock::now() + AtspiElement::messagingTimeout;
     const auto applications = co_await AtspiBusElement::desktop().children(deadline);
     if (!applications)
         co_return std::nullopt;
@@ -227,16 +223,11 @@ QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::searchBusFocus(qi
         if (applicationProcess != processId)
             continue;
         std::deque<std::pair<AtspiBusElement, int>> pending;
-        {
-            const AtspiElement::Calls calls(application.service().toUtf8(), processId);
-            if (!calls.allowed())
-                co_return std::nullopt;
-            const auto windows = co_await application.children(deadline);
-            for (const AtspiBusElement &window : windows.value_or(QList<AtspiBusElement>())) {
-                const auto states = co_await window.states(deadline);
-                if (states && states->has(ATSPI_STATE_ACTIVE))
-                    pending.emplace_back(window, 0);
-            }
+        const auto windows = co_await application.children(deadline);
+        for (const AtspiBusElement &window : windows.value_or(QList<AtspiBusElement>())) {
+            const auto states = co_await window.states(deadline);
+            if (states && states->has(ATSPI_STATE_ACTIVE))
+                pending.emplace_back(window, 0);
         }
         for (int examined = 0; !pending.empty() && examined < searchBudget
              && std::chrono::steady_clock::now() < deadline;
@@ -244,11 +235,6 @@ QCoro::Task<std::optional<AtspiBusElement>> AtspiFocusTracker::searchBusFocus(qi
             const AtspiBusElement element = pending.front().first;
             const int depth = pending.front().second;
             pending.pop_front();
-            const auto elementProcess
-                = co_await AtspiBusElement::processIdOf(element.service(), deadline);
-            const AtspiElement::Calls calls(element.service().toUtf8(), elementProcess);
-            if (!calls.allowed())
-                co_return std::nullopt;
             const auto states = co_await element.states(deadline);
             if (!states)
                 continue;

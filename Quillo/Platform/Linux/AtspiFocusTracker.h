@@ -23,8 +23,8 @@ class AtspiElement;
 // context that the main thread's Qt event loop runs. Listening starts on the event loop's turn
 // after construction, so building it contacts nobody. An application whose focus came before
 // the listening began is searched for its focused element instead, within its active window
-// and a bounded number of elements, for one messaging time-out. This process's own focus is
-// ignored.
+// and a bounded number of elements: for one messaging time-out through libatspi, until the
+// caller's deadline with asynchronous calls. This process's own focus is ignored.
 //
 // The focus is asked for in two ways that find the same element: through libatspi, whose calls
 // wait for their answers, or with asynchronous D-Bus calls, while the calling thread goes on
@@ -40,9 +40,11 @@ public:
 
     std::shared_ptr<AccessibleElement> focusedElement(qint64 processId) override;
     std::shared_ptr<AccessibleElement> systemFocusedElement() override;
-    // What focusedElement() finds, asked with asynchronous calls. The tracker must outlive the
-    // task.
-    QCoro::Task<std::optional<AtspiBusElement>> focusedBusElement(qint64 processId);
+    // What focusedElement() finds, asked with asynchronous calls that end by `deadline`, and
+    // without leaving alone an application that was slow to answer. The tracker must outlive
+    // the task.
+    QCoro::Task<std::optional<AtspiBusElement>> focusedBusElement(
+        qint64 processId, AtspiBusElement::Deadline deadline);
 
     // Whether the focus events are coming in: the AT-SPI bus was reached.
     bool isListening();
@@ -51,7 +53,8 @@ private:
     static void handleEvent(AtspiEvent *event, void *tracker);
     void focusChanged(const std::shared_ptr<AtspiElement> &element, qint64 processId, bool focused);
     std::shared_ptr<AtspiElement> searchFocus(qint64 processId) const;
-    static QCoro::Task<std::optional<AtspiBusElement>> searchBusFocus(qint64 processId);
+    static QCoro::Task<std::optional<AtspiBusElement>> searchBusFocus(
+        qint64 processId, AtspiBusElement::Deadline deadline);
 
     const qint64 ownProcessId;
     QObject lifetime;
