@@ -3,14 +3,18 @@
 
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
+#include "Fakes/PlaybackStreamWatch.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RunTask.h"
 #include "Localization/ResourceBundle.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -47,20 +51,25 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
     AudioCuePlayer player(loader);
     const auto sound = player.startSound();
     ASSERT_TRUE(sound);
-    RunningTask<void> playing(player.play(sound));
-    EXPECT_TRUE(processEventsUntil(
-        [&] { return PulseAudioTestModule::playingStreamCount() > 0 || playing.isFinished(); }));
-    EXPECT_GT(PulseAudioTestModule::playingStreamCount(), 0)
-        << "the chime reached the sound server";
-    // The chime's stream asks the output for the short latency its end is reported by.
-    if (PulseAudioTestModule::playingStreamCount() > 0) {
+    PlaybackStreamWatch streams;
+    ASSERT_TRUE(streams.start());
+    // The chime's stream asks the output for the short latency its end is reported by. The output
+    // has it only while the chime plays, so the chime plays again until a look falls within one.
+    std::optional<int> shortestLatency;
+    const QDeadlineTimer deadline(hangLimit);
+    do {
+        const int before = streams.begun();
+        RunningTask<void> playing(player.play(sound));
+        ASSERT_TRUE(processEventsUntil([&] { return streams.begun() > before; }))
+            << "the chime reached the sound server";
         const std::optional<int> latency = configuredOutputLatencyMicroseconds();
         ASSERT_TRUE(latency);
-        EXPECT_LE(*latency, 25000);
-    }
-    playing.wait();
-    EXPECT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }))
-        << "the stream goes once the chime has played out";
+        shortestLatency = std::min(*latency, shortestLatency.value_or(*latency));
+        playing.wait();
+        EXPECT_TRUE(processEventsUntil([&] { return streams.playing() == 0; }))
+            << "the stream goes once the chime has played out";
+    } while (*shortestLatency > 25000 && !deadline.hasExpired());
+    EXPECT_LE(*shortestLatency, 25000);
 }
 
 // The server answers a stream's drain even after the stream was disconnected; the answer must
@@ -69,16 +78,18 @@ TEST(AudioCuePlayerDesktopTest, AClipGoneWhileItsChimeDrainsHearsNothingMore)
 {
     PulseAudioSoundClipLoader loader(std::make_shared<PulseAudioConnection>());
     const QString chime = ResourceBundle::directory() + u"/begin_record.wav"_s;
+    PlaybackStreamWatch streams;
+    ASSERT_TRUE(streams.start());
     std::unique_ptr<SoundClip> first = loader.loadSoundClip(chime);
     ASSERT_TRUE(first && first->start());
-    ASSERT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() > 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return streams.begun() == 1; }));
     first.reset();
-    ASSERT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }));
+    ASSERT_TRUE(processEventsUntil([&] { return streams.playing() == 0; }));
 
     const std::unique_ptr<SoundClip> second = loader.loadSoundClip(chime);
     ASSERT_TRUE(second && second->start());
-    ASSERT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() > 0; }));
-    EXPECT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }))
+    ASSERT_TRUE(processEventsUntil([&] { return streams.begun() == 2; }));
+    EXPECT_TRUE(processEventsUntil([&] { return streams.playing() == 0; }))
         << "the second chime plays out";
 }
 

@@ -9,7 +9,7 @@
 #include "Fakes/InMemorySecretStore.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
-#include "Fakes/PulseAudioTestModule.h"
+#include "Fakes/PlaybackStreamWatch.h"
 #include "Fakes/RunTask.h"
 #include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryPage/HistoryRow.h"
@@ -209,21 +209,23 @@ TEST_F(HistoryPlaybackDesktopTest, ARecordingFromTheBackendPlaysToItsEndAndOneTh
     upload(u"A tone to listen to"_s, tone, now.addSecs(-60));
     upload(u"Not a recording"_s, QByteArray(20000, 'x'), now.addSecs(-120));
     showPage(&MediaPlayerModule::makePlayer);
-    ASSERT_EQ(PulseAudioTestModule::playingStreamCount(), 0);
+    PlaybackStreamWatch streams;
+    ASSERT_TRUE(streams.start());
 
     QToolButton *button = playButtonOf(u"A tone to listen to"_s);
     ASSERT_TRUE(button);
     button->click();
-    ASSERT_TRUE(processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() > 0; }))
+    EXPECT_TRUE(processEventsUntil([&] {
+        return playButtonOf(u"A tone to listen to"_s)->text() == pause;
+    })) << "the row never says it plays";
+    ASSERT_TRUE(processEventsUntil([&] { return streams.begun() > 0; }))
         << "no stream reached the sound server";
-    EXPECT_EQ(playButtonOf(u"A tone to listen to"_s)->text(), pause);
     ASSERT_TRUE(processEventsUntil([&] {
         return playButtonOf(u"A tone to listen to"_s)->text() == play;
     })) << "the row still says it plays";
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
     EXPECT_EQ(errorLine(), QString());
-    EXPECT_TRUE(
-        processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() == 0; }));
+    EXPECT_TRUE(processEventsUntil([&] { return streams.playing() == 0; }));
 
     playButtonOf(u"Not a recording"_s)->click();
     ASSERT_TRUE(processEventsUntil([&] { return !errorLine().isEmpty(); }))
