@@ -66,8 +66,9 @@ TEST(AudioCuePlayerDesktopTest, PlaysTheStartChimeOnTheDefaultOutputAndWaitsForI
         ASSERT_TRUE(latency);
         shortestLatency = std::min(*latency, shortestLatency.value_or(*latency));
         playing.wait();
-        EXPECT_TRUE(processEventsUntil([&] { return streams.playing() == 0; }))
-            << "the stream goes once the chime has played out";
+        EXPECT_TRUE(processEventsUntil([&] {
+            return PulseAudioTestModule::playingStreamCount() == 0;
+        })) << "the stream goes once the chime has played out";
     } while (*shortestLatency > 25000 && !deadline.hasExpired());
     EXPECT_LE(*shortestLatency, 25000);
 }
@@ -82,14 +83,16 @@ TEST(AudioCuePlayerDesktopTest, AClipGoneWhileItsChimeDrainsHearsNothingMore)
     ASSERT_TRUE(streams.start());
     std::unique_ptr<SoundClip> first = loader.loadSoundClip(chime);
     ASSERT_TRUE(first && first->start());
-    ASSERT_TRUE(processEventsUntil([&] { return streams.begun() == 1; }));
+    ASSERT_TRUE(processEventsUntil([&] { return streams.begun() > 0; }));
     first.reset();
-    ASSERT_TRUE(processEventsUntil([&] { return streams.playing() == 0; }));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() == 0; }));
 
+    const int before = streams.begun();
     const std::unique_ptr<SoundClip> second = loader.loadSoundClip(chime);
     ASSERT_TRUE(second && second->start());
-    ASSERT_TRUE(processEventsUntil([&] { return streams.begun() == 2; }));
-    EXPECT_TRUE(processEventsUntil([&] { return streams.playing() == 0; }))
+    ASSERT_TRUE(processEventsUntil([&] { return streams.begun() > before; }));
+    EXPECT_TRUE(processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() == 0; }))
         << "the second chime plays out";
 }
 

@@ -40,19 +40,10 @@ void PlaybackStreamWatch::readEvents()
         const QByteArray line = partialLine.left(end).trimmed();
         partialLine.remove(0, end + 1);
         // "Event 'new' on sink-input #12"
-        const qsizetype hash = line.lastIndexOf('#');
-        if (hash < 0)
-            continue;
-        const QByteArray event = line.left(hash).trimmed();
-        const QByteArray index = line.mid(hash + 1);
-        if (event == "Event 'new' on client") {
+        if (line.startsWith("Event 'new' on client #"))
             clientSeen = true;
-        } else if (event == "Event 'new' on sink-input") {
-            live.insert(index);
+        else if (line.startsWith("Event 'new' on sink-input #"))
             ++count;
-        } else if (event == "Event 'remove' on sink-input") {
-            live.remove(index);
-        }
     }
 }
 

@@ -2,13 +2,13 @@
 
 #include <QByteArray>
 #include <QProcess>
-#include <QSet>
 
 namespace Quillo {
 
-// The playback streams of the headless session's sound server, as the server's own events tell
-// them (`pactl subscribe`): a stream is seen however briefly it lives, where a look at the
-// streams now and then can fall between its start and its end.
+// The playback streams that begin on the headless session's sound server, as the server's own
+// events tell them (`pactl subscribe`): a stream is seen however briefly it lives, where a look at
+// the streams now and then can fall between its start and its end. That none plays any more is
+// a lasting state, which PulseAudioTestModule::playingStreamCount() shows.
 class PlaybackStreamWatch final
 {
 public:
@@ -23,15 +23,12 @@ public:
 
     // Streams that began since the start.
     int begun() const { return count; }
-    // Those of them not yet ended.
-    int playing() const { return int(live.size()); }
 
 private:
     void readEvents();
 
     QProcess subscriber;
     QByteArray partialLine;
-    QSet<QByteArray> live;
     int count = 0;
     bool clientSeen = false;
 };

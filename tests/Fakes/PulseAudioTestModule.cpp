@@ -50,4 +50,10 @@ qsizetype PulseAudioTestModule::clientsOfProcess(qint64 pid)
     return pactl({u"list"_s, u"clients"_s}).count(u"application.process.id = \"%1\""_s.arg(pid));
 }
 
+int PulseAudioTestModule::playingStreamCount()
+{
+    return int(
+        pactl({u"list"_s, u"short"_s, u"sink-inputs"_s}).split(u'\n', Qt::SkipEmptyParts).size());
+}
+
 } // namespace Quillo

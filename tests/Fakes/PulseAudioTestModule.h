@@ -27,6 +27,8 @@ public:
     static QString pactl(const QStringList &arguments);
     // How many clients of the session's server the process `pid` has open.
     static qsizetype clientsOfProcess(qint64 pid);
+    // How many streams play to the server's sinks now.
+    static int playingStreamCount();
 
 private:
     const QString name;

@@ -10,6 +10,7 @@
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/PlaybackStreamWatch.h"
+#include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RunTask.h"
 #include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryPage/HistoryRow.h"
@@ -225,7 +226,8 @@ TEST_F(HistoryPlaybackDesktopTest, ARecordingFromTheBackendPlaysToItsEndAndOneTh
     })) << "the row still says it plays";
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
     EXPECT_EQ(errorLine(), QString());
-    EXPECT_TRUE(processEventsUntil([&] { return streams.playing() == 0; }));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() == 0; }));
 
     playButtonOf(u"Not a recording"_s)->click();
     ASSERT_TRUE(processEventsUntil([&] { return !errorLine().isEmpty(); }))
