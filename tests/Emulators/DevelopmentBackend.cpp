@@ -296,17 +296,40 @@ public:
             return;
         const bool keepAlive = keepsAlive(incoming.request, reply);
         if (reply.gate && !reply.gate->isOpened()) {
-            BackendReply opened = reply;
-            opened.gate.reset();
-            QObject::connect(
-                reply.gate.get(), &ReplyGate::opened, socket,
-                [this, socket, state, opened, keepAlive] {
-                    answerAfterDelay(socket, state, opened, keepAlive);
-                },
-                Qt::SingleShotConnection);
+            answerOnceOpen(socket, state, reply, keepAlive);
             return;
         }
         answerAfterDelay(socket, state, reply, keepAlive);
+    }
+
+    // The head goes out at once, then a blank of the chunked body every second, so that the
+    // client's limit on silence never ends a request however long the gate stays shut (a JSON
+    // value may follow blanks); the body follows once the gate is open and `delay` has passed.
+    void answerOnceOpen(QSslSocket *socket, const std::shared_ptr<IncomingRequest> &state,
+        const BackendReply &reply, bool keepAlive)
+    {
+        socket->write(replyHead(reply) + "Transfer-Encoding: chunked\r\n"
+            + (keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n"));
+        auto *blanks = new QTimer(socket);
+        QObject::connect(
+            blanks, &QTimer::timeout, socket, [socket] { socket->write("1\r\n \r\n"); });
+        blanks->start(std::chrono::seconds(1));
+        const auto finish = [this, socket, state, body = reply.body, keepAlive, blanks] {
+            blanks->stop();
+            blanks->deleteLater();
+            if (state->answered || socket->state() != QAbstractSocket::ConnectedState)
+                return;
+            socket->write(QByteArray::number(body.size(), 16) + "\r\n" + body + "\r\n0\r\n\r\n");
+            state->answered = true;
+            if (keepAlive)
+                serveNextOnConnection(socket, state);
+            else
+                socket->disconnectFromHost();
+        };
+        QObject::connect(
+            reply.gate.get(), &ReplyGate::opened, socket,
+            [socket, finish, delay = reply.delay] { QTimer::singleShot(delay, socket, finish); },
+            Qt::SingleShotConnection);
     }
 
     void answerAfterDelay(QSslSocket *socket, const std::shared_ptr<IncomingRequest> &state,
@@ -334,8 +357,13 @@ public:
             return;
         }
         send(socket, reply, keepAlive);
-        if (!keepAlive)
-            return;
+        if (keepAlive)
+            serveNextOnConnection(socket, state);
+    }
+
+    void serveNextOnConnection(QSslSocket *socket, const std::shared_ptr<IncomingRequest> &state)
+    {
+        IncomingRequest &incoming = *state;
         QByteArray rest = std::move(incoming.buffer);
         incoming = {};
         incoming.buffer = std::move(rest);
