@@ -202,12 +202,6 @@ RecordingArchive::State RecordingArchive::state() const
     return current;
 }
 
-bool RecordingArchive::isEncoding() const
-{
-    const std::lock_guard guard(lock);
-    return current == State::enabled && encoderStarted;
-}
-
 std::optional<QString> RecordingArchive::userTemporaryFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
@@ -266,10 +260,9 @@ void RecordingArchive::encodeQueued(std::stop_token stop)
             postFinished();
         return;
     }
-    encoderStarted = true;
     for (;;) {
-        queueChanged.wait(guard,
-            [this] { return queuedBytes >= encodingBatch || finishing || workerEnding; });
+        queueChanged.wait(
+            guard, [this] { return queuedBytes >= encodingBatch || finishing || workerEnding; });
         if (workerEnding || current != State::enabled)
             return;
         if (queue.empty()) {

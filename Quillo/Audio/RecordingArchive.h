@@ -67,8 +67,6 @@ public:
     void disable() override;
 
     State state() const;
-    // Enabled, with its encoder started: a finish from now on keeps the recording.
-    bool isEncoding() const;
 
     // $XDG_RUNTIME_DIR; without it, a private folder with an unpredictable name in the system's
     // temporary folder, made on first use and kept for the process. None when it cannot be made
@@ -116,7 +114,6 @@ private:
     std::optional<RecordingArchiveResult> handedOut;
     // What the hand-outs posted to the main thread check: none runs once the archive is gone.
     const std::shared_ptr<const bool> lifetime = std::make_shared<const bool>(true);
-    bool encoderStarted = false;
     std::jthread worker;
     const QString temporaryFolder;
     const RecordingArchiveEncoderProgram &encoder;

@@ -357,9 +357,10 @@ void DictationController::saveFailedEntry(
 
 void DictationController::discardRecording(const QUuid &sessionID)
 {
-    endedRecordings.whenComplete(sessionID, [this](std::optional<RecordingArchiveResult> recording) {
-        historyRecorder.discard(recording);
-    });
+    endedRecordings.whenComplete(
+        sessionID, [this](std::optional<RecordingArchiveResult> recording) {
+            historyRecorder.discard(recording);
+        });
 }
 
 void DictationController::presentForCopy(const TranscriptResultPresentation &presentation)

@@ -26,9 +26,8 @@ DictationHistoryRecorder::DictationHistoryRecorder(std::shared_ptr<DictationHist
 HistorySaveResult DictationHistoryRecorder::saveDelivered(
     const Session &session, const QString &sourceText, const TextProcessingResult &result)
 {
-    return saveDelivered(session, sourceText, result, [&session](const auto &use) {
-        use(session.archive);
-    });
+    return saveDelivered(
+        session, sourceText, result, [&session](const auto &use) { use(session.archive); });
 }
 
 HistorySaveResult DictationHistoryRecorder::saveDelivered(const Session &session,
@@ -36,9 +35,8 @@ HistorySaveResult DictationHistoryRecorder::saveDelivered(const Session &session
     const RecordingUse &withRecording)
 {
     const auto discardRecording = [&] {
-        withRecording([this](const std::optional<RecordingArchiveResult> &recording) {
-            discard(recording);
-        });
+        withRecording(
+            [this](const std::optional<RecordingArchiveResult> &recording) { discard(recording); });
     };
     // Without storage the archive was never enabled: there is no file.
     if (!session.storageEnabled)
@@ -63,15 +61,15 @@ HistorySaveResult DictationHistoryRecorder::saveDelivered(const Session &session
         return HistorySaveResult::ignored;
     }
     auto saved = std::make_shared<std::optional<HistorySaveResult>>();
-    withRecording([this, saved,
-                      draft = CloudHistoryRecordDraft {session.id, text, sourceText,
-                          session.applicationName, result.metadata, session.configuration, false,
-                          std::nullopt, std::nullopt}](
-                      const std::optional<RecordingArchiveResult> &recording) mutable {
-        draft.safeError = safeErrorFor(recording, std::nullopt);
-        draft.archive = recording;
-        *saved = history->saveCloudRecord(draft);
-    });
+    withRecording(
+        [this, saved,
+            draft = CloudHistoryRecordDraft {session.id, text, sourceText, session.applicationName,
+                result.metadata, session.configuration, false, std::nullopt, std::nullopt}](
+            const std::optional<RecordingArchiveResult> &recording) mutable {
+            draft.safeError = safeErrorFor(recording, std::nullopt);
+            draft.archive = recording;
+            *saved = history->saveCloudRecord(draft);
+        });
     return saved->value_or(HistorySaveResult::persisted);
 }
 

@@ -22,9 +22,10 @@ void EndedRecordings::finish(
     ended[sessionID].archive = std::move(archive);
     // The archive runs this from an event of the application, never from its own: erasing the
     // archive here is safe.
-    finishing.finish(durationMS, [this, sessionID](std::optional<RecordingArchiveResult> recording) {
-        complete(sessionID, std::move(recording));
-    });
+    finishing.finish(
+        durationMS, [this, sessionID](std::optional<RecordingArchiveResult> recording) {
+            complete(sessionID, std::move(recording));
+        });
 }
 
 std::optional<std::optional<RecordingArchiveResult>> EndedRecordings::take(const QUuid &sessionID)

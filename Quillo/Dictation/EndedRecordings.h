@@ -27,8 +27,8 @@ public:
     ~EndedRecordings();
 
     // Finishes `archive`, the recording of the session `sessionID`, with its length.
-    void finish(const QUuid &sessionID, std::shared_ptr<RecordingArchiving> archive,
-        qint64 durationMS);
+    void finish(
+        const QUuid &sessionID, std::shared_ptr<RecordingArchiving> archive, qint64 durationMS);
     // The session's recording once its file is complete, taken: none inside when the session has
     // none (or it was taken); none at all while the file is being completed.
     std::optional<std::optional<RecordingArchiveResult>> take(const QUuid &sessionID);

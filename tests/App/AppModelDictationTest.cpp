@@ -810,9 +810,8 @@ protected:
     {
         AppModelDictationTest::SetUp();
         ASSERT_TRUE(folder.isValid());
-        archiveFactory = [this] {
-            return std::make_shared<RecordingArchive>(folder.path(), &held.encoder());
-        };
+        archiveFactory
+            = [this] { return std::make_shared<RecordingArchive>(folder.path(), &held.encoder()); };
         model.reset();
         dictation.reset();
         model = makeModel();

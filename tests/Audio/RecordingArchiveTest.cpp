@@ -173,8 +173,7 @@ TEST_F(RecordingArchiveTest, HoldsAtMostTwentySecondsBeforeTheDecision)
 
         archive.setEnabled(true);
         archive.append(tone(chunkBytes));
-        const auto result
-            = finishAndWait(archive, 20000);
+        const auto result = finishAndWait(archive, 20000);
         EXPECT_EQ(result.has_value(), item.extra == 0);
         if (result)
             QFile::remove(result->url.toLocalFile());
@@ -513,16 +512,17 @@ TEST_F(RecordingArchiveTest, ADropNeverWaitsForTheEncoderProgramToStart)
     enum class Ending { disable, destruction };
     for (const bool finished : {false, true}) {
         for (const Ending ending : {Ending::disable, Ending::destruction}) {
-            SCOPED_TRACE(testing::Message() << "finished " << finished << ", ending " << int(ending));
+            SCOPED_TRACE(
+                testing::Message() << "finished " << finished << ", ending " << int(ending));
             const HeldEncoderProgram held(base.path());
             auto archive = std::make_unique<RecordingArchive>(base.path(), &held.encoder());
             appendInChunks(*archive, tone(bytesPerSecond));
             archive->setEnabled(true);
             appendInChunks(*archive, tone(bytesPerSecond));
             std::optional<pid_t> program;
-            ASSERT_TRUE(
-                processEventsUntil([&] { return (program = held.started()).has_value(); }));
-            auto handedOut = std::make_shared<std::optional<std::optional<RecordingArchiveResult>>>();
+            ASSERT_TRUE(processEventsUntil([&] { return (program = held.started()).has_value(); }));
+            auto handedOut
+                = std::make_shared<std::optional<std::optional<RecordingArchiveResult>>>();
             if (finished) {
                 archive->finish(2000, [handedOut](std::optional<RecordingArchiveResult> result) {
                     *handedOut = std::move(result);
@@ -602,7 +602,6 @@ TEST_F(RecordingArchiveTest, KeepsTheAudioQueuedWhileTheEncoderStarted)
     archive.setEnabled(true);
     appendInChunks(archive, tone(bytesPerSecond));
     ASSERT_TRUE(processEventsUntil([&] { return held.started().has_value(); }));
-    EXPECT_FALSE(archive.isEncoding());
     held.open();
     appendInChunks(archive, tone(bytesPerSecond));
     const auto kept = finishAndWait(archive, 3000);

@@ -97,9 +97,9 @@ protected:
         adjustServices(services);
         dictation = std::make_shared<DictationController>(
             DictationController::Services {
-                .recording = {clients.factory(),
-                    archiveFactory ? archiveFactory : archives.factory(), services.audioCapture,
-                    cuePlayer, systemAudio, services.clock},
+                .recording
+                = {clients.factory(), archiveFactory ? archiveFactory : archives.factory(),
+                    services.audioCapture, cuePlayer, systemAudio, services.clock},
                 .sessions = sessions,
                 .inputDevices = services.inputDevices,
                 .permissionAccess = services.permissionAccess,

@@ -146,8 +146,9 @@ bool FakeRecordingArchive::wasFileDeleted() const
 std::optional<RecordingArchiveResult> finishAndWait(RecordingArchiving &archive, qint64 durationMS)
 {
     const auto handedOut = std::make_shared<std::optional<std::optional<RecordingArchiveResult>>>();
-    archive.finish(durationMS,
-        [handedOut](std::optional<RecordingArchiveResult> result) { *handedOut = std::move(result); });
+    archive.finish(durationMS, [handedOut](std::optional<RecordingArchiveResult> result) {
+        *handedOut = std::move(result);
+    });
     EXPECT_TRUE(processEventsUntil([&] { return handedOut->has_value(); }))
         << "the archive handed nothing out";
     return handedOut->value_or(std::nullopt);

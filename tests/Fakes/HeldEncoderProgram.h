@@ -30,7 +30,8 @@ public:
         file.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\n"
                                   "while [ ! -e '%2' ]; do sleep 0.01; done\nexec '%3'\n")
                        .arg(entered, gate,
-                           QCoreApplication::applicationDirPath() + QStringLiteral("/quillo-archive-encoder"))
+                           QCoreApplication::applicationDirPath()
+                               + QStringLiteral("/quillo-archive-encoder"))
                        .toUtf8());
         file.close();
         EXPECT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
