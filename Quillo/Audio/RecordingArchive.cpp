@@ -3,6 +3,7 @@
 #include "Audio/RecordingArchiveEncoderProgram.h"
 #include "Support/PrivateFolder.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -106,9 +107,17 @@ RecordingArchive::RecordingArchive(
 
 RecordingArchive::~RecordingArchive()
 {
-    endWorker(true);
-    if (fileDescriptor >= 0)
-        ::close(fileDescriptor);
+    endWorker();
+    std::optional<QString> path;
+    {
+        const std::lock_guard guard(lock);
+        // A file handed out belongs to its taker; any other is dropped with the archive.
+        const bool isTaken = current == State::finished && !handedOut;
+        path = releaseFile();
+        if (isTaken)
+            path.reset();
+    }
+    deleteFile(path);
 }
 
 void RecordingArchive::append(const QByteArray &pcm)
@@ -125,6 +134,9 @@ void RecordingArchive::append(const QByteArray &pcm)
         bufferedPCM += pcm;
         return;
     case State::enabled:
+        // Audio after the finish is past the end of the recording.
+        if (finishing)
+            return;
         queue.push_back(pcm);
         queuedBytes += pcm.size();
         if (queuedBytes >= encodingBatch)
@@ -153,48 +165,33 @@ void RecordingArchive::setEnabled(bool enabled)
     current = State::disabled;
 }
 
-std::optional<RecordingArchiveResult> RecordingArchive::finish(qint64 durationMS)
+void RecordingArchive::finish(qint64 durationMS, FinishedHandler finished)
 {
-    endWorker(false);
-    std::unique_ptr<RecordingArchiveEncoding> writer;
-    int descriptor = -1;
-    QString path;
     {
-        std::unique_lock guard(lock);
-        if (current != State::enabled || !file) {
-            guard.unlock();
-            disable();
-            return std::nullopt;
+        const std::lock_guard guard(lock);
+        if (current == State::enabled && !finishing) {
+            finishing = true;
+            finishedDurationMS = durationMS;
+            whenFinished = std::move(finished);
+            queueChanged.notify_one();
+            return;
         }
-        // Chunks appended after the worker ended are past the end of the recording.
-        dropQueue();
-        writer = std::move(file);
-        descriptor = std::exchange(fileDescriptor, -1);
-        path = *filePath;
-        current = State::finished;
     }
-    const bool completed = writer->finish();
-    writer.reset();
-    const std::optional<FileDigest> digest
-        = completed ? digestOfFile(descriptor) : std::optional<FileDigest>();
-    ::close(descriptor);
-    if (!digest) {
-        deleteFile(path);
-        return std::nullopt;
-    }
-    return RecordingArchiveResult {
-        QUrl::fromLocalFile(path), durationMS, digest->bytes, digest->sha256};
+    disable();
+    callOnMainThread([finished = std::move(finished)] { finished(std::nullopt); });
 }
 
 void RecordingArchive::disable()
 {
-    endWorker(true);
+    endWorker();
     std::optional<QString> path;
     {
         const std::lock_guard guard(lock);
         path = releaseFile();
+        handedOut.reset();
         if (current != State::finished)
             current = State::disabled;
+        postFinished();
     }
     deleteFile(path);
 }
@@ -203,12 +200,6 @@ RecordingArchive::State RecordingArchive::state() const
 {
     const std::lock_guard guard(lock);
     return current;
-}
-
-bool RecordingArchive::isEncoding() const
-{
-    const std::lock_guard guard(lock);
-    return current == State::enabled && encoderStarted;
 }
 
 std::optional<QString> RecordingArchive::userTemporaryFolder()
@@ -264,13 +255,21 @@ void RecordingArchive::encodeQueued(std::stop_token stop)
     std::unique_lock guard(lock);
     if (!opened) {
         fail();
+        // A `disable` tells a waiting finish itself; a destroyed archive tells nothing.
+        if (!workerEnding)
+            postFinished();
         return;
     }
-    encoderStarted = true;
     for (;;) {
-        queueChanged.wait(guard, [this] { return queuedBytes >= encodingBatch || workerEnding; });
-        if (queue.empty() || current != State::enabled)
+        queueChanged.wait(
+            guard, [this] { return queuedBytes >= encodingBatch || finishing || workerEnding; });
+        if (workerEnding || current != State::enabled)
             return;
+        if (queue.empty()) {
+            completeFile(guard);
+            postFinished();
+            return;
+        }
         const std::deque<QByteArray> batch = std::exchange(queue, {});
         queuedBytes = 0;
         guard.unlock();
@@ -279,24 +278,76 @@ void RecordingArchive::encodeQueued(std::stop_token stop)
         guard.lock();
         if (!written) {
             fail();
+            postFinished();
             return;
         }
     }
 }
 
-void RecordingArchive::endWorker(bool dropQueued)
+void RecordingArchive::completeFile(std::unique_lock<std::mutex> &guard)
+{
+    std::unique_ptr<RecordingArchiveEncoding> writer = std::move(file);
+    const int descriptor = std::exchange(fileDescriptor, -1);
+    const QString path = *filePath;
+    const qint64 durationMS = finishedDurationMS;
+    current = State::finished;
+    guard.unlock();
+    const bool completed = writer->finish();
+    writer.reset();
+    const std::optional<FileDigest> digest
+        = completed ? digestOfFile(descriptor) : std::optional<FileDigest>();
+    ::close(descriptor);
+    if (!digest)
+        deleteFile(path);
+    guard.lock();
+    if (digest) {
+        handedOut = RecordingArchiveResult {
+            QUrl::fromLocalFile(path), durationMS, digest->bytes, digest->sha256};
+    }
+}
+
+void RecordingArchive::endWorker()
 {
     {
         const std::lock_guard guard(lock);
         if (!worker.joinable())
             return;
         workerEnding = true;
-        if (dropQueued)
-            dropQueue();
+        dropQueue();
     }
     worker.request_stop();
     queueChanged.notify_one();
     worker.join();
+}
+
+void RecordingArchive::postFinished()
+{
+    if (whenFinished)
+        callOnMainThread([this] { deliverFinished(); });
+}
+
+void RecordingArchive::callOnMainThread(std::function<void()> call) const
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive = std::weak_ptr(lifetime), call = std::move(call)] {
+            if (alive.lock())
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+void RecordingArchive::deliverFinished()
+{
+    FinishedHandler finished;
+    std::optional<RecordingArchiveResult> result;
+    {
+        const std::lock_guard guard(lock);
+        finished = std::exchange(whenFinished, {});
+        result = std::exchange(handedOut, std::nullopt);
+    }
+    if (finished)
+        finished(std::move(result));
 }
 
 void RecordingArchive::dropQueue()

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,16 +23,18 @@ class RecordingArchiveEncoding;
 // the per-user temporary folder. Held in memory until the session decides; once enabled, a worker
 // thread of the archive's own creates the file and encodes the held audio and the chunks that
 // follow. Nothing reads the file before it is finished, so the worker wakes only once
-// `encodingBatch` bytes have gathered, not for every chunk: appending only queues, and `finish`
-// only encodes what is left, completes and hashes the file.
+// `encodingBatch` bytes have gathered, not for every chunk: appending only queues.
 //
-// The worker starts the encoder program and waits until it is ready. `finish`, `disable` and the
-// destructor never wait for that start: they end the program, and a recording ended before its
-// encoder was ready is not kept.
+// The worker starts the encoder program and waits until it is ready, however long that takes:
+// `finish` only marks the end of the recording, and the worker encodes what is queued, completes
+// and hashes the file once the program runs, then hands the file out on the main thread. So a
+// recording ended before its encoder was ready keeps all of its audio. `disable` and the
+// destructor never wait for the program's start: they end the program and drop the recording.
 //
-// Threads: `lock` guards the state, the held audio and the queue. The worker owns the file while
-// it runs (from `setEnabled(true)` until `finish`, `disable` or the destructor has ended it);
-// `fail` and `releaseFile` touch the file only on the worker or once it has ended.
+// Threads: `lock` guards the state, the held audio, the queue and the finish. The worker owns the
+// file while it runs (from `setEnabled(true)` until it has completed the file, or `disable` or
+// the destructor has ended it); `fail` and `releaseFile` touch the file only on the worker or once
+// it has ended. `finish`, `disable` and the destructor run on the main thread.
 class RecordingArchive final : public RecordingArchiving
 {
 public:
@@ -60,12 +63,10 @@ public:
     // main thread neither waits for the disk or the encoder's start nor encodes up to 20 s of
     // audio here.
     void setEnabled(bool enabled) override;
-    std::optional<RecordingArchiveResult> finish(qint64 durationMS) override;
+    void finish(qint64 durationMS, FinishedHandler finished) override;
     void disable() override;
 
     State state() const;
-    // Enabled, with its encoder started: a finish from now on keeps the recording.
-    bool isEncoding() const;
 
     // $XDG_RUNTIME_DIR; without it, a private folder with an unpredictable name in the system's
     // temporary folder, made on first use and kept for the process. None when it cannot be made
@@ -74,11 +75,22 @@ public:
 
 private:
     // The worker's loop: creates the file and starts its encoder unless `stop` comes first, then
-    // encodes the queue a batch at a time until it is told to end.
+    // encodes the queue a batch at a time until it is told to end, or completes the file once the
+    // recording is finished and everything queued is encoded.
     void encodeQueued(std::stop_token stop);
-    // Ends the worker, which first encodes what is queued unless `dropQueued`; a worker still
-    // waiting for its encoder to start ends at once. Not on the worker.
-    void endWorker(bool dropQueued);
+    // On the worker, with `lock` held through `guard`: completes, checks and hashes the file,
+    // outside the lock, and keeps what `finish` hands out.
+    void completeFile(std::unique_lock<std::mutex> &guard);
+    // Ends the worker and drops what is queued; a worker still waiting for its encoder to start
+    // ends at once. Not on the worker.
+    void endWorker();
+    // With `lock` held: hands out the finished file (or none) on the main thread, when a finish
+    // waits for it.
+    void postFinished();
+    // On the main thread.
+    void deliverFinished();
+    // Runs `call` on the main thread unless the archive is destroyed first.
+    void callOnMainThread(std::function<void()> call) const;
     // On the worker, or once it has ended.
     bool openFile(std::stop_token stop);
     bool writePiece(QByteArrayView pcm);
@@ -94,7 +106,14 @@ private:
     std::deque<QByteArray> queue;
     qsizetype queuedBytes = 0;
     bool workerEnding = false;
-    bool encoderStarted = false;
+    // The recording has ended: no more audio is queued, and the worker completes the file.
+    bool finishing = false;
+    qint64 finishedDurationMS = 0;
+    FinishedHandler whenFinished;
+    // The completed file until `whenFinished` has it.
+    std::optional<RecordingArchiveResult> handedOut;
+    // What the hand-outs posted to the main thread check: none runs once the archive is gone.
+    const std::shared_ptr<const bool> lifetime = std::make_shared<const bool>(true);
     std::jthread worker;
     const QString temporaryFolder;
     const RecordingArchiveEncoderProgram &encoder;

@@ -25,9 +25,16 @@ public:
     // Decides a pending archive: true creates the recording file and writes the held audio into
     // it; false drops the held audio. Ignored once decided.
     virtual void setEnabled(bool enabled) = 0;
-    // Closes the file of an enabled archive and hands it out; none in every other state or when
-    // the file cannot be completed.
-    virtual std::optional<RecordingArchiveResult> finish(qint64 durationMS) = 0;
+    // What `finish` hands out once the file is complete: none when there is no recording to keep.
+    using FinishedHandler = std::function<void(std::optional<RecordingArchiveResult>)>;
+
+    // Ends the recording without waiting: the audio given so far is encoded and the file of an
+    // enabled archive completed in the background, then `finished` runs on the main thread with
+    // it; with none in every other state or when the file cannot be completed. `finished` runs
+    // once, never inside `finish`, and not at all once the archive is destroyed (which deletes a
+    // file not yet handed out). A `disable` before the file is complete drops it: `finished` then
+    // runs with none.
+    virtual void finish(qint64 durationMS, FinishedHandler finished) = 0;
     // Drops the held audio and the file handle and deletes the file; the archive becomes
     // disabled unless it was already finished (a finished file belongs to the history).
     virtual void disable() = 0;

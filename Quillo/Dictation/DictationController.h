@@ -6,6 +6,7 @@
 #include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/DictationShortcutGestureInterpreter.h"
 #include "Dictation/DictationState.h"
+#include "Dictation/EndedRecordings.h"
 #include "Dictation/RecordingPipeline.h"
 #include "Dictation/StatusMenuState.h"
 #include "Dictation/TextProcessingPipeline.h"
@@ -255,6 +256,15 @@ private:
         bool cancelled, bool speechStage, const QString &entryText);
     // Keeps what was recorded of a session whose speech failed while it ran.
     void recordSpeechFailure(const QUuid &sessionID);
+    // The history entry of a session, written once its recording's file is complete (at once when
+    // it is); `text` is the entry's text and source text of a failed one. The delivered one says
+    // how its save went, `persisted` while it waits for the file.
+    HistorySaveResult saveDeliveredEntry(const DictationHistoryRecorder::Session &session,
+        const QString &sourceText, const TextProcessingResult &result);
+    void saveFailedEntry(
+        DictationHistoryRecorder::Session session, const QString &text, HistorySafeError safeError);
+    // Deletes the session's recording once its file is complete.
+    void discardRecording(const QUuid &sessionID);
     void presentForCopy(const TranscriptResultPresentation &presentation);
     // The Ask branch of the finish: the trimmed spoken instruction submitted, then the panel
     // takes over.
@@ -296,6 +306,9 @@ private:
     Conditions conditions;
     Services services;
     DictationHistoryRecorder historyRecorder;
+    // The recordings of finished sessions while their files are completed; dropped with the
+    // controller at quit.
+    EndedRecordings endedRecordings;
     TextProcessingPipeline textPipeline;
     Clock &clock;
     DictationState m_state;

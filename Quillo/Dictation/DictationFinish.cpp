@@ -103,7 +103,7 @@ std::optional<DictationController::FinishContext> DictationController::stopRecor
     m_state.setAudioLevel(0);
     pipeline.stopCapture();
     if (startup)
-        context.session.archive = startup->archive->finish(wholeMilliseconds(elapsed));
+        endedRecordings.finish(sessionID, startup->archive, wholeMilliseconds(elapsed));
     pipeline.release();
     return context;
 }
@@ -123,7 +123,7 @@ QCoro::Task<> DictationController::processAndDeliver(
     self->client.reset();
 
     if (spoken.isEmpty()) {
-        self->historyRecorder.saveFailed(context.session, {}, {}, HistorySafeError::noSpeech);
+        self->saveFailedEntry(context.session, {}, HistorySafeError::noSpeech);
         self->fail(L10n::string(u"dictation.error.no_speech"));
         co_return;
     }
@@ -201,11 +201,11 @@ QCoro::Task<> DictationController::processAndDeliver(
               if (!controller)
                   return HistorySaveResult::ignored;
               if (stopToken.stop_requested()) {
-                  controller->historyRecorder.discard(session.archive);
+                  controller->discardRecording(session.id);
                   return HistorySaveResult::ignored;
               }
               session.applicationName = applicationName;
-              return controller->historyRecorder.saveDelivered(session, spoken, delivered);
+              return controller->saveDeliveredEntry(session, spoken, delivered);
           };
     const std::shared_ptr<DictationSessionCoordinator> sessions = self->services.sessions;
     const auto delivered = co_await sessions->deliver(result, sessionID,
@@ -292,7 +292,7 @@ void DictationController::handleFinishFailure(const FinishContext &context,
 {
     const QUuid &sessionID = context.session.id;
     if (!failure) {
-        historyRecorder.discard(context.session.archive);
+        discardRecording(sessionID);
         if (!isCurrent(sessionID))
             return;
         client.reset();
@@ -301,11 +301,11 @@ void DictationController::handleFinishFailure(const FinishContext &context,
         return;
     }
     if (cancelled || !isCurrent(sessionID)) {
-        historyRecorder.discard(context.session.archive);
+        discardRecording(sessionID);
         return;
     }
     client.reset();
-    historyRecorder.saveFailed(context.session, entryText, entryText,
+    saveFailedEntry(context.session, entryText,
         speechStage ? HistorySafeError::speechUnavailable : HistorySafeError::processingFailed);
     fail(m_state.sessionKind() == DictationSessionKind::askAnything
             ? L10n::string(u"ask.error.speech")
@@ -329,10 +329,38 @@ void DictationController::recordSpeechFailure(const QUuid &sessionID)
         snapshot->configuration, std::nullopt};
     pipeline.stopCapture();
     if (startup)
-        session.archive = startup->archive->finish(wholeMilliseconds(elapsed));
+        endedRecordings.finish(sessionID, startup->archive, wholeMilliseconds(elapsed));
     pipeline.release();
     pipeline.forgetRecordingStart();
-    historyRecorder.saveFailed(session, {}, {}, HistorySafeError::speechUnavailable);
+    saveFailedEntry(session, {}, HistorySafeError::speechUnavailable);
+}
+
+HistorySaveResult DictationController::saveDeliveredEntry(
+    const DictationHistoryRecorder::Session &session, const QString &sourceText,
+    const TextProcessingResult &result)
+{
+    // The result is not held back for the recording: an entry that takes it is saved as soon as
+    // the file is complete.
+    return historyRecorder.saveDelivered(session, sourceText, result,
+        [this, &session](auto use) { endedRecordings.whenComplete(session.id, std::move(use)); });
+}
+
+void DictationController::saveFailedEntry(
+    DictationHistoryRecorder::Session session, const QString &text, HistorySafeError safeError)
+{
+    endedRecordings.whenComplete(session.id,
+        [this, session, text, safeError](std::optional<RecordingArchiveResult> recording) mutable {
+            session.archive = std::move(recording);
+            historyRecorder.saveFailed(session, text, text, safeError);
+        });
+}
+
+void DictationController::discardRecording(const QUuid &sessionID)
+{
+    endedRecordings.whenComplete(
+        sessionID, [this](std::optional<RecordingArchiveResult> recording) {
+            historyRecorder.discard(recording);
+        });
 }
 
 void DictationController::presentForCopy(const TranscriptResultPresentation &presentation)

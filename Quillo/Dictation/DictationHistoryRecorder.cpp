@@ -26,30 +26,51 @@ DictationHistoryRecorder::DictationHistoryRecorder(std::shared_ptr<DictationHist
 HistorySaveResult DictationHistoryRecorder::saveDelivered(
     const Session &session, const QString &sourceText, const TextProcessingResult &result)
 {
+    return saveDelivered(
+        session, sourceText, result, [&session](const auto &use) { use(session.archive); });
+}
+
+HistorySaveResult DictationHistoryRecorder::saveDelivered(const Session &session,
+    const QString &sourceText, const TextProcessingResult &result,
+    const RecordingUse &withRecording)
+{
+    const auto discardRecording = [&] {
+        withRecording(
+            [this](const std::optional<RecordingArchiveResult> &recording) { discard(recording); });
+    };
+    // Without storage the archive was never enabled: there is no file.
     if (!session.storageEnabled)
         return HistorySaveResult::ignored;
     const QString text = Unicode::trimmed(result.text);
     if (text.isEmpty() || !history->markSessionAttempted(session.id)) {
-        discard(session.archive);
+        discardRecording();
         return HistorySaveResult::ignored;
     }
     if (!result.metadata.isValid()) {
-        discard(session.archive);
+        discardRecording();
         history->showErrorMessage(L10n::string(u"error.history.invalid_metadata"));
         return HistorySaveResult::failed;
     }
     if (!history->isCloudBacked()) {
         // A local history keeps no audio.
-        discard(session.archive);
+        discardRecording();
         return history->saveLocalRecord(text, session.applicationName, session.id, result.metadata);
     }
     if (!history->keepsCloudRecords()) {
-        discard(session.archive);
+        discardRecording();
         return HistorySaveResult::ignored;
     }
-    return history->saveCloudRecord({session.id, text, sourceText, session.applicationName,
-        result.metadata, session.configuration, false, safeErrorFor(session.archive, std::nullopt),
-        session.archive});
+    auto saved = std::make_shared<std::optional<HistorySaveResult>>();
+    withRecording(
+        [this, saved,
+            draft = CloudHistoryRecordDraft {session.id, text, sourceText, session.applicationName,
+                result.metadata, session.configuration, false, std::nullopt, std::nullopt}](
+            const std::optional<RecordingArchiveResult> &recording) mutable {
+            draft.safeError = safeErrorFor(recording, std::nullopt);
+            draft.archive = recording;
+            *saved = history->saveCloudRecord(draft);
+        });
+    return saved->value_or(HistorySaveResult::persisted);
 }
 
 void DictationHistoryRecorder::saveFailed(const Session &session, const QString &text,

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,10 +35,20 @@ public:
 
     explicit DictationHistoryRecorder(std::shared_ptr<DictationHistoryStoring> history);
 
+    // Gives the session's recording to a use, at once or once its file is complete.
+    using RecordingUse = std::function<void(
+        std::function<void(const std::optional<RecordingArchiveResult> &recording)> use)>;
+
     bool isStorageEnabled() const { return history->isStorageEnabled(); }
-    // Saves a delivered result; `sourceText` is the transcript before processing.
+    // Saves a delivered result with the session's `archive`; `sourceText` is the transcript before
+    // processing.
     HistorySaveResult saveDelivered(
         const Session &session, const QString &sourceText, const TextProcessingResult &result);
+    // The same with a recording that `withRecording` gives: everything but the entry kept with
+    // the account is decided at once, and that entry is saved when the recording comes. Until
+    // then its save counts as `persisted` (a failure of it is shown by the history store).
+    HistorySaveResult saveDelivered(const Session &session, const QString &sourceText,
+        const TextProcessingResult &result, const RecordingUse &withRecording);
     // Writes the failed entry of a session whose speech or processing failed, when the history
     // keeps it with the account; `safeError` becomes audioUnavailable without a recording.
     void saveFailed(const Session &session, const QString &text, const QString &sourceText,

@@ -1,13 +1,27 @@
 #include "App/AppModel.h"
 
+#include "Audio/RecordingArchive.h"
 #include "Audio/Speech/SpeechSessionLeaseManager.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/FakeSpeechSessionAuthorizer.h"
+#include "Fakes/HeldEncoderProgram.h"
 #include "Localization/L10n.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
@@ -723,6 +737,165 @@ TEST_F(AppModelDictationTest, ASpeechErrorWhileListeningFailsTheSessionAndKeepsI
     ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
     EXPECT_EQ(historyStore->cloudRecords[0].sessionID, id);
     EXPECT_EQ(historyStore->cloudRecords[0].safeError, HistorySafeError::speechUnavailable);
+}
+
+// A recording whose file is still being completed when its session ends (its encoder program was
+// slow to start) holds back neither the text nor the end of the session; its history entry is
+// written once the file is complete, and carries it.
+TEST_F(AppModelDictationTest, AnEntryWaitsForItsRecordingWhileTheResultGoesOut)
+{
+    enum class End { inserted, copied, speechFailure };
+    struct Case
+    {
+        const char *name;
+        End end;
+        DictationPhase::Kind phaseAfter;
+    };
+    const Case cases[] {
+        {"inserted", End::inserted, DictationPhase::Kind::inserted},
+        {"shown for copying", End::copied, DictationPhase::Kind::idle},
+        {"speech failed", End::speechFailure, DictationPhase::Kind::failed},
+    };
+    historyStore->cloudBacked = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        historyStore->cloudRecords.clear();
+        inserter->inserted.clear();
+        copied.clear();
+        inserter->hasField = c.end != End::copied;
+        const QUuid id = driveSession(*model, DictationPhase::Kind::listening);
+        FakeRecordingArchive &archive = *archives.made.back();
+        archive.holdsFinish = true;
+        capture->deliver({QByteArray(640, 'a'), 0.5});
+        if (c.end == End::speechFailure) {
+            clock.advance(2s);
+            client().fail(SonioxClientError::timedOut());
+            processPendingEvents();
+        } else {
+            finishWith(u"hello"_s, std::nullopt, 2s);
+        }
+
+        EXPECT_EQ(model->dictationState().phase().kind(), c.phaseAfter);
+        EXPECT_EQ(inserter->inserted,
+            c.end == End::inserted ? std::vector {u"hello"_s} : std::vector<QString> {});
+        EXPECT_EQ(copied.size(), c.end == End::copied ? 1u : 0u);
+        ASSERT_TRUE(archive.isFinishHeld());
+        EXPECT_TRUE(historyStore->cloudRecords.empty());
+
+        archive.completeFinish();
+        ASSERT_TRUE(processEventsUntil([&] { return !historyStore->cloudRecords.empty(); }));
+        ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
+        const CloudHistoryRecordDraft &entry = historyStore->cloudRecords[0];
+        EXPECT_EQ(entry.sessionID, id);
+        EXPECT_EQ(entry.failed, c.end == End::speechFailure);
+        ASSERT_TRUE(entry.archive);
+        EXPECT_EQ(entry.archive->durationMS, 2000);
+        EXPECT_EQ(entry.archive->bytes, 640);
+        EXPECT_EQ(entry.safeError,
+            c.end == End::speechFailure ? std::optional(HistorySafeError::speechUnavailable)
+                                        : std::nullopt);
+        // Back to idle for the next case.
+        clock.advance(3s);
+        processPendingEvents();
+    }
+}
+
+// The real archive, whose encoder program starts only when the test lets it: a dictation ended
+// before then is delivered at once, and its entry gets the whole recording once the program has
+// encoded it; quitting before then drops the recording and leaves no program running.
+class AppModelSlowEncoderTest : public AppModelDictationTest
+{
+protected:
+    void SetUp() override
+    {
+        AppModelDictationTest::SetUp();
+        ASSERT_TRUE(folder.isValid());
+        archiveFactory
+            = [this] { return std::make_shared<RecordingArchive>(folder.path(), &held.encoder()); };
+        model.reset();
+        dictation.reset();
+        model = makeModel();
+        historyStore->cloudBacked = true;
+    }
+
+    // A dictation of two seconds whose encoder program has started but is not ready; its id.
+    QUuid dictateWhileTheEncoderStarts()
+    {
+        const QUuid id = driveSession(*model, DictationPhase::Kind::listening);
+        for (int chunk = 0; chunk < 4; ++chunk)
+            capture->deliver({QByteArray(16000, '\0'), 0.5});
+        EXPECT_TRUE(processEventsUntil([&] { return (program = held.started()).has_value(); }));
+        finishWith(u"hello"_s, std::nullopt, 2s);
+        return id;
+    }
+    QStringList archivedFiles() const
+    {
+        return QDir(folder.path() + u"/Quillo-RecordingArchive"_s).entryList(QDir::Files);
+    }
+
+    QTemporaryDir folder;
+    const HeldEncoderProgram held {folder.path()};
+    std::optional<pid_t> program;
+};
+
+TEST_F(AppModelSlowEncoderTest, TheEntryGetsTheWholeRecordingOnceTheEncoderHasIt)
+{
+    const QUuid id = dictateWhileTheEncoderStarts();
+    EXPECT_EQ(inserter->inserted, std::vector {u"hello"_s});
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::inserted());
+    EXPECT_TRUE(historyStore->cloudRecords.empty());
+
+    held.open();
+    ASSERT_TRUE(processEventsUntil([&] { return !historyStore->cloudRecords.empty(); }));
+    const CloudHistoryRecordDraft &entry = historyStore->cloudRecords[0];
+    EXPECT_EQ(entry.sessionID, id);
+    EXPECT_EQ(entry.safeError, std::nullopt);
+    ASSERT_TRUE(entry.archive);
+    EXPECT_EQ(entry.archive->durationMS, 2000);
+    QFile file(entry.archive->url.toLocalFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+        QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(entry.archive->bytes, bytes.size());
+    EXPECT_EQ(entry.archive->sha256,
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+    if (!QStandardPaths::findExecutable(u"ffprobe"_s).isEmpty()) {
+        QProcess ffprobe;
+        ffprobe.start(u"ffprobe"_s,
+            {u"-v"_s, u"error"_s, u"-show_entries"_s, u"stream=duration_ts"_s, u"-of"_s,
+                u"default=noprint_wrappers=1:nokey=1"_s, file.fileName()});
+        ASSERT_TRUE(ffprobe.waitForFinished(hangLimitMsecs));
+        EXPECT_EQ(ffprobe.readAllStandardOutput().trimmed(), "32000");
+    }
+}
+
+TEST_F(AppModelSlowEncoderTest, QuittingDropsARecordingStillBeingEncoded)
+{
+    dictateWhileTheEncoderStarts();
+    ASSERT_TRUE(program);
+
+    // Opens the gate only if the quit hangs waiting for the program.
+    std::atomic<bool> quit {false};
+    std::atomic<bool> waitedForTheEncoder {false};
+    std::thread safetyNet([&] {
+        const auto until = std::chrono::steady_clock::now() + hangLimit;
+        while (!quit && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        if (!quit) {
+            waitedForTheEncoder = true;
+            held.open();
+        }
+    });
+    model.reset();
+    dictation.reset();
+    quit = true;
+    safetyNet.join();
+    EXPECT_FALSE(waitedForTheEncoder);
+    processPendingEvents();
+    EXPECT_TRUE(processEventsUntil([&] { return ::kill(*program, 0) != 0; }));
+    EXPECT_TRUE(archivedFiles().isEmpty());
+    EXPECT_TRUE(historyStore->cloudRecords.empty());
 }
 
 TEST_F(AppModelDictationTest, ANewerSessionOutlivesTheResetOfAnEarlierOne)

@@ -3,6 +3,8 @@
 
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
+#include "Fakes/FakeRecordingArchive.h"
+#include "Fakes/HeldEncoderProgram.h"
 #include "Fakes/ScopedEnvironment.h"
 
 #include <QCoreApplication>
@@ -120,46 +122,6 @@ double signalToNoise(const QByteArray &original, const QByteArray &decoded)
     return 10 * std::log10(signal / std::max(noise, 1.0));
 }
 
-// An encoder program that starts only once the test opens its gate: a script that notes its
-// process id, waits for the gate file, then becomes the real encoder program.
-class HeldEncoderProgram
-{
-public:
-    explicit HeldEncoderProgram(const QString &folder)
-        : script(folder + u"/held-encoder"_s)
-        , entered(folder + u"/held-encoder.pid"_s)
-        , gate(folder + u"/held-encoder.gate"_s)
-        , program({script})
-    {
-        QFile file(script);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(u"#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\n"
-                   "while [ ! -e '%2' ]; do sleep 0.01; done\nexec '%3'\n"_s
-                       .arg(entered, gate,
-                           QCoreApplication::applicationDirPath() + u"/quillo-archive-encoder"_s)
-                       .toUtf8());
-        file.close();
-        EXPECT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
-
-    const RecordingArchiveEncoderProgram &encoder() const { return program; }
-    // The process waiting at the gate, once it has started.
-    std::optional<pid_t> started() const
-    {
-        QFile file(entered);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return pid_t(file.readAll().trimmed().toInt());
-    }
-    void open() const { QFile(gate).open(QIODevice::WriteOnly); }
-
-private:
-    const QString script;
-    const QString entered;
-    const QString gate;
-    const RecordingArchiveEncoderProgram program;
-};
-
 bool hasEnded(pid_t process)
 {
     return ::kill(process, 0) != 0 && errno == ESRCH;
@@ -187,14 +149,6 @@ protected:
             QString::fromLatin1(
                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     }
-    // A recording ended before its encoder program has started is not kept.
-    static std::optional<RecordingArchiveResult> finishWhenEncoding(
-        RecordingArchive &archive, qint64 durationMS)
-    {
-        EXPECT_TRUE(processEventsUntil([&] { return archive.isEncoding(); }));
-        return archive.finish(durationMS);
-    }
-
     QTemporaryDir base;
 };
 
@@ -219,8 +173,7 @@ TEST_F(RecordingArchiveTest, HoldsAtMostTwentySecondsBeforeTheDecision)
 
         archive.setEnabled(true);
         archive.append(tone(chunkBytes));
-        const auto result
-            = item.extra == 0 ? finishWhenEncoding(archive, 20000) : archive.finish(20000);
+        const auto result = finishAndWait(archive, 20000);
         EXPECT_EQ(result.has_value(), item.extra == 0);
         if (result)
             QFile::remove(result->url.toLocalFile());
@@ -236,7 +189,7 @@ TEST_F(RecordingArchiveTest, KeepsTheHeldAudioAndWhatFollowsInAPrivateAacFile)
     appendInChunks(archive, tone(bytesPerSecond));
     EXPECT_EQ(archive.state(), RecordingArchive::State::enabled);
 
-    const auto result = finishWhenEncoding(archive, 4000);
+    const auto result = finishAndWait(archive, 4000);
     ASSERT_TRUE(result);
     EXPECT_EQ(archive.state(), RecordingArchive::State::finished);
     const QString path = result->url.toLocalFile();
@@ -274,7 +227,7 @@ TEST_F(RecordingArchiveTest, WithoutTheEncoderProgramTheRecordingFailsAndSaysWhy
 
     // The worker finds no encoder program.
     EXPECT_TRUE(failsSoon(archive));
-    EXPECT_FALSE(archive.finish(2000));
+    EXPECT_FALSE(finishAndWait(archive, 2000));
     EXPECT_TRUE(archivedFiles().isEmpty());
     const auto entries = sink->entries();
     ASSERT_EQ(entries.size(), 1);
@@ -291,7 +244,7 @@ TEST_F(RecordingArchiveTest, WritesWholeSamplesOnly)
     archive.setEnabled(true);
     archive.append(tone(bytesPerSecond + 1));
     archive.append(QByteArray(1, 'x'));
-    const auto result = finishWhenEncoding(archive, 1000);
+    const auto result = finishAndWait(archive, 1000);
     ASSERT_TRUE(result);
     EXPECT_EQ(
         probe(result->url.toLocalFile()).at(u"duration_ts"_s), QString::number(samplesPerSecond));
@@ -308,7 +261,7 @@ TEST_F(RecordingArchiveTest, DecodesToTheAudioItWasGiven)
     appendInChunks(archive, pcm.first(bytesPerSecond));
     archive.setEnabled(true);
     appendInChunks(archive, pcm.sliced(bytesPerSecond));
-    const auto result = finishWhenEncoding(archive, 2000);
+    const auto result = finishAndWait(archive, 2000);
     ASSERT_TRUE(result);
     EXPECT_GE(signalToNoise(pcm, decode(result->url.toLocalFile())), 20);
 }
@@ -327,7 +280,7 @@ TEST_F(RecordingArchiveTest, LosesNoChunkWhenDecidedDuringCapture)
     });
     archive.setEnabled(true);
     capture.join();
-    const auto result = finishWhenEncoding(archive, 3200);
+    const auto result = finishAndWait(archive, 3200);
     ASSERT_TRUE(result);
     EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s), QString::number(640 * chunks));
 }
@@ -338,7 +291,7 @@ TEST_F(RecordingArchiveTest, KeepsHeldAudioWhenNoChunkFollowsTheDecision)
     appendInChunks(archive, tone(bytesPerSecond));
     // The archive's worker makes the file and encodes the held audio.
     archive.setEnabled(true);
-    const auto result = finishWhenEncoding(archive, 1000);
+    const auto result = finishAndWait(archive, 1000);
     ASSERT_TRUE(result);
     if (hasFfprobe()) {
         EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s),
@@ -376,7 +329,7 @@ TEST_F(RecordingArchiveTest, FinishKeepsEveryChunkGatheredShortOfABatch)
         archive.setEnabled(true);
         for (qsizetype index = 0; index < item.followingChunks; ++index)
             archive.append(tone(chunk));
-        const auto result = finishWhenEncoding(archive, 1000);
+        const auto result = finishAndWait(archive, 1000);
         ASSERT_TRUE(result);
         EXPECT_EQ(probe(result->url.toLocalFile()).at(u"duration_ts"_s),
             QString::number((item.heldChunks + item.followingChunks) * chunk / 2));
@@ -394,7 +347,7 @@ TEST_F(RecordingArchiveTest, DiscardedRecordingsLeaveNoFile)
         archive.setEnabled(true);
         appendInChunks(archive, tone(bytesPerSecond));
         EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
-        EXPECT_FALSE(archive.finish(2000));
+        EXPECT_FALSE(finishAndWait(archive, 2000));
         EXPECT_TRUE(archivedFiles().isEmpty());
     }
     {
@@ -406,7 +359,7 @@ TEST_F(RecordingArchiveTest, DiscardedRecordingsLeaveNoFile)
         archive.disable();
         EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
         EXPECT_TRUE(archivedFiles().isEmpty());
-        EXPECT_FALSE(archive.finish(1000));
+        EXPECT_FALSE(finishAndWait(archive, 1000));
     }
     {
         SCOPED_TRACE("disabled with less than a batch gathered");
@@ -422,7 +375,7 @@ TEST_F(RecordingArchiveTest, DiscardedRecordingsLeaveNoFile)
         SCOPED_TRACE("never decided");
         RecordingArchive archive(base.path());
         appendInChunks(archive, tone(bytesPerSecond));
-        EXPECT_FALSE(archive.finish(1000));
+        EXPECT_FALSE(finishAndWait(archive, 1000));
         EXPECT_EQ(archive.state(), RecordingArchive::State::disabled);
     }
 }
@@ -436,11 +389,11 @@ TEST_F(RecordingArchiveTest, ALaterFinishOrDisableRemovesTheFileLeftBehind)
         RecordingArchive archive(base.path());
         archive.setEnabled(true);
         appendInChunks(archive, tone(bytesPerSecond));
-        const auto first = finishWhenEncoding(archive, 1000);
+        const auto first = finishAndWait(archive, 1000);
         ASSERT_TRUE(first);
         ASSERT_TRUE(QFile::exists(first->url.toLocalFile()));
         if (finishAgain)
-            EXPECT_FALSE(archive.finish(1000));
+            EXPECT_FALSE(finishAndWait(archive, 1000));
         else
             archive.disable();
         EXPECT_EQ(archive.state(), RecordingArchive::State::finished);
@@ -456,7 +409,7 @@ TEST_F(RecordingArchiveTest, RefusesAnArchiveFolderThatIsALinkOrSomeoneElses)
     linked.setEnabled(true);
     linked.append(tone(chunkBytes));
     EXPECT_TRUE(failsSoon(linked));
-    EXPECT_FALSE(linked.finish(100));
+    EXPECT_FALSE(finishAndWait(linked, 100));
     EXPECT_TRUE(QDir(elsewhere.path()).isEmpty());
     ASSERT_TRUE(QFile::remove(archiveFolder()));
 
@@ -507,7 +460,7 @@ TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneOfAnUnpredictabl
     RecordingArchive archive;
     archive.setEnabled(true);
     archive.append(tone(chunkBytes));
-    const auto result = finishWhenEncoding(archive, 40);
+    const auto result = finishAndWait(archive, 40);
     ASSERT_TRUE(result);
     EXPECT_EQ(
         QFileInfo(result->url.toLocalFile()).absolutePath(), *own + u"/Quillo-RecordingArchive"_s);
@@ -550,47 +503,93 @@ TEST_F(RecordingArchiveTest, AFolderThatCannotBeUsedIsLoggedOnce)
             u"private_folder_refused path="_s + archiveFolder()}));
 }
 
-// A dictation ended before the encoder program has started: the thread that ends it (the
-// interface thread) never waits for the start, and the program does not outlive the archive.
-TEST_F(RecordingArchiveTest, AnEndingNeverWaitsForTheEncoderProgramToStart)
+// A dictation dropped before the encoder program has started, its recording finished or not: the
+// thread that drops it (the interface thread) never waits for the start, the program does not
+// outlive the archive, no file is left, and a finish waiting for its file is told there is none
+// (a destroyed archive tells nothing).
+TEST_F(RecordingArchiveTest, ADropNeverWaitsForTheEncoderProgramToStart)
 {
-    enum class Ending { finish, disable, destruction };
-    for (const Ending ending : {Ending::finish, Ending::disable, Ending::destruction}) {
-        SCOPED_TRACE(int(ending));
-        const HeldEncoderProgram held(base.path());
-        auto archive = std::make_unique<RecordingArchive>(base.path(), &held.encoder());
-        appendInChunks(*archive, tone(bytesPerSecond));
-        archive->setEnabled(true);
-        appendInChunks(*archive, tone(bytesPerSecond));
-        std::optional<pid_t> program;
-        ASSERT_TRUE(processEventsUntil([&] { return (program = held.started()).has_value(); }));
-
-        std::atomic<bool> ended {false};
-        std::optional<RecordingArchiveResult> result;
-        std::thread interface([&] {
-            switch (ending) {
-            case Ending::finish:
-                result = archive->finish(2000);
-                break;
-            case Ending::disable:
-                archive->disable();
-                break;
-            case Ending::destruction:
-                archive.reset();
-                break;
+    enum class Ending { disable, destruction };
+    for (const bool finished : {false, true}) {
+        for (const Ending ending : {Ending::disable, Ending::destruction}) {
+            SCOPED_TRACE(
+                testing::Message() << "finished " << finished << ", ending " << int(ending));
+            const HeldEncoderProgram held(base.path());
+            auto archive = std::make_unique<RecordingArchive>(base.path(), &held.encoder());
+            appendInChunks(*archive, tone(bytesPerSecond));
+            archive->setEnabled(true);
+            appendInChunks(*archive, tone(bytesPerSecond));
+            std::optional<pid_t> program;
+            ASSERT_TRUE(processEventsUntil([&] { return (program = held.started()).has_value(); }));
+            auto handedOut
+                = std::make_shared<std::optional<std::optional<RecordingArchiveResult>>>();
+            if (finished) {
+                archive->finish(2000, [handedOut](std::optional<RecordingArchiveResult> result) {
+                    *handedOut = std::move(result);
+                });
             }
-            ended = true;
-        });
-        EXPECT_TRUE(processEventsUntil([&] { return ended.load(); })) << "waited for the start";
-        held.open();
-        interface.join();
-        EXPECT_FALSE(result);
-        EXPECT_TRUE(hasEnded(*program));
-        if (archive)
-            EXPECT_EQ(archive->state(), RecordingArchive::State::disabled);
-        EXPECT_TRUE(archivedFiles().isEmpty());
-        QFile::remove(base.filePath(u"held-encoder.pid"_s));
-        QFile::remove(base.filePath(u"held-encoder.gate"_s));
+
+            std::atomic<bool> ended {false};
+            std::thread interface([&] {
+                if (ending == Ending::disable)
+                    archive->disable();
+                else
+                    archive.reset();
+                ended = true;
+            });
+            EXPECT_TRUE(processEventsUntil([&] { return ended.load(); })) << "waited for the start";
+            held.open();
+            interface.join();
+            EXPECT_TRUE(hasEnded(*program));
+            EXPECT_TRUE(archivedFiles().isEmpty());
+            if (archive) {
+                EXPECT_EQ(archive->state(), RecordingArchive::State::disabled);
+                if (finished) {
+                    EXPECT_TRUE(processEventsUntil([&] { return handedOut->has_value(); }));
+                    EXPECT_FALSE(handedOut->value().has_value());
+                }
+            } else {
+                QCoreApplication::processEvents();
+                EXPECT_FALSE(handedOut->has_value());
+            }
+            QFile::remove(base.filePath(u"held-encoder.pid"_s));
+            QFile::remove(base.filePath(u"held-encoder.gate"_s));
+        }
+    }
+}
+
+// A dictation ended before its encoder program is ready keeps all of its audio: the finish
+// returns at once, the archive waits for the program, encodes what was recorded and hands out the
+// file; what comes after the finish is not part of the recording.
+TEST_F(RecordingArchiveTest, KeepsEveryChunkOfARecordingEndedBeforeItsEncoderStarted)
+{
+    const HeldEncoderProgram held(base.path());
+    RecordingArchive archive(base.path(), &held.encoder());
+    appendInChunks(archive, tone(bytesPerSecond));
+    archive.setEnabled(true);
+    appendInChunks(archive, tone(bytesPerSecond / 2));
+    std::optional<pid_t> program;
+    ASSERT_TRUE(processEventsUntil([&] { return (program = held.started()).has_value(); }));
+
+    auto handedOut = std::make_shared<std::optional<std::optional<RecordingArchiveResult>>>();
+    archive.finish(1500, [handedOut](std::optional<RecordingArchiveResult> result) {
+        *handedOut = std::move(result);
+    });
+    appendInChunks(archive, tone(bytesPerSecond));
+    EXPECT_FALSE(handedOut->has_value());
+    EXPECT_FALSE(hasEnded(*program));
+    held.open();
+    ASSERT_TRUE(processEventsUntil([&] { return handedOut->has_value(); }));
+    const std::optional<RecordingArchiveResult> &kept = **handedOut;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(archive.state(), RecordingArchive::State::finished);
+    EXPECT_EQ(kept->durationMS, 1500);
+    EXPECT_EQ(permissions(kept->url.toLocalFile()), 0600u);
+    expectDescribesItsFile(*kept);
+    EXPECT_TRUE(processEventsUntil([&] { return hasEnded(*program); }));
+    if (hasFfprobe()) {
+        EXPECT_EQ(probe(kept->url.toLocalFile()).at(u"duration_ts"_s),
+            QString::number(3 * samplesPerSecond / 2));
     }
 }
 
@@ -603,10 +602,9 @@ TEST_F(RecordingArchiveTest, KeepsTheAudioQueuedWhileTheEncoderStarted)
     archive.setEnabled(true);
     appendInChunks(archive, tone(bytesPerSecond));
     ASSERT_TRUE(processEventsUntil([&] { return held.started().has_value(); }));
-    EXPECT_FALSE(archive.isEncoding());
     held.open();
     appendInChunks(archive, tone(bytesPerSecond));
-    const auto kept = finishWhenEncoding(archive, 3000);
+    const auto kept = finishAndWait(archive, 3000);
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->durationMS, 3000);
     expectDescribesItsFile(*kept);

@@ -97,8 +97,9 @@ protected:
         adjustServices(services);
         dictation = std::make_shared<DictationController>(
             DictationController::Services {
-                .recording = {clients.factory(), archives.factory(), services.audioCapture,
-                    cuePlayer, systemAudio, services.clock},
+                .recording
+                = {clients.factory(), archiveFactory ? archiveFactory : archives.factory(),
+                    services.audioCapture, cuePlayer, systemAudio, services.clock},
                 .sessions = sessions,
                 .inputDevices = services.inputDevices,
                 .permissionAccess = services.permissionAccess,
@@ -156,6 +157,8 @@ protected:
     std::shared_ptr<FakeAskSelectionCapture> askSelection
         = std::make_shared<FakeAskSelectionCapture>();
     FakeRecordingArchiveFactory archives;
+    // Set before makeModel(): the model records into these archives in place of `archives`.
+    RecordingArchiveFactory archiveFactory;
     std::vector<bool> voiceBar;
     // The road of the model made last.
     std::shared_ptr<DictationController> dictation;

@@ -16,7 +16,9 @@ public:
 
     void append(const QByteArray &pcm) override;
     void setEnabled(bool enabled) override;
-    std::optional<RecordingArchiveResult> finish(qint64 durationMS) override;
+    // Completes the "file" at once; the result reaches `finished` from the event loop, or once
+    // `completeFinish` is called while `holdsFinish`.
+    void finish(qint64 durationMS, FinishedHandler finished) override;
     void disable() override;
 
     State state() const;
@@ -25,16 +27,31 @@ public:
     QByteArray writtenAudio() const;
     bool wasFileDeleted() const;
 
+    // Hands the held finish its result, as the real archive does once its encoder has completed
+    // the file.
+    void completeFinish();
+    bool isFinishHeld() const;
+
     // True: the file cannot be completed, so finish fails the archive and gives none.
     bool failsOnFinish = false;
+    // True: a finish waits for `completeFinish`, like one whose encoder program has not started.
+    bool holdsFinish = false;
 
 private:
+    static void handOut(FinishedHandler finished, std::optional<RecordingArchiveResult> result);
+
     mutable std::mutex lock;
     State current = State::pending;
     QByteArray held;
     QByteArray written;
     bool fileDeleted = false;
+    FinishedHandler heldFinish;
+    std::optional<RecordingArchiveResult> heldResult;
 };
+
+// Finishes `archive` and runs the event loop until it hands out its file; none when it gives none
+// (a test failure when it gives nothing within the hang limit).
+std::optional<RecordingArchiveResult> finishAndWait(RecordingArchiving &archive, qint64 durationMS);
 
 // Makes archives and keeps them, so a test can reach each recording's archive.
 class FakeRecordingArchiveFactory

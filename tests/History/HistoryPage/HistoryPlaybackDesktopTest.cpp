@@ -6,6 +6,7 @@
 #include "Emulators/DevelopmentHistory.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeAudioStreamPlayer.h"
+#include "Fakes/FakeRecordingArchive.h"
 #include "Fakes/InMemorySecretStore.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
@@ -52,10 +53,7 @@ QByteArray recordedTone(const QString &folder, double seconds)
     RecordingArchive archive(folder);
     archive.setEnabled(true);
     archive.append(pcm);
-    // A recording that ends before its encoder program has started is not kept.
-    if (!processEventsUntil([&] { return archive.isEncoding(); }))
-        return {};
-    const auto result = archive.finish(qint64(seconds * 1000));
+    const auto result = finishAndWait(archive, qint64(seconds * 1000));
     if (!result)
         return {};
     QFile file(result->url.toLocalFile());

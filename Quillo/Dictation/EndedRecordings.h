@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Audio/RecordingArchiving.h"
+
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Quillo {
+
+// The archives of the sessions whose recording has ended, kept while each completes its file in
+// the background, and what waits for each file. The history entry of a session takes its
+// recording from here; nothing else waits for it. Dropping this drops the recordings not yet
+// taken: the archives end their encoders and delete their files. Main thread only.
+class EndedRecordings final
+{
+public:
+    using Use = std::function<void(const std::optional<RecordingArchiveResult> &recording)>;
+
+    EndedRecordings() = default;
+    EndedRecordings(const EndedRecordings &) = delete;
+    EndedRecordings &operator=(const EndedRecordings &) = delete;
+    ~EndedRecordings();
+
+    // Finishes `archive`, the recording of the session `sessionID`, with its length.
+    void finish(
+        const QUuid &sessionID, std::shared_ptr<RecordingArchiving> archive, qint64 durationMS);
+    // The session's recording once its file is complete, taken: none inside when the session has
+    // none (or it was taken); none at all while the file is being completed.
+    std::optional<std::optional<RecordingArchiveResult>> take(const QUuid &sessionID);
+    // Runs `use` with the session's recording once its file is complete: at once when it is, or
+    // when the session has none. The first use takes the file; any other is given none.
+    void whenComplete(const QUuid &sessionID, Use use);
+
+private:
+    struct Ended
+    {
+        std::shared_ptr<RecordingArchiving> archive;
+        std::optional<std::optional<RecordingArchiveResult>> recording;
+        std::vector<Use> waiting;
+    };
+
+    void complete(const QUuid &sessionID, std::optional<RecordingArchiveResult> recording);
+
+    std::map<QUuid, Ended> ended;
+};
+
+} // namespace Quillo
