@@ -1,5 +1,6 @@
 #include "Backend/CloudRequest.h"
 
+#include "Backend/ConnectionTurns.h"
 #include "Backend/NetworkAccess.h"
 #include "Backend/TransferActivity.h"
 #include "Support/Log.h"
@@ -30,6 +31,10 @@ constexpr qsizetype maximumValidatedBodySize = 262144;
 // (about a megabyte a second at 100 ms of round trip, the kernel doubling it), little enough that
 // a slow one reports progress every few seconds (at 10 kB/s), well within any time-out.
 constexpr int uploadSendBufferBytes = 64 * 1024;
+
+// How long a read waits for the reads ahead of it on the kept-alive connection before it goes
+// on another: a reply of the backend takes a fraction of this on a working link.
+constexpr std::chrono::milliseconds keptAlivePatience {1000};
 
 // A request body that can be read once only. When a connection ends before the reply, Qt's HTTP
 // layer sends the request again on a new connection, unasked and up to three times, if it can
@@ -242,7 +247,13 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     std::unique_ptr<QNetworkAccessManager> ownManager;
     QNetworkAccessManager *manager
         = maySendAgain(request) ? configuration.ssl.keptAliveManager() : nullptr;
-    if (!manager) {
+    std::optional<ConnectionTurns::Turn> turn;
+    if (manager) {
+        turn = co_await configuration.ssl.keptAliveTurns()->take(
+            keptAlivePatience, *configuration.clock, token);
+        if (!turn)
+            co_return Cancellation {};
+    } else {
         ownManager = makeNetworkAccessManager();
         manager = ownManager.get();
     }
@@ -258,7 +269,7 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
         connectionsBefore = configuration.sendBuffers->openConnections();
         body.hold();
     }
-    const std::unique_ptr<QNetworkReply> reply(
+    std::unique_ptr<QNetworkReply> reply(
         manager->sendCustomRequest(networkRequest(request, configuration.ssl.value()),
             request.method, maySendAgain(request) ? nullptr : &body));
     if (limitsSendBuffer) {
@@ -305,7 +316,12 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         co_return QuilloCloudError::unavailable;
-    co_return CloudResponse {reply->readAll(), status.toInt()};
+    CloudResponse response {reply->readAll(), status.toInt()};
+    // The reply goes before its manager: the manager is its parent.
+    reply.reset();
+    if (ownManager)
+        configuration.ssl.adoptAsKeptAlive(std::move(ownManager));
+    co_return response;
 }
 
 std::optional<QuilloCloudError> validateCloudResponse(const CloudResponse &response)

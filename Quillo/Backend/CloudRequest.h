@@ -75,10 +75,12 @@ CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArr
     std::chrono::milliseconds timeout, const std::optional<QString> &sessionToken);
 
 // Sends one request: a GET or HEAD without a body on the connection the configuration keeps alive
-// (sent again on a new connection if the server closed that one meanwhile), any other on a
-// connection of its own that carries it at most once (with the configuration's sendBuffers, its
-// body goes out once the connection has a small send buffer, so that the body's progress follows
-// the bytes leaving the machine). No cookies, no cache, no redirects followed
+// (sent again on a new connection if the server closed that one meanwhile), one such request at a
+// time unless the one under way takes longer than a second; any other on a connection of its own
+// that carries it at most once (with the configuration's sendBuffers, its body goes out once the
+// connection has a small send buffer, so that the body's progress follows the bytes leaving the
+// machine), which the configuration keeps alive afterwards for reads when it keeps none yet. No
+// cookies, no cache, no redirects followed
 // (a 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
 // configuration's clock without a byte of the request or the reply moving, `invalidResponse` when
 // a successful reply's body is longer than the request allows, `unavailable` for any other

@@ -1,5 +1,6 @@
 #include "Backend/SharedTlsConfiguration.h"
 
+#include "Backend/ConnectionTurns.h"
 #include "Backend/NetworkAccess.h"
 
 #include <QNetworkAccessManager>
@@ -16,8 +17,10 @@ struct SharedTlsConfiguration::State
     ~State()
     {
         // The last copy may go on another thread than the manager's.
-        if (manager && manager->thread() != QThread::currentThread())
+        if (manager && manager->thread() != QThread::currentThread()) {
             manager.release()->deleteLater();
+            turns.release()->deleteLater();
+        }
     }
 
     Make make;
@@ -25,6 +28,7 @@ struct SharedTlsConfiguration::State
     std::optional<QSslConfiguration> configuration;
     std::mutex managerMutex;
     std::unique_ptr<QNetworkAccessManager> manager;
+    std::unique_ptr<ConnectionTurns> turns;
 };
 
 SharedTlsConfiguration::SharedTlsConfiguration()
@@ -52,9 +56,25 @@ QSslConfiguration SharedTlsConfiguration::value() const
 QNetworkAccessManager *SharedTlsConfiguration::keptAliveManager() const
 {
     const std::lock_guard lock(state->managerMutex);
-    if (!state->manager)
+    if (!state->manager) {
         state->manager = makeNetworkAccessManager();
+        state->turns = std::make_unique<ConnectionTurns>();
+    }
     return state->manager->thread() == QThread::currentThread() ? state->manager.get() : nullptr;
+}
+
+ConnectionTurns *SharedTlsConfiguration::keptAliveTurns() const
+{
+    return keptAliveManager() ? state->turns.get() : nullptr;
+}
+
+void SharedTlsConfiguration::adoptAsKeptAlive(std::unique_ptr<QNetworkAccessManager> manager) const
+{
+    const std::lock_guard lock(state->managerMutex);
+    if (state->manager)
+        return;
+    state->manager = std::move(manager);
+    state->turns = std::make_unique<ConnectionTurns>();
 }
 
 } // namespace Quillo

@@ -9,6 +9,8 @@ class QNetworkAccessManager;
 
 namespace Quillo {
 
+class ConnectionTurns;
+
 // TLS settings made the first time a connection needs them, and the HTTPS connections opened with
 // them for requests that may be sent again, shared by every copy. Making any QSslConfiguration
 // loads Qt's TLS back end and OpenSSL (a few MiB and libraries), so a program that only waits
@@ -35,6 +37,12 @@ public:
     // sends no cookie, follows no redirect, keeps no HSTS list and leaves its replies to their
     // caller.
     QNetworkAccessManager *keptAliveManager() const;
+    // The turns of the kept-alive manager's requests, on its thread; nullptr on any other.
+    ConnectionTurns *keptAliveTurns() const;
+    // Keeps `manager`, whose one request has just ended with a complete reply, as the kept-alive
+    // manager when none has been made yet, so that the reads after a program's first write go
+    // over that write's connection; otherwise `manager` goes.
+    void adoptAsKeptAlive(std::unique_ptr<QNetworkAccessManager> manager) const;
 
 private:
     struct State;

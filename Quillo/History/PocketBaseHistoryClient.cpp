@@ -187,12 +187,14 @@ QCoro::Task<CloudHistoryResult<QList<CloudHistoryRecord>>> PocketBaseHistoryClie
         const auto reply = co_await send(std::move(request), sessionToken, stop);
         if (!reply)
             co_return reply.error();
-        auto decodedPage = CloudHistoryCoding::decodePage(reply.value());
+        auto decodedPage = pageMemo.decode(sessionToken, page - 1, reply.value());
         if (!decodedPage)
             co_return CloudHistoryClientError::invalidResponse;
         records.append(std::move(decodedPage->items));
-        if (!decodedPage->hasMore)
+        if (!decodedPage->hasMore) {
+            pageMemo.keepFirst(page);
             co_return records;
+        }
     }
     co_return CloudHistoryClientError::invalidResponse;
 }

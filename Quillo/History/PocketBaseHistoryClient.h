@@ -2,6 +2,7 @@
 
 #include "Backend/CloudRequest.h"
 #include "History/CloudHistoryServing.h"
+#include "History/DecodedPageMemo.h"
 
 #include <QUuid>
 
@@ -13,7 +14,8 @@ namespace Quillo {
 // The history routes under "api/quillo/v1/history/" and the PocketBase file routes, over the
 // shared send. Route paths are resolved against the base URL as relative references; a server
 // record id enters a path percent-encoded as one segment, and an id that is empty, "." or ".."
-// is refused before anything is sent. Holds no state between calls.
+// is refused before anything is sent. Keeps nothing between calls but the last listing's decoded
+// pages, so that a listing decodes only the pages whose bodies changed.
 class PocketBaseHistoryClient final : public CloudHistoryServing
 {
 public:
@@ -73,6 +75,7 @@ private:
     const QString baseURL;
     const CloudSessionConfiguration configuration;
     const std::function<QUuid()> makeBoundaryUUID;
+    DecodedPageMemo pageMemo;
 };
 
 } // namespace Quillo

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -284,6 +285,59 @@ TEST_F(CloudRequestTest, ReadsShareTheKeptAliveConnectionAndWritesOpenTheirOwn)
     other.clock = &clock;
     ASSERT_TRUE(runTask(performCloudRequest(get(u"page"), other, {})).hasValue());
     EXPECT_EQ(backend.acceptedConnections(), 3);
+}
+
+// Reads made together wait their turn on the kept-alive connection rather than opening one each,
+// and a program's first connection, opened for a write, carries the reads after it.
+TEST_F(CloudRequestTest, ReadsMadeTogetherAndAfterTheFirstWriteShareOneConnection)
+{
+    backend.script("POST", u"refresh"_s, BackendReply::json(200, {}));
+    backend.script("GET", u"page"_s, BackendReply::json(200, {{"items", nlohmann::json::array()}}));
+
+    ASSERT_TRUE(send(post(u"refresh")).hasValue());
+    std::vector<std::unique_ptr<RunningTask<SendResult>>> reads;
+    for (int read = 0; read < 4; ++read)
+        reads.push_back(std::make_unique<RunningTask<SendResult>>(
+            performCloudRequest(get(u"page"), configuration, {})));
+    for (const auto &read : reads) {
+        ASSERT_TRUE(read->wait().hasValue());
+        EXPECT_EQ(read->result().value().statusCode, 200);
+    }
+
+    EXPECT_EQ(backend.requests().size(), 5);
+    EXPECT_EQ(backend.acceptedConnections(), 1);
+}
+
+// A read held up by a reply that does not come goes beside it, on a connection of its own, once
+// it has waited a second; cancelled while it waits, it sends nothing.
+TEST_F(CloudRequestTest, AStalledReadHoldsTheNextOneASecondAtMost)
+{
+    const auto gate = std::make_shared<ReplyGate>();
+    BackendReply stalled = BackendReply::json(200, {});
+    stalled.gate = gate;
+    backend.script("GET", u"stalled"_s, stalled);
+    backend.script("GET", u"page"_s, BackendReply::json(200, {}));
+    RunningTask<SendResult> first(performCloudRequest(get(u"stalled"), configuration, {}));
+    ASSERT_TRUE(processEventsUntil([&] { return backend.requests().size() == 1; }));
+
+    std::stop_source cancelled;
+    RunningTask<SendResult> dropped(
+        performCloudRequest(get(u"page"), configuration, cancelled.get_token()));
+    RunningTask<SendResult> next(performCloudRequest(get(u"page"), configuration, {}));
+    cancelled.request_stop();
+    EXPECT_TRUE(isCancelled(dropped.wait()));
+    clock.advance(999ms);
+    processEventsUntil([] { return false; }, 50ms);
+    EXPECT_FALSE(next.isFinished());
+    EXPECT_EQ(backend.requests().size(), 1);
+
+    clock.advance(1ms);
+    ASSERT_TRUE(next.wait().hasValue());
+    EXPECT_EQ(next.result().value().statusCode, 200);
+    EXPECT_EQ(backend.requests().size(), 2);
+    EXPECT_EQ(backend.acceptedConnections(), 2);
+    gate->open();
+    EXPECT_TRUE(first.wait().hasValue());
 }
 
 // A reply that brings its own Content-Length makes the backend close the connection after it.
