@@ -11,14 +11,18 @@
 // without it, the one beside the benchmark.
 //
 // Each round starts `quillo` signed in against the development backend and the speech-service
-// emulator (as the desktop tests do), waits until the restored session has leased its first
-// speech key and three seconds more, and measures every thread's CPU time over 10 s of idle. Then
+// emulator (as the desktop tests do), waits until the launch has restored the stored session and
+// three seconds more, and measures every thread's CPU time over 10 s of idle. Then
 // Right Ctrl is tapped through XTest, speech is fed into the microphone in real time, the voice
-// bar shows, and every thread's CPU time is measured over 10 s of listening. A second tap
-// finishes the dictation before the program is ended. Printed: each thread's share of a core and
-// its wake-ups per second while idle and while listening (from the last round; threads of one
-// name taken together), the process's total as the median over the rounds, and the audio the
-// speech service received per second while listening.
+// bar shows, and every thread's CPU time is measured over 10 s of listening, together with the X
+// server's (the peer of the benchmark's own display connection) and that of `parec` recording the
+// same microphone over the same span, the floor a program that only records cannot go below. A
+// second tap finishes the dictation before the program is ended. Printed: each thread's share of
+// a core and its wake-ups per second while idle and while listening (from the last round; threads
+// of one name taken together), the audio the speech service received per second while listening,
+// and, per round and as the median, lowest and highest of the rounds beside the figures of issue
+// 63: the process's share of a core, the floor's, the interface thread's wake-ups per second and
+// milliseconds on a CPU, and the X server's share.
 //
 // Each round's dictation is the first after the program's launch. From the first tap until
 // listening has gone on for 3 s, the interface thread's current system call is sampled every
@@ -37,10 +41,9 @@
 #include "Emulators/SpeechServiceEmulator.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/RealTimeFeeder.h"
+#include "ProcessCpuUse.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -68,71 +71,48 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto measured = 10s;
+constexpr double measuredSeconds = double(measured.count());
 
-// What the threads of one name did over a measurement.
-struct ThreadUse
+// Each watched process's threads over a span of `measured`, measured now: `pids[i]`'s threads, by
+// thread id, in `[i]`. A process not running has none.
+std::vector<std::map<qint64, ThreadCpuUse>> threadCpuUsesOver(const std::vector<qint64> &pids)
 {
-    // Time on a CPU in nanoseconds, then as a share of one core in percent.
-    double time = 0;
-    // Times woken from a wait (voluntary context switches; a busy machine's preemptions are not
-    // counted), then per second.
-    double wakeups = 0;
-};
-
-struct Task
-{
-    std::string name;
-    ThreadUse use;
-};
-
-// Each thread of `pid` since it started, by thread id.
-std::map<QString, Task> threadUses(qint64 pid)
-{
-    std::map<QString, Task> uses;
-    const QDir tasks(u"/proc/%1/task"_s.arg(pid));
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile name(tasks.filePath(task + u"/comm"_s));
-        QFile schedule(tasks.filePath(task + u"/schedstat"_s));
-        QFile status(tasks.filePath(task + u"/status"_s));
-        if (!name.open(QIODevice::ReadOnly) || !schedule.open(QIODevice::ReadOnly)
-            || !status.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> fields = schedule.readAll().trimmed().split(' ');
-        double waits = 0;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("voluntary_ctxt_switches:"))
-                waits = line.sliced(line.indexOf(':') + 1).trimmed().toDouble();
-        }
-        uses[task] = {name.readAll().trimmed().toStdString(), {fields.value(0).toDouble(), waits}};
-    }
-    return uses;
+    std::vector<std::map<qint64, ThreadCpuUse>> before;
+    for (const qint64 pid : pids)
+        before.push_back(pid > 0 ? threadCpuUses(pid) : std::map<qint64, ThreadCpuUse>());
+    processEventsUntil([] { return false; }, measured);
+    std::vector<std::map<qint64, ThreadCpuUse>> spans;
+    for (std::size_t index = 0; index < pids.size(); ++index)
+        spans.push_back(threadCpuUsesBetween(before[index],
+            pids[index] > 0 ? threadCpuUses(pids[index]) : std::map<qint64, ThreadCpuUse>()));
+    return spans;
 }
 
-// Each thread's share of a core and wake-ups per second over `duration`, measured now, by thread
-// name. A thread that ended meanwhile is not counted; one that started is, from its start.
-std::map<std::string, ThreadUse> shares(qint64 pid, std::chrono::seconds duration)
+// What the program, the X server and the floor did over one span of `measured`.
+struct Span
 {
-    const auto before = threadUses(pid);
-    processEventsUntil([] { return false; }, duration);
-    const auto after = threadUses(pid);
-    const double seconds = double(duration.count());
-    std::map<std::string, ThreadUse> byName;
-    for (const auto &[id, task] : after) {
-        const auto found = before.find(id);
-        const ThreadUse earlier = found == before.end() ? ThreadUse() : found->second.use;
-        ThreadUse &use = byName[task.name];
-        use.time += (task.use.time - earlier.time) / (seconds * 1e9) * 100;
-        use.wakeups += (task.use.wakeups - earlier.wakeups) / seconds;
-    }
-    return byName;
-}
+    // The program's threads of one name taken together.
+    std::map<std::string, CpuUse> threads;
+    CpuUse program;
+    // The interface thread (the process's first) alone.
+    CpuUse interface;
+    CpuUse xServer;
+    // `parec` recording the same microphone over the same span, when it ran.
+    std::optional<CpuUse> floor;
+};
 
-double total(const std::map<std::string, ThreadUse> &threads)
+Span measureSpan(qint64 program, std::optional<qint64> xServer, std::optional<qint64> floor)
 {
-    double sum = 0;
-    for (const auto &[name, use] : threads)
-        sum += use.time;
-    return sum;
+    const auto spans = threadCpuUsesOver({program, xServer.value_or(0), floor.value_or(0)});
+    Span span;
+    span.threads = byThreadName(spans[0]);
+    span.program = totalCpuUse(spans[0]);
+    if (const auto interface = spans[0].find(program); interface != spans[0].end())
+        span.interface = interface->second.use;
+    span.xServer = totalCpuUse(spans[1]);
+    if (floor)
+        span.floor = totalCpuUse(spans[2]);
+    return span;
 }
 
 double median(std::vector<double> values)
@@ -288,14 +268,14 @@ struct Round
     // The interface thread's longest stretch outside its wait, from the first tap until 3 s of
     // listening, in milliseconds.
     double longestInterfaceStretch = 0;
-    std::map<std::string, ThreadUse> idle;
-    std::map<std::string, ThreadUse> listening;
+    Span idle;
+    Span listening;
     // What the speech service received per second while listening was measured.
     double audioBytesPerSecond = 0;
 };
 
 std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmulator &speechService,
-    Display *display, const QString &program, Microphone microphone)
+    Display *display, std::optional<qint64> xServer, const QString &program, Microphone microphone)
 {
     QTemporaryDir home;
     const QString keychainService
@@ -307,8 +287,10 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
         secrets, QuilloBackendRuntimeConfiguration::resolve(variables, nlohmann::json::object()));
     const QString token = DevelopmentAccounts::of(backend)->signIn(
         u"listening@example.com"_s, u"Listening Benchmark"_s);
-    if (keychain.saveAuthToken(token))
+    if (keychain.saveAuthToken(token)) {
+        std::fprintf(stderr, "listening: the session token could not be stored\n");
         return std::nullopt;
+    }
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(u"QUILLO_DISABLE_GLOBAL_HOTKEYS"_s);
@@ -319,16 +301,23 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
     quillo.setProcessEnvironment(environment);
     quillo.setStandardErrorFile(QProcess::nullDevice());
     quillo.start(program);
-    const auto leased = [&] {
+    // The launch has restored the stored session once the backend has renewed its token; a speech
+    // key is asked for only with the first dictation.
+    const auto restored = [&] {
         const auto requests = backend.requests();
-        return std::any_of(requests.cbegin(), requests.cend(),
-            [](const auto &request) { return request.path == u"api/quillo/v1/speech/sessions"_s; });
+        return std::any_of(requests.cbegin(), requests.cend(), [](const auto &request) {
+            return request.path == u"api/collections/users/auth-refresh"_s;
+        });
     };
     std::optional<Round> round;
-    if (quillo.waitForStarted() && processEventsUntil(leased, 60s)) {
+    if (!quillo.waitForStarted())
+        std::fprintf(stderr, "listening: %s did not start\n", qPrintable(program));
+    else if (!processEventsUntil(restored, 60s))
+        std::fprintf(stderr, "listening: the stored session was not restored within 60 s\n");
+    else {
         processEventsUntil([] { return false; }, 3s);
         Round measuredRound;
-        measuredRound.idle = shares(quillo.processId(), measured);
+        measuredRound.idle = measureSpan(quillo.processId(), xServer, std::nullopt);
 
         const std::size_t connections = speechService.connections().size();
         auto sampler = std::make_unique<InterfaceThreadSampler>(quillo.processId());
@@ -346,14 +335,24 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
                     return all.size() > connections && all.back().audio().size() >= 8000;
                 },
                 30s)) {
+            // The floor: a plain recording of the same microphone, over the same span.
+            QProcess floor;
+            floor.setStandardOutputFile(QProcess::nullDevice());
+            floor.start(u"parec"_s, {u"--raw"_s, u"--device=@DEFAULT_SOURCE@"_s});
             processEventsUntil([] { return false; }, 3s);
             measuredRound.longestInterfaceStretch = sampler->finish();
             const qsizetype heard = speechService.connections().back().audio().size();
-            measuredRound.listening = shares(quillo.processId(), measured);
+            measuredRound.listening = measureSpan(quillo.processId(), xServer,
+                floor.state() == QProcess::Running ? std::optional(floor.processId())
+                                                   : std::nullopt);
+            floor.terminate();
+            floor.waitForFinished();
             measuredRound.audioBytesPerSecond
                 = double(speechService.connections().back().audio().size() - heard)
                 / double(measured.count());
             round = measuredRound;
+        } else {
+            std::fprintf(stderr, "listening: the speech service heard no dictation within 30 s\n");
         }
         // The pipe source reads only while recording: the speech ends before the dictation.
         processEventsUntil([&] { return speaker.isDone(); }, 30s);
@@ -387,6 +386,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "listening: no X display; run it inside scripts/headless-session\n");
         return 1;
     }
+    const std::optional<qint64> xServer = socketPeerProcess(ConnectionNumber(display));
     std::optional<Room> room;
     if (microphone == Microphone::nullSink)
         room.emplace();
@@ -399,19 +399,40 @@ int main(int argc, char **argv)
     std::vector<double> longestStretches;
     std::vector<double> idleTotals;
     std::vector<double> listeningTotals;
+    std::vector<double> floors;
+    std::vector<double> interfaceWakeups;
+    std::vector<double> interfaceMilliseconds;
+    std::vector<double> xServerShares;
     std::optional<Round> last;
     for (int index = 0; index < rounds; ++index) {
-        const auto round = measureRound(backend, speechService, display, program, microphone);
+        const auto round
+            = measureRound(backend, speechService, display, xServer, program, microphone);
         if (!round) {
             std::fprintf(stderr, "listening: round %d did not reach listening\n", index + 1);
             continue;
         }
-        std::printf("round %d: the interface thread's longest stretch outside its wait, from the "
-                    "first tap through 3 s of listening: %.1f ms\n",
-            index + 1, round->longestInterfaceStretch);
+        const Span &listening = round->listening;
+        char floor[32] = "did not run";
+        if (listening.floor)
+            std::snprintf(
+                floor, sizeof floor, "%.2f%%", listening.floor->coreShare(measuredSeconds));
+        std::printf("round %d: listening %.2f%% of a core; interface thread %.1f wake-ups/s, "
+                    "%.0f ms on a CPU per %.0f s; X server %.2f%%; parec %s; the interface "
+                    "thread's longest stretch outside its wait, from the first tap through 3 s "
+                    "of listening: %.1f ms\n",
+            index + 1, listening.program.coreShare(measuredSeconds),
+            listening.interface.wakeupsPerSecond(measuredSeconds),
+            listening.interface.milliseconds(), measuredSeconds,
+            listening.xServer.coreShare(measuredSeconds), floor, round->longestInterfaceStretch);
         longestStretches.push_back(round->longestInterfaceStretch);
-        idleTotals.push_back(total(round->idle));
-        listeningTotals.push_back(total(round->listening));
+        idleTotals.push_back(round->idle.program.coreShare(measuredSeconds));
+        listeningTotals.push_back(listening.program.coreShare(measuredSeconds));
+        if (listening.floor)
+            floors.push_back(listening.floor->coreShare(measuredSeconds));
+        interfaceWakeups.push_back(listening.interface.wakeupsPerSecond(measuredSeconds));
+        interfaceMilliseconds.push_back(listening.interface.milliseconds());
+        if (xServer)
+            xServerShares.push_back(listening.xServer.coreShare(measuredSeconds));
         last = round;
     }
     XCloseDisplay(display);
@@ -421,19 +442,21 @@ int main(int argc, char **argv)
     std::printf("Microphone: %s\n",
         microphone == Microphone::fifo ? "the FIFO pipe source, fed 20 ms pieces"
                                        : "a null sink's monitor, remapped");
-    std::printf("Each thread, over %lld s (last round): %% of one core, wake-ups per second\n",
-        static_cast<long long>(measured.count()));
+    std::printf("Each thread, over %.0f s (last round): %% of one core, wake-ups per second\n",
+        measuredSeconds);
     std::printf("  %-18s %18s %18s\n", "thread", "idle", "listening");
-    std::map<std::string, ThreadUse> names = last->listening;
-    names.insert(last->idle.begin(), last->idle.end());
+    std::map<std::string, CpuUse> names = last->listening.threads;
+    names.insert(last->idle.threads.begin(), last->idle.threads.end());
     for (const auto &[name, ignored] : names) {
-        const auto idle = last->idle.find(name);
-        const auto listening = last->listening.find(name);
-        const ThreadUse idleUse = idle == last->idle.end() ? ThreadUse() : idle->second;
-        const ThreadUse listeningUse
-            = listening == last->listening.end() ? ThreadUse() : listening->second;
-        std::printf("  %-18s %7.2f%% %6.1f/s %8.2f%% %6.1f/s\n", name.c_str(), idleUse.time,
-            idleUse.wakeups, listeningUse.time, listeningUse.wakeups);
+        const auto idle = last->idle.threads.find(name);
+        const auto listening = last->listening.threads.find(name);
+        const CpuUse idleUse = idle == last->idle.threads.end() ? CpuUse() : idle->second;
+        const CpuUse listeningUse
+            = listening == last->listening.threads.end() ? CpuUse() : listening->second;
+        std::printf("  %-18s %7.2f%% %6.1f/s %8.2f%% %6.1f/s\n", name.c_str(),
+            idleUse.coreShare(measuredSeconds), idleUse.wakeupsPerSecond(measuredSeconds),
+            listeningUse.coreShare(measuredSeconds),
+            listeningUse.wakeupsPerSecond(measuredSeconds));
     }
     std::printf("speech service received %.0f bytes/s while listening (16 kHz mono 16-bit: "
                 "32000)\n",
@@ -443,8 +466,20 @@ int main(int argc, char **argv)
         median(longestStretches),
         *std::max_element(longestStretches.begin(), longestStretches.end()),
         longestStretches.size());
-    std::printf("process total, median of %zu rounds: idle %.2f%%, listening %.2f%% of a core "
-                "(goal while listening: 1.5%%)\n",
-        listeningTotals.size(), median(idleTotals), median(listeningTotals));
+    std::printf("process idle: %s%% of a core\n", medianAndRange(idleTotals).c_str());
+
+    // The figures of issue 63 were measured with the FIFO microphone and a release build.
+    std::printf("While listening, median (lowest–highest) of the rounds, beside issue 63:\n");
+    std::printf("  %-40s %-28s %s\n", "", "this run", "issue 63");
+    std::printf("  %-40s %-28s %s\n", "process, % of a core (goal 1.5)",
+        medianAndRange(listeningTotals).c_str(), "3.05 (2.94–3.32, n = 3)");
+    std::printf("  %-40s %-28s %s\n", "parec on the same microphone, % of a core",
+        medianAndRange(floors).c_str(), "1.29");
+    std::printf("  %-40s %-28s %s\n", "interface thread, wake-ups/s",
+        medianAndRange(interfaceWakeups, 1).c_str(), "about 100");
+    std::printf("  %-40s %-28s %s\n", "interface thread, ms on a CPU per 10 s",
+        medianAndRange(interfaceMilliseconds, 0).c_str(), "176–218");
+    std::printf(
+        "  %-40s %-28s %s\n", "X server, % of a core", medianAndRange(xServerShares).c_str(), "-");
     return 0;
 }

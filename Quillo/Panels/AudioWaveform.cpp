@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace Quillo {
 
@@ -25,7 +26,10 @@ constexpr int heightSteps = 8;
 double AudioWaveform::barHeight(int index, double multiplier, double level, double time)
 {
     const double gain = std::max(level, 0.12);
-    const double ripple = 0.78 + 0.22 * std::sin(0.72 * index + 9 * time);
+    // The ripple's phase is taken to one turn before the sine: at a date's billions of radians the
+    // sine would reduce it by its slow exact path at every bar of every frame.
+    const double phase = std::fmod(9 * time, 2 * std::numbers::pi);
+    const double ripple = 0.78 + 0.22 * std::sin(0.72 * index + phase);
     return std::min(multiplier * gain * 19 * ripple + 4, 23.0);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace Quillo;
 
 namespace {
@@ -21,6 +23,15 @@ TEST(AnimationTest, WaveformBarsFollowTheLevelAboveAFloorAndNeverPassTheCeiling)
             EXPECT_EQ(AudioWaveform::barHeight(index, multiplier, 0.05, time), floor);
             EXPECT_GT(AudioWaveform::barHeight(index, multiplier, 0.5, time), floor);
             EXPECT_GE(floor, 4.0);
+        }
+    }
+    // At today's date the bars are those of the ripple's exact phase.
+    for (const double time : {803'000'000.25, 851'234'567.891}) {
+        SCOPED_TRACE(time);
+        for (int index = 0; index < int(AudioWaveform::multipliers.size()); ++index) {
+            const double ripple = 0.78 + 0.22 * double(std::sin(0.72L * index + 9.0L * time));
+            EXPECT_NEAR(
+                AudioWaveform::barHeight(index, 1.0, 0.5, time), 0.5 * 19 * ripple + 4, 0.005);
         }
     }
     double highest = 0;

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+
+namespace Quillo {
+
+// What a thread, or the threads of a process taken together, did: time on a CPU in nanoseconds,
+// and times woken from a wait (voluntary context switches; a busy machine's preemptions are not
+// counted).
+struct CpuUse
+{
+    double time = 0;
+    double wakeups = 0;
+
+    CpuUse &operator+=(const CpuUse &other)
+    {
+        time += other.time;
+        wakeups += other.wakeups;
+        return *this;
+    }
+    CpuUse operator-(const CpuUse &earlier) const
+    {
+        return {time - earlier.time, wakeups - earlier.wakeups};
+    }
+    // Over `seconds`: the share of one core in percent.
+    double coreShare(double seconds) const { return time / (seconds * 1e9) * 100; }
+    double wakeupsPerSecond(double seconds) const { return wakeups / seconds; }
+    double milliseconds() const { return time / 1e6; }
+};
+
+// One thread of a process, since it started.
+struct ThreadCpuUse
+{
+    std::string name;
+    CpuUse use;
+};
+
+// Each thread of `pid` since it started, by thread id; nothing for a process that is gone.
+inline std::map<qint64, ThreadCpuUse> threadCpuUses(qint64 pid)
+{
+    std::map<qint64, ThreadCpuUse> uses;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile name(tasks.filePath(task + QStringLiteral("/comm")));
+        QFile schedule(tasks.filePath(task + QStringLiteral("/schedstat")));
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!name.open(QIODevice::ReadOnly) || !schedule.open(QIODevice::ReadOnly)
+            || !status.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> fields = schedule.readAll().trimmed().split(' ');
+        double waits = 0;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                waits = line.sliced(line.indexOf(':') + 1).trimmed().toDouble();
+        }
+        uses[task.toLongLong()]
+            = {name.readAll().trimmed().toStdString(), {fields.value(0).toDouble(), waits}};
+    }
+    return uses;
+}
+
+// What the threads of `pid` did between two readings of `threadCpuUses`, by thread id. A thread
+// that ended meanwhile is not counted; one that started is, from its start.
+inline std::map<qint64, ThreadCpuUse> threadCpuUsesBetween(
+    const std::map<qint64, ThreadCpuUse> &before, const std::map<qint64, ThreadCpuUse> &after)
+{
+    std::map<qint64, ThreadCpuUse> between;
+    for (const auto &[id, thread] : after) {
+        const auto earlier = before.find(id);
+        between[id] = {
+            thread.name, thread.use - (earlier == before.end() ? CpuUse() : earlier->second.use)};
+    }
+    return between;
+}
+
+// The threads of one name taken together.
+inline std::map<std::string, CpuUse> byThreadName(const std::map<qint64, ThreadCpuUse> &threads)
+{
+    std::map<std::string, CpuUse> named;
+    for (const auto &[id, thread] : threads)
+        named[thread.name] += thread.use;
+    return named;
+}
+
+inline CpuUse totalCpuUse(const std::map<qint64, ThreadCpuUse> &threads)
+{
+    CpuUse total;
+    for (const auto &[id, thread] : threads)
+        total += thread.use;
+    return total;
+}
+
+// The process at the other end of a local socket: the X server behind a display connection's
+// descriptor.
+inline std::optional<qint64> socketPeerProcess(int descriptor)
+{
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.pid <= 0)
+        return std::nullopt;
+    return qint64(peer.pid);
+}
+
+// Figures of several runs as the issues give them: the median, then the lowest and highest.
+inline std::string medianAndRange(std::vector<double> figures, int decimals = 2)
+{
+    if (figures.empty())
+        return "-";
+    std::sort(figures.begin(), figures.end());
+    const auto text = [decimals](double figure) {
+        char written[32];
+        std::snprintf(written, sizeof written, "%.*f", decimals, figure);
+        return std::string(written);
+    };
+    return text(figures[figures.size() / 2]) + " (" + text(figures.front()) + "–"
+        + text(figures.back()) + ", n = " + std::to_string(figures.size()) + ")";
+}
+
+} // namespace Quillo
