@@ -3,22 +3,14 @@
 #include "Support/LoadableModule.h"
 #include "Support/Log.h"
 
-#include <QFile>
-
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <optional>
-
-extern char **environ;
 
 using namespace Qt::StringLiterals;
 
@@ -31,13 +23,6 @@ constexpr int programFile = 3;
 // What the program answers once its encoder is set up, and once the file is complete.
 constexpr char programReady = 'r';
 constexpr char programFinished = 'f';
-
-void endProcess(pid_t process, bool kill)
-{
-    if (kill)
-        ::kill(process, SIGKILL);
-    while (::waitpid(process, nullptr, 0) < 0 && errno == EINTR) { }
-}
 
 // One byte from the program; none once it has closed its side or failed.
 std::optional<char> receiveAnswer(int socket)
@@ -62,7 +47,7 @@ public:
     {
         ::close(socket);
         if (running)
-            endProcess(process, true);
+            HelperProgram::end(process, true);
     }
 
     EncoderProcess(const EncoderProcess &) = delete;
@@ -89,7 +74,7 @@ public:
         if (::shutdown(socket, SHUT_WR) != 0)
             return false;
         const bool completed = receiveAnswer(socket) == programFinished;
-        endProcess(process, !completed);
+        HelperProgram::end(process, !completed);
         running = false;
         return completed;
     }
@@ -103,14 +88,14 @@ private:
 } // namespace
 
 RecordingArchiveEncoderProgram::RecordingArchiveEncoderProgram(QStringList candidatePaths)
-    : candidatePaths(std::move(candidatePaths))
+    : program(std::move(candidatePaths), u"recording_archive_encoder_missing"_s)
 { }
 
 const RecordingArchiveEncoderProgram &RecordingArchiveEncoderProgram::installed()
 {
-    static const RecordingArchiveEncoderProgram program(
+    static const RecordingArchiveEncoderProgram encoder(
         LoadableModule::installedPaths(QStringLiteral(QUILLO_ENCODER_PROGRAM_NAME)));
-    return program;
+    return encoder;
 }
 
 std::unique_ptr<RecordingArchiveEncoding> RecordingArchiveEncoderProgram::open(
@@ -119,30 +104,13 @@ std::unique_ptr<RecordingArchiveEncoding> RecordingArchiveEncoderProgram::open(
     std::array<int, 2> sockets {};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets.data()) != 0)
         return nullptr;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, sockets[1], programSocket);
-    posix_spawn_file_actions_adddup2(&actions, fileDescriptor, programFile);
-    pid_t process = -1;
-    QStringList failures;
-    for (const QString &path : candidatePaths) {
-        QByteArray program = QFile::encodeName(path);
-        std::array<char *, 2> arguments {program.data(), nullptr};
-        const int failed = ::posix_spawn(
-            &process, program.constData(), &actions, nullptr, arguments.data(), environ);
-        if (failed == 0)
-            break;
-        process = -1;
-        failures.append(path + u": "_s + QString::fromLocal8Bit(std::strerror(failed)));
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t process = program.start({
+        {sockets[1], programSocket},
+        {fileDescriptor, programFile},
+    });
     ::close(sockets[1]);
     if (process < 0) {
         ::close(sockets[0]);
-        Log::error(LogCategory::performance,
-            LogLine(u"recording_archive_encoder_missing")
-                .field(u"looked_in", candidatePaths.join(u':'))
-                .field(u"error", failures.join(u"; "_s)));
         return nullptr;
     }
     auto encoder = std::make_unique<EncoderProcess>(process, sockets[0]);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/RecordingArchiveEncoding.h"
+#include "Support/HelperProgram.h"
 
 #include <QStringList>
 
@@ -30,7 +31,7 @@ public:
     std::unique_ptr<RecordingArchiveEncoding> open(int fileDescriptor, std::stop_token stop) const;
 
 private:
-    const QStringList candidatePaths;
+    const HelperProgram program;
 };
 
 } // namespace Quillo

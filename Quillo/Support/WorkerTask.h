@@ -12,10 +12,10 @@
 
 namespace Quillo {
 
-// Queues `work` on `worker` at once; the returned task awaits its value on the caller's thread.
-// The work runs to its end even when nobody awaits the task any more.
+// Queues `work` on `worker` at once; its value arrives through the returned future. The work
+// runs to its end even when nobody waits for the future any more.
 template<typename T>
-QCoro::Task<T> runOnWorker(QThreadPool &worker, std::function<T()> work)
+QFuture<T> startOnWorker(QThreadPool &worker, std::function<T()> work)
 {
     // Shared, because the pool takes copyable jobs and QPromise only moves.
     auto promise = std::make_shared<QPromise<T>>();
@@ -25,7 +25,14 @@ QCoro::Task<T> runOnWorker(QThreadPool &worker, std::function<T()> work)
         promise->addResult(work());
         promise->finish();
     });
-    co_return co_await future;
+    return future;
+}
+
+// `startOnWorker` for a coroutine: the returned task awaits the value on the caller's thread.
+template<typename T>
+QCoro::Task<T> runOnWorker(QThreadPool &worker, std::function<T()> work)
+{
+    co_return co_await startOnWorker(worker, std::move(work));
 }
 
 } // namespace Quillo

@@ -5,7 +5,9 @@
 #include "Fakes/EventLoop.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -358,6 +360,51 @@ TEST(SecretServiceStoreDesktopTest, WithoutASessionBusTheServiceIsUnavailable)
             std::_Exit(unavailable ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+// The keychain program stands in for libsecret: however it fails, the store reports it and never
+// takes a partial answer for a secret.
+TEST(SecretServiceStoreDesktopTest, AKeychainProgramThatIsMissingOrFailsIsReportedAsSuch)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct
+    {
+        const char *name;
+        QByteArray script; // empty: no such program
+        SecretStoreStatus expected;
+    } cases[] = {
+        {"missing", {}, SecretStoreStatus::serviceUnavailable},
+        {"exits without answering", "#!/bin/sh\nexit 1\n", SecretStoreStatus::failed},
+        {"killed", "#!/bin/sh\nkill -KILL $$\n", SecretStoreStatus::failed},
+        {"answers success, then fails", "#!/bin/sh\nprintf s >&0\nexit 1\n",
+            SecretStoreStatus::failed},
+    };
+    const QString service = uniqueService();
+    for (const auto &failure : cases) {
+        SCOPED_TRACE(failure.name);
+        const QString path = folder.filePath(QString::fromUtf8(failure.name));
+        if (!failure.script.isEmpty()) {
+            QFile program(path);
+            ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+            program.write(failure.script);
+            program.close();
+            ASSERT_TRUE(program.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        }
+        SecretServiceStore secrets({path});
+        const auto read = secrets.read(service, tokenAccount);
+        ASSERT_FALSE(read.hasValue());
+        EXPECT_EQ(read.error(), failure.expected);
+        EXPECT_EQ(secrets.write(service, tokenAccount, "token"), failure.expected);
+        EXPECT_EQ(secrets.remove(service, tokenAccount), failure.expected);
+
+        KeychainStore store(secrets, configurationWithService(service));
+        const auto token = store.readAuthToken();
+        ASSERT_FALSE(token.hasValue());
+        EXPECT_EQ(
+            token.error(), KeychainStoreError::unexpectedStatus(statusCode(failure.expected)));
+    }
+    EXPECT_EQ(itemCount(service), 0);
 }
 
 } // namespace

@@ -1,21 +1,25 @@
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 
-#include <atomic>
-#include <thread>
-
-#include <gio/gio.h>
+#include <QDBusConnection>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace Quillo {
 namespace {
 
-constexpr char busName[] = "org.a11y.Bus";
-constexpr char busPath[] = "/org/a11y/bus";
-constexpr char statusInterface[] = "org.a11y.Status";
-constexpr char enabledProperty[] = "IsEnabled";
+const QString a11yBusName = u"org.a11y.Bus"_s;
+const QString a11yBusPath = u"/org/a11y/bus"_s;
+const QString statusInterface = u"org.a11y.Status"_s;
+const QString enabledProperty = u"IsEnabled"_s;
 
 bool offersInputExtensions(const QByteArray &displayName)
 {
@@ -38,101 +42,91 @@ bool offersInputExtensions(const QByteArray &displayName)
 
 } // namespace
 
-// A proxy of the AT-SPI status whose property cache a private GLib context keeps current; the
-// context runs on its own thread, so nothing depends on who iterates the default context. The
-// proxy's change signals (a new value, the bus gaining or losing its owner) store the status in
-// an atomic flag, so asking costs a load.
-class AtspiAccessibilityPermission::StatusWatcher
+namespace {
+
+// IsEnabled in a reply to Properties.Get; unset for an error or a value of another type.
+bool atspiEnabledIn(const QDBusMessage &reply)
 {
-public:
-    StatusWatcher()
-    {
-        // The proxy delivers its change signals to the context that is the thread default while
-        // it is made. It does not start the bus on its own: probing leaves the session as it is.
-        g_main_context_push_thread_default(context);
-        proxy = g_dbus_proxy_new_for_bus_sync(G_BUS_TYPE_SESSION,
-            G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr, busName, busPath, statusInterface,
-            nullptr, nullptr);
-        g_main_context_pop_thread_default(context);
-        if (proxy) {
-            // The proxy drops its cache when the owner goes away, and loads it before it tells
-            // of a new owner.
-            g_signal_connect_swapped(
-                proxy, "g-properties-changed", G_CALLBACK(&StatusWatcher::refresh), this);
-            g_signal_connect_swapped(
-                proxy, "notify::g-name-owner", G_CALLBACK(&StatusWatcher::refresh), this);
-            refresh(this);
-        }
-        thread = std::thread([this] {
-            g_main_context_push_thread_default(context);
-            while (!stopping.load())
-                g_main_context_iteration(context, TRUE);
-            g_main_context_pop_thread_default(context);
-        });
-    }
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
+        return false;
+    const QVariant value = reply.arguments().front().value<QDBusVariant>().variant();
+    return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
+}
 
-    ~StatusWatcher()
-    {
-        stopping = true;
-        g_main_context_wakeup(context);
-        thread.join();
-        if (proxy) {
-            g_signal_handlers_disconnect_by_data(proxy, this);
-            g_object_unref(proxy);
-        }
-        // The proxy's signal subscriptions are released by callbacks queued on its context,
-        // which no thread iterates any more: run them here, or they leak.
-        while (g_main_context_iteration(context, FALSE)) { }
-        g_main_context_unref(context);
-    }
+QDBusMessage atspiStatusCall(const QString &method)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        a11yBusName, a11yBusPath, u"org.freedesktop.DBus.Properties"_s, method);
+    call << statusInterface << enabledProperty;
+    return call;
+}
 
-    bool isEnabled() const { return enabled.load(std::memory_order_relaxed); }
-
-    void enable()
-    {
-        if (!proxy)
-            return;
-        // Without a reply handler the call goes out as "no reply expected": nothing waits.
-        g_dbus_connection_call(g_dbus_proxy_get_connection(proxy), busName, busPath,
-            "org.freedesktop.DBus.Properties", "Set",
-            g_variant_new("(ssv)", statusInterface, enabledProperty, g_variant_new_boolean(TRUE)),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
-    }
-
-private:
-    // Unset while the bus has no owner.
-    static void refresh(StatusWatcher *watcher)
-    {
-        GVariant *value = g_dbus_proxy_get_cached_property(watcher->proxy, enabledProperty);
-        const bool isSet = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN)
-            && g_variant_get_boolean(value);
-        if (value)
-            g_variant_unref(value);
-        watcher->enabled.store(isSet, std::memory_order_relaxed);
-    }
-
-    GMainContext *const context = g_main_context_new();
-    GDBusProxy *proxy = nullptr;
-    std::atomic<bool> enabled = false;
-    std::atomic<bool> stopping = false;
-    std::thread thread;
-};
+} // namespace
 
 AtspiAccessibilityPermission::AtspiAccessibilityPermission(const QByteArray &displayName)
     : displayOffersInputExtensions(offersInputExtensions(displayName))
-    , status(std::make_unique<StatusWatcher>())
-{ }
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Subscribed before the first reading, so that no change between the two is missed.
+    bus.connect(a11yBusName, a11yBusPath, u"org.freedesktop.DBus.Properties"_s,
+        u"PropertiesChanged"_s, this, SLOT(statusPropertiesChanged(QDBusMessage)));
+    auto *owner
+        = new QDBusServiceWatcher(a11yBusName, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+        [this](
+            const QString &, const QString &, const QString &newOwner) { ownerChanged(newOwner); });
+    // Probing leaves the session as it is: it does not start the bus.
+    QDBusMessage get = atspiStatusCall(u"Get"_s);
+    get.setAutoStartService(false);
+    enabled.store(atspiEnabledIn(bus.call(get)), std::memory_order_relaxed);
+}
 
 AtspiAccessibilityPermission::~AtspiAccessibilityPermission() = default;
 
 bool AtspiAccessibilityPermission::isGranted() const
 {
-    return displayOffersInputExtensions && status->isEnabled();
+    return displayOffersInputExtensions && enabled.load(std::memory_order_relaxed);
 }
 
 void AtspiAccessibilityPermission::request()
 {
-    status->enable();
+    QDBusMessage set = atspiStatusCall(u"Set"_s);
+    set << QVariant::fromValue(QDBusVariant(true));
+    // Sent without waiting for the reply, which is dropped when it comes.
+    QDBusConnection::sessionBus().send(set);
+}
+
+void AtspiAccessibilityPermission::statusPropertiesChanged(const QDBusMessage &message)
+{
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments[0].toString() != statusInterface)
+        return;
+    const QVariantMap changed = qdbus_cast<QVariantMap>(arguments[1]);
+    if (const auto value = changed.constFind(enabledProperty); value != changed.cend()) {
+        enabled.store(value->metaType() == QMetaType::fromType<bool>() && value->toBool(),
+            std::memory_order_relaxed);
+    } else if (arguments[2].toStringList().contains(enabledProperty)) {
+        reload();
+    }
+}
+
+void AtspiAccessibilityPermission::ownerChanged(const QString &newOwner)
+{
+    if (newOwner.isEmpty())
+        enabled.store(false, std::memory_order_relaxed);
+    else
+        reload();
+}
+
+void AtspiAccessibilityPermission::reload()
+{
+    auto *pending = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(atspiStatusCall(u"Get"_s)), this);
+    connect(
+        pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+            enabled.store(atspiEnabledIn(call->reply()), std::memory_order_relaxed);
+            call->deleteLater();
+        });
 }
 
 } // namespace Quillo

@@ -1,10 +1,11 @@
 #include "Platform/Linux/HostnamedComputerName.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QSysInfo>
 
-#include <gio/gio.h>
-
-#include <memory>
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
@@ -15,23 +16,19 @@ constexpr int callTimeoutMilliseconds = 500;
 
 QString prettyHostName()
 {
-    GDBusConnection *bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
-    if (!bus)
+    const QDBusConnection bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
         return {};
-    std::unique_ptr<GDBusConnection, decltype(&g_object_unref)> connection(bus, &g_object_unref);
-    GVariant *reply = g_dbus_connection_call_sync(bus, "org.freedesktop.hostname1",
-        "/org/freedesktop/hostname1", "org.freedesktop.DBus.Properties", "Get",
-        g_variant_new("(ss)", "org.freedesktop.hostname1", "PrettyHostname"), G_VARIANT_TYPE("(v)"),
-        G_DBUS_CALL_FLAGS_NONE, callTimeoutMilliseconds, nullptr, nullptr);
-    if (!reply)
+    QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.hostname1"_s,
+        u"/org/freedesktop/hostname1"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    call << u"org.freedesktop.hostname1"_s << u"PrettyHostname"_s;
+    const QDBusMessage reply = bus.call(call, QDBus::Block, callTimeoutMilliseconds);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 1)
         return {};
-    std::unique_ptr<GVariant, decltype(&g_variant_unref)> owned(reply, &g_variant_unref);
-    GVariant *value = nullptr;
-    g_variant_get(reply, "(v)", &value);
-    std::unique_ptr<GVariant, decltype(&g_variant_unref)> ownedValue(value, &g_variant_unref);
-    if (!g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
+    const QVariant value = reply.arguments().front().value<QDBusVariant>().variant();
+    if (value.metaType() != QMetaType::fromType<QString>())
         return {};
-    return QString::fromUtf8(g_variant_get_string(value, nullptr));
+    return value.toString();
 }
 
 } // namespace

@@ -1,151 +1,142 @@
 #include "Platform/Linux/SecretServiceStore.h"
 
-#include <libsecret/secret.h>
+#include "Platform/Linux/SecretServiceProtocol.h"
+#include "Support/LoadableModule.h"
 
-#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 namespace {
 
-// Matches on the two attributes alone (DONT_MATCH_NAME), so that items made by other tools with
-// the same service and account are ours too.
-SecretSchema makeGenericPasswordSchema()
-{
-    SecretSchema schema {};
-    schema.name = "app.quillo.GenericPassword";
-    schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
-    schema.attributes[0] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    schema.attributes[1] = {"account", SECRET_SCHEMA_ATTRIBUTE_STRING};
-    return schema;
-}
+using SecretServiceProtocol::Operation;
+using ProgramStatus = SecretServiceProtocol::Status;
 
-const SecretSchema genericPasswordSchema = makeGenericPasswordSchema();
+// The program reads its request, and answers, on its descriptor 0.
+constexpr int programSocket = 0;
 
-struct ErrorDeleter
+std::optional<SecretStoreStatus> storeStatus(char answer)
 {
-    void operator()(GError *error) const { g_error_free(error); }
-};
-using ErrorPointer = std::unique_ptr<GError, ErrorDeleter>;
-
-SecretStoreStatus statusFor(const GError *error)
-{
-    if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)
+    switch (ProgramStatus(answer)) {
+    case ProgramStatus::success:
+        return SecretStoreStatus::success;
+    case ProgramStatus::itemNotFound:
+        return SecretStoreStatus::itemNotFound;
+    case ProgramStatus::locked:
         return SecretStoreStatus::locked;
-    // No session bus, or the bus is gone.
-    if (error->domain == G_IO_ERROR)
+    case ProgramStatus::serviceUnavailable:
         return SecretStoreStatus::serviceUnavailable;
-    if (error->domain == G_DBUS_ERROR) {
-        switch (error->code) {
-        case G_DBUS_ERROR_SERVICE_UNKNOWN:
-        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
-        case G_DBUS_ERROR_NO_SERVER:
-        case G_DBUS_ERROR_DISCONNECTED:
-        case G_DBUS_ERROR_NO_REPLY:
-        case G_DBUS_ERROR_TIMEOUT:
-        case G_DBUS_ERROR_TIMED_OUT:
-        case G_DBUS_ERROR_SPAWN_EXEC_FAILED:
-        case G_DBUS_ERROR_SPAWN_FORK_FAILED:
-        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
-        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
-        case G_DBUS_ERROR_SPAWN_FAILED:
-        case G_DBUS_ERROR_SPAWN_SETUP_FAILED:
-        case G_DBUS_ERROR_SPAWN_CONFIG_INVALID:
-        case G_DBUS_ERROR_SPAWN_SERVICE_INVALID:
-        case G_DBUS_ERROR_SPAWN_SERVICE_NOT_FOUND:
-        case G_DBUS_ERROR_SPAWN_PERMISSIONS_INVALID:
-        case G_DBUS_ERROR_SPAWN_FILE_INVALID:
-        case G_DBUS_ERROR_SPAWN_NO_MEMORY:
-            return SecretStoreStatus::serviceUnavailable;
-        default:
-            break;
-        }
+    case ProgramStatus::failed:
+        return SecretStoreStatus::failed;
     }
-    return SecretStoreStatus::failed;
+    return std::nullopt;
 }
 
-// libsecret reports a matching item it could not unlock (prompt dismissed, no prompt possible)
-// and a locked item it does not delete the same way as no item at all; a search that neither
-// unlocks nor loads secrets, and so never prompts, tells the two apart.
-SecretStoreStatus absentOrLocked(const QByteArray &service, const QByteArray &account)
+void appendField(QByteArray &request, const QString &text)
 {
-    GError *rawError = nullptr;
-    GList *items = secret_password_search_sync(&genericPasswordSchema, SECRET_SEARCH_ALL, nullptr,
-        &rawError, "service", service.constData(), "account", account.constData(), nullptr);
-    const ErrorPointer error(rawError);
-    if (error)
-        return statusFor(error.get());
-    bool anyLocked = false;
-    for (GList *entry = items; entry; entry = entry->next) {
-        if (SECRET_IS_ITEM(entry->data) && secret_item_get_locked(SECRET_ITEM(entry->data)))
-            anyLocked = true;
+    const QByteArray utf8 = text.toUtf8();
+    const auto length = SecretServiceProtocol::FieldLength(utf8.size());
+    request.append(reinterpret_cast<const char *>(&length), sizeof length);
+    request.append(utf8);
+}
+
+bool sendAll(int socket, QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        const ssize_t count = ::send(socket, bytes.data(), size_t(bytes.size()), MSG_NOSIGNAL);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return false;
+        bytes = bytes.sliced(count);
     }
-    g_list_free_full(items, g_object_unref);
-    return anyLocked ? SecretStoreStatus::locked : SecretStoreStatus::itemNotFound;
+    return true;
+}
+
+// Everything up to the end the program makes by exiting; none when reading fails.
+std::optional<QByteArray> receiveAll(int socket)
+{
+    QByteArray received;
+    std::array<char, 4096> block {};
+    for (;;) {
+        const ssize_t count = ::recv(socket, block.data(), block.size(), 0);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            return std::nullopt;
+        if (count == 0)
+            return received;
+        received.append(block.data(), count);
+    }
 }
 
 } // namespace
 
+SecretServiceStore::SecretServiceStore()
+    : SecretServiceStore(
+        LoadableModule::installedPaths(QStringLiteral(QUILLO_KEYCHAIN_PROGRAM_NAME)))
+{ }
+
+SecretServiceStore::SecretServiceStore(QStringList programPaths)
+    : program(std::move(programPaths), u"keychain_program_missing"_s)
+{ }
+
 Result<QByteArray, SecretStoreStatus> SecretServiceStore::read(
     const QString &service, const QString &account)
 {
-    const QByteArray serviceUtf8 = service.toUtf8();
-    const QByteArray accountUtf8 = account.toUtf8();
-    // The binary lookup hands back the stored bytes whatever they are; the text lookup would
-    // report a value that is not valid UTF-8 as no item.
-    GError *rawError = nullptr;
-    SecretValue *value = secret_password_lookup_binary_sync(&genericPasswordSchema, nullptr,
-        &rawError, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
-    const ErrorPointer error(rawError);
-    if (error)
-        return statusFor(error.get());
-    if (!value)
-        return absentOrLocked(serviceUtf8, accountUtf8);
-    gsize length = 0;
-    const gchar *bytes = secret_value_get(value, &length);
-    QByteArray secret(bytes, qsizetype(length));
-    secret_value_unref(value);
-    return secret;
+    return ask(char(Operation::read), service, account);
 }
 
 SecretStoreStatus SecretServiceStore::write(
     const QString &service, const QString &account, const QByteArray &secret)
 {
-    const QByteArray serviceUtf8 = service.toUtf8();
-    const QByteArray accountUtf8 = account.toUtf8();
-    // Stored without a schema: libsecret's password calls add an "xdg:schema" attribute, and the
-    // service replaces only an item whose attributes are exactly the new one's, so an item
-    // seeded by secret-tool would be duplicated rather than updated.
-    GHashTable *attributes = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(
-        attributes, const_cast<char *>("service"), const_cast<char *>(serviceUtf8.constData()));
-    g_hash_table_insert(
-        attributes, const_cast<char *>("account"), const_cast<char *>(accountUtf8.constData()));
-    const bool isText = g_utf8_validate(secret.constData(), secret.size(), nullptr);
-    SecretValue *value = secret_value_new(
-        secret.constData(), secret.size(), isText ? "text/plain" : "application/octet-stream");
-    GError *rawError = nullptr;
-    // Labelled by service, as keychain managers show a generic password without a label.
-    const gboolean stored = secret_service_store_sync(nullptr, nullptr, attributes,
-        SECRET_COLLECTION_DEFAULT, serviceUtf8.constData(), value, nullptr, &rawError);
-    const ErrorPointer error(rawError);
-    secret_value_unref(value);
-    g_hash_table_unref(attributes);
-    if (error)
-        return statusFor(error.get());
-    return stored ? SecretStoreStatus::success : SecretStoreStatus::failed;
+    const auto answer = ask(char(Operation::store), service, account, secret);
+    return answer.hasValue() ? SecretStoreStatus::success : answer.error();
 }
 
 SecretStoreStatus SecretServiceStore::remove(const QString &service, const QString &account)
 {
-    const QByteArray serviceUtf8 = service.toUtf8();
-    const QByteArray accountUtf8 = account.toUtf8();
-    GError *rawError = nullptr;
-    const gboolean deleted = secret_password_clear_sync(&genericPasswordSchema, nullptr, &rawError,
-        "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
-    const ErrorPointer error(rawError);
-    if (error)
-        return statusFor(error.get());
-    return deleted ? SecretStoreStatus::success : absentOrLocked(serviceUtf8, accountUtf8);
+    const auto answer = ask(char(Operation::remove), service, account);
+    return answer.hasValue() ? SecretStoreStatus::success : answer.error();
+}
+
+Result<QByteArray, SecretStoreStatus> SecretServiceStore::ask(
+    char operation, const QString &service, const QString &account, const QByteArray &secret) const
+{
+    std::array<int, 2> sockets {};
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets.data()) != 0)
+        return SecretStoreStatus::failed;
+    const pid_t process = program.start({{sockets[1], programSocket}});
+    ::close(sockets[1]);
+    if (process < 0) {
+        ::close(sockets[0]);
+        return SecretStoreStatus::serviceUnavailable;
+    }
+
+    QByteArray request(1, operation);
+    appendField(request, service);
+    appendField(request, account);
+    request.append(secret);
+    const bool sent = sendAll(sockets[0], request) && ::shutdown(sockets[0], SHUT_WR) == 0;
+    const std::optional<QByteArray> answer = sent ? receiveAll(sockets[0]) : std::nullopt;
+    ::close(sockets[0]);
+    // An answer counts only from a program that went on to exit cleanly: one ended midway may
+    // have sent part of a secret.
+    const bool exited = HelperProgram::end(process, !answer);
+
+    const std::optional<SecretStoreStatus> status
+        = exited && answer && !answer->isEmpty() ? storeStatus(answer->front()) : std::nullopt;
+    if (!status)
+        return SecretStoreStatus::failed;
+    if (*status != SecretStoreStatus::success)
+        return *status;
+    return answer->sliced(1);
 }
 
 } // namespace Quillo

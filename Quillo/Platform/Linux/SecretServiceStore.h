@@ -1,24 +1,40 @@
 #pragma once
 
 #include "Platform/SecretStoring.h"
+#include "Support/HelperProgram.h"
 
 namespace Quillo {
 
-// Generic passwords as items of the freedesktop Secret Service (gnome-keyring, KWallet) through
-// libsecret's synchronous calls. An item has exactly the attributes "service" and "account", so
-// `secret-tool lookup service S account A` finds ours and `secret-tool store` can seed one; new
-// items go to the default collection. Nothing is ever kept anywhere else.
+// Generic passwords as items of the freedesktop Secret Service (gnome-keyring, KWallet), kept
+// through the keychain program (KeychainProgram/), which this store starts for each call: the
+// program that waits never maps libsecret. An item has exactly the attributes "service" and
+// "account", so `secret-tool lookup service S account A` finds ours and `secret-tool store` can
+// seed one; new items go to the default collection. Nothing is ever kept anywhere else, and the
+// secret passes only through the socket between this process and the keychain program.
 //
-// Every call blocks on D-Bus, and on the user when a locked keyring asks to be unlocked, with no
-// time limit of its own: never call it on the UI thread.
+// Every call waits for the program, which blocks on D-Bus, and on the user when a locked keyring
+// asks to be unlocked, with no time limit of its own: never call it on the UI thread. A missing
+// keychain program counts as no service; one that fails without answering, as a failure.
 class SecretServiceStore final : public SecretStoring
 {
 public:
+    // The installed keychain program.
+    SecretServiceStore();
+    // Tries the paths in order; the first that starts is the keychain program.
+    explicit SecretServiceStore(QStringList programPaths);
+
     Result<QByteArray, SecretStoreStatus> read(
         const QString &service, const QString &account) override;
     SecretStoreStatus write(
         const QString &service, const QString &account, const QByteArray &secret) override;
     SecretStoreStatus remove(const QString &service, const QString &account) override;
+
+private:
+    // The status, then for a read the secret.
+    Result<QByteArray, SecretStoreStatus> ask(char operation, const QString &service,
+        const QString &account, const QByteArray &secret = {}) const;
+
+    const HelperProgram program;
 };
 
 } // namespace Quillo

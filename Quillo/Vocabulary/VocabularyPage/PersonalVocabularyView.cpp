@@ -4,6 +4,7 @@
 #include "Localization/L10n.h"
 #include "Platform/PrivacySettingsOpening.h"
 #include "Support/Clock.h"
+#include "Support/WorkerTask.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
@@ -41,9 +42,9 @@
 #include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -561,15 +562,16 @@ void PersonalVocabularyView::startExport(PersonalVocabularyTransferFormat format
         terms.append(item.term);
     const QByteArray bytes = encodeVocabularyExport(terms, format);
     // Qt 6.4 requires a continuation's context to outlive the write, so it is the application.
-    QtConcurrent::run(writeVocabularyExportFile, *path, bytes)
-        .then(QCoreApplication::instance(), [page = QPointer(this)](bool saved) {
-            if (!page)
-                return;
-            if (saved)
-                page->setTransfer(std::nullopt, L10n::string(u"vocabulary.export.success"));
-            else
-                page->setTransfer(PersonalVocabularyTransferError::exportFailed);
-        });
+    startOnWorker<bool>(*QThreadPool::globalInstance(), [path = *path, bytes] {
+        return writeVocabularyExportFile(path, bytes);
+    }).then(QCoreApplication::instance(), [page = QPointer(this)](bool saved) {
+        if (!page)
+            return;
+        if (saved)
+            page->setTransfer(std::nullopt, L10n::string(u"vocabulary.export.success"));
+        else
+            page->setTransfer(PersonalVocabularyTransferError::exportFailed);
+    });
 }
 
 } // namespace Quillo

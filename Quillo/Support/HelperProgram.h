@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+
+#include <sys/types.h>
+
+namespace Quillo {
+
+// A program of our own that a feature starts for a piece of work, so that the libraries only
+// that work needs are mapped in its process, never in the program that waits.
+class HelperProgram
+{
+public:
+    // A descriptor of the caller's that the program finds as `target`.
+    struct Descriptor
+    {
+        int descriptor;
+        int target;
+    };
+
+    // Tries the paths in order (LoadableModule::installedPaths gives the installed program's);
+    // the first that starts is the program. A failure to start any is logged as `missingEvent`,
+    // with where the program was looked for and why it failed.
+    HelperProgram(QStringList candidatePaths, QString missingEvent);
+
+    // Any thread. Starts the program with the caller's environment, no arguments and `descriptors`
+    // in place; -1 when it is missing. Descriptors made close-on-exec stay out of it.
+    pid_t start(std::initializer_list<Descriptor> descriptors) const;
+
+    // Waits for the started program to exit, ending it first when `kill`; whether it exited with
+    // status 0.
+    static bool end(pid_t process, bool kill);
+
+private:
+    const QStringList candidatePaths;
+    const QString missingEvent;
+};
+
+} // namespace Quillo
