@@ -38,9 +38,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -148,7 +148,7 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
             &PersonalVocabularyStore::isMutatingChanged,
             &PersonalVocabularyStore::isUsingCacheChanged,
             &PersonalVocabularyStore::hasLoadedChanged, &PersonalVocabularyStore::errorChanged})
-        connect(&store, signal, this, &PersonalVocabularyView::refresh);
+        connect(&store, signal, this, &PersonalVocabularyView::scheduleRefresh);
     connect(&store, &PersonalVocabularyStore::revisionChanged, this,
         &PersonalVocabularyView::handleRevisionChange);
     connect(&store, &PersonalVocabularyStore::errorChanged, this,
@@ -313,8 +313,23 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     return section;
 }
 
+void PersonalVocabularyView::scheduleRefresh()
+{
+    if (std::exchange(refreshScheduled, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A refresh made meanwhile showed the store already.
+            if (refreshScheduled)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void PersonalVocabularyView::refresh()
 {
+    refreshScheduled = false;
     m_content = PersonalVocabularyPageContent::make({
         .items = store.items(),
         .isRefreshing = store.isRefreshing(),
@@ -369,7 +384,7 @@ void PersonalVocabularyView::handleRevisionChange()
         editingID.reset();
         editingTerm.clear();
     }
-    refresh();
+    scheduleRefresh();
 }
 
 void PersonalVocabularyView::handleStoreErrorChange()
