@@ -70,6 +70,62 @@ std::optional<QString> localizedTablePath(const QString &base, const QString &id
     return tablePath(folder);
 }
 
+// The tables of one language in one resource folder, read on the first lookup after either
+// changed: the tables are part of the installed program and do not change while it runs, so that
+// a lookup reads no file.
+struct LanguageTables
+{
+    QString directory;
+    QString identifier;
+    StringsTable language;
+    StringsTable english;
+};
+
+struct LoadedTables
+{
+    QMutex lock;
+    std::optional<LanguageTables> current;
+};
+
+LoadedTables &loadedTables()
+{
+    static LoadedTables instance;
+    return instance;
+}
+
+// Without a folder for the language, the bundle's own table stands in for it.
+LanguageTables readLanguageTables(const QString &directory, const QString &identifier)
+{
+    return {directory, identifier,
+        StringsTable::load(
+            localizedTablePath(directory, identifier).value_or(tablePath(directory))),
+        StringsTable::load(localizedTablePath(directory, u"en"_s).value_or(tablePath(directory)))};
+}
+
+LanguageTables languageTables(const QString &directory, const QString &identifier)
+{
+    LoadedTables &loaded = loadedTables();
+    {
+        const QMutexLocker locker(&loaded.lock);
+        if (loaded.current && loaded.current->directory == directory
+            && loaded.current->identifier == identifier)
+            return *loaded.current;
+    }
+    // Read outside the lock: two threads may both read the tables of a new language, and either
+    // result serves.
+    LanguageTables tables = readLanguageTables(directory, identifier);
+    const QMutexLocker locker(&loaded.lock);
+    loaded.current = tables;
+    return tables;
+}
+
+void forgetLanguageTables()
+{
+    LoadedTables &loaded = loadedTables();
+    const QMutexLocker locker(&loaded.lock);
+    loaded.current.reset();
+}
+
 // Fills "%@" (the next argument) and "%1$@" (by position); "%%" is a literal percent. A
 // placeholder without its argument and any other specifier stay as written.
 QString fillPlaceholders(QStringView text, const QStringList &arguments)
@@ -157,15 +213,11 @@ QString L10n::string(QStringView key)
     if (base.isEmpty())
         return keyText;
 
-    // Without a folder for the language, the bundle's own table stands in for it.
-    const QString languageTable
-        = localizedTablePath(base, localeIdentifier()).value_or(tablePath(base));
-    const std::optional<QString> localized = StringsTable::load(languageTable).value(keyText);
+    const LanguageTables tables = languageTables(base, localeIdentifier());
+    const std::optional<QString> localized = tables.language.value(keyText);
     if (localized && *localized != keyText)
         return *localized;
-
-    const QString fallbackTable = localizedTablePath(base, u"en"_s).value_or(tablePath(base));
-    return StringsTable::load(fallbackTable).value(keyText).value_or(keyText);
+    return tables.english.value(keyText).value_or(keyText);
 }
 
 QString L10n::format(QStringView key, const QStringList &arguments)
@@ -195,6 +247,7 @@ void L10n::setPreferredLanguagesProvider(std::function<QStringList()> provider)
 void L10n::setResourceDirectory(const QString &directory)
 {
     ResourceBundle::setDirectory(directory);
+    forgetLanguageTables();
 }
 
 } // namespace Quillo

@@ -13,7 +13,8 @@ namespace Quillo {
 class InterfaceLanguageNotifier;
 
 // Resolves dotted localization keys in the interface language in force. The user's choice is
-// process-wide and thread-safe; every lookup resolves the language afresh (nothing is cached).
+// process-wide and thread-safe; every lookup resolves the language afresh, and the first lookup in
+// a language reads its tables, which serve until the language in force changes.
 class L10n
 {
 public:
@@ -32,7 +33,8 @@ public:
     static InterfaceLanguageNotifier *notifier();
 
     // Test seams: the system's preferred languages (QLocale::system().uiLanguages() by default)
-    // and the folder that holds the <locale>.lproj tables (the installed resources by default).
+    // and the folder that holds the <locale>.lproj tables (the installed resources by default),
+    // whose tables are read again on the next lookup.
     static void setPreferredLanguagesProvider(std::function<QStringList()> provider);
     static void setResourceDirectory(const QString &directory);
 };

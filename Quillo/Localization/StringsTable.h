@@ -24,8 +24,8 @@ public:
     static std::optional<QList<Entry>> parse(const QByteArray &data);
 
     // The table stored at `path`; a missing, unreadable or malformed file gives an empty table.
-    // Parsed tables are shared per version of the file (path, modification time and size), so a
-    // lookup on the UI thread costs a stat, not a parse. Safe on any thread.
+    // Parsed tables are shared per version of the file (path, modification time and size), so
+    // loading a table again costs a stat, not a parse. Safe on any thread.
     static StringsTable load(const QString &path);
 
     // A repeated key has its last value, as on the platform the tables come from.

@@ -14,7 +14,12 @@ PersonalVocabularyStore::PersonalVocabularyStore(std::shared_ptr<PersonalVocabul
     , client(std::move(client))
     , cache(std::move(cache))
     , environment(std::move(environment))
-{ }
+{
+    cacheWorker.setMaxThreadCount(1);
+    // The file is written after each answer of the server: its thread ends once the queue is
+    // empty, and a waiting program keeps none.
+    cacheWorker.setExpiryTimeout(0);
+}
 
 PersonalVocabularyStore::~PersonalVocabularyStore() = default;
 
@@ -45,7 +50,9 @@ void PersonalVocabularyStore::updateSession(const std::optional<QuilloAccountSes
 void PersonalVocabularyStore::removeCachedSnapshot()
 {
     if (session)
-        cache.remove(environment, session->userID);
+        cacheWorker.start([cache = cache, environment = environment, userID = session->userID] {
+            cache.remove(environment, userID);
+        });
 }
 
 QStringList PersonalVocabularyStore::contextTerms() const
@@ -134,10 +141,12 @@ void PersonalVocabularyStore::apply(const PersonalVocabularySnapshot &snapshot, 
 }
 
 void PersonalVocabularyStore::saveToCache(
-    const PersonalVocabularySnapshot &snapshot, const QString &userID) const
+    const PersonalVocabularySnapshot &snapshot, const QString &userID)
 {
-    // A failed write leaves the old file; the next applied snapshot tries again.
-    (void)cache.save(snapshot, environment, userID);
+    cacheWorker.start([cache = cache, snapshot, environment = environment, userID] {
+        // A failed write leaves the old file; the next applied snapshot tries again.
+        (void)cache.save(snapshot, environment, userID);
+    });
 }
 
 void PersonalVocabularyStore::finishTask(const QUuid &id)

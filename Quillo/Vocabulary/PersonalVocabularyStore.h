@@ -9,6 +9,7 @@
 #include "Vocabulary/VocabularySessionUpdating.h"
 
 #include <QObject>
+#include <QThreadPool>
 #include <QUuid>
 
 #include <cstdint>
@@ -22,7 +23,9 @@ namespace Quillo {
 // becomes the list and the cached file. At the start of a session the cached snapshot shows at
 // once while the current one is fetched. One request at a time; a result that arrives after
 // the account changed is dropped. Operations return at once and report through the published
-// values, each with its change signal. Main thread only.
+// values, each with its change signal. Main thread only; the cache file is written and removed
+// on a worker of its own, one call after the other in the order asked, and the store's end waits
+// for the calls still queued.
 class PersonalVocabularyStore final
     : public VocabularySessionUpdating
     , public DictationVocabulary
@@ -116,7 +119,7 @@ private:
     Request beginRequest() const;
     bool isCurrent(const Request &request) const;
     void apply(const PersonalVocabularySnapshot &snapshot, bool usingCache);
-    void saveToCache(const PersonalVocabularySnapshot &snapshot, const QString &userID) const;
+    void saveToCache(const PersonalVocabularySnapshot &snapshot, const QString &userID);
     // Sends one change (an import when `isImport`) and applies the snapshot it returns.
     void performMutation(ChangeCall call, bool isImport = false);
     // Ends `task` from inside the task `id` without cancelling it.
@@ -140,6 +143,10 @@ private:
     bool m_hasLoaded = false;
     std::optional<PersonalVocabularyError> m_error;
     std::optional<PersonalVocabularyImportSummary> m_lastImportSummary;
+
+    // Serial, so that a removal queued after a save is the file's last word. Last, so that its
+    // end, which waits for the queued calls, comes first.
+    QThreadPool cacheWorker;
 };
 
 } // namespace Quillo

@@ -1,6 +1,7 @@
 #include "Fakes/LocalizationFixture.h"
 
 #include "Localization/L10n.h"
+#include "Localization/ResourceBundle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,6 +32,13 @@ void LocalizationFixture::TearDown()
 void TemporaryResourceFolder::makeLocaleFolder(const QString &locale) const
 {
     ASSERT_TRUE(QDir(path()).mkpath(locale + u".lproj"_s));
+    rereadIfInUse();
+}
+
+void TemporaryResourceFolder::rereadIfInUse() const
+{
+    if (ResourceBundle::directory() == path())
+        L10n::setResourceDirectory(path());
 }
 
 void TemporaryResourceFolder::writeTable(const QString &locale, const Entries &entries) const
@@ -46,6 +54,8 @@ void TemporaryResourceFolder::writeTable(const QString &locale, const Entries &e
     QFile file(folder + u"/Localizable.strings"_s);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.toUtf8());
+    file.close();
+    rereadIfInUse();
 }
 
 } // namespace Quillo

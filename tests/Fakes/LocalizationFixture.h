@@ -29,12 +29,14 @@ public:
     QString path() const { return directory.path(); }
 
     // Writes `entries` as the table of <locale>.lproj, or as the folder's own table when
-    // `locale` is empty.
+    // `locale` is empty. A folder in use has its tables read again on the next lookup.
     void writeTable(const QString &locale, const Entries &entries) const;
     // Creates <locale>.lproj without a table in it.
     void makeLocaleFolder(const QString &locale) const;
 
 private:
+    void rereadIfInUse() const;
+
     QTemporaryDir directory;
 };
 

@@ -4,6 +4,7 @@
 #include "Localization/InterfaceLanguageNotifier.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QThread>
 
 #include <memory>
@@ -131,12 +132,23 @@ TEST_F(L10nTest, AFolderWithoutATableFallsBackToEnglish)
     EXPECT_EQ(L10n::string(u"greeting"), u"Hello"_s);
 }
 
-TEST_F(L10nTest, EveryLookupSeesTheCurrentTableContents)
+TEST_F(L10nTest, ReadsTheTablesOncePerLanguageNotPerLookup)
 {
     resources.writeTable(u"en"_s, {{u"greeting"_s, u"Hello"_s}});
+    resources.writeTable(u"de"_s, {{u"greeting"_s, u"Hallo"_s}});
     L10n::setInterfaceLanguage(Language::english);
     EXPECT_EQ(L10n::string(u"greeting"), u"Hello"_s);
-    resources.writeTable(u"en"_s, {{u"greeting"_s, u"Good morning"_s}});
+
+    // Changed behind the fixture's back, which would have the tables read again.
+    QFile english(resources.path() + u"/en.lproj/Localizable.strings"_s);
+    ASSERT_TRUE(english.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    english.write(R"("greeting" = "Good morning";)");
+    english.close();
+    EXPECT_EQ(L10n::string(u"greeting"), u"Hello"_s);
+
+    L10n::setInterfaceLanguage(Language::german);
+    EXPECT_EQ(L10n::string(u"greeting"), u"Hallo"_s);
+    L10n::setInterfaceLanguage(Language::english);
     EXPECT_EQ(L10n::string(u"greeting"), u"Good morning"_s);
 }
 

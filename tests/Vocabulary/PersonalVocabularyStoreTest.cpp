@@ -50,6 +50,12 @@ protected:
     }
     // Lets the store's task start and reach the client.
     void settle() { processPendingEvents(); }
+    // The store writes the cache on a worker.
+    void waitForCache(const QString &userID, const std::optional<PersonalVocabularySnapshot> &held)
+    {
+        ASSERT_TRUE(
+            processEventsUntil([&] { return cache.load(u"production"_s, userID) == held; }));
+    }
     void answer(PersonalVocabularySnapshotResult result)
     {
         client->last().snapshot->resolve(std::move(result));
@@ -95,7 +101,7 @@ TEST_F(PersonalVocabularyStoreTest, ACachedSignInShowsItsTermsUntilTheServerAnsw
     EXPECT_FALSE(store.isRefreshing());
     EXPECT_EQ(store.totalCharacterCount(), 11);
     // The server's snapshot is the new cache.
-    EXPECT_EQ(cache.load(u"production"_s, alice.userID), orbitAndQuillo);
+    waitForCache(alice.userID, orbitAndQuillo);
 }
 
 TEST_F(PersonalVocabularyStoreTest, FetchFailuresShowAsTheRulesSay)
@@ -190,11 +196,13 @@ TEST_F(PersonalVocabularyStoreTest, AReplyAfterAnAccountSwitchChangesNothing)
     EXPECT_EQ(store.items(), orbitAndQuillo.items);
     EXPECT_TRUE(store.isUsingCache());
     EXPECT_TRUE(store.isRefreshing());
-    EXPECT_FALSE(cache.load(u"production"_s, alice.userID));
 
     answer(orbit);
     EXPECT_EQ(store.items(), orbit.items);
     EXPECT_FALSE(store.isUsingCache());
+    // The cache is written in order: once Bob's answer is there, Alice's late one was not.
+    waitForCache(bob.userID, orbit);
+    EXPECT_FALSE(cache.load(u"production"_s, alice.userID));
 }
 
 TEST_F(PersonalVocabularyStoreTest, ImportsSendTheAvailableCandidatesAndCheckTheSummary)
@@ -328,8 +336,34 @@ TEST_F(PersonalVocabularyStoreTest, RemovingTheCacheDeletesTheAccountsFileOnly)
     store.removeCachedSnapshot();
     signIn();
     store.removeCachedSnapshot();
-    EXPECT_FALSE(cache.load(u"production"_s, alice.userID));
+    waitForCache(alice.userID, std::nullopt);
     EXPECT_TRUE(cache.load(u"production"_s, bob.userID));
+}
+
+TEST_F(PersonalVocabularyStoreTest, TheCacheFollowsTheAnswersInOrderAndARemovalIsTheLastWord)
+{
+    {
+        PersonalVocabularyStore deleting {client, cache, u"production"_s};
+        deleting.updateSession(alice);
+        settle();
+        answer(orbit);
+        deleting.addTerm(u"Quillo"_s);
+        settle();
+        client->last().snapshot->resolve(orbitAndQuillo);
+        settle();
+        // The account is deleted and signed out while the answers' writes may still be queued.
+        deleting.removeCachedSnapshot();
+        deleting.updateSession(std::nullopt);
+    }
+    // The store's end waits for its queued writes.
+    EXPECT_FALSE(cache.load(u"production"_s, alice.userID));
+
+    signIn();
+    answer(orbit);
+    store.addTerm(u"Quillo"_s);
+    settle();
+    answer(orbitAndQuillo);
+    waitForCache(alice.userID, orbitAndQuillo);
 }
 
 } // namespace

@@ -39,9 +39,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -149,7 +149,7 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
             &PersonalVocabularyStore::isMutatingChanged,
             &PersonalVocabularyStore::isUsingCacheChanged,
             &PersonalVocabularyStore::hasLoadedChanged, &PersonalVocabularyStore::errorChanged})
-        connect(&store, signal, this, &PersonalVocabularyView::refresh);
+        connect(&store, signal, this, &PersonalVocabularyView::scheduleRefresh);
     connect(&store, &PersonalVocabularyStore::revisionChanged, this,
         &PersonalVocabularyView::handleRevisionChange);
     connect(&store, &PersonalVocabularyStore::errorChanged, this,
@@ -314,8 +314,23 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     return section;
 }
 
+void PersonalVocabularyView::scheduleRefresh()
+{
+    if (std::exchange(refreshScheduled, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A refresh made meanwhile showed the store already.
+            if (refreshScheduled)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void PersonalVocabularyView::refresh()
 {
+    refreshScheduled = false;
     m_content = PersonalVocabularyPageContent::make({
         .items = store.items(),
         .isRefreshing = store.isRefreshing(),
@@ -370,7 +385,7 @@ void PersonalVocabularyView::handleRevisionChange()
         editingID.reset();
         editingTerm.clear();
     }
-    refresh();
+    scheduleRefresh();
 }
 
 void PersonalVocabularyView::handleStoreErrorChange()

@@ -74,6 +74,9 @@ private:
     QWidget *makeTransferStatus(QWidget *parent);
     QWidget *makeTermList(QWidget *parent);
     void refresh();
+    // One refresh on the next turn of the event loop, however many of the store's values
+    // changed in this one.
+    void scheduleRefresh();
     void handleRevisionChange();
     void handleStoreErrorChange();
     void prepareFileImport(const QString &path);
@@ -101,6 +104,7 @@ private:
     VocabularyImportPreparation preparation;
     QPointer<PersonalVocabularyImportPreviewView> sheet;
     PersonalVocabularyPageContent m_content;
+    bool refreshScheduled = false;
 
     ActivityIndicator *preparingIndicator = nullptr;
     QToolButton *importMenu = nullptr;

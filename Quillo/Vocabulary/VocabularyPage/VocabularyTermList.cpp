@@ -74,7 +74,11 @@ QHBoxLayout *makeRowLayout(QWidget *parent)
 
 } // namespace
 
-VocabularyTermList::VocabularyTermList(QWidget *parent) : QWidget(parent)
+VocabularyTermList::VocabularyTermList(QWidget *parent)
+    : QWidget(parent)
+    // No language mirrors the symbol: one drawing serves every row.
+    , deleteIcon(SymbolImage::icon(u"trash"_s, termRed, MainPageTypography::systemFont(14),
+          QLocale(L10n::localeIdentifier())))
 {
     setObjectName(u"vocabulary.list"_s);
     stylePlainButtons(*this, u"edit"_s, brandBlue());
@@ -99,7 +103,7 @@ VocabularyTermEditor *VocabularyTermList::editor() const
 
 VocabularyTermRowView *VocabularyTermList::makeRow(const QString &id)
 {
-    auto *view = new VocabularyTermRowView(id, this);
+    auto *view = new VocabularyTermRowView(id, deleteIcon, this);
     connect(view, &VocabularyTermRowView::editRequested, this,
         [this, view] { Q_EMIT editRequested(view->row().term); });
     connect(view, &VocabularyTermRowView::deleteRequested, this,
@@ -206,7 +210,8 @@ void VocabularyTermList::resizeEvent(QResizeEvent *event)
         place(index);
 }
 
-VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
+VocabularyTermRowView::VocabularyTermRowView(
+    const QString &id, const QIcon &deleteIcon, QWidget *parent)
     : QWidget(parent)
     , display(new QWidget(this))
     , term(new QLabel(display))
@@ -247,8 +252,7 @@ VocabularyTermRowView::VocabularyTermRowView(const QString &id, QWidget *parent)
     connect(edit, &QPushButton::clicked, this, &VocabularyTermRowView::editRequested);
     parts->addWidget(edit);
     remove->setObjectName(u"vocabulary.delete"_s);
-    remove->setIcon(SymbolImage::icon(u"trash"_s, termRed, MainPageTypography::systemFont(14),
-        QLocale(L10n::localeIdentifier())));
+    remove->setIcon(deleteIcon);
     markPlainButton(*remove, u"delete"_s);
     connect(remove, &QPushButton::clicked, this, &VocabularyTermRowView::deleteRequested);
     parts->addWidget(remove);

@@ -3,6 +3,7 @@
 #include "Vocabulary/VocabularyPage/PersonalVocabularyPageContent.h"
 
 #include <QHash>
+#include <QIcon>
 #include <QPointer>
 #include <QWidget>
 
@@ -63,6 +64,7 @@ private:
     QString m_editingTerm;
     bool m_canChange = false;
     bool m_canSave = false;
+    QIcon deleteIcon;
     QHash<QString, QPointer<VocabularyTermRowView>> views;
     QList<VocabularyTermRowView *> laidOut;
     bool moreScheduled = false;
@@ -74,7 +76,7 @@ class VocabularyTermRowView final : public QWidget
     Q_OBJECT
 
 public:
-    explicit VocabularyTermRowView(const QString &id, QWidget *parent = nullptr);
+    VocabularyTermRowView(const QString &id, const QIcon &deleteIcon, QWidget *parent = nullptr);
 
     static int rowHeight();
 
