@@ -71,6 +71,11 @@ protected:
         if (!waitForAnswer)
             return *view;
         EXPECT_TRUE(processEventsUntil([this] { return copyable(); }));
+        // The answer's views are made slice by slice.
+        EXPECT_TRUE(processEventsUntil([this] {
+            const auto *answer = view->findChild<SafeMarkdownView *>();
+            return !answer || answer->isComplete();
+        }));
         // The answer's widgets lay themselves out on the next turns.
         processPendingEvents();
         return *view;
