@@ -1,15 +1,33 @@
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 
 #include "Ask/AskPanel/SafeMarkdownRuns.h"
+#include "Views/PageBlocks/FocusedControlInView.h"
 
+#include <QFocusEvent>
 #include <QPalette>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <cmath>
 
 namespace Quillo {
+
+namespace {
+
+bool hasLink(const QTextDocument &document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            if (fragment.fragment().charFormat().isAnchor())
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 SafeMarkdownTextView::SafeMarkdownTextView(const QFont &font, Wrapping wrapping, QWidget *parent)
     : QTextBrowser(parent)
@@ -20,7 +38,9 @@ SafeMarkdownTextView::SafeMarkdownTextView(const QFont &font, Wrapping wrapping,
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    setTextInteractionFlags(
+        Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    setFocusPolicy(Qt::ClickFocus);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setFont(font);
@@ -36,7 +56,10 @@ SafeMarkdownTextView::SafeMarkdownTextView(const QFont &font, Wrapping wrapping,
     setSizePolicy(wrapping == Wrapping::singleLine ? QSizePolicy::Fixed : QSizePolicy::Expanding,
         QSizePolicy::Minimum);
     connect(this, &QTextBrowser::anchorClicked, this, &SafeMarkdownTextView::linkClicked);
-    connect(document(), &QTextDocument::contentsChanged, this, [this] { heights.clear(); });
+    connect(document(), &QTextDocument::contentsChanged, this, [this] {
+        heights.clear();
+        setFocusPolicy(hasLink(*document()) ? Qt::StrongFocus : Qt::ClickFocus);
+    });
     // It is as tall as its text, and nothing of it scrolls inside it, even while its document's
     // layout is catching up with a new width.
     connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int maximum) {
@@ -99,6 +122,33 @@ QSize SafeMarkdownTextView::sizeHint() const
 QSize SafeMarkdownTextView::minimumSizeHint() const
 {
     return sizeHint();
+}
+
+bool SafeMarkdownTextView::selectLink(bool next)
+{
+    // The browser's own step from link to link, which moves the focus on past the last.
+    const bool selected = QTextBrowser::focusNextPrevChild(next);
+    if (selected && hasFocus())
+        FocusedControlInView::revealPart(*this, cursorRect().translated(viewport()->pos()));
+    return selected;
+}
+
+bool SafeMarkdownTextView::focusNextPrevChild(bool next)
+{
+    return selectLink(next);
+}
+
+void SafeMarkdownTextView::focusInEvent(QFocusEvent *event)
+{
+    QTextBrowser::focusInEvent(event);
+    const bool forward = event->reason() == Qt::TabFocusReason;
+    if (!forward && event->reason() != Qt::BacktabFocusReason)
+        return;
+    // Entered by Tab, it selects its first link; by Shift+Tab, its last.
+    QTextCursor cursor(document());
+    cursor.movePosition(forward ? QTextCursor::Start : QTextCursor::End);
+    setTextCursor(cursor);
+    selectLink(forward);
 }
 
 QVariant SafeMarkdownTextView::loadResource(int, const QUrl &)

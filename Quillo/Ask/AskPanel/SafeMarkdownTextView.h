@@ -14,6 +14,8 @@ namespace Quillo {
 // Text of an Ask answer, selectable and read-only, built run by run with character formats
 // (never from HTML or Markdown): emphasis, strong emphasis, inline code on its faint background,
 // and links, which it only reports. It loads no resource, and grows to the height of its text.
+// A view with links is a Tab stop: Tab and Shift+Tab select its links in turn, each brought into
+// the view of the scroll area around it, and Return reports the selected one.
 // Its size is measured on its own document, which is laid out once for each width it is given.
 class SafeMarkdownTextView final : public QTextBrowser
 {
@@ -40,11 +42,15 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // Lays the document out at `width` unless it is laid out at it already.
     void wrapAt(int width);
     int documentHeight() const;
+    // Selects the next link after the cursor or the one before it; false when there is none.
+    bool selectLink(bool next);
 
     // The width the document is wrapped at; a widget's resize leaves it alone.
     std::optional<int> wrappedWidth;

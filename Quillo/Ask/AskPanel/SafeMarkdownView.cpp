@@ -82,6 +82,8 @@ public:
     SidewaysScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
     {
         setFrameShape(QFrame::NoFrame);
+        // The controls inside it are the Tab stops, not the area.
+        setFocusPolicy(Qt::NoFocus);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         viewport()->setAutoFillBackground(false);
@@ -318,6 +320,7 @@ QWidget *SafeMarkdownView::textView(const SafeMarkdownText &text, const QFont &f
     cursor.beginEditBlock();
     insertSafeMarkdownRuns(cursor, text, font, palette());
     cursor.endEditBlock();
+    followInTabOrder(*view);
     return view;
 }
 
@@ -362,6 +365,7 @@ QWidget *SafeMarkdownView::flowView(
         ++count;
     }
     cursor.endEditBlock();
+    followInTabOrder(*view);
     return view;
 }
 
@@ -420,6 +424,7 @@ QWidget *SafeMarkdownView::codeView(const Block &block)
     connect(copy, &QPushButton::clicked, this,
         [this, text = block.plain] { Q_EMIT copyCodeRequested(text); });
     header->addWidget(copy);
+    followInTabOrder(*copy);
     layout->addLayout(header);
 
     auto *lines = new QWidget;
@@ -445,6 +450,21 @@ QWidget *SafeMarkdownView::tableView(const Block &block)
     // Its cells follow in the next steps.
     pending.push_back({.table = &block, .grid = layout});
     return area;
+}
+
+void SafeMarkdownView::followInTabOrder(QWidget &control)
+{
+    if (!(control.focusPolicy() & Qt::TabFocus))
+        return;
+    if (lastTabStop) {
+        setTabOrder(lastTabStop, &control);
+    } else {
+        // The first goes where the view itself stands, which Qt takes only from a Tab stop.
+        setFocusPolicy(Qt::TabFocus);
+        setTabOrder(this, &control);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    lastTabStop = &control;
 }
 
 void SafeMarkdownView::openLink(const QUrl &url)

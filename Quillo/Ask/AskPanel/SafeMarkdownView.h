@@ -20,7 +20,9 @@ class URLOpening;
 // rules and source text shown verbatim. Neighbouring paragraphs and source texts share one text
 // view, up to flowLength characters. The views are made in document order, a slice of bounded
 // cost at a time: the first as the view is made, the others in later turns of the event loop, so
-// that no answer keeps the interface from its events for long. A clicked link is tested against
+// that no answer keeps the interface from its events for long. Its links and copy buttons follow
+// one another in the Tab order as they are read, from where the view stands in it, whenever they
+// are made. A clicked link is tested against
 // the safe-link rule again and only then handed to `opener`. Its host scrolls it.
 class SafeMarkdownView final : public QWidget
 {
@@ -89,12 +91,15 @@ private:
     QWidget *codeView(const SafeMarkdownDocument::Block &block);
     QWidget *tableView(const SafeMarkdownDocument::Block &block);
     void openLink(const QUrl &url);
+    // Puts `control`, when Tab reaches it, after the view's Tab stops made before it.
+    void followInTabOrder(QWidget &control);
 
     const SafeMarkdownDocument document;
     URLOpening &opener;
     // Depth first: the innermost at the back.
     std::vector<Pending> pending;
     QTimer nextSlice;
+    QWidget *lastTabStop = nullptr;
 };
 
 } // namespace Quillo
