@@ -4,6 +4,7 @@
 #include "Views/PageBlocks/FocusedControlInView.h"
 
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -100,6 +101,15 @@ int SafeMarkdownTextView::heightForWidth(int width) const
         if (measured == width)
             return height;
     }
+    // Before it shows, its host measures it at widths it will not have (that of its size hint):
+    // it is told its height from the length of its text, and laid out at the width it is shown at.
+    if (!isVisible()) {
+        const QFontMetrics metrics(font());
+        const qsizetype characters = document()->characterCount();
+        const qsizetype lines = document()->blockCount()
+            + characters * metrics.averageCharWidth() / std::max(width - 2 * frameWidth(), 1);
+        return int(std::min<qsizetype>(lines * metrics.lineSpacing(), QWIDGETSIZE_MAX));
+    }
     // The layout asks for the width the view is about to have: the document is laid out at it,
     // and a resize to it finds it laid out.
     auto *self = const_cast<SafeMarkdownTextView *>(this);
@@ -115,13 +125,16 @@ QSize SafeMarkdownTextView::sizeHint() const
 {
     if (lineWrapMode() == QTextEdit::NoWrap)
         return {int(std::ceil(document()->idealWidth())) + 2 * frameWidth(), documentHeight()};
-    // Its height at the width it is wrapped at; a line's until a layout gives it a width.
-    return {0, wrappedWidth ? documentHeight() : fontMetrics().height()};
+    // As wide as it is wrapped at, so that its host's size hint asks for its height at that
+    // width, which is laid out already; a line's height until a layout gives it a width.
+    return {wrappedWidth.value_or(0), wrappedWidth ? documentHeight() : fontMetrics().height()};
 }
 
 QSize SafeMarkdownTextView::minimumSizeHint() const
 {
-    return sizeHint();
+    if (lineWrapMode() == QTextEdit::NoWrap)
+        return sizeHint();
+    return {0, sizeHint().height()};
 }
 
 bool SafeMarkdownTextView::selectLink(bool next)
