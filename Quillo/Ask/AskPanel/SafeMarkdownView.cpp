@@ -82,8 +82,6 @@ public:
     SidewaysScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
     {
         setFrameShape(QFrame::NoFrame);
-        // The controls inside it are the Tab stops, not the area.
-        setFocusPolicy(Qt::NoFocus);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         viewport()->setAutoFillBackground(false);
@@ -435,7 +433,10 @@ QWidget *SafeMarkdownView::codeView(const Block &block)
     if (shown.endsWith(u'\n'))
         shown.chop(1);
     linesLayout->addWidget(plainLabel(shown, monospacedFont(13), lines));
-    layout->addWidget(new SidewaysScrollArea(lines, code));
+    auto *area = new SidewaysScrollArea(lines, code);
+    // Its arrow keys scroll the code sideways.
+    followInTabOrder(*area);
+    layout->addWidget(area);
     return code;
 }
 
@@ -447,6 +448,7 @@ QWidget *SafeMarkdownView::tableView(const Block &block)
     layout->setHorizontalSpacing(18);
     layout->setVerticalSpacing(10);
     auto *area = new SidewaysScrollArea(grid, this);
+    followInTabOrder(*area);
     // Its cells follow in the next steps.
     pending.push_back({.table = &block, .grid = layout});
     return area;

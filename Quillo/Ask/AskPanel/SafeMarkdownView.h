@@ -22,8 +22,8 @@ class URLOpening;
 // cost at a time: the first as the view is made, the others in later turns of the event loop, so
 // that no answer keeps the interface from its events for long. Its links and copy buttons follow
 // one another in the Tab order as they are read, from where the view stands in it, whenever they
-// are made. A clicked link is tested against
-// the safe-link rule again and only then handed to `opener`. Its host scrolls it.
+// are made, and so do the areas that scroll code and tables sideways. A clicked link is tested
+// against the safe-link rule again and only then handed to `opener`. Its host scrolls it.
 class SafeMarkdownView final : public QWidget
 {
     Q_OBJECT

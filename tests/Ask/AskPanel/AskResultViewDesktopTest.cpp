@@ -230,7 +230,8 @@ TEST_F(AskResultViewDesktopTest, TabWalksTheAnswersLinksAndCopyButtonsInReadingO
         if (index % 8 == 3) {
             markdown += u"```\ncode %1\n```\n\n- an item with [item %1](https://example.com/i%1) "
                         u"and [its second](https://example.com/j%1)\n\n"_s.arg(index);
-            expected.append(L10n::string(u"ask.copy_code"));
+            // The copy button, then the code's area, which scrolls it sideways.
+            expected.append({L10n::string(u"ask.copy_code"), u"QScrollArea"_s});
             expected.append({u"item %1 (example.com)"_s.arg(index), u"its second (example.com)"_s});
         }
     }
