@@ -8,8 +8,10 @@
 #include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/AtspiBusElement.h"
+#include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QCoroDBusPendingCall>
 #include <QDBusConnection>
@@ -21,9 +23,11 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -208,6 +212,37 @@ TEST_F(SafeMarkdownViewDesktopTest, AnAnswerOfManyBlocksIsMadeInOrderOverTurnsOf
     // Neighbouring paragraphs share a text view, a block each.
     EXPECT_EQ(shownTextViews().join(u'\n'), paragraphs.join(u'\n'));
     EXPECT_LT(shownTextViews().size(), 600 / 10);
+}
+
+// A long text costs much to lay out: put into a scroll area, which measures it at the width of its
+// size hint before it shows, it is laid out at the width it is shown at only.
+TEST_F(SafeMarkdownViewDesktopTest, ALongTextIsLaidOutOnlyAtTheWidthItIsShownAt)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.resize(560, 300);
+    area.show();
+    processPendingEvents();
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(18, 18, 18, 18);
+    auto *text = new SafeMarkdownTextView(SafeMarkdownText(u"word "_s.repeated(2000)),
+        MainPageTypography::regular14(), SafeMarkdownTextView::Wrapping::wrap, content);
+    layout->addWidget(text);
+    QList<qreal> widths;
+    // The document is laid out again after every change of the width it is wrapped at.
+    QObject::connect(
+        text->document()->documentLayout(), &QAbstractTextDocumentLayout::update, text, [&] {
+            if (!widths.contains(text->document()->textWidth()))
+                widths.append(text->document()->textWidth());
+        });
+
+    area.setWidget(content);
+    ASSERT_TRUE(processEventsUntil([&] { return text->isVisible() && text->height() > 100; }));
+    processPendingEvents();
+    EXPECT_EQ(widths, QList<qreal> {qreal(area.viewport()->width() - 36)});
+    expectShownWhole(*text);
 }
 
 TEST_F(SafeMarkdownViewDesktopTest, AClickedLinkOpensOnlyWhenTheRuleAcceptsItAgain)
