@@ -4,11 +4,12 @@
 // nested quotes or lists around emphasis), the answers that cost the most to show and two
 // ordinary ones (a paragraph over a table, sections of headings, paragraphs and lists). Each
 // figure is the median of 21 runs, in wall-clock time and in the thread's CPU time (which a busy
-// machine inflates less). Then the answer's view on the interface thread, made and laid out in a
-// scrolled panel 560 pixels wide and drawn once (the median of 5 runs), with the resident memory
-// the process has grown to. Last, what the user meets: the Ask panel's view made for an answer
-// until the answer is drawn, with the interface thread's longest stretch away from its event
-// loop, and its Copy button (medians of 5 runs). Inside scripts/headless-session.
+// machine inflates less). Then the answer's view on the interface thread, made slice by slice and
+// laid out in a scrolled panel 560 pixels wide and drawn once, with the interface thread's longest
+// stretch away from its event loop (wall-clock and CPU time) and the resident memory the process
+// has grown to. Last, what the user meets: the Ask panel's view made for an answer until all of
+// the answer is made, with the longest stretch, and its Copy button. Medians of 5 runs. Inside
+// scripts/headless-session.
 
 #include "BenchmarkTiming.h"
 
@@ -178,6 +179,15 @@ long long peakResidentKilobytes()
     return -1;
 }
 
+void runEventsUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// The answer's view in the panel, made in a turn of the event loop, until all of it is made and
+// laid out and it is drawn once; with the interface thread's longest stretch away from its event
+// loop. The medians of 5 runs.
 void reportView(const char *name, const QString &markdown)
 {
     NoURLOpener opener;
@@ -188,15 +198,37 @@ void reportView(const char *name, const QString &markdown)
     QApplication::processEvents();
     const SafeMarkdownDocument document(markdown);
     std::size_t widgets = 0;
-    const Timing timing = medianTiming(5, [&] {
-        auto *view = new SafeMarkdownView(document, opener);
-        panel.setWidget(view);
-        (void)panel.grab();
+    std::vector<double> walls;
+    std::vector<double> stretchWalls;
+    std::vector<double> stretchCpus;
+    for (int run = 0; run < 5; ++run) {
+        LongestLoopStretch stretch;
+        stretch.start();
+        const auto started = SteadyClock::now();
+        SafeMarkdownView *view = nullptr;
+        QTimer::singleShot(0, [&] {
+            view = new SafeMarkdownView(document, opener);
+            panel.setWidget(view);
+        });
+        runEventsUntil([&] { return view && view->isComplete(); });
+        // Its last views laid out, then drawn.
+        QTimer settled;
+        settled.setSingleShot(true);
+        settled.start(100);
+        runEventsUntil([&] { return !settled.isActive(); });
+        panel.viewport()->repaint();
+        walls.push_back(
+            std::chrono::duration<double, std::milli>(SteadyClock::now() - started).count() - 100);
+        stretch.stop();
+        stretchWalls.push_back(stretch.wall());
+        stretchCpus.push_back(stretch.cpu());
         widgets = std::size_t(view->findChildren<QWidget *>().size());
         delete panel.takeWidget();
-    });
-    std::printf("%-30s %8.2f ms wall %8.2f ms CPU  (%zu widgets, peak %lld MB resident)\n", name,
-        timing.wallMilliseconds, timing.cpuMilliseconds, widgets, peakResidentKilobytes() / 1024);
+    }
+    std::printf("%-30s all made after %8.2f ms, longest stretch %7.2f ms wall %7.2f ms CPU  (%zu "
+                "widgets, peak %lld MB resident)\n",
+        name, median(walls), median(stretchWalls), median(stretchCpus), widgets,
+        peakResidentKilobytes() / 1024);
 }
 
 // The backend's answer, given at once.
@@ -215,45 +247,14 @@ private:
     AskResult result;
 };
 
-// The longest time the interface thread stays away from its event loop: the largest gap between
-// two turns of a timer that is due at every turn.
-class LongestStretch
-{
-public:
-    LongestStretch()
-    {
-        QObject::connect(&heartbeat, &QTimer::timeout, [this] {
-            const auto now = SteadyClock::now();
-            longest = std::max(longest, now - last);
-            last = now;
-        });
-        heartbeat.start(0);
-    }
-
-    double milliseconds() const
-    {
-        return std::chrono::duration<double, std::milli>(longest).count();
-    }
-
-private:
-    QTimer heartbeat;
-    SteadyClock::time_point last = SteadyClock::now();
-    SteadyClock::duration longest {};
-};
-
-void runEventsUntil(const std::function<bool()> &done)
-{
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 // The Ask panel's view of an answer, made in a turn of the event loop as its window makes it,
 // until its answer is drawn; then its Copy button. The medians of 5 runs.
 void reportAskView(const char *name, const QString &markdown)
 {
     NoURLOpener opener;
     InMemoryPasteboard pasteboard;
-    std::vector<double> stretches;
+    std::vector<double> stretchWalls;
+    std::vector<double> stretchCpus;
     std::vector<double> shown;
     std::vector<double> copies;
     for (int run = 0; run < 5; ++run) {
@@ -270,7 +271,8 @@ void reportAskView(const char *name, const QString &markdown)
         runEventsUntil([&] { return submitted; });
 
         std::unique_ptr<AskResultView> view;
-        const LongestStretch stretch;
+        LongestLoopStretch stretch;
+        stretch.start();
         const auto started = SteadyClock::now();
         QTimer::singleShot(0, [&] {
             view = std::make_unique<AskResultView>(
@@ -278,7 +280,10 @@ void reportAskView(const char *name, const QString &markdown)
             view->resize(560, 480);
             view->show();
         });
-        runEventsUntil([&] { return view && view->findChild<SafeMarkdownView *>(); });
+        runEventsUntil([&] {
+            const auto *answer = view ? view->findChild<SafeMarkdownView *>() : nullptr;
+            return answer && answer->isComplete();
+        });
         const auto answerMade = SteadyClock::now();
         // Its first drawing, then a little more, for what the drawing posts.
         (void)view->grab();
@@ -286,7 +291,9 @@ void reportAskView(const char *name, const QString &markdown)
         settled.setSingleShot(true);
         settled.start(200);
         runEventsUntil([&] { return !settled.isActive(); });
-        stretches.push_back(stretch.milliseconds());
+        stretch.stop();
+        stretchWalls.push_back(stretch.wall());
+        stretchCpus.push_back(stretch.cpu());
         shown.push_back(std::chrono::duration<double, std::milli>(answerMade - started).count());
 
         QPushButton *copy = nullptr;
@@ -299,8 +306,9 @@ void reportAskView(const char *name, const QString &markdown)
         copies.push_back(
             std::chrono::duration<double, std::milli>(SteadyClock::now() - copyStarted).count());
     }
-    std::printf("%-30s longest stretch %7.2f ms, answer shown after %7.2f ms, Copy %6.2f ms\n",
-        name, median(stretches), median(shown), median(copies));
+    std::printf("%-30s longest stretch %7.2f ms wall %7.2f ms CPU, answer made after %7.2f ms, "
+                "Copy %6.2f ms\n",
+        name, median(stretchWalls), median(stretchCpus), median(shown), median(copies));
 }
 
 } // namespace

@@ -57,27 +57,6 @@ public:
 
     const Node &document() const { return tree.nodes.front(); }
 
-    // The document's blocks, until the next one would pass maximumShownBlocks (counted as the
-    // block nodes under it, table rows and cells included): the rest of the answer from there on
-    // is one literal block of its source text.
-    std::vector<Block> topBlocks() const
-    {
-        const std::vector<std::size_t> &top = document().children;
-        std::vector<Block> blocks;
-        blocks.reserve(top.size());
-        std::size_t shown = 0;
-        for (std::size_t at = 0; at < top.size(); ++at) {
-            const std::size_t end = at + 1 < top.size() ? top[at + 1] : tree.nodes.size();
-            shown += blockNodes(top[at], end);
-            if (shown > SafeMarkdownDocument::maximumShownBlocks) {
-                blocks.push_back(literal(restOfSource(top, at)));
-                break;
-            }
-            blocks.push_back(makeBlock(tree.nodes[top[at]], 0));
-        }
-        return blocks;
-    }
-
     Block makeBlock(const Node &node, int depth) const
     {
         if (depth >= SafeMarkdownDocument::maximumDepth)
@@ -124,35 +103,6 @@ public:
     }
 
 private:
-    // The nodes from `begin` up to `end` that are not inline content.
-    std::size_t blockNodes(std::size_t begin, std::size_t end) const
-    {
-        std::size_t count = 0;
-        for (std::size_t index = begin; index < end; ++index) {
-            if (!isInlineMarkdown(tree.nodes[index].kind))
-                ++count;
-        }
-        return count;
-    }
-
-    // The source of the top-level nodes from `top[from]` to the end of the answer.
-    QString restOfSource(const std::vector<std::size_t> &top, std::size_t from) const
-    {
-        QString rest;
-        for (std::size_t at = from; at < top.size(); ++at) {
-            const Node &node = tree.nodes[top[at]];
-            if (!node.hasSourceRange) {
-                rest += fromUtf8(tree.printed(node)) + u"\n\n"_s;
-                continue;
-            }
-            const auto offset = qsizetype(tree.lines[std::size_t(node.startLine - 1)].first)
-                + std::max(node.startColumn - 1, 0);
-            return rest + QString::fromUtf8(input.mid(offset));
-        }
-        rest.chop(2);
-        return rest;
-    }
-
     QString sourceText(const Node &node) const
     {
         if (!node.hasSourceRange)
@@ -305,7 +255,8 @@ SafeMarkdownDocument::SafeMarkdownDocument(const QString &markdown, MarkdownPars
 {
     const QByteArray utf8 = markdown.toUtf8();
     if (const auto tree = parser.parse(utf8)) {
-        topBlocks = Conversion(utf8, *tree).topBlocks();
+        const Conversion conversion(utf8, *tree);
+        topBlocks = conversion.childBlocks(conversion.document(), 0);
     }
     if (topBlocks.empty() && !markdown.isEmpty())
         topBlocks.push_back(literal(markdown));

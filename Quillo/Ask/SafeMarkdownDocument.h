@@ -17,16 +17,12 @@ class MarkdownParserModule;
 // An Ask answer's Markdown turned into display blocks that can be drawn without interpreting
 // HTML, loading an image or following an unchecked link. What is not a known, harmless kind of
 // node (raw HTML, strikethrough, task items, links that fail the safe-link rule, anything nested
-// 32 levels deep) is kept as its own Markdown source text, shown verbatim, and so is the rest of
-// an answer once maximumShownBlocks are made. Images become their description. Can be built on any
-// thread.
+// 32 levels deep) is kept as its own Markdown source text, shown verbatim. Images become their
+// description. Can be built on any thread.
 class SafeMarkdownDocument
 {
 public:
     static constexpr int maximumDepth = 32;
-    // The blocks an answer is shown with at most, table cells included: past them, the rest of
-    // the answer is one literal block of its source text. Bounds the views that show it.
-    static constexpr std::size_t maximumShownBlocks = 64;
 
     struct Block
     {

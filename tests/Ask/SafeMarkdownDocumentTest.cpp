@@ -352,13 +352,13 @@ TEST(SafeMarkdownDocumentTest, NestingUpToAndPastTheBoundShowsAsBefore)
             u"> b"_s, u"10. 20. 30. 40. a\n    > b"_s},
         {"20 bullets", u"- "_s.repeated(20) + u"inner"_s, 40, u"inner"_s,
             u"• "_s.repeated(20) + u"inner"_s},
-        // Past the blocks an answer is shown with: all of it as its source.
-        {"40 bullets", u"- "_s.repeated(40) + u"inner"_s, 0, u"- "_s.repeated(40) + u"inner"_s,
-            u"- "_s.repeated(40) + u"inner"_s},
+        {"40 bullets", u"- "_s.repeated(40) + u"inner"_s, 64, u"- "_s.repeated(8) + u"inner"_s,
+            u"• "_s.repeated(32) + u"- "_s.repeated(8) + u"inner"_s},
         {"quotes and items in turn", u"> - "_s.repeated(20) + u"inner"_s, 48,
             u"> - "_s.repeated(4) + u"inner"_s,
             u"• "_s.repeated(16) + u"> - "_s.repeated(4) + u"inner"_s},
-        {"items continued by indentation", itemsContinued, 0, itemsContinued, itemsContinued},
+        {"items continued by indentation", itemsContinued, 64, u"- - b"_s,
+            u"• "_s.repeated(30) + u"a\n"_s + u" "_s.repeated(60) + u"• • - - b"_s},
         {"a ruler of quote marks in code", u"```\n"_s + ruler + u"\n```"_s, 0, ruler + u"\n"_s,
             ruler + u"\n"_s},
         {"markers in indented code", u"    "_s + u"- "_s.repeated(40) + u"x\n"_s, 0,
@@ -420,23 +420,7 @@ TEST(SafeMarkdownDocumentTest, WithoutTheParserModuleTheTextIsShownAsItIs)
 
 } // namespace
 
-namespace {
-
-// The views an answer's blocks need: one per block, its children's and its table cells.
-std::size_t shownViews(const std::vector<Block> &blocks)
-{
-    std::size_t views = 0;
-    for (const Block &block : blocks) {
-        views += 1 + shownViews(block.children);
-        for (const auto &row : block.rows)
-            views += std::size_t(row.size());
-    }
-    return views;
-}
-
-} // namespace
-
-TEST(SafeMarkdownDocumentTest, AnAnswerCostsABoundedNumberOfBlocksAndCells)
+TEST(SafeMarkdownDocumentTest, EveryBlockOfAnAnswerWithinTheLimitIsConverted)
 {
     // A 200-column header pads every one-cell row to 200 cells: read without tables instead.
     QString header = u"|"_s;
@@ -457,19 +441,17 @@ TEST(SafeMarkdownDocumentTest, AnAnswerCostsABoundedNumberOfBlocksAndCells)
     EXPECT_EQ(tableDocument.blocks()[0].rows.size(), 11);
     EXPECT_EQ(tableDocument.blocks()[0].rows.back().size(), 4);
 
-    // Past the limit, the rest of the answer is its source text, all of it.
+    // However many blocks an answer has, each one is what it is, none of them source text.
     const SafeMarkdownDocument paragraphs(u"a\n\n"_s.repeated(10000) + u"> **end**"_s);
     const auto &blocks = paragraphs.blocks();
-    ASSERT_EQ(blocks.size(), SafeMarkdownDocument::maximumShownBlocks + 1);
-    EXPECT_EQ(blocks.back().kind, Kind::literal);
-    EXPECT_TRUE(blocks.back().plain.startsWith(u"a\n\na\n"_s));
-    EXPECT_TRUE(blocks.back().plain.endsWith(u"> **end**"_s));
-    EXPECT_EQ(paragraphs.plainText().count(u'a'), 10000);
-    EXPECT_LE(shownViews(blocks), SafeMarkdownDocument::maximumShownBlocks + 1);
+    ASSERT_EQ(blocks.size(), 10001);
+    EXPECT_EQ(blocks.front().kind, Kind::paragraph);
+    EXPECT_EQ(blocks.back().kind, Kind::quote);
+    EXPECT_EQ(paragraphs.plainText(), u"a\n\n"_s.repeated(10000) + u"end"_s);
 
-    // A list counts with its items and their paragraphs: one too large is shown as its source.
-    const QString list = u"- item\n"_s.repeated(int(SafeMarkdownDocument::maximumShownBlocks));
+    const QString list = u"- item\n"_s.repeated(64);
     const SafeMarkdownDocument listDocument(u"# Title\n\n"_s + list);
-    EXPECT_EQ(shape(listDocument.blocks()), u"heading1 literal"_s);
-    EXPECT_EQ(listDocument.blocks()[1].plain, list);
+    ASSERT_EQ(listDocument.blocks().size(), 2);
+    EXPECT_EQ(listDocument.blocks()[1].kind, Kind::list);
+    EXPECT_EQ(listDocument.blocks()[1].children.size(), 64);
 }

@@ -136,6 +136,9 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its bar always shows, so that its content has one width, known before it is first laid out:
+    // a long answer's text is laid out once, not again when a bar appears.
+    scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FocusedControlInView::keep(*scroller);
     layout->addWidget(scroller, 1);
     layout->addWidget(divider(this));

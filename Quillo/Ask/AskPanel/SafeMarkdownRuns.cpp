@@ -2,12 +2,15 @@
 
 #include <QFontDatabase>
 #include <QPalette>
+#include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
 namespace Quillo {
 
 namespace {
+
+constexpr int linesPerBlock = 64;
 
 QTextCharFormat runFormat(const SafeMarkdownRun &run, const QFont &font, const QPalette &palette)
 {
@@ -36,19 +39,28 @@ QTextCharFormat runFormat(const SafeMarkdownRun &run, const QFont &font, const Q
 
 } // namespace
 
-void insertSafeMarkdownRuns(QTextCursor &cursor, const SafeMarkdownText &text, const QFont &font,
-    const QPalette &palette, int linesPerBlock)
+void insertSafeMarkdownRuns(
+    QTextCursor &cursor, const SafeMarkdownText &text, const QFont &font, const QPalette &palette)
 {
+    QTextBlockFormat continuation = cursor.blockFormat();
+    continuation.setTopMargin(0);
     int lines = 0;
     for (const SafeMarkdownRun &run : text.runs()) {
+        const QTextCharFormat format = runFormat(run, font, palette);
         QString shown = run.text;
-        if (linesPerBlock > 0) {
-            for (QChar &character : shown) {
-                if (character == u'\n' && ++lines % linesPerBlock != 0)
-                    character = QChar::LineSeparator;
+        qsizetype written = 0;
+        for (qsizetype at = 0; at < shown.size(); ++at) {
+            if (shown[at] != u'\n')
+                continue;
+            if (++lines % linesPerBlock != 0) {
+                shown[at] = QChar::LineSeparator;
+                continue;
             }
+            cursor.insertText(shown.mid(written, at - written), format);
+            cursor.insertBlock(continuation, format);
+            written = at + 1;
         }
-        cursor.insertText(shown, runFormat(run, font, palette));
+        cursor.insertText(shown.mid(written), format);
     }
 }
 

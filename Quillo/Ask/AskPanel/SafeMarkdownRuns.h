@@ -10,11 +10,12 @@ namespace Quillo {
 
 // Writes `text` at `cursor`, run by run with character formats (never from HTML or Markdown):
 // emphasis, strong emphasis, inline code on its faint background, and links, whose targets the
-// formats carry. With `linesPerBlock`, the line feeds but every linesPerBlock-th become line
-// separators: a document sets up, and lays out again, every block it holds, so that thousands of
-// one-line blocks would keep the interface busy for tens of milliseconds. A line separator reads,
-// selects and copies as the line feed it stands for.
-void insertSafeMarkdownRuns(QTextCursor &cursor, const SafeMarkdownText &text, const QFont &font,
-    const QPalette &palette, int linesPerBlock = 0);
+// formats carry. The line feeds but every 64th become line separators: a document sets up, and
+// lays out again, every block it holds, so that thousands of one-line blocks would keep the
+// interface busy for tens of milliseconds. A line separator reads, selects and copies as the line
+// feed it stands for; a block started at every 64th line continues the cursor's block without its
+// top margin.
+void insertSafeMarkdownRuns(
+    QTextCursor &cursor, const SafeMarkdownText &text, const QFont &font, const QPalette &palette);
 
 } // namespace Quillo

@@ -1,6 +1,6 @@
 #include "Ask/AskPanel/SafeMarkdownView.h"
 
-#include "Ask/AskPanel/SafeMarkdownLongTextView.h"
+#include "Ask/AskPanel/SafeMarkdownRuns.h"
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 #include "Localization/L10n.h"
 #include "Platform/URLOpening.h"
@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Quillo {
@@ -27,6 +30,9 @@ using Block = SafeMarkdownDocument::Block;
 using Kind = Block::Kind;
 
 constexpr int blockSpacing = 12;
+// What one slice of views may cost: the characters of its texts and widgetCost for every view.
+constexpr qsizetype sliceCost = 500;
+constexpr qsizetype widgetCost = 60;
 
 QColor withOpacity(QColor colour, float opacity)
 {
@@ -82,14 +88,23 @@ public:
         setWidget(content);
         // Set by setWidget(): the content would cover the fill behind it.
         content->setAutoFillBackground(false);
-        content->adjustSize();
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        fitHeight();
+        fitContent();
+        // Its content grows as its cells are made and shown.
+        content->installEventFilter(this);
     }
 
     QSize sizeHint() const override { return {widget()->width(), height()}; }
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            fitContent();
+        return handled;
+    }
+
     void resizeEvent(QResizeEvent *event) override
     {
         QScrollArea::resizeEvent(event);
@@ -97,6 +112,12 @@ protected:
     }
 
 private:
+    void fitContent()
+    {
+        widget()->adjustSize();
+        fitHeight();
+    }
+
     void fitHeight()
     {
         const bool scrolls = widget()->width() > width();
@@ -118,16 +139,22 @@ QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
 } // namespace
 
 SafeMarkdownView::SafeMarkdownView(
-    const SafeMarkdownDocument &document, URLOpening &opener, QWidget *parent)
-    : QWidget(parent), opener(opener)
+    SafeMarkdownDocument document, URLOpening &opener, QWidget *parent)
+    : QWidget(parent), document(std::move(document)), opener(opener)
 {
     setFont(MainPageTypography::regular14());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
     layout->setSpacing(blockSpacing);
-    for (const Block &block : document.blocks())
-        layout->addWidget(blockView(block));
+    if (!this->document.blocks().empty())
+        pending.push_back({.outer = layout, .blocks = &this->document.blocks()});
+    // A timer, not a posted call: the event loop turns between two slices, to its timers too.
+    nextSlice.setSingleShot(true);
+    connect(&nextSlice, &QTimer::timeout, this, &SafeMarkdownView::makeSlice);
+    makeSlice();
 }
+
+SafeMarkdownView::~SafeMarkdownView() = default;
 
 QFont SafeMarkdownView::headingFont(int level)
 {
@@ -141,7 +168,124 @@ QFont SafeMarkdownView::monospacedFont(int pixelSize)
     return font;
 }
 
-QWidget *SafeMarkdownView::blockView(const Block &block)
+void SafeMarkdownView::makeSlice()
+{
+    if (pending.empty())
+        return;
+    qsizetype cost = 0;
+    while (!pending.empty() && cost < sliceCost) {
+        const std::size_t at = pending.size() - 1;
+        if (pending[at].table) {
+            cost += makeNextCell(at);
+        } else if (pending[at].next == pending[at].blocks->size()) {
+            pending.pop_back();
+        } else {
+            cost += makeNext(at);
+        }
+    }
+    if (pending.empty())
+        Q_EMIT completed();
+    else
+        nextSlice.start(0);
+}
+
+QBoxLayout *SafeMarkdownView::nextInto(std::size_t at)
+{
+    Pending &blocks = pending[at];
+    if (blocks.blocks->size() <= std::size_t(chunkBlocks))
+        return blocks.outer;
+    if (!blocks.into || blocks.inChunk == chunkBlocks) {
+        auto *chunk = new QWidget(this);
+        blocks.into = new QVBoxLayout(chunk);
+        blocks.into->setContentsMargins({});
+        blocks.into->setSpacing(blockSpacing);
+        blocks.outer->addWidget(chunk);
+        blocks.inChunk = 0;
+    }
+    ++blocks.inChunk;
+    return blocks.into;
+}
+
+qsizetype SafeMarkdownView::makeNext(std::size_t at)
+{
+    const std::vector<Block> &blocks = *pending[at].blocks;
+    const Block &block = blocks[pending[at].next];
+    QBoxLayout *into = nextInto(at);
+    switch (block.kind) {
+    case Kind::paragraph:
+    case Kind::literal: {
+        std::size_t count = 0;
+        into->addWidget(flowView(blocks, pending[at].next, count));
+        qsizetype cost = widgetCost;
+        for (std::size_t index = 0; index < count; ++index)
+            cost += blocks[pending[at].next + index].plain.size();
+        pending[at].next += count;
+        return cost;
+    }
+    case Kind::list:
+    case Kind::item:
+    case Kind::quote:
+        ++pending[at].next;
+        // Its children follow in the next steps, into the stack it makes.
+        into->addWidget(block.kind == Kind::item ? itemView(block)
+                : block.kind == Kind::quote      ? quoteView(block)
+                                                 : childStack(block, this));
+        return widgetCost;
+    case Kind::table:
+        ++pending[at].next;
+        into->addWidget(tableView(block));
+        return widgetCost;
+    case Kind::heading:
+    case Kind::code:
+    case Kind::rule:
+        break;
+    }
+    ++pending[at].next;
+    into->addWidget(leafView(block));
+    return widgetCost + block.plain.size();
+}
+
+qsizetype SafeMarkdownView::makeNextCell(std::size_t at)
+{
+    Pending &cells = pending[at];
+    const Block &table = *cells.table;
+    if (cells.row == table.rows.size()) {
+        pending.pop_back();
+        return 0;
+    }
+    const auto &row = table.rows[cells.row];
+    // The grid row of a table row: the header, its divider, then the body rows.
+    const int gridRow = int(cells.row) + (cells.row > 0 ? 1 : 0);
+    qsizetype cost = widgetCost;
+    if (cells.column < row.size()) {
+        const QFont &font
+            = cells.row == 0 ? MainPageTypography::semibold14() : MainPageTypography::regular14();
+        const SafeMarkdownText &text = row[cells.column];
+        QWidget *cell = textView(text, font, false);
+        cell->setContentsMargins(0, 4, 0, 4);
+        cells.grid->addWidget(
+            cell, gridRow, int(cells.column), Qt::AlignLeading | Qt::AlignVCenter);
+        cost += text.toString().size();
+        ++cells.column;
+        if (cells.column < row.size())
+            return cost;
+    }
+    if (cells.row == 0) {
+        auto *divider = new QFrame;
+        divider->setFrameShape(QFrame::HLine);
+        divider->setFrameShadow(QFrame::Plain);
+        divider->setForegroundRole(QPalette::Mid);
+        int columns = 1;
+        for (const auto &anyRow : table.rows)
+            columns = std::max(columns, int(anyRow.size()));
+        cells.grid->addWidget(divider, 1, 0, 1, columns);
+    }
+    ++cells.row;
+    cells.column = 0;
+    return cost;
+}
+
+QWidget *SafeMarkdownView::leafView(const Block &block)
 {
     switch (block.kind) {
     case Kind::heading: {
@@ -149,54 +293,88 @@ QWidget *SafeMarkdownView::blockView(const Block &block)
         markAsAccessibleHeading(*heading, block.plain);
         return heading;
     }
-    case Kind::paragraph:
-        return textView(block.text, MainPageTypography::regular14(), true);
-    case Kind::item:
-        return itemView(block);
-    case Kind::list:
-        return blockStack(block.children);
-    case Kind::quote:
-        return quoteView(block);
     case Kind::code:
         return codeView(block);
+    case Kind::rule:
+    case Kind::item:
+    case Kind::paragraph:
+    case Kind::quote:
+    case Kind::list:
     case Kind::table:
-        return tableView(block);
-    case Kind::rule: {
-        auto *rule = new QFrame(this);
-        rule->setFrameShape(QFrame::HLine);
-        rule->setFrameShadow(QFrame::Plain);
-        rule->setForegroundRole(QPalette::Mid);
-        return rule;
-    }
     case Kind::literal:
         break;
     }
-    return textView(SafeMarkdownText(block.plain), monospacedFont(14), true);
-}
-
-QWidget *SafeMarkdownView::blockStack(const std::vector<Block> &blocks)
-{
-    auto *stack = new QWidget(this);
-    auto *layout = new QVBoxLayout(stack);
-    layout->setContentsMargins({});
-    layout->setSpacing(blockSpacing);
-    for (const Block &child : blocks)
-        layout->addWidget(blockView(child));
-    return stack;
+    auto *rule = new QFrame(this);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Plain);
+    rule->setForegroundRole(QPalette::Mid);
+    return rule;
 }
 
 QWidget *SafeMarkdownView::textView(const SafeMarkdownText &text, const QFont &font, bool wraps)
 {
-    if (text.toString().size() > longTextLength) {
-        auto *box = new SafeMarkdownLongTextView(text, font, this);
-        connect(box, &SafeMarkdownLongTextView::linkClicked, this, &SafeMarkdownView::openLink);
-        return box;
-    }
-    auto *view = new SafeMarkdownTextView(text, font,
+    SafeMarkdownTextView *view = linkedTextView(font, wraps);
+    QTextCursor cursor(view->document());
+    cursor.beginEditBlock();
+    insertSafeMarkdownRuns(cursor, text, font, palette());
+    cursor.endEditBlock();
+    followInTabOrder(*view);
+    return view;
+}
+
+SafeMarkdownTextView *SafeMarkdownView::linkedTextView(const QFont &font, bool wraps)
+{
+    auto *view = new SafeMarkdownTextView(font,
         wraps ? SafeMarkdownTextView::Wrapping::wrap : SafeMarkdownTextView::Wrapping::singleLine,
         this);
     connect(view, &SafeMarkdownTextView::linkClicked, this, &SafeMarkdownView::openLink);
     return view;
+}
+
+QWidget *SafeMarkdownView::flowView(
+    const std::vector<Block> &blocks, std::size_t from, std::size_t &count)
+{
+    const bool literalFirst = blocks[from].kind == Kind::literal;
+    SafeMarkdownTextView *view
+        = linkedTextView(literalFirst ? monospacedFont(14) : MainPageTypography::regular14(), true);
+    QTextCursor cursor(view->document());
+    // One change of the document for all of its texts.
+    cursor.beginEditBlock();
+    qsizetype length = 0;
+    count = 0;
+    for (std::size_t index = from; index < blocks.size(); ++index) {
+        const Block &block = blocks[index];
+        const bool literal = block.kind == Kind::literal;
+        if (!literal && block.kind != Kind::paragraph)
+            break;
+        length += block.plain.size();
+        if (count > 0 && length > flowLength)
+            break;
+        if (count > 0) {
+            QTextBlockFormat spaced;
+            spaced.setTopMargin(blockSpacing);
+            cursor.insertBlock(spaced);
+        }
+        if (literal)
+            insertSafeMarkdownRuns(
+                cursor, SafeMarkdownText(block.plain), monospacedFont(14), palette());
+        else
+            insertSafeMarkdownRuns(cursor, block.text, MainPageTypography::regular14(), palette());
+        ++count;
+    }
+    cursor.endEditBlock();
+    followInTabOrder(*view);
+    return view;
+}
+
+QWidget *SafeMarkdownView::childStack(const Block &block, QWidget *parent)
+{
+    auto *stack = new QWidget(parent);
+    auto *layout = new QVBoxLayout(stack);
+    layout->setContentsMargins({});
+    layout->setSpacing(blockSpacing);
+    pending.push_back({.outer = layout, .blocks = &block.children});
+    return stack;
 }
 
 QWidget *SafeMarkdownView::itemView(const Block &block)
@@ -207,7 +385,7 @@ QWidget *SafeMarkdownView::itemView(const Block &block)
     layout->setSpacing(8);
     layout->addWidget(
         plainLabel(block.marker, MainPageTypography::regular14(), item), 0, Qt::AlignTop);
-    layout->addWidget(blockStack(block.children), 1);
+    layout->addWidget(childStack(block, item), 1);
     return item;
 }
 
@@ -220,7 +398,7 @@ QWidget *SafeMarkdownView::quoteView(const Block &block)
     auto *bar = new QuoteBar(quote);
     bar->setFixedWidth(3);
     layout->addWidget(bar);
-    layout->addWidget(blockStack(block.children), 1);
+    layout->addWidget(childStack(block, quote), 1);
     return quote;
 }
 
@@ -244,6 +422,7 @@ QWidget *SafeMarkdownView::codeView(const Block &block)
     connect(copy, &QPushButton::clicked, this,
         [this, text = block.plain] { Q_EMIT copyCodeRequested(text); });
     header->addWidget(copy);
+    followInTabOrder(*copy);
     layout->addLayout(header);
 
     auto *lines = new QWidget;
@@ -254,7 +433,10 @@ QWidget *SafeMarkdownView::codeView(const Block &block)
     if (shown.endsWith(u'\n'))
         shown.chop(1);
     linesLayout->addWidget(plainLabel(shown, monospacedFont(13), lines));
-    layout->addWidget(new SidewaysScrollArea(lines, code));
+    auto *area = new SidewaysScrollArea(lines, code);
+    // Its arrow keys scroll the code sideways.
+    followInTabOrder(*area);
+    layout->addWidget(area);
     return code;
 }
 
@@ -265,29 +447,26 @@ QWidget *SafeMarkdownView::tableView(const Block &block)
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setHorizontalSpacing(18);
     layout->setVerticalSpacing(10);
-    int gridRow = 0;
-    int columns = 1;
-    for (const auto &row : block.rows)
-        columns = std::max(columns, int(row.size()));
-    for (qsizetype rowIndex = 0; rowIndex < block.rows.size(); ++rowIndex) {
-        const QFont &font
-            = rowIndex == 0 ? MainPageTypography::semibold14() : MainPageTypography::regular14();
-        const auto &row = block.rows[rowIndex];
-        for (qsizetype column = 0; column < row.size(); ++column) {
-            QWidget *cell = textView(row[column], font, false);
-            cell->setContentsMargins(0, 4, 0, 4);
-            layout->addWidget(cell, gridRow, int(column), Qt::AlignLeading | Qt::AlignVCenter);
-        }
-        ++gridRow;
-        if (rowIndex == 0) {
-            auto *divider = new QFrame(grid);
-            divider->setFrameShape(QFrame::HLine);
-            divider->setFrameShadow(QFrame::Plain);
-            divider->setForegroundRole(QPalette::Mid);
-            layout->addWidget(divider, gridRow++, 0, 1, columns);
-        }
+    auto *area = new SidewaysScrollArea(grid, this);
+    followInTabOrder(*area);
+    // Its cells follow in the next steps.
+    pending.push_back({.table = &block, .grid = layout});
+    return area;
+}
+
+void SafeMarkdownView::followInTabOrder(QWidget &control)
+{
+    if (!(control.focusPolicy() & Qt::TabFocus))
+        return;
+    if (lastTabStop) {
+        setTabOrder(lastTabStop, &control);
+    } else {
+        // The first goes where the view itself stands, which Qt takes only from a Tab stop.
+        setFocusPolicy(Qt::TabFocus);
+        setTabOrder(this, &control);
+        setFocusPolicy(Qt::NoFocus);
     }
-    return new SidewaysScrollArea(grid, this);
+    lastTabStop = &control;
 }
 
 void SafeMarkdownView::openLink(const QUrl &url)

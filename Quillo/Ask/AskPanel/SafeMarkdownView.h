@@ -2,48 +2,104 @@
 
 #include "Ask/SafeMarkdownDocument.h"
 
+#include <QTimer>
 #include <QWidget>
+
+#include <vector>
+
+class QBoxLayout;
+class QGridLayout;
 
 namespace Quillo {
 
+class SafeMarkdownTextView;
 class URLOpening;
 
 // Draws a safe Markdown document block by block: headings, paragraphs, lists with their
 // markers, quotes with a bar, code with a copy button, tables in a grid that scrolls sideways,
-// rules and source text shown verbatim. A clicked link is tested against the safe-link rule again
-// and only then handed to `opener`. Keeps no state of its own; its host scrolls it.
+// rules and source text shown verbatim. Neighbouring paragraphs and source texts share one text
+// view, up to flowLength characters. The views are made in document order, a slice of bounded
+// cost at a time: the first as the view is made, the others in later turns of the event loop, so
+// that no answer keeps the interface from its events for long. Its links and copy buttons follow
+// one another in the Tab order as they are read, from where the view stands in it, whenever they
+// are made, and so do the areas that scroll code and tables sideways. A clicked link is tested
+// against the safe-link rule again and only then handed to `opener`. Its host scrolls it.
 class SafeMarkdownView final : public QWidget
 {
     Q_OBJECT
 
 public:
-    SafeMarkdownView(
-        const SafeMarkdownDocument &document, URLOpening &opener, QWidget *parent = nullptr);
+    SafeMarkdownView(SafeMarkdownDocument document, URLOpening &opener, QWidget *parent = nullptr);
+    ~SafeMarkdownView() override;
 
-    static constexpr qsizetype longTextLength = 4000;
+    // The characters of neighbouring paragraphs and source texts that one text view holds at
+    // most; a longer single text has a view of its own.
+    static constexpr qsizetype flowLength = 1000;
+    // Of more blocks than these side by side, every chunkBlocks have a stack of their own, so that
+    // a stack whose slice is made lays out again with its few neighbours, not with all of them.
+    static constexpr int chunkBlocks = 16;
 
     // 27 − 2 × level pixels, bold.
     static QFont headingFont(int level);
     static QFont monospacedFont(int pixelSize);
 
+    // Every block of the document has its view.
+    bool isComplete() const { return pending.empty(); }
+
 Q_SIGNALS:
     // A code block's copy button, with the code exactly as written.
     void copyCodeRequested(const QString &code);
+    // The last slice of views is made.
+    void completed();
 
 private:
-    QWidget *blockView(const SafeMarkdownDocument::Block &block);
-    QWidget *blockStack(const std::vector<SafeMarkdownDocument::Block> &blocks);
-    // A text with its formats and links: of up to longTextLength characters at its full height,
-    // a longer one in a box of its own that scrolls (SafeMarkdownLongTextView), so that its lines
-    // are laid out as they come into view.
+    // Blocks still to be made into `into`, or the cells of a table still to be made into its
+    // grid.
+    struct Pending
+    {
+        // Of more than chunkBlocks blocks, `into` is the stack of the latest chunkBlocks, which
+        // `outer` holds.
+        QBoxLayout *outer = nullptr;
+        QBoxLayout *into = nullptr;
+        int inChunk = 0;
+        const std::vector<SafeMarkdownDocument::Block> *blocks = nullptr;
+        std::size_t next = 0;
+        const SafeMarkdownDocument::Block *table = nullptr;
+        QGridLayout *grid = nullptr;
+        qsizetype row = 0;
+        qsizetype column = 0;
+    };
+
+    void makeSlice();
+    // The stack the next view of pending[at] goes into.
+    QBoxLayout *nextInto(std::size_t at);
+    // Makes the next view of pending[at]; returns its cost.
+    qsizetype makeNext(std::size_t at);
+    qsizetype makeNextCell(std::size_t at);
+    // A stack of the children of `block`, to be made.
+    QWidget *childStack(const SafeMarkdownDocument::Block &block, QWidget *parent);
+    QWidget *leafView(const SafeMarkdownDocument::Block &block);
+    SafeMarkdownTextView *linkedTextView(const QFont &font, bool wraps);
+    // A text with its formats and links, wrapped at its full height or on one line.
     QWidget *textView(const SafeMarkdownText &text, const QFont &font, bool wraps);
+    // Neighbouring paragraphs and source texts from blocks[from], up to flowLength characters
+    // (at least one); `count` becomes how many.
+    QWidget *flowView(const std::vector<SafeMarkdownDocument::Block> &blocks, std::size_t from,
+        std::size_t &count);
     QWidget *itemView(const SafeMarkdownDocument::Block &block);
     QWidget *quoteView(const SafeMarkdownDocument::Block &block);
     QWidget *codeView(const SafeMarkdownDocument::Block &block);
     QWidget *tableView(const SafeMarkdownDocument::Block &block);
     void openLink(const QUrl &url);
+    // Puts `control`, when Tab reaches it, after the view's Tab stops made before it.
+    void followInTabOrder(QWidget &control);
 
+    const SafeMarkdownDocument document;
     URLOpening &opener;
+    // Depth first: the innermost at the back.
+    std::vector<Pending> pending;
+    QTimer nextSlice;
+    QWidget *lastTabStop = nullptr;
 };
 
 } // namespace Quillo

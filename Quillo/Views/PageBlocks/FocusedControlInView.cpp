@@ -48,12 +48,28 @@ void FocusedControlInView::focusChanged(QWidget *now)
 
 void FocusedControlInView::reveal(QAbstractScrollArea &area, const QWidget &control)
 {
+    reveal(area, control, control.rect());
+}
+
+void FocusedControlInView::revealPart(const QWidget &control, const QRect &part)
+{
+    for (QWidget *above = control.parentWidget(); above; above = above->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(above);
+        if (area && area->findChild<FocusedControlInView *>(QString(), Qt::FindDirectChildrenOnly)
+            && area->viewport()->isAncestorOf(&control))
+            reveal(*area, control, part);
+    }
+}
+
+void FocusedControlInView::reveal(
+    QAbstractScrollArea &area, const QWidget &control, const QRect &part)
+{
     const QWidget *viewport = area.viewport();
     QScrollBar *vertical = area.verticalScrollBar();
     // Scrolling may lay the content out anew (a list that makes its rows as they come into view
     // and measures them then), moving the control again: a few rounds settle it.
     for (int round = 0; round < 4; ++round) {
-        const QRect place(control.mapTo(viewport, QPoint(0, 0)), control.size());
+        const QRect place(control.mapTo(viewport, part.topLeft()), part.size());
         const int before = vertical->value();
         vertical->setValue(
             before + scrollDelta(place.top(), place.bottom() + 1, viewport->height()));

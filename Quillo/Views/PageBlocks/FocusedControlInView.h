@@ -3,6 +3,7 @@
 #include <QObject>
 
 class QAbstractScrollArea;
+class QRect;
 class QWidget;
 
 namespace Quillo {
@@ -21,11 +22,15 @@ public:
     static void keep(QAbstractScrollArea &area);
     // Scrolls `area` so that `control`, inside its viewport, is in view.
     static void reveal(QAbstractScrollArea &area, const QWidget &control);
+    // Scrolls every area that keeps its focused control in view and holds `control` so that
+    // `part`, in the control's coordinates, is in view: a link a control has selected.
+    static void revealPart(const QWidget &control, const QRect &part);
 
 private:
     explicit FocusedControlInView(QAbstractScrollArea &area);
 
     void focusChanged(QWidget *now);
+    static void reveal(QAbstractScrollArea &area, const QWidget &control, const QRect &part);
 
     QAbstractScrollArea &area;
 };

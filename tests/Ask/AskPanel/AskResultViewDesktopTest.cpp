@@ -1,5 +1,6 @@
 #include "Ask/AskPanel/AskResultView.h"
 
+#include "Ask/AskPanel/SafeMarkdownTextView.h"
 #include "Ask/AskPanel/SafeMarkdownView.h"
 #include "Ask/Exchange/AskSession.h"
 #include "Ask/SafeMarkdownDocument.h"
@@ -71,6 +72,11 @@ protected:
         if (!waitForAnswer)
             return *view;
         EXPECT_TRUE(processEventsUntil([this] { return copyable(); }));
+        // The answer's views are made slice by slice.
+        EXPECT_TRUE(processEventsUntil([this] {
+            const auto *answer = view->findChild<SafeMarkdownView *>();
+            return !answer || answer->isComplete();
+        }));
         // The answer's widgets lay themselves out on the next turns.
         processPendingEvents();
         return *view;
@@ -205,6 +211,96 @@ TEST_F(AskResultViewDesktopTest, CopyKeepsTheFocusWhileItsNoticeComesAndGoes)
     const qsizetype writes = pasteboard.history.size();
     pressSpace();
     EXPECT_EQ(pasteboard.history.size(), writes + 1);
+}
+
+// Tab walks from the selection's group through every link and code copy button of the answer in
+// the order they are read, each shown in the scroll area, then on to the panel's buttons, and
+// Shift+Tab walks back; the answer is long, so its views are made over many turns of the event
+// loop, after the panel's buttons. Return on a link opens it.
+TEST_F(AskResultViewDesktopTest, TabWalksTheAnswersLinksAndCopyButtonsInReadingOrder)
+{
+    QString markdown;
+    QStringList expected {L10n::string(u"ask.original")};
+    for (int index = 0; index < 24; ++index) {
+        markdown += u"Paragraph %1 has a [link %1](https://example.com/%1) amid words that "
+                    u"make it long enough to share its view with few others, %2.\n\n"_s.arg(index)
+                        .arg(QString(u"and more words"_s).repeated(12));
+        // A link reads with its host.
+        expected.append(u"link %1 (example.com)"_s.arg(index));
+        if (index % 8 == 3) {
+            markdown += u"```\ncode %1\n```\n\n- an item with [item %1](https://example.com/i%1) "
+                        u"and [its second](https://example.com/j%1)\n\n"_s.arg(index);
+            // The copy button, then the code's area, which scrolls it sideways.
+            expected.append({L10n::string(u"ask.copy_code"), u"QScrollArea"_s});
+            expected.append({u"item %1 (example.com)"_s.arg(index), u"its second (example.com)"_s});
+        }
+    }
+    expected.append({L10n::string(u"common.copy"), L10n::string(u"ask.copy_markdown"),
+        L10n::string(u"ask.close")});
+    answerWith(AskResult {AskAction::answer, markdown, {}});
+    show(560, 250);
+    // Some text views of the answer are taller than the scroll area.
+    ASSERT_TRUE(activateAndWait(*view));
+    QToolButton *selection = nullptr;
+    for (QToolButton *candidate : view->findChildren<QToolButton *>()) {
+        if (candidate->text() == L10n::string(u"ask.original"))
+            selection = candidate;
+    }
+    ASSERT_TRUE(selection);
+    selection->setFocus(Qt::TabFocusReason);
+    QScrollArea *scroller = view->findChild<QScrollArea *>();
+    const auto *tallest = std::ranges::max(view->findChildren<SafeMarkdownTextView *>(), {},
+        [](const SafeMarkdownTextView *text) { return text->height(); });
+    ASSERT_GT(tallest->height(), scroller->viewport()->height());
+
+    const auto focused = [&]() -> QString {
+        QWidget *now = QApplication::focusWidget();
+        if (!now)
+            return {};
+        if (auto *text = qobject_cast<SafeMarkdownTextView *>(now)) {
+            // The link is in the visible part of the scroll area.
+            const QRect link = text->cursorRect().translated(text->viewport()->pos());
+            const QRect shown(
+                link.topLeft() + now->mapTo(scroller->viewport(), QPoint()), link.size());
+            EXPECT_TRUE(scroller->viewport()->rect().contains(shown))
+                << text->textCursor().selectedText().toStdString();
+            return text->textCursor().selectedText();
+        }
+        if (auto *push = qobject_cast<QAbstractButton *>(now))
+            return push->text();
+        return QString::fromLatin1(now->metaObject()->className());
+    };
+    const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_TRUE(target);
+        QKeyEvent down(QEvent::KeyPress, key, modifiers);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(target, &down);
+        QCoreApplication::sendEvent(target, &up);
+        processPendingEvents();
+    };
+
+    QStringList forward {focused()};
+    for (qsizetype step = 1; step < expected.size(); ++step) {
+        press(Qt::Key_Tab);
+        forward.append(focused());
+    }
+    EXPECT_EQ(forward.join(u" | "_s).toStdString(), expected.join(u" | "_s).toStdString());
+
+    QStringList backward {focused()};
+    for (qsizetype step = 1; step < expected.size(); ++step) {
+        press(Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.append(focused());
+    }
+    std::ranges::reverse(expected);
+    EXPECT_EQ(backward.join(u" | "_s).toStdString(), expected.join(u" | "_s).toStdString());
+
+    for (int step = 0; step < 3; ++step)
+        press(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"link 2 (example.com)"_s);
+    EXPECT_TRUE(opener.openedURLs.isEmpty());
+    press(Qt::Key_Return);
+    EXPECT_EQ(opener.openedURLs, QList<QUrl> {QUrl(u"https://example.com/2"_s)});
 }
 
 // The question and the selection open like disclosure groups, and screen readers meet them so:

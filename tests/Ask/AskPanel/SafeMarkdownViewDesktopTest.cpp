@@ -1,4 +1,3 @@
-#include "Ask/AskPanel/SafeMarkdownLongTextView.h"
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 #include "Ask/AskPanel/SafeMarkdownView.h"
 
@@ -9,22 +8,30 @@
 #include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/AtspiBusElement.h"
+#include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QCoroDBusPendingCall>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QFontInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace Quillo;
@@ -41,6 +48,7 @@ protected:
         new AppFocusScope(view.get());
         view->resize(width, 10);
         view->show();
+        EXPECT_TRUE(processEventsUntil([this] { return view->isComplete(); }));
         processPendingEvents();
         view->resize(width, view->heightForWidth(width));
         processPendingEvents();
@@ -54,6 +62,22 @@ protected:
                 return textView;
         }
         return nullptr;
+    }
+
+    // The texts of the view's text views, in the order they are shown.
+    QStringList shownTextViews() const
+    {
+        QStringList texts;
+        for (const auto *textView : view->findChildren<SafeMarkdownTextView *>())
+            texts.append(textView->toPlainText());
+        return texts;
+    }
+
+    // Shown whole, at the height of its text: nothing of it scrolls inside the answer.
+    static void expectShownWhole(const SafeMarkdownTextView &textView)
+    {
+        EXPECT_EQ(textView.height(), int(std::ceil(textView.document()->size().height())));
+        EXPECT_EQ(textView.verticalScrollBar()->maximum(), 0);
     }
 
     FakeURLOpener opener;
@@ -78,48 +102,147 @@ TEST_F(SafeMarkdownViewDesktopTest, HeadingsShrinkByLevelAndSourceStaysVerbatimI
 
 TEST_F(SafeMarkdownViewDesktopTest, ALongSourceTextReadsAndCopiesAsItIsInBlocksOfLines)
 {
-    // Past the blocks an answer is shown with, 10,858 lines of source in a box of their own.
-    const QString answer = u"a\n\n"_s.repeated(10922);
-    const SafeMarkdownDocument document(answer);
-    const QString source = document.blocks().back().plain;
-    ASSERT_GT(source.size(), SafeMarkdownView::longTextLength);
-    show(answer);
-    const auto *box = view->findChild<QPlainTextEdit *>();
-    ASSERT_TRUE(box);
-    EXPECT_EQ(box->toPlainText(), source);
-    EXPECT_LE(box->document()->blockCount(), source.count(u'\n') / 64 + 1);
-    QPlainTextEdit &selectable = *view->findChild<QPlainTextEdit *>();
-    selectable.selectAll();
-    EXPECT_EQ(selectable.textCursor().selection().toPlainText(), source);
+    const QString source = u"<div>\n"_s + u"line\n"_s.repeated(3000) + u"</div>"_s;
+    show(source);
+    EXPECT_FALSE(view->findChild<QPlainTextEdit *>());
+    SafeMarkdownTextView *literal = textViewShowing(source);
+    ASSERT_TRUE(literal);
+    EXPECT_TRUE(QFontInfo(literal->document()->defaultFont()).fixedPitch());
+    EXPECT_LE(literal->document()->blockCount(), source.count(u'\n') / 64 + 1);
+    expectShownWhole(*literal);
+    literal->selectAll();
+    EXPECT_EQ(literal->textCursor().selection().toPlainText(), source);
 }
 
-TEST_F(SafeMarkdownViewDesktopTest, ALongTextKeepsItsEmphasisAndLinksInItsBox)
+TEST_F(SafeMarkdownViewDesktopTest, ALongTextKeepsItsEmphasisAndLinksInTheAnswersFlow)
 {
     const QString words = u"word "_s.repeated(1000);
-    show(u"*start* "_s + words + u"[site](https://example.com/a)"_s);
-    auto *box = view->findChild<SafeMarkdownLongTextView *>();
-    ASSERT_TRUE(box);
+    show(u"*start* "_s + words + u"[site](https://example.com/a)\n\nafter"_s);
     const QString shown = u"start "_s + words + u"site (example.com)"_s;
-    EXPECT_EQ(box->toPlainText(), shown);
-    QTextCursor cursor(box->document());
+    EXPECT_EQ(shownTextViews(), (QStringList {shown, u"after"_s}));
+    SafeMarkdownTextView *paragraph = view->findChild<SafeMarkdownTextView *>();
+    ASSERT_TRUE(paragraph);
+    expectShownWhole(*paragraph);
+    QTextCursor cursor(paragraph->document());
     cursor.setPosition(1);
     EXPECT_TRUE(cursor.charFormat().fontItalic());
 
-    // A click on the link, scrolled into view.
+    // A click on the link, at the end of the text.
     cursor.setPosition(int(shown.size()) - 8);
     EXPECT_EQ(cursor.charFormat().anchorHref(), u"https://example.com/a"_s);
-    box->setTextCursor(cursor);
-    box->ensureCursorVisible();
-    processPendingEvents();
-    const QPoint onLink = box->cursorRect(cursor).center();
-    QMouseEvent press(QEvent::MouseButtonPress, onLink, box->viewport()->mapToGlobal(onLink),
+    const QPoint onLink = paragraph->cursorRect(cursor).center();
+    QMouseEvent press(QEvent::MouseButtonPress, onLink, paragraph->viewport()->mapToGlobal(onLink),
         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, onLink, box->viewport()->mapToGlobal(onLink),
-        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(box->viewport(), &press);
-    QCoreApplication::sendEvent(box->viewport(), &release);
+    QMouseEvent release(QEvent::MouseButtonRelease, onLink,
+        paragraph->viewport()->mapToGlobal(onLink), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(paragraph->viewport(), &press);
+    QCoreApplication::sendEvent(paragraph->viewport(), &release);
     processPendingEvents();
     EXPECT_EQ(opener.openedURLs, QList<QUrl> {QUrl(u"https://example.com/a"_s)});
+}
+
+TEST_F(SafeMarkdownViewDesktopTest, AParagraphOverATableShowsEveryCellOfIt)
+{
+    QString answer = u"The figures, with *emphasis*:\n\n"
+                     u"| Quarter | Revenue | Costs | Margin |\n|---|---:|---:|---:|\n"_s;
+    QList<QStringList> rows {{u"Quarter"_s, u"Revenue"_s, u"Costs"_s, u"Margin"_s}};
+    for (int row = 1; row <= 12; ++row) {
+        answer += u"| Q%1 | %2 | %3 | %4 |\n"_s.arg(row).arg(row * 1000).arg(row * 700).arg(30);
+        rows.append(
+            {u"Q%1"_s.arg(row), QString::number(row * 1000), QString::number(row * 700), u"30"_s});
+    }
+    show(answer);
+    ASSERT_TRUE(textViewShowing(u"The figures, with emphasis:"_s));
+    const auto grids = view->findChildren<QGridLayout *>();
+    ASSERT_EQ(grids.size(), 1);
+    QList<QStringList> shownRows;
+    for (int gridRow = 0; gridRow < grids.front()->rowCount(); ++gridRow) {
+        // The divider under the header row.
+        if (gridRow == 1)
+            continue;
+        QStringList cells;
+        for (int column = 0; column < grids.front()->columnCount(); ++column) {
+            QLayoutItem *item = grids.front()->itemAtPosition(gridRow, column);
+            const auto *cell
+                = item ? qobject_cast<SafeMarkdownTextView *>(item->widget()) : nullptr;
+            cells.append(cell ? cell->toPlainText() : u"(none)"_s);
+        }
+        shownRows.append(cells);
+    }
+    EXPECT_EQ(shownRows, rows);
+}
+
+TEST_F(SafeMarkdownViewDesktopTest, SectionsOfHeadingsParagraphsAndListsShowEveryListAsItems)
+{
+    QString answer;
+    QStringList texts;
+    for (int section = 1; section <= 5; ++section) {
+        answer += u"## Section %1\n\nA paragraph with **strong** words.\n\n"_s.arg(section);
+        texts += {u"Section %1"_s.arg(section), u"A paragraph with strong words."_s};
+        for (int item = 1; item <= 5; ++item) {
+            answer += u"- item %1\n"_s.arg(item);
+            texts.append(u"item %1"_s.arg(item));
+        }
+        answer += u'\n';
+    }
+    show(answer);
+    EXPECT_EQ(shownTextViews(), texts);
+    // Each item's text stands beside its marker.
+    const auto textViews = view->findChildren<SafeMarkdownTextView *>();
+    for (const SafeMarkdownTextView *item : textViews.last(5)) {
+        SCOPED_TRACE(item->toPlainText().toStdString());
+        const QWidget *itemView = item->parentWidget()->parentWidget();
+        const auto *marker = itemView->findChild<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(marker);
+        EXPECT_EQ(marker->text(), u"•"_s);
+    }
+}
+
+TEST_F(SafeMarkdownViewDesktopTest, AnAnswerOfManyBlocksIsMadeInOrderOverTurnsOfTheEventLoop)
+{
+    QString answer;
+    QStringList paragraphs;
+    for (int paragraph = 0; paragraph < 600; ++paragraph) {
+        answer += u"paragraph %1\n\n"_s.arg(paragraph);
+        paragraphs.append(u"paragraph %1"_s.arg(paragraph));
+    }
+    const SafeMarkdownView made(SafeMarkdownDocument(answer), opener);
+    EXPECT_FALSE(made.isComplete());
+    show(answer);
+    // Neighbouring paragraphs share a text view, a block each.
+    EXPECT_EQ(shownTextViews().join(u'\n'), paragraphs.join(u'\n'));
+    EXPECT_LT(shownTextViews().size(), 600 / 10);
+}
+
+// A long text costs much to lay out: put into a scroll area, which measures it at the width of its
+// size hint before it shows, it is laid out at the width it is shown at only.
+TEST_F(SafeMarkdownViewDesktopTest, ALongTextIsLaidOutOnlyAtTheWidthItIsShownAt)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    area.resize(560, 300);
+    area.show();
+    processPendingEvents();
+    auto *content = new QWidget;
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(18, 18, 18, 18);
+    auto *text = new SafeMarkdownTextView(SafeMarkdownText(u"word "_s.repeated(2000)),
+        MainPageTypography::regular14(), SafeMarkdownTextView::Wrapping::wrap, content);
+    layout->addWidget(text);
+    QList<qreal> widths;
+    // The document is laid out again after every change of the width it is wrapped at.
+    QObject::connect(
+        text->document()->documentLayout(), &QAbstractTextDocumentLayout::update, text, [&] {
+            if (!widths.contains(text->document()->textWidth()))
+                widths.append(text->document()->textWidth());
+        });
+
+    area.setWidget(content);
+    ASSERT_TRUE(processEventsUntil([&] { return text->isVisible() && text->height() > 100; }));
+    processPendingEvents();
+    EXPECT_EQ(widths, QList<qreal> {qreal(area.viewport()->width() - 36)});
+    expectShownWhole(*text);
 }
 
 TEST_F(SafeMarkdownViewDesktopTest, AClickedLinkOpensOnlyWhenTheRuleAcceptsItAgain)
