@@ -7,6 +7,7 @@
 #include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QFontDatabase>
 #include <QFrame>
@@ -74,12 +75,44 @@ protected:
     }
 };
 
+// The focus ring of a scroll area whose content covers all of it, drawn by a child laid over the
+// content: shown only while the area shows its focus, and blind to the mouse.
+class ScrollAreaFocusRing final : public QWidget
+{
+public:
+    explicit ScrollAreaFocusRing(QScrollArea &area) : QWidget(&area), area(area)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+    // Takes the area's size and shows while the area shows its focus.
+    void follow()
+    {
+        setGeometry(area.rect());
+        setVisible(SidebarFocusAppearance::isVisible(area));
+        raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        SidebarFocusAppearance::draw(painter, area, rect());
+    }
+
+private:
+    QScrollArea &area;
+};
+
 // Scrolls its content sideways when it is wider than the view, and is as tall as the content,
-// plus the scroll bar only while one shows.
+// plus the scroll bar only while one shows. A Tab stop, so that the arrow keys scroll it.
 class SidewaysScrollArea final : public QScrollArea
 {
 public:
-    SidewaysScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
+    SidewaysScrollArea(QWidget *content, QWidget *parent)
+        : QScrollArea(parent), focusRing(new ScrollAreaFocusRing(*this))
     {
         setFrameShape(QFrame::NoFrame);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -109,9 +142,24 @@ protected:
     {
         QScrollArea::resizeEvent(event);
         fitHeight();
+        focusRing->follow();
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QScrollArea::focusInEvent(event);
+        focusRing->follow();
+    }
+
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QScrollArea::focusOutEvent(event);
+        focusRing->follow();
     }
 
 private:
+    ScrollAreaFocusRing *focusRing;
+
     void fitContent()
     {
         widget()->adjustSize();

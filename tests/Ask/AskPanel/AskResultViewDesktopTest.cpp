@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <variant>
 
 using namespace Quillo;
@@ -268,6 +269,15 @@ TEST_F(AskResultViewDesktopTest, TabWalksTheAnswersLinksAndCopyButtonsInReadingO
         }
         if (auto *push = qobject_cast<QAbstractButton *>(now))
             return push->text();
+        if (auto *area = qobject_cast<QScrollArea *>(now)) {
+            // Its focus ring is drawn over the code it scrolls.
+            const QColor edge = area->grab().toImage().pixelColor(1, area->height() / 2);
+            const QColor ring = area->palette().color(QPalette::Highlight);
+            EXPECT_LE(std::abs(edge.red() - ring.red()) + std::abs(edge.green() - ring.green())
+                    + std::abs(edge.blue() - ring.blue()),
+                24)
+                << edge.name().toStdString() << " where the ring is " << ring.name().toStdString();
+        }
         return QString::fromLatin1(now->metaObject()->className());
     };
     const auto press = [](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
