@@ -245,8 +245,9 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     // its own, closed with it, and a body that cannot be rewound: it reaches the server at most
     // once.
     std::unique_ptr<QNetworkAccessManager> ownManager;
-    QNetworkAccessManager *manager
-        = maySendAgain(request) ? configuration.ssl.keptAliveManager() : nullptr;
+    QNetworkAccessManager *manager = maySendAgain(request) && !request.takesLong
+        ? configuration.ssl.keptAliveManager()
+        : nullptr;
     std::optional<ConnectionTurns::Turn> turn;
     if (manager) {
         turn = co_await configuration.ssl.keptAliveTurns()->take(

@@ -56,6 +56,9 @@ struct CloudRequest
     // The longest reply body read: a reply announced or arriving longer is abandoned at once; a
     // success then fails, any other status is returned without its body.
     std::optional<qint64> maximumReplySize {};
+    // A read whose reply may take long (a recording) goes on a connection of its own, so that no
+    // other read waits its turn behind it.
+    bool takesLong = false;
 };
 
 struct CloudResponse
@@ -74,18 +77,18 @@ QUrl cloudURL(const QString &baseURL, QStringView route);
 CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArray body,
     std::chrono::milliseconds timeout, const std::optional<QString> &sessionToken);
 
-// Sends one request: a GET or HEAD without a body on the connection the configuration keeps alive
-// (sent again on a new connection if the server closed that one meanwhile), one such request at a
-// time unless the one under way takes longer than a second; any other on a connection of its own
-// that carries it at most once (with the configuration's sendBuffers, its body goes out once the
-// connection has a small send buffer, so that the body's progress follows the bytes leaving the
-// machine), which the configuration keeps alive afterwards for reads when it keeps none yet. No
-// cookies, no cache, no redirects followed
-// (a 3xx reply is the final reply). Fails with `timedOut` when the request's time-out passes on the
-// configuration's clock without a byte of the request or the reply moving, `invalidResponse` when
-// a successful reply's body is longer than the request allows, `unavailable` for any other
-// transport failure, or a Cancellation when `token` is stopped before the reply is returned (the
-// connection is then closed).
+// Sends one request. A GET or HEAD without a body goes on the connection the configuration keeps
+// alive (sent again on a new connection if the server closed that one meanwhile), one such
+// request at a time unless the one under way takes longer than a second; one that `takesLong`
+// goes on a connection of its own. Any other request goes on a connection of its own that carries
+// it at most once (with the configuration's sendBuffers, its body goes out once the connection has
+// a small send buffer, so that the body's progress follows the bytes leaving the machine). A
+// connection of its own is kept alive afterwards for reads when the configuration keeps none yet.
+// No cookies, no cache, no redirects followed (a 3xx reply is the final reply). Fails with
+// `timedOut` when the request's time-out passes on the configuration's clock without a byte of
+// the request or the reply moving, `invalidResponse` when a successful reply's body is longer than
+// the request allows, `unavailable` for any other transport failure, or a Cancellation when
+// `token` is stopped before the reply is returned (the connection is then closed).
 QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudRequest(
     CloudRequest request, CloudSessionConfiguration configuration, std::stop_token token);
 

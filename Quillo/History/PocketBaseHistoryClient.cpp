@@ -268,7 +268,8 @@ QCoro::Task<CloudHistoryResult<QByteArray>> PocketBaseHistoryClient::fetchAudio(
         .headers = {},
         .body = {},
         .timeout = timeout(0),
-        .maximumReplySize = maximumSize};
+        .maximumReplySize = maximumSize,
+        .takesLong = true};
     co_return co_await perform(std::move(request), stop);
 }
 
