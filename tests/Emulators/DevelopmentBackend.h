@@ -75,8 +75,8 @@ struct BackendReply
     // no length (unless the headers bring one) and counts as unanswered when the client leaves.
     enum class Endless { no, flood, stall };
     Endless endless = Endless::no;
-    // Answer only once this gate is open (then after `delay`); until then the head and blanks of
-    // a chunked body keep the request moving (a plain reply: no hang-up, not endless).
+    // The head and a blank of a chunked body every second go out at once; the body follows once
+    // this gate is open and `delay` has passed. For a plain reply: no hang-up, not endless.
     std::shared_ptr<ReplyGate> gate {};
 
     // With "Content-Type: application/json".
