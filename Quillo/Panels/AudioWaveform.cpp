@@ -3,7 +3,9 @@
 #include "Panels/FrameTicker.h"
 #include "Panels/VoiceBarSurface.h"
 
+#include <QBackingStore>
 #include <QPainter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +43,7 @@ AudioWaveform::AudioWaveform(const FrameTicker &ticker, QWidget *parent)
     // It lies inside the pill's fill and paints that fill itself, so that its frames repaint
     // only the waveform, not the pill and its shadow beneath.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // Painted within the tick: a posted update request would cost the event loop another turn
-    // for every frame.
-    connect(&ticker, &FrameTicker::tick, this, qOverload<>(&QWidget::repaint));
+    connect(&ticker, &FrameTicker::tick, this, &AudioWaveform::showFrame);
 }
 
 void AudioWaveform::setLevel(double newLevel)
@@ -52,9 +52,47 @@ void AudioWaveform::setLevel(double newLevel)
     level = newLevel;
 }
 
+void AudioWaveform::showFrame()
+{
+    // A frame is drawn straight into the window's backing store and sent to the display at once.
+    // The toolkit's paint cycle would first wait for the display to confirm that it has read the
+    // last frame's pixels of this rectangle: a round trip and two more wake-ups every frame, for
+    // pixels the display read when they were sent, a frame ago. Until the window is on screen
+    // with its backing store made, frames go through that cycle.
+    const QRegion shown = visibleRegion();
+    if (!isVisible() || shown.isEmpty())
+        return;
+    QWidget *const window = this->window();
+    QBackingStore *const store = backingStore();
+    QWindow *const handle = window->windowHandle();
+    const QRect area(mapTo(window, QPoint()), size());
+    QPaintDevice *const device
+        = store && handle && handle->isExposed() && QRect(QPoint(), store->size()).contains(area)
+        ? store->paintDevice()
+        : nullptr;
+    if (!device) {
+        // Painted within the tick: a posted update request would cost the event loop another
+        // turn for every frame.
+        repaint();
+        return;
+    }
+    {
+        QPainter painter(device);
+        painter.translate(area.topLeft());
+        painter.setClipRegion(shown);
+        draw(painter);
+    }
+    store->flush(shown.translated(area.topLeft()), handle);
+}
+
 void AudioWaveform::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
+    draw(painter);
+}
+
+void AudioWaveform::draw(QPainter &painter)
+{
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), VoiceBarSurface::fill());
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);

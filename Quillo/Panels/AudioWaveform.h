@@ -6,6 +6,8 @@
 
 #include <array>
 
+class QPainter;
+
 namespace Quillo {
 
 class FrameTicker;
@@ -40,6 +42,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Puts the frame of the ticker's time on screen.
+    void showFrame();
+    void draw(QPainter &painter);
     // The picture of a bar `height` high whose left edge lies `offsetStep` quarters of a pixel
     // into the picture's first column.
     const QImage &barPicture(int offsetStep, double height);

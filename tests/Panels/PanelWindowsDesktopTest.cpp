@@ -110,61 +110,99 @@ protected:
     }
 };
 
-// Counts the paint events a widget receives, and the rectangles they repaint.
-class RegionRecorder : public QObject
+// The colours of an image's pixels as stored, without their opacity: what the display shows of a
+// window, which it reads without compositing.
+QList<QRgb> storedColours(const QImage &image)
 {
-public:
-    explicit RegionRecorder(QWidget &widget) { widget.installEventFilter(this); }
-    QList<QRect> rects;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            rects.append(static_cast<QPaintEvent *>(event)->rect());
-        return false;
+    const QImage stored = image.format() == QImage::Format_RGB32
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QList<QRgb> colours;
+    for (int y = 0; y < stored.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(stored.constScanLine(y));
+        for (int x = 0; x < stored.width(); ++x)
+            colours.append(line[x] & RGB_MASK);
     }
-};
+    return colours;
+}
 
 // The waveform moves on its own timeline while it shows, 30 frames a second whether levels
-// arrive or not, each frame with the latest level and repainting only the waveform.
-TEST_F(PanelWindowsDesktopTest, TheWaveformRedrawsThirtyTimesASecondWhileShownAndOnlyItself)
+// arrive or not, each frame with the latest level. A frame goes to the screen without a widget's
+// paint cycle, and nowhere but the waveform that shows: the Ask bar's hidden one draws nothing.
+TEST_F(PanelWindowsDesktopTest, TheWaveformShowsThirtyFramesASecondOnScreenAndRepaintsNoWidget)
 {
     VoiceBarWindowController controller(*model, desktop, clock);
+    FloatingPanel &panel = controller.panel();
     setPhase(DictationPhase::listening());
     controller.showVoiceBar();
     clock.advance(200ms);
-    auto *waveform = controller.view().findChild<AudioWaveform *>();
+    auto *waveform = controller.view().findChild<ListeningPill *>()->findChild<AudioWaveform *>();
     ASSERT_NE(waveform, nullptr);
-    ASSERT_TRUE(processEventsUntil([&] { return controller.panel().windowHandle()->isExposed(); }));
+    ASSERT_TRUE(waveform->isVisible());
+    ASSERT_TRUE(processEventsUntil([&] { return panel.windowHandle()->isExposed(); }));
     processPendingEvents();
-    RegionRecorder frames(*waveform);
+    const auto onScreen = [&] {
+        return storedColours(panel.screen()->grabWindow(panel.winId()).toImage());
+    };
+    const auto drawn = [&] { return storedColours(panel.grab().toImage()); };
+    ASSERT_EQ(onScreen(), drawn());
+    PaintCounter frames(*waveform);
     PaintCounter pill(*controller.view().findChild<ListeningPill *>());
     PaintCounter bar(controller.view());
+    const auto paints = [&] { return frames.paints + pill.paints + bar.paints; };
 
+    QList<QRgb> previous = onScreen();
+    int changedFrames = 0;
     for (int frame = 1; frame <= 30; ++frame) {
+        const int paintsBefore = paints();
         clock.advance(FrameTicker::interval);
-        processPendingEvents();
-        ASSERT_EQ(frames.rects.size(), frame) << "no level, still a frame every 1/30 s";
+        ASSERT_EQ(paints(), paintsBefore) << "frame " << frame;
+        const QList<QRgb> shown = onScreen();
+        ASSERT_EQ(shown, drawn()) << "frame " << frame;
+        changedFrames += shown != previous;
+        previous = shown;
     }
+    EXPECT_GE(changedFrames, 25) << "no level, still a new frame every 1/30 s";
+
     // Levels faster than frames are drawn with the next frame, not each on its own.
     for (int level = 0; level < 5; ++level) {
         dictation->state().setAudioLevel(0.1 * level);
         processPendingEvents();
     }
-    EXPECT_EQ(frames.rects.size(), 30);
+    EXPECT_EQ(onScreen(), previous);
+    const int paintsBefore = paints();
     clock.advance(FrameTicker::interval);
-    processPendingEvents();
-    EXPECT_EQ(frames.rects.size(), 31);
-    for (const QRect &rect : frames.rects)
-        EXPECT_EQ(rect, waveform->rect());
-    EXPECT_EQ(pill.paints, 0) << "the pill and its shadow are not repainted for a frame";
-    EXPECT_EQ(bar.paints, 0);
+    EXPECT_EQ(paints(), paintsBefore);
+    EXPECT_EQ(onScreen(), drawn());
 
     controller.hideVoiceBar();
     clock.advance(200ms);
     processPendingEvents();
     EXPECT_FALSE(controller.view().isAnimating()) << "hidden, no timeline runs";
+}
+
+// A waveform that does not show puts no frame on its window, though the ticker it shares with a
+// shown one runs.
+TEST_F(PanelWindowsDesktopTest, AHiddenWaveformPutsNoFrameOnItsWindow)
+{
+    FrameTicker ticker(clock);
+    QWidget window;
+    window.setFixedSize(120, 40);
+    auto *shown = new AudioWaveform(ticker, &window);
+    shown->move(8, 7);
+    auto *hidden = new AudioWaveform(ticker, &window);
+    hidden->move(66, 7);
+    hidden->hide();
+    window.show();
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowHandle()->isExposed(); }));
+    processPendingEvents();
+    ticker.setRunning(true);
+    for (int frame = 1; frame <= 5; ++frame) {
+        clock.advance(FrameTicker::interval);
+        ASSERT_EQ(storedColours(window.screen()->grabWindow(window.winId()).toImage()),
+            storedColours(window.grab().toImage()))
+            << "frame " << frame;
+    }
 }
 
 TEST_F(PanelWindowsDesktopTest, WithoutCompositingTheBarShowsAndHidesAtOnce)
