@@ -119,8 +119,8 @@ HistoryView::HistoryView(HistoryStore &store, QWidget *parent)
              &HistoryStore::retentionChanged, &HistoryStore::loadedRetentionChanged,
              &HistoryStore::loadedRecordsChanged, &HistoryStore::playingRecordIDChanged,
              &HistoryStore::loadingRecordIDChanged})
-        connect(&store, signal, this, &HistoryView::scheduleRefresh);
-    connect(&store, &HistoryStore::recordChanged, this, &HistoryView::scheduleRefresh);
+        connect(&store, signal, this, [this] { nextRefresh.schedule(); });
+    connect(&store, &HistoryStore::recordChanged, this, [this] { nextRefresh.schedule(); });
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &HistoryView::refresh);
     refresh();
@@ -229,17 +229,9 @@ void HistoryView::confirmClearAll()
         store.clearAll();
 }
 
-void HistoryView::scheduleRefresh()
-{
-    if (refreshScheduled)
-        return;
-    refreshScheduled = true;
-    QMetaObject::invokeMethod(this, &HistoryView::refresh, Qt::QueuedConnection);
-}
-
 void HistoryView::refresh()
 {
-    refreshScheduled = false;
+    nextRefresh.refreshed();
     const HistoryCalendar calendar = HistoryCalendar::current();
     const HistoryPageContent content = HistoryPageContent::make(
         {

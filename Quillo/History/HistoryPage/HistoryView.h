@@ -1,6 +1,7 @@
 #pragma once
 
 #include "History/HistoryPage/HistoryPageContent.h"
+#include "Views/PageBlocks/NextTurnRefresh.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -49,9 +50,6 @@ protected:
 private:
     QWidget *makeSearchField();
     QWidget *makeEmptyState();
-    // The store publishes several values at the end of a sync: the page is derived once, on the
-    // next turn of the event loop, for all of them.
-    void scheduleRefresh();
     void refresh();
 
     HistoryStore &store;
@@ -69,7 +67,9 @@ private:
     QLabel *emptyTitle = nullptr;
     QLabel *emptyMessage = nullptr;
     HistoryListView *list = nullptr;
-    bool refreshScheduled = false;
+    // The store publishes several values at the end of a sync: the page is derived once, on the
+    // next turn of the event loop, for all of them.
+    NextTurnRefresh nextRefresh {*this, [this] { refresh(); }};
 };
 
 } // namespace Quillo

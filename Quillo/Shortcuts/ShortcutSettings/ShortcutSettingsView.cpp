@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,14 +68,14 @@ ShortcutSettingsView::ShortcutSettingsView(
     column->addWidget(escapeHint);
 
     connectPreferenceChange(
-        model, &DictationPreferences::shortcuts, this, &ShortcutSettingsView::scheduleRefresh);
+        model, &DictationPreferences::shortcuts, this, [this] { nextRefresh.schedule(); });
     connect(&model.accountSession(), &AccountSessionFlow::statusChanged, this,
-        &ShortcutSettingsView::scheduleRefresh);
+        [this] { nextRefresh.schedule(); });
     for (const auto signal :
         {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
-        connect(&model.dictationState(), signal, this, &ShortcutSettingsView::scheduleRefresh);
+        connect(&model.dictationState(), signal, this, [this] { nextRefresh.schedule(); });
     connect(
-        &model, &AppModel::canChangeSettingsChanged, this, &ShortcutSettingsView::scheduleRefresh);
+        &model, &AppModel::canChangeSettingsChanged, this, [this] { nextRefresh.schedule(); });
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &ShortcutSettingsView::refresh);
     refresh();
@@ -90,21 +89,12 @@ void ShortcutSettingsView::hideEvent(QHideEvent *event)
         recorder->stopRecording();
     // The global shortcuts resume even when a recorder went away while recording.
     model.setShortcutRecording(false);
-    scheduleRefresh();
-}
-
-void ShortcutSettingsView::scheduleRefresh()
-{
-    // A recorder may be telling what it recorded while the model publishes the result: it is
-    // given the result once it is done.
-    if (std::exchange(refreshScheduled, true))
-        return;
-    QTimer::singleShot(0, this, &ShortcutSettingsView::refresh);
+    nextRefresh.schedule();
 }
 
 void ShortcutSettingsView::refresh()
 {
-    refreshScheduled = false;
+    nextRefresh.refreshed();
     const ShortcutSettingsContent pane = ShortcutSettingsContent::make({
         .shortcuts = model.preferences().shortcuts,
         .askAnythingEnabled = model.askAnythingEnabled(),
@@ -306,7 +296,7 @@ void ShortcutSettingsView::placeInTabOrder(const ShortcutSettingsContent &pane)
 void ShortcutSettingsView::startAdding(ShortcutAction action)
 {
     adding = action;
-    scheduleRefresh();
+    nextRefresh.schedule();
 }
 
 ShortcutRecorderButton *ShortcutSettingsView::makeRecorder(
@@ -318,7 +308,7 @@ ShortcutRecorderButton *ShortcutSettingsView::makeRecorder(
             model.setShortcutRecording(recording);
             if (!index && !recording) {
                 adding.reset();
-                scheduleRefresh();
+                nextRefresh.schedule();
             }
         });
     connect(recorder, &ShortcutRecorderButton::shortcutOffered, this,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Shortcuts/ShortcutAction.h"
+#include "Views/PageBlocks/NextTurnRefresh.h"
 #include "Views/PageBlocks/ParkedFocus.h"
 
 #include <QPointer>
@@ -68,7 +69,6 @@ private:
         QPushButton *add;
     };
 
-    void scheduleRefresh();
     void refresh();
     RowControls makeRow(ShortcutAction action);
     void showRow(RowControls &controls, const ShortcutSettingsRow &row, bool editable);
@@ -91,7 +91,9 @@ private:
     QLabel *fnTiming;
     QuilloTextLabel *escapeHint;
     ParkedFocus parkedFocus {*this};
-    bool refreshScheduled = false;
+    // A recorder may be telling what it recorded while the model publishes the result: it is
+    // given the result once it is done, on the next turn of the event loop.
+    NextTurnRefresh nextRefresh {*this, [this] { refresh(); }};
 };
 
 } // namespace Quillo

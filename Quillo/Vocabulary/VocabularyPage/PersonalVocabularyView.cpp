@@ -149,7 +149,7 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
             &PersonalVocabularyStore::isMutatingChanged,
             &PersonalVocabularyStore::isUsingCacheChanged,
             &PersonalVocabularyStore::hasLoadedChanged, &PersonalVocabularyStore::errorChanged})
-        connect(&store, signal, this, &PersonalVocabularyView::scheduleRefresh);
+        connect(&store, signal, this, [this] { nextRefresh.schedule(); });
     connect(&store, &PersonalVocabularyStore::revisionChanged, this,
         &PersonalVocabularyView::handleRevisionChange);
     connect(&store, &PersonalVocabularyStore::errorChanged, this,
@@ -314,23 +314,9 @@ QWidget *PersonalVocabularyView::makeTermList(QWidget *parent)
     return section;
 }
 
-void PersonalVocabularyView::scheduleRefresh()
-{
-    if (std::exchange(refreshScheduled, true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // A refresh made meanwhile showed the store already.
-            if (refreshScheduled)
-                refresh();
-        },
-        Qt::QueuedConnection);
-}
-
 void PersonalVocabularyView::refresh()
 {
-    refreshScheduled = false;
+    nextRefresh.refreshed();
     m_content = PersonalVocabularyPageContent::make({
         .items = store.items(),
         .isRefreshing = store.isRefreshing(),
@@ -385,7 +371,7 @@ void PersonalVocabularyView::handleRevisionChange()
         editingID.reset();
         editingTerm.clear();
     }
-    scheduleRefresh();
+    nextRefresh.schedule();
 }
 
 void PersonalVocabularyView::handleStoreErrorChange()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Views/PageBlocks/NextTurnRefresh.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyPageContent.h"
 #include "Vocabulary/VocabularyPage/VocabularyImportPreparation.h"
 
@@ -74,9 +75,6 @@ private:
     QWidget *makeTransferStatus(QWidget *parent);
     QWidget *makeTermList(QWidget *parent);
     void refresh();
-    // One refresh on the next turn of the event loop, however many of the store's values
-    // changed in this one.
-    void scheduleRefresh();
     void handleRevisionChange();
     void handleStoreErrorChange();
     void prepareFileImport(const QString &path);
@@ -104,7 +102,9 @@ private:
     VocabularyImportPreparation preparation;
     QPointer<PersonalVocabularyImportPreviewView> sheet;
     PersonalVocabularyPageContent m_content;
-    bool refreshScheduled = false;
+    // One refresh on the next turn of the event loop, however many of the store's values
+    // changed in this one.
+    NextTurnRefresh nextRefresh {*this, [this] { refresh(); }};
 
     ActivityIndicator *preparingIndicator = nullptr;
     QToolButton *importMenu = nullptr;
