@@ -245,13 +245,13 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     // its own, closed with it, and a body that cannot be rewound: it reaches the server at most
     // once.
     std::unique_ptr<QNetworkAccessManager> ownManager;
-    QNetworkAccessManager *manager = maySendAgain(request) && !request.takesLong
-        ? configuration.ssl.keptAliveManager()
-        : nullptr;
+    QNetworkAccessManager *manager = nullptr;
     std::optional<ConnectionTurns::Turn> turn;
-    if (manager) {
-        turn = co_await configuration.ssl.keptAliveTurns()->take(
-            keptAlivePatience, *configuration.clock, token);
+    if (const auto keptAlive = maySendAgain(request) && !request.takesLong
+            ? configuration.ssl.keptAlive()
+            : std::nullopt) {
+        manager = &keptAlive->manager;
+        turn = co_await keptAlive->turns.take(keptAlivePatience, *configuration.clock, token);
         if (!turn)
             co_return Cancellation {};
     } else {

@@ -53,19 +53,16 @@ QSslConfiguration SharedTlsConfiguration::value() const
     return *state->configuration;
 }
 
-QNetworkAccessManager *SharedTlsConfiguration::keptAliveManager() const
+std::optional<SharedTlsConfiguration::KeptAlive> SharedTlsConfiguration::keptAlive() const
 {
     const std::lock_guard lock(state->managerMutex);
     if (!state->manager) {
         state->manager = makeNetworkAccessManager();
         state->turns = std::make_unique<ConnectionTurns>();
     }
-    return state->manager->thread() == QThread::currentThread() ? state->manager.get() : nullptr;
-}
-
-ConnectionTurns *SharedTlsConfiguration::keptAliveTurns() const
-{
-    return keptAliveManager() ? state->turns.get() : nullptr;
+    if (state->manager->thread() != QThread::currentThread())
+        return std::nullopt;
+    return KeptAlive {*state->manager, *state->turns};
 }
 
 void SharedTlsConfiguration::adoptAsKeptAlive(std::unique_ptr<QNetworkAccessManager> manager) const

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -30,15 +31,19 @@ public:
     // Any thread.
     QSslConfiguration value() const;
 
-    // The manager that keeps connections with these settings alive between requests, made by
-    // the first caller and kept while any copy lives; nullptr on any other thread than that
-    // first caller's. Qt sends a request again on a new connection when a kept-alive one turns
-    // out closed, so only requests that may reach the server twice go through it. It stores and
-    // sends no cookie, follows no redirect, keeps no HSTS list and leaves its replies to their
-    // caller.
-    QNetworkAccessManager *keptAliveManager() const;
-    // The turns of the kept-alive manager's requests, on its thread; nullptr on any other.
-    ConnectionTurns *keptAliveTurns() const;
+    // The manager that keeps connections with these settings alive between requests, and the
+    // turns its requests take.
+    struct KeptAlive
+    {
+        QNetworkAccessManager &manager;
+        ConnectionTurns &turns;
+    };
+    // The kept-alive manager, made by the first caller and kept while any copy lives; none on
+    // any other thread than that first caller's. Qt sends a request again on a new connection
+    // when a kept-alive one turns out closed, so only requests that may reach the server twice go
+    // through it. It stores and sends no cookie, follows no redirect, keeps no HSTS list and
+    // leaves its replies to their caller.
+    std::optional<KeptAlive> keptAlive() const;
     // Keeps `manager`, whose one request has just ended with a complete reply, as the kept-alive
     // manager when none has been made yet, so that the reads after a program's first write go
     // over that write's connection; otherwise `manager` goes.
