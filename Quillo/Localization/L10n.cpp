@@ -10,6 +10,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <memory>
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -84,7 +87,8 @@ struct LanguageTables
 struct LoadedTables
 {
     QMutex lock;
-    std::optional<LanguageTables> current;
+    // Shared with the lookups under way, so that a lookup copies no table.
+    std::shared_ptr<const LanguageTables> current;
 };
 
 LoadedTables &loadedTables()
@@ -102,18 +106,19 @@ LanguageTables readLanguageTables(const QString &directory, const QString &ident
         StringsTable::load(localizedTablePath(directory, u"en"_s).value_or(tablePath(directory)))};
 }
 
-LanguageTables languageTables(const QString &directory, const QString &identifier)
+std::shared_ptr<const LanguageTables> languageTables(
+    const QString &directory, const QString &identifier)
 {
     LoadedTables &loaded = loadedTables();
     {
         const QMutexLocker locker(&loaded.lock);
         if (loaded.current && loaded.current->directory == directory
             && loaded.current->identifier == identifier)
-            return *loaded.current;
+            return loaded.current;
     }
     // Read outside the lock: two threads may both read the tables of a new language, and either
     // result serves.
-    LanguageTables tables = readLanguageTables(directory, identifier);
+    auto tables = std::make_shared<const LanguageTables>(readLanguageTables(directory, identifier));
     const QMutexLocker locker(&loaded.lock);
     loaded.current = tables;
     return tables;
@@ -213,11 +218,11 @@ QString L10n::string(QStringView key)
     if (base.isEmpty())
         return keyText;
 
-    const LanguageTables tables = languageTables(base, localeIdentifier());
-    const std::optional<QString> localized = tables.language.value(keyText);
+    const auto tables = languageTables(base, localeIdentifier());
+    const std::optional<QString> localized = tables->language.value(keyText);
     if (localized && *localized != keyText)
         return *localized;
-    return tables.english.value(keyText).value_or(keyText);
+    return tables->english.value(keyText).value_or(keyText);
 }
 
 QString L10n::format(QStringView key, const QStringList &arguments)
