@@ -57,8 +57,9 @@ void AudioWaveform::showFrame()
     // A frame is drawn straight into the window's backing store and sent to the display at once.
     // The toolkit's paint cycle would first wait for the display to confirm that it has read the
     // last frame's pixels of this rectangle: a round trip and two more wake-ups every frame, for
-    // pixels the display read when they were sent, a frame ago. Until the window is on screen
-    // with its backing store made, frames go through that cycle.
+    // pixels the display read when they were sent, a frame ago. The backing store keeps the
+    // frame, so a later paint or exposure of the window shows it too. Until the window is on
+    // screen with its backing store made, frames go through that cycle.
     const QRegion shown = visibleRegion();
     if (!isVisible() || shown.isEmpty())
         return;

@@ -15,7 +15,8 @@ class FrameTicker;
 // The level meter of the listening pill: 13 white bars, 2 pixels wide and 1.25 apart, whose
 // heights follow the microphone level and ripple continuously, a wave travelling across the row,
 // so that the meter moves also in silence. It is redrawn at each frame of its ticker while it
-// shows, with the latest level, and repaints only its own rectangle. Each bar is drawn once per
+// shows, with the latest level, into its own rectangle of the window's backing store, which goes
+// to the display at once; no widget is repainted for a frame. Each bar is drawn once per
 // height (to an eighth of a pixel) and place within a pixel, and a frame copies those pictures;
 // they are kept while the waveform shows.
 class AudioWaveform : public QWidget
