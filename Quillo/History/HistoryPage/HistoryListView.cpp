@@ -45,7 +45,7 @@ HistoryListView::HistoryListView(QWidget *parent)
     // Its items have run by now (a chosen one runs as the menu hides): what came meanwhile shows.
     connect(menu, &QMenu::aboutToHide, this, [this] {
         if (replacement)
-            scheduleReplacement();
+            nextReplacement.schedule();
     });
     setObjectName(u"history.list"_s);
     setFrameShape(QFrame::NoFrame);
@@ -68,22 +68,13 @@ void HistoryListView::setSections(
 {
     replacement = Replacement {std::move(newSections), newCalendar};
     if (reportingRows > 0 || menu->isVisible())
-        scheduleReplacement();
+        nextReplacement.schedule();
     else
         applyReplacement();
 }
 
-void HistoryListView::scheduleReplacement()
-{
-    if (replacementScheduled)
-        return;
-    replacementScheduled = true;
-    QMetaObject::invokeMethod(this, &HistoryListView::replaceSections, Qt::QueuedConnection);
-}
-
 void HistoryListView::replaceSections()
 {
-    replacementScheduled = false;
     // The menu's rows stay until it closes.
     if (!menu->isVisible())
         applyReplacement();

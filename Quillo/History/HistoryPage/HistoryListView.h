@@ -2,6 +2,7 @@
 
 #include "History/HistoryPage/HistoryPageContent.h"
 #include "History/HistoryPage/HistoryRowContent.h"
+#include "Views/PageBlocks/NextTurnRefresh.h"
 
 #include <QAbstractScrollArea>
 #include <QList>
@@ -73,7 +74,6 @@ private:
         HistoryCalendar calendar;
     };
 
-    void scheduleReplacement();
     // On the turn scheduled, unless the menu is open.
     void replaceSections();
     void applyReplacement();
@@ -106,7 +106,7 @@ private:
     // The rows' menu, there while the list is.
     QMenu *menu;
     std::optional<Replacement> replacement;
-    bool replacementScheduled = false;
+    NextTurnRefresh nextReplacement {*this, [this] { replaceSections(); }};
     // Actions of rows being reported.
     int reportingRows = 0;
 };
