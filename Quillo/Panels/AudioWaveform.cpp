@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace Quillo {
@@ -22,6 +23,27 @@ constexpr int barPictureWidth = 3;
 // Bars are drawn to a quarter of a pixel across and an eighth of a pixel in height.
 constexpr int offsetSteps = 4;
 constexpr int heightSteps = 8;
+
+// Lays `picture` over `image` at `origin`, both premultiplied ARGB32 in device pixels: a
+// painter's source-over, to rounding, without a painter's set-up for a few hundred pixels.
+void layOver(QImage &image, QPoint origin, const QImage &picture)
+{
+    const QRect area = QRect(origin, picture.size()).intersected(image.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(y - origin.y()));
+        auto *to = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb top = from[x - origin.x()];
+            const uint kept = 255 - uint(qAlpha(top));
+            const QRgb below = to[x];
+            const auto channel = [kept](int over, int under) {
+                return over + int((uint(under) * kept + 127) / 255);
+            };
+            to[x] = qRgba(channel(qRed(top), qRed(below)), channel(qGreen(top), qGreen(below)),
+                channel(qBlue(top), qBlue(below)), channel(qAlpha(top), qAlpha(below)));
+        }
+    }
+}
 
 } // namespace
 
@@ -59,7 +81,9 @@ void AudioWaveform::showFrame()
     // last frame's pixels of this rectangle: a round trip and two more wake-ups every frame, for
     // pixels the display read when they were sent, a frame ago. The backing store keeps the
     // frame, so a later paint or exposure of the window shows it too. Until the window is on
-    // screen with its backing store made, frames go through that cycle.
+    // screen with its backing store made, frames go through that cycle. A waveform that shows
+    // whole is copied into the store's image row by row; one partly covered is painted through
+    // its visible region.
     const QRegion shown = visibleRegion();
     if (!isVisible() || shown.isEmpty())
         return;
@@ -77,30 +101,38 @@ void AudioWaveform::showFrame()
         repaint();
         return;
     }
-    {
+    composeFrame();
+    if (shown != QRegion(rect()) || !copyFrameInto(*device, area.topLeft())) {
         QPainter painter(device);
         painter.translate(area.topLeft());
         painter.setClipRegion(shown);
-        draw(painter);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(), framePicture);
     }
     store->flush(shown.translated(area.topLeft()), handle);
 }
 
 void AudioWaveform::paintEvent(QPaintEvent *)
 {
+    composeFrame();
     QPainter painter(this);
-    draw(painter);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPoint(), framePicture);
 }
 
-void AudioWaveform::draw(QPainter &painter)
+void AudioWaveform::composeFrame()
 {
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), VoiceBarSurface::fill());
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (barPictureRatio != devicePixelRatioF()) {
+    const qreal ratio = devicePixelRatioF();
+    if (barPictureRatio != ratio) {
         barPictures.clear();
-        barPictureRatio = devicePixelRatioF();
+        barPictureRatio = ratio;
     }
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (framePicture.size() != pixels || framePicture.devicePixelRatio() != ratio) {
+        framePicture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        framePicture.setDevicePixelRatio(ratio);
+    }
+    framePicture.fill(VoiceBarSurface::fill());
     const double time = ticker.time();
     const double rowWidth = multipliers.size() * barWidth + (multipliers.size() - 1) * barSpacing;
     double x = (width() - rowWidth) / 2;
@@ -108,15 +140,36 @@ void AudioWaveform::draw(QPainter &painter)
         const double height = barHeight(index, multipliers[index], level, time);
         const double left = std::round(x * offsetSteps) / offsetSteps;
         const double column = std::floor(left);
-        painter.drawImage(
-            QPointF(column, 0), barPicture(int((left - column) * offsetSteps), height));
+        layOver(framePicture, QPoint(int(std::lround(column * ratio)), 0),
+            barPicture(int((left - column) * offsetSteps), height));
         x += barWidth + barSpacing;
     }
+}
+
+bool AudioWaveform::copyFrameInto(QPaintDevice &device, QPoint windowPosition) const
+{
+    if (device.devType() != QInternal::Image)
+        return false;
+    auto &image = static_cast<QImage &>(device);
+    const QPointF position = QPointF(windowPosition) * framePicture.devicePixelRatio();
+    const QPoint origin = position.toPoint();
+    if (image.format() != framePicture.format()
+        || image.devicePixelRatio() != framePicture.devicePixelRatio()
+        || QPointF(origin) != position
+        || !image.rect().contains(QRect(origin, framePicture.size())))
+        return false;
+    const auto rowBytes = std::size_t(framePicture.width()) * sizeof(QRgb);
+    for (int y = 0; y < framePicture.height(); ++y) {
+        std::memcpy(image.scanLine(origin.y() + y) + std::size_t(origin.x()) * sizeof(QRgb),
+            framePicture.constScanLine(y), rowBytes);
+    }
+    return true;
 }
 
 void AudioWaveform::hideEvent(QHideEvent *)
 {
     barPictures.clear();
+    framePicture = QImage();
 }
 
 const QImage &AudioWaveform::barPicture(int offsetStep, double height)

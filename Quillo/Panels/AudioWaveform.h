@@ -6,8 +6,6 @@
 
 #include <array>
 
-class QPainter;
-
 namespace Quillo {
 
 class FrameTicker;
@@ -17,8 +15,9 @@ class FrameTicker;
 // so that the meter moves also in silence. It is redrawn at each frame of its ticker while it
 // shows, with the latest level, into its own rectangle of the window's backing store, which goes
 // to the display at once; no widget is repainted for a frame. Each bar is drawn once per
-// height (to an eighth of a pixel) and place within a pixel, and a frame copies those pictures;
-// they are kept while the waveform shows.
+// height (to an eighth of a pixel) and place within a pixel, and kept while the waveform shows; a
+// frame lays those pictures over the fill by hand, into a picture of its own that is copied into
+// the backing store.
 class AudioWaveform : public QWidget
 {
     Q_OBJECT
@@ -45,13 +44,19 @@ protected:
 private:
     // Puts the frame of the ticker's time on screen.
     void showFrame();
-    void draw(QPainter &painter);
+    // Draws the frame of the ticker's time into `framePicture`.
+    void composeFrame();
+    // Copies `framePicture` into the window's backing store image `device` with this widget at
+    // `windowPosition`, when the image takes its pixels as they are; false when it does not.
+    bool copyFrameInto(QPaintDevice &device, QPoint windowPosition) const;
     // The picture of a bar `height` high whose left edge lies `offsetStep` quarters of a pixel
     // into the picture's first column.
     const QImage &barPicture(int offsetStep, double height);
 
     const FrameTicker &ticker;
     double level = 0;
+    // The last frame, in device pixels; kept while the waveform shows.
+    QImage framePicture;
     QHash<int, QImage> barPictures;
     qreal barPictureRatio = 0;
 };

@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPaintEvent>
@@ -141,9 +142,8 @@ TEST_F(PanelWindowsDesktopTest, TheWaveformShowsThirtyFramesASecondOnScreenAndRe
     ASSERT_TRUE(waveform->isVisible());
     ASSERT_TRUE(processEventsUntil([&] { return panel.windowHandle()->isExposed(); }));
     processPendingEvents();
-    const auto onScreen = [&] {
-        return storedColours(panel.screen()->grabWindow(panel.winId()).toImage());
-    };
+    const auto onScreen
+        = [&] { return storedColours(panel.screen()->grabWindow(panel.winId()).toImage()); };
     const auto drawn = [&] { return storedColours(panel.grab().toImage()); };
     ASSERT_EQ(onScreen(), drawn());
     PaintCounter frames(*waveform);
@@ -202,6 +202,36 @@ TEST_F(PanelWindowsDesktopTest, AHiddenWaveformPutsNoFrameOnItsWindow)
         ASSERT_EQ(storedColours(window.screen()->grabWindow(window.winId()).toImage()),
             storedColours(window.grab().toImage()))
             << "frame " << frame;
+    }
+}
+
+// A widget laid over part of the waveform keeps its pixels, on screen and in the window's backing
+// store: frames reach only what shows.
+TEST_F(PanelWindowsDesktopTest, AWaveformPartlyCoveredDrawsOnlyWhatShows)
+{
+    FrameTicker ticker(clock);
+    QWidget window;
+    window.setFixedSize(80, 40);
+    auto *waveform = new AudioWaveform(ticker, &window);
+    waveform->move(8, 7);
+    auto *cover = new QWidget(&window);
+    cover->setAutoFillBackground(true);
+    cover->setPalette(QPalette(Qt::red));
+    cover->setGeometry(30, 0, 50, 40);
+    window.show();
+    ASSERT_TRUE(processEventsUntil([&] { return window.windowHandle()->isExposed(); }));
+    processPendingEvents();
+    ticker.setRunning(true);
+    for (int frame = 1; frame <= 5; ++frame) {
+        clock.advance(FrameTicker::interval);
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        ASSERT_EQ(storedColours(shown), storedColours(window.grab().toImage()))
+            << "frame " << frame;
+        ASSERT_EQ(shown.pixelColor(40, 20), QColor(Qt::red)) << "frame " << frame;
+        // What an exposure of the window would show.
+        const auto *stored = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
+        ASSERT_NE(stored, nullptr);
+        ASSERT_EQ(stored->pixelColor(40, 20), QColor(Qt::red)) << "frame " << frame;
     }
 }
 
