@@ -105,6 +105,64 @@ protected:
         return false;
     }
 
+    QToolButton *groupToggle(QStringView titleKey) const
+    {
+        for (QToolButton *candidate : view->findChildren<QToolButton *>()) {
+            if (candidate->text() == L10n::string(titleKey))
+                return candidate;
+        }
+        return nullptr;
+    }
+
+    // Which way the chevron at the leading edge of `toggle` points, as drawn: 1 to the right, -1
+    // to the left, 0 when none is found. Its rows' ink leans furthest out at its tip.
+    static int chevronDirection(QToolButton &toggle)
+    {
+        const QImage drawn = toggle.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int background = qGray(drawn.pixel(0, drawn.height() - 1));
+        const auto inked
+            = [&](int x, int y) { return std::abs(qGray(drawn.pixel(x, y)) - background) > 48; };
+        const auto columnInked = [&](int x) {
+            for (int y = 0; y < drawn.height(); ++y) {
+                if (inked(x, y))
+                    return true;
+            }
+            return false;
+        };
+        // The chevron's columns: from the leading edge to the gap before the title.
+        const bool rightToLeft = toggle.layoutDirection() == Qt::RightToLeft;
+        const int step = rightToLeft ? -1 : 1;
+        int x = rightToLeft ? drawn.width() - 1 : 0;
+        while (x >= 0 && x < drawn.width() && !columnInked(x))
+            x += step;
+        const int first = x;
+        while (x >= 0 && x < drawn.width() && columnInked(x))
+            x += step;
+        const int left = std::min(first, x - step);
+        const int right = std::max(first, x - step);
+        if (first < 0 || first >= drawn.width())
+            return 0;
+        // Mean ink column of each row, then of the top and middle rows.
+        QList<double> rowCentres;
+        for (int y = 0; y < drawn.height(); ++y) {
+            double sum = 0;
+            int count = 0;
+            for (int column = left; column <= right; ++column) {
+                if (inked(column, y)) {
+                    sum += column;
+                    ++count;
+                }
+            }
+            if (count > 0)
+                rowCentres.append(sum / count);
+        }
+        if (rowCentres.size() < 3)
+            return 0;
+        const double middle = rowCentres[rowCentres.size() / 2];
+        const double ends = (rowCentres.first() + rowCentres.last()) / 2;
+        return middle > ends + 0.5 ? 1 : middle < ends - 0.5 ? -1 : 0;
+    }
+
     QPushButton *button(QStringView key) const
     {
         for (QPushButton *candidate : view->findChildren<QPushButton *>()) {
@@ -321,11 +379,7 @@ TEST_F(AskResultViewDesktopTest, TheCollapsedGroupsAreDisclosuresForScreenReader
     show();
     for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
         SCOPED_TRACE(QString::fromUtf16(titleKey).toStdString());
-        QToolButton *toggle = nullptr;
-        for (QToolButton *candidate : view->findChildren<QToolButton *>()) {
-            if (candidate->text() == L10n::string(titleKey))
-                toggle = candidate;
-        }
+        QToolButton *toggle = groupToggle(titleKey);
         ASSERT_TRUE(toggle);
         QAccessibleInterface *read = QAccessible::queryAccessibleInterface(toggle);
         ASSERT_TRUE(read);
@@ -343,6 +397,37 @@ TEST_F(AskResultViewDesktopTest, TheCollapsedGroupsAreDisclosuresForScreenReader
     }
 }
 
+// A collapsed group's chevron points along the reading direction: to the right in English, to
+// the left in Arabic, also once the language changes under a shown view.
+TEST_F(AskResultViewDesktopTest, ACollapsedGroupsChevronPointsAlongTheReadingDirection)
+{
+    answerWith(AskResult {AskAction::answer, u"Yes."_s, {}});
+    show();
+    for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
+        SCOPED_TRACE(QString::fromUtf16(titleKey).toStdString());
+        QToolButton *toggle = groupToggle(titleKey);
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(chevronDirection(*toggle), 1);
+    }
+
+    useArabic();
+    for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
+        SCOPED_TRACE(QString::fromUtf16(titleKey).toStdString());
+        QToolButton *toggle = groupToggle(titleKey);
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(chevronDirection(*toggle), -1) << "after the language changed";
+    }
+
+    answerWith(AskResult {AskAction::answer, u"نعم."_s, {}});
+    show();
+    for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
+        SCOPED_TRACE(QString::fromUtf16(titleKey).toStdString());
+        QToolButton *toggle = groupToggle(titleKey);
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(chevronDirection(*toggle), -1) << "made in Arabic";
+    }
+}
+
 // A change of the interface language writes the answer's texts anew where they are: the focused
 // group keeps the focus and stays open, and the answer its scroll position.
 TEST_F(AskResultViewDesktopTest, ALanguageChangeKeepsTheFocusedGroupAndTheScrollPosition)
@@ -350,11 +435,7 @@ TEST_F(AskResultViewDesktopTest, ALanguageChangeKeepsTheFocusedGroupAndTheScroll
     answerWith(AskResult {AskAction::answer, answerMarkdown, {}});
     show(560, 360);
     ASSERT_TRUE(activateAndWait(*view));
-    QPointer<QToolButton> question;
-    for (QToolButton *candidate : view->findChildren<QToolButton *>()) {
-        if (candidate->text() == L10n::string(u"ask.question"))
-            question = candidate;
-    }
+    QPointer<QToolButton> question = groupToggle(u"ask.question");
     ASSERT_TRUE(question);
     question->setFocus(Qt::TabFocusReason);
     question->click();
