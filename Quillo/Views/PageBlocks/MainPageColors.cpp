@@ -36,6 +36,9 @@ const QColor &mainPageWarningColor()
 
 void setMainPageForeground(QWidget &widget, const QColor &colour)
 {
+    // The secondary role would draw the sheet's colour at half strength.
+    if (widget.foregroundRole() == QPalette::PlaceholderText)
+        widget.setForegroundRole(QPalette::WindowText);
     widget.setStyleSheet(u"color: rgba(%1, %2, %3, %4)"_s.arg(colour.red())
                              .arg(colour.green())
                              .arg(colour.blue())

@@ -15,8 +15,9 @@ const QColor &mainPageSubtleFill();
 // The orange of warnings and of what is missing (the platform's system orange).
 const QColor &mainPageWarningColor();
 
-// Gives `widget` and the widgets in it a text and symbol colour of their own. A label's colour
-// set in its palette does not survive the style's polish; a style sheet's does.
+// Gives `widget` and the widgets in it a text and symbol colour of their own, at full strength
+// also for a widget drawn in the secondary text role, which it leaves. A label's colour set in its
+// palette does not survive the style's polish; a style sheet's does.
 void setMainPageForeground(QWidget &widget, const QColor &colour);
 
 // The outline a card draws over itself, inside its own bounds so that selecting a card does not

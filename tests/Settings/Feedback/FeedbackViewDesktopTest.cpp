@@ -1,5 +1,6 @@
 #include "Settings/Feedback/FeedbackView.h"
 
+#include "Fakes/DrawnColours.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FolderFile.h"
 #include "Fakes/InMemoryPasteboard.h"
@@ -14,6 +15,7 @@
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
+#include "Views/PageBlocks/MainPageColors.h"
 
 #include <QApplication>
 #include <QFile>
@@ -133,7 +135,9 @@ TEST_F(FeedbackViewDesktopTest, TheCounterAndTheButtonsFollowTheTrimmedDescripti
         type(c.text);
         EXPECT_EQ(label(u"feedback.counter"_s)->text(), c.counter) << c.name;
         EXPECT_EQ(label(u"feedback.too_long"_s)->isVisible(), c.overLimit) << c.name;
-        EXPECT_EQ(label(u"feedback.counter"_s)->styleSheet().isEmpty(), !c.overLimit) << c.name;
+        EXPECT_EQ(mostSaturatedColour(*label(u"feedback.counter"_s)) == mainPageWarningColor(),
+            c.overLimit)
+            << c.name << ": in full orange past the limit, else grey";
         EXPECT_EQ(button(u"feedback.copy"_s)->isEnabled(), c.canSend) << c.name;
         EXPECT_EQ(button(u"feedback.submit"_s)->isEnabled(), c.canSend) << c.name;
     }

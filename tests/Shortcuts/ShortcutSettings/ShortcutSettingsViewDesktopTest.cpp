@@ -1,17 +1,20 @@
 #include "Shortcuts/ShortcutSettings/ShortcutSettingsView.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/DrawnColours.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/X11KeyEventTranslator.h"
 #include "Shortcuts/ShortcutSettings/ShortcutRecorderButton.h"
+#include "Views/PageBlocks/MainPageColors.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -228,6 +231,20 @@ TEST_F(ShortcutSettingsViewDesktopTest, TheFocusedControlKeepsTheFocusWhateverTh
     const QList<ShortcutRecorderButton *> shown = recorders();
     const QList<QAbstractButton *> removes = buttons(u"shortcuts.remove"_s);
     EXPECT_EQ(walked, (QList<QWidget *> {shown[0], removes[0], shown[1], removes[1], add.data()}));
+}
+
+// Signed out, the translation row says that it needs an account, in the full orange of a warning.
+TEST_F(ShortcutSettingsViewDesktopTest, SignedOutTheTranslationRowAsksForAnAccountInOrange)
+{
+    showPane();
+    QLabel *availability = nullptr;
+    for (QLabel *label : pane->findChildren<QLabel *>(u"shortcuts.availability"_s)) {
+        if (label->isVisible())
+            availability = label;
+    }
+    ASSERT_TRUE(availability);
+    EXPECT_EQ(availability->text(), L10n::string(u"shortcuts.translation.missing_key"));
+    EXPECT_EQ(mostSaturatedColour(*availability), mainPageWarningColor());
 }
 
 TEST_F(ShortcutSettingsViewDesktopTest, InArabic)
