@@ -284,7 +284,7 @@ HistorySaveResult HistoryStore::saveLocalRecord(const QString &text,
     if (exists.value())
         return HistorySaveResult::ignored;
     const TranscriptionRecord record(
-        sessionID, text, QDateTime::currentDateTimeUtc(), sourceApplication, metadata);
+        sessionID, text, collaborators.clock->now(), sourceApplication, metadata);
     if (const auto failure = database->insert(record)) {
         database->rollback();
         showError(formatted(u"error.history.save", failure->description));
@@ -389,7 +389,7 @@ HistorySaveResult HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &r
         showError(L10n::string(u"history.cloud.requires_account"));
         return HistorySaveResult::failed;
     }
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = collaborators.clock->now();
     const auto installationID
         = collaborators.identityStore->installationID(m_currentSession->userID);
     if (!installationID)

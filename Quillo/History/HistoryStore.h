@@ -70,7 +70,7 @@ public:
         QString environment;
         std::shared_ptr<ComputerNaming> computerName;
         AudioStreamPlayerFactory makePlayer;
-        // The retry's polls wait on its continuous time.
+        // Records are dated by its wall time; the retry's polls wait on its continuous time.
         Clock *clock = &SystemClock::shared();
     };
 

@@ -157,6 +157,7 @@ TEST_F(HistoryStoreTest, ALocalStoreOnDiskKeepsItsRecords)
         EXPECT_FALSE(store->isCloudBacked());
         EXPECT_EQ(
             store->saveLocalRecord(u"One"_s, u"Mail"_s, id, {}), HistorySaveResult::persisted);
+        clock.advance(std::chrono::seconds(1));
         EXPECT_EQ(store->saveLocalRecord(u"Two"_s, std::nullopt, QUuid::createUuid(), {}),
             HistorySaveResult::persisted);
         EXPECT_EQ(store->records()[0]->text, u"Two"_s);

@@ -1,6 +1,7 @@
 #include "MainWindow/HomePage/HomeView.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/ManualClock.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
@@ -31,7 +32,8 @@ protected:
         AppModelFixture::SetUp();
         HistoryStore::Options options;
         options.process.insert(u"XCTestConfigurationFilePath"_s, QString());
-        history = std::make_unique<HistoryStore>(options, HistoryStore::Collaborators {});
+        history = std::make_unique<HistoryStore>(
+            options, HistoryStore::Collaborators {.clock = &recordClock});
         navigation.openSettings = [this](std::optional<SettingsDestination> destination) {
             openedSettings.push_back(destination);
         };
@@ -71,10 +73,10 @@ protected:
     void save(const QString &text, int hour, int minute,
         const std::optional<TextProcessingMetadata> &metadata = {})
     {
+        const QDateTime at(QDate::currentDate(), QTime(hour, minute));
+        recordClock.advance(std::chrono::milliseconds(recordClock.now().msecsTo(at)));
         history->saveLocalRecord(
             text, u"Mail"_s, QUuid::createUuid(), metadata.value_or(TextProcessingMetadata {}));
-        history->records().first()->createdAt
-            = QDateTime(QDate::currentDate(), QTime(hour, minute));
         processPendingEvents();
     }
 
@@ -95,6 +97,8 @@ protected:
             view->grab().toImage(), u"MainWindow/HomePage/Screenshots"_s, name));
     }
 
+    // Dates the saved records: today, at the times a test gives, in order.
+    ManualClock recordClock;
     std::unique_ptr<HistoryStore> history;
     MainNavigationModel navigation;
     std::vector<std::optional<SettingsDestination>> openedSettings;
