@@ -303,6 +303,9 @@ TEST_F(TranslationViewDesktopTest, InArabicTheNativeNamesOfRightToLeftScriptsKee
                 u"اضغط اختصار الترجمة وتحدث بأي لغة: يُدرج ما قلته بـ%@."_s},
             {u"translation.change_shortcut"_s, u"تغيير الاختصار"_s},
             {u"shortcuts.translation.title"_s, u"الترجمة"_s},
+            {u"shortcuts.translation.detail"_s, u"تحدّث بأي لغة وأدرج الترجمة بلغتك المستهدفة."_s},
+            {u"shortcuts.key.right_ctrl"_s, u"Ctrl الأيمن"_s},
+            {u"shortcuts.key.left_shift"_s, u"Shift الأيسر"_s},
             {u"translation.search.placeholder"_s, u"ابحث عن لغة"_s}});
     L10n::setResourceDirectory(resources.path());
     model->setInterfaceLanguage(InterfaceLanguage::arabic);
