@@ -85,6 +85,8 @@ public:
 
     // Published state.
     const QList<Record> &records() const { return m_records; }
+    // The clock the records are dated by: the pages that show them read today from it.
+    const Clock &clock() const { return *collaborators.clock; }
     const std::optional<QString> &errorMessage() const { return m_errorMessage; }
     HistoryRetention retention() const { return m_retention; }
     bool isRefreshing() const { return m_isRefreshing; }

@@ -2,6 +2,7 @@
 
 #include "History/TranscriptionRecord.h"
 #include "Localization/L10n.h"
+#include "Support/Clock.h"
 #include "Support/Unicode.h"
 
 #include <unicode/udat.h>
@@ -73,9 +74,9 @@ private:
     UDateFormat *format = nullptr;
 };
 
-HistoryCalendar HistoryCalendar::current()
+HistoryCalendar HistoryCalendar::current(const Clock &clock)
 {
-    return {QDateTime::currentDateTime(), QTimeZone::systemTimeZone(), QLocale::system()};
+    return {clock.now().toLocalTime(), QTimeZone::systemTimeZone(), QLocale::system()};
 }
 
 HistoryRecords filteredHistoryRecords(
@@ -136,7 +137,8 @@ QList<HistoryDaySection> historyDaySections(
 }
 
 HistoryCalendarTexts::HistoryCalendarTexts(HistoryCalendar calendar)
-    : calendar(std::move(calendar)), today(this->calendar.now.toTimeZone(this->calendar.timeZone).date())
+    : calendar(std::move(calendar))
+    , today(this->calendar.now.toTimeZone(this->calendar.timeZone).date())
 { }
 
 HistoryCalendarTexts::~HistoryCalendarTexts() = default;
@@ -148,8 +150,8 @@ QString HistoryCalendarTexts::dayTitle(const QDate &day) const
     if (day == today.addDays(-1))
         return L10n::string(u"history.yesterday");
     if (!dateFormat)
-        dateFormat
-            = std::make_unique<const HistoryDateFormat>(u"yMMMd"_s, calendar.locale, QTimeZone::utc());
+        dateFormat = std::make_unique<const HistoryDateFormat>(
+            u"yMMMd"_s, calendar.locale, QTimeZone::utc());
     return (*dateFormat)(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
 }
 

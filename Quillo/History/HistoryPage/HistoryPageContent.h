@@ -15,6 +15,7 @@
 
 namespace Quillo {
 
+class Clock;
 class TranscriptionRecord;
 
 using HistoryRecords = QList<std::shared_ptr<TranscriptionRecord>>;
@@ -27,7 +28,8 @@ struct HistoryCalendar
     QTimeZone timeZone;
     QLocale locale;
 
-    static HistoryCalendar current();
+    // The user's calendar at `clock`'s present moment.
+    static HistoryCalendar current(const Clock &clock);
 };
 
 // The store's playback: the entry whose recording plays, and the one whose recording is on its

@@ -232,7 +232,7 @@ void HistoryView::confirmClearAll()
 void HistoryView::refresh()
 {
     nextRefresh.refreshed();
-    const HistoryCalendar calendar = HistoryCalendar::current();
+    const HistoryCalendar calendar = HistoryCalendar::current(store.clock());
     const HistoryPageContent content = HistoryPageContent::make(
         {
             .records = store.records(),

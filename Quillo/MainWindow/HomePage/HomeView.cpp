@@ -195,7 +195,7 @@ void HomeView::refresh()
             .askAnythingEnabled = model.askAnythingEnabled(),
             .records = historyStore.records(),
         },
-        HistoryCalendar::current());
+        HistoryCalendar::current(historyStore.clock()));
     header->setTitle(content.title);
     header->setSubtitle(content.instruction);
     for (qsizetype index = 0; index < tiles.size() && index < content.tiles.size(); ++index)

@@ -37,11 +37,6 @@ namespace {
 
 const QuilloAccountSession ada {u"token"_s, u"ada"_s, u"ada@example.com"_s, true, u"Ada"_s, u"A"_s};
 
-QDateTime at(int daysAgo, int hour, int minute)
-{
-    return QDateTime(QDate::currentDate().addDays(-daysAgo), QTime(hour, minute));
-}
-
 CloudHistoryRecord serverRecord(const QString &id, const QString &text, const QDateTime &when)
 {
     CloudHistoryRecord record;
@@ -60,6 +55,12 @@ CloudHistoryRecord serverRecord(const QString &id, const QString &text, const QD
 class HistoryViewDesktopTest : public HistoryPageFixture
 {
 protected:
+    // A time of day `daysAgo` days before the store's today.
+    QDateTime at(int daysAgo, int hour, int minute) const
+    {
+        return QDateTime(clock.now().toLocalTime().date().addDays(-daysAgo), QTime(hour, minute));
+    }
+
     void SetUp() override
     {
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
