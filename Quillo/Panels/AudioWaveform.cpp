@@ -84,8 +84,10 @@ void AudioWaveform::showFrame()
     // screen with its backing store made, frames go through that cycle. A waveform that shows
     // whole is copied into the store's image row by row; one partly covered is painted through
     // its visible region.
+    if (!isVisible())
+        return;
     const QRegion shown = visibleRegion();
-    if (!isVisible() || shown.isEmpty())
+    if (shown.isEmpty())
         return;
     QWidget *const window = this->window();
     QBackingStore *const store = backingStore();
