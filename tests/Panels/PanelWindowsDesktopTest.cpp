@@ -181,57 +181,43 @@ TEST_F(PanelWindowsDesktopTest, TheWaveformShowsThirtyFramesASecondOnScreenAndRe
     EXPECT_FALSE(controller.view().isAnimating()) << "hidden, no timeline runs";
 }
 
-// A waveform that does not show puts no frame on its window, though the ticker it shares with a
-// shown one runs.
-TEST_F(PanelWindowsDesktopTest, AHiddenWaveformPutsNoFrameOnItsWindow)
+// Frames reach only the waveform that shows, and only where it shows: a hidden waveform on the
+// same ticker draws nothing, and a widget laid over part of a shown one keeps its pixels, on
+// screen and in the window's backing store, which an exposure of the window shows.
+TEST_F(PanelWindowsDesktopTest, FramesReachOnlyTheWaveformThatShowsWhereItShows)
 {
-    FrameTicker ticker(clock);
-    QWidget window;
-    window.setFixedSize(120, 40);
-    auto *shown = new AudioWaveform(ticker, &window);
-    shown->move(8, 7);
-    auto *hidden = new AudioWaveform(ticker, &window);
-    hidden->move(66, 7);
-    hidden->hide();
-    window.show();
-    ASSERT_TRUE(processEventsUntil([&] { return window.windowHandle()->isExposed(); }));
-    processPendingEvents();
-    ticker.setRunning(true);
-    for (int frame = 1; frame <= 5; ++frame) {
-        clock.advance(FrameTicker::interval);
-        ASSERT_EQ(storedColours(window.screen()->grabWindow(window.winId()).toImage()),
-            storedColours(window.grab().toImage()))
-            << "frame " << frame;
-    }
-}
-
-// A widget laid over part of the waveform keeps its pixels, on screen and in the window's backing
-// store: frames reach only what shows.
-TEST_F(PanelWindowsDesktopTest, AWaveformPartlyCoveredDrawsOnlyWhatShows)
-{
-    FrameTicker ticker(clock);
-    QWidget window;
-    window.setFixedSize(80, 40);
-    auto *waveform = new AudioWaveform(ticker, &window);
-    waveform->move(8, 7);
-    auto *cover = new QWidget(&window);
-    cover->setAutoFillBackground(true);
-    cover->setPalette(QPalette(Qt::red));
-    cover->setGeometry(30, 0, 50, 40);
-    window.show();
-    ASSERT_TRUE(processEventsUntil([&] { return window.windowHandle()->isExposed(); }));
-    processPendingEvents();
-    ticker.setRunning(true);
-    for (int frame = 1; frame <= 5; ++frame) {
-        clock.advance(FrameTicker::interval);
-        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
-        ASSERT_EQ(storedColours(shown), storedColours(window.grab().toImage()))
-            << "frame " << frame;
-        ASSERT_EQ(shown.pixelColor(40, 20), QColor(Qt::red)) << "frame " << frame;
-        // What an exposure of the window would show.
-        const auto *stored = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
-        ASSERT_NE(stored, nullptr);
-        ASSERT_EQ(stored->pixelColor(40, 20), QColor(Qt::red)) << "frame " << frame;
+    for (const bool covered : {false, true}) {
+        SCOPED_TRACE(covered ? "partly covered" : "uncovered");
+        FrameTicker ticker(clock);
+        QWidget window;
+        window.setFixedSize(120, 40);
+        auto *shown = new AudioWaveform(ticker, &window);
+        shown->move(8, 7);
+        auto *hidden = new AudioWaveform(ticker, &window);
+        hidden->move(66, 7);
+        hidden->hide();
+        if (covered) {
+            auto *cover = new QWidget(&window);
+            cover->setAutoFillBackground(true);
+            cover->setPalette(QPalette(Qt::red));
+            cover->setGeometry(30, 0, 30, 40);
+        }
+        window.show();
+        ASSERT_TRUE(processEventsUntil([&] { return window.windowHandle()->isExposed(); }));
+        processPendingEvents();
+        ticker.setRunning(true);
+        for (int frame = 1; frame <= 5; ++frame) {
+            clock.advance(FrameTicker::interval);
+            const QImage onScreen = window.screen()->grabWindow(window.winId()).toImage();
+            ASSERT_EQ(storedColours(onScreen), storedColours(window.grab().toImage()))
+                << "frame " << frame;
+            if (!covered)
+                continue;
+            ASSERT_EQ(onScreen.pixelColor(40, 20), QColor(Qt::red)) << "frame " << frame;
+            const auto *stored = dynamic_cast<QImage *>(window.backingStore()->paintDevice());
+            ASSERT_NE(stored, nullptr);
+            ASSERT_EQ(stored->pixelColor(40, 20), QColor(Qt::red)) << "frame " << frame;
+        }
     }
 }
 

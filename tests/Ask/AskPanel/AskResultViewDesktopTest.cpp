@@ -401,31 +401,22 @@ TEST_F(AskResultViewDesktopTest, TheCollapsedGroupsAreDisclosuresForScreenReader
 // the left in Arabic, also once the language changes under a shown view.
 TEST_F(AskResultViewDesktopTest, ACollapsedGroupsChevronPointsAlongTheReadingDirection)
 {
+    const auto expectChevronsPoint = [this](int direction, const char *when) {
+        for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
+            QToolButton *toggle = groupToggle(titleKey);
+            ASSERT_TRUE(toggle) << when;
+            EXPECT_EQ(chevronDirection(*toggle), direction)
+                << when << ", " << QString::fromUtf16(titleKey).toStdString();
+        }
+    };
     answerWith(AskResult {AskAction::answer, u"Yes."_s, {}});
     show();
-    for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
-        SCOPED_TRACE(QString::fromUtf16(titleKey).toStdString());
-        QToolButton *toggle = groupToggle(titleKey);
-        ASSERT_TRUE(toggle);
-        EXPECT_EQ(chevronDirection(*toggle), 1);
-    }
-
+    expectChevronsPoint(1, "in English");
     useArabic();
-    for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
-        SCOPED_TRACE(QString::fromUtf16(titleKey).toStdString());
-        QToolButton *toggle = groupToggle(titleKey);
-        ASSERT_TRUE(toggle);
-        EXPECT_EQ(chevronDirection(*toggle), -1) << "after the language changed";
-    }
-
+    expectChevronsPoint(-1, "after the language changed");
     answerWith(AskResult {AskAction::answer, u"نعم."_s, {}});
     show();
-    for (const char16_t *titleKey : {u"ask.question", u"ask.original"}) {
-        SCOPED_TRACE(QString::fromUtf16(titleKey).toStdString());
-        QToolButton *toggle = groupToggle(titleKey);
-        ASSERT_TRUE(toggle);
-        EXPECT_EQ(chevronDirection(*toggle), -1) << "made in Arabic";
-    }
+    expectChevronsPoint(-1, "made in Arabic");
 }
 
 // A change of the interface language writes the answer's texts anew where they are: the focused
