@@ -142,8 +142,9 @@ TEST_F(PanelWindowsDesktopTest, TheWaveformShowsThirtyFramesASecondOnScreenAndRe
     ASSERT_TRUE(waveform->isVisible());
     ASSERT_TRUE(processEventsUntil([&] { return panel.windowHandle()->isExposed(); }));
     processPendingEvents();
-    const auto onScreen
-        = [&] { return storedColours(panel.screen()->grabWindow(panel.winId()).toImage()); };
+    const auto onScreen = [&] {
+        return storedColours(panel.screen()->grabWindow(panel.winId()).toImage());
+    };
     const auto drawn = [&] { return storedColours(panel.grab().toImage()); };
     ASSERT_EQ(onScreen(), drawn());
     PaintCounter frames(*waveform);

@@ -73,7 +73,7 @@ protected:
     void save(const QString &text, int hour, int minute,
         const std::optional<TextProcessingMetadata> &metadata = {})
     {
-        const QDateTime at(QDate::currentDate(), QTime(hour, minute));
+        const QDateTime at(recordClock.now().toLocalTime().date(), QTime(hour, minute));
         recordClock.advance(std::chrono::milliseconds(recordClock.now().msecsTo(at)));
         history->saveLocalRecord(
             text, u"Mail"_s, QUuid::createUuid(), metadata.value_or(TextProcessingMetadata {}));
@@ -97,7 +97,7 @@ protected:
             view->grab().toImage(), u"MainWindow/HomePage/Screenshots"_s, name));
     }
 
-    // Dates the saved records: today, at the times a test gives, in order.
+    // Dates the saved records and is the page's today: the times a test gives, in order.
     ManualClock recordClock;
     std::unique_ptr<HistoryStore> history;
     MainNavigationModel navigation;
