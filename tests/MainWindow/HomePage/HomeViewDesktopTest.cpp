@@ -3,6 +3,7 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/ShownTexts.h"
 #include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
 #include "Localization/L10n.h"
@@ -122,6 +123,9 @@ TEST_F(HomeViewDesktopTest, ReadyWithRecentDictationsAndItsLinks)
     ASSERT_EQ(view->findChildren<QWidget *>(u"home.recent.row"_s).size(), 2);
     reopenView();
     EXPECT_FALSE(shows(u"home.go_to_settings"_s));
+    const QStringList texts = shownTexts(*view);
+    EXPECT_TRUE(texts.contains(u"09:20"_s) && texts.contains(u"09:41"_s))
+        << "each dictation at the time the store's clock dated it";
     expectLooksLike(u"home-ready"_s);
 
     button(u"home.shortcuts.change-settings"_s)->click();
