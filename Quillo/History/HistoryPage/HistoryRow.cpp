@@ -32,8 +32,7 @@ void setCaptionColour(QWidget *widget, bool warns)
         setMainPageForeground(*widget, mainPageWarningColor());
         return;
     }
-    widget->setStyleSheet(QString());
-    widget->setForegroundRole(QPalette::PlaceholderText);
+    setMainPagePaletteForeground(*widget, QPalette::PlaceholderText);
 }
 
 QuilloTextLabel *caption(QWidget *parent)
@@ -207,7 +206,8 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
     if (content.retryButton && !retry) {
         retry = borderlessButton(this);
         retry->setObjectName(u"history.record.retry"_s);
-        connect(retry, &QToolButton::clicked, this, [this] { perform(HistoryRecordAction::retry); });
+        connect(
+            retry, &QToolButton::clicked, this, [this] { perform(HistoryRecordAction::retry); });
         actions->insertWidget(madeBefore({play}), retry);
     }
     if (retry) {

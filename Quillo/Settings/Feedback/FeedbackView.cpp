@@ -33,17 +33,6 @@ using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
-namespace {
-
-// Gives a label back the palette's text colour of `role`, dropping a colour of its own.
-void usePaletteColour(QLabel &label, QPalette::ColorRole role)
-{
-    label.setStyleSheet({});
-    label.setForegroundRole(role);
-}
-
-} // namespace
-
 FeedbackView::FeedbackView(FeedbackPresentation &presentation, QWidget *parent)
     : QWidget(parent), presentation(presentation)
 {
@@ -264,7 +253,7 @@ void FeedbackView::showState()
     if (content.isOverLimit)
         setMainPageForeground(*counter, mainPageWarningColor());
     else
-        usePaletteColour(*counter, QPalette::PlaceholderText);
+        setMainPagePaletteForeground(*counter, QPalette::PlaceholderText);
     warning->setVisible(content.isOverLimit);
     addButton->setEnabled(content.addEnabled);
     attachmentList->setVisible(content.showsAttachments);
@@ -275,7 +264,7 @@ void FeedbackView::showState()
     if (content.statusIsSuccess)
         setMainPageForeground(*status, brandGreen());
     else
-        usePaletteColour(*status, QPalette::WindowText);
+        setMainPagePaletteForeground(*status, QPalette::WindowText);
     copyButton->setEnabled(content.copyEnabled);
     progress->setVisible(content.showsProgress);
     submitButton->setText(

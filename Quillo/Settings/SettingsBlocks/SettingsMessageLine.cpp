@@ -33,8 +33,7 @@ void SettingsMessageLine::showMessage()
     if (shown) {
         setText(*message.text);
         if (message.isSuccess) {
-            setStyleSheet({});
-            setForegroundRole(QPalette::PlaceholderText);
+            setMainPagePaletteForeground(*this, QPalette::PlaceholderText);
         } else {
             setMainPageForeground(*this, mainPageWarningColor());
         }

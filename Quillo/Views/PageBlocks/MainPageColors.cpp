@@ -45,6 +45,12 @@ void setMainPageForeground(QWidget &widget, const QColor &colour)
                              .arg(colour.alpha()));
 }
 
+void setMainPagePaletteForeground(QWidget &widget, QPalette::ColorRole role)
+{
+    widget.setStyleSheet({});
+    widget.setForegroundRole(role);
+}
+
 void drawMainPageCardBorder(QPainter &painter, const QRectF &cardBounds, bool isSelected)
 {
     const qreal lineWidth = isSelected ? 1.5 : 1.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 class QPainter;
 class QRectF;
@@ -19,6 +20,8 @@ const QColor &mainPageWarningColor();
 // also for a widget drawn in the secondary text role, which it leaves. A label's colour set in its
 // palette does not survive the style's polish; a style sheet's does.
 void setMainPageForeground(QWidget &widget, const QColor &colour);
+// Takes back a colour given by setMainPageForeground: `widget` draws in its palette's `role`.
+void setMainPagePaletteForeground(QWidget &widget, QPalette::ColorRole role);
 
 // The outline a card draws over itself, inside its own bounds so that selecting a card does not
 // change its size: a rounded rectangle of radius 14, 1.5 pixels of brand blue when selected,
