@@ -1,6 +1,7 @@
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/DrawnColours.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsPresentation.h"
 #include "Views/PageBlocks/MainPageColors.h"
@@ -104,6 +105,18 @@ TEST_F(SettingsMessageLineDesktopTest, ShowsTheMessageOnlyWhereItIsRoutedAndTake
                 .rgb());
         EXPECT_GT(below->y(), line->y());
     }
+}
+
+// A failure after a success on the same line is drawn in the full orange of a warning.
+TEST_F(SettingsMessageLineDesktopTest, AFailureAfterASuccessIsDrawnInFullOrange)
+{
+    SettingsMessageLine *line = showPane();
+    presentation.setMessageDestination(SettingsDestination::audio);
+    report(true);
+    report(false);
+    processPendingEvents();
+    ASSERT_EQ(line->text(), L10n::string(u"settings.message.end_before_microphone"));
+    EXPECT_EQ(mostSaturatedColour(*line), mainPageWarningColor());
 }
 
 TEST_F(SettingsMessageLineDesktopTest, ALongMessageWrapsAndPushesTheItemsBelowDown)
