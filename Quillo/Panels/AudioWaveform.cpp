@@ -20,21 +20,28 @@ constexpr double barWidth = 2;
 constexpr double barSpacing = 1.25;
 // A bar's picture is as wide as the bar and its left edge's greatest offset into its first column.
 constexpr int barPictureWidth = 3;
-// Bars are drawn to a quarter of a pixel across and an eighth of a pixel in height.
-constexpr int offsetSteps = 4;
-constexpr int heightSteps = 8;
 
-// Lays `picture` over `image` at `origin`, both premultiplied ARGB32 in device pixels: a
-// painter's source-over, to rounding, without a painter's set-up for a few hundred pixels.
-void layOver(QImage &image, QPoint origin, const QImage &picture)
+// Lays `picture`, `size` pixels row by row, over `image` at `origin`, both premultiplied ARGB32
+// in device pixels: a painter's source-over, to rounding, without a painter's set-up for a few
+// hundred pixels. Most of a bar's pixels are clear or opaque, which take no arithmetic.
+void layOver(QImage &image, QPoint origin, const QRgb *picture, QSize size)
 {
-    const QRect area = QRect(origin, picture.size()).intersected(image.rect());
+    const QRect area = QRect(origin, size).intersected(image.rect());
+    const qsizetype imageStride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    QRgb *const pixels = reinterpret_cast<QRgb *>(image.bits());
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto *from = reinterpret_cast<const QRgb *>(picture.constScanLine(y - origin.y()));
-        auto *to = reinterpret_cast<QRgb *>(image.scanLine(y));
+        const QRgb *const from = picture + qsizetype(y - origin.y()) * size.width();
+        QRgb *const to = pixels + y * imageStride;
         for (int x = area.left(); x <= area.right(); ++x) {
             const QRgb top = from[x - origin.x()];
-            const uint kept = 255 - uint(qAlpha(top));
+            const uint alpha = uint(qAlpha(top));
+            if (alpha == 0)
+                continue;
+            if (alpha == 255) {
+                to[x] = top;
+                continue;
+            }
+            const uint kept = 255 - alpha;
             const QRgb below = to[x];
             const auto channel = [kept](int over, int under) {
                 return over + int((uint(under) * kept + 127) / 255);
@@ -54,7 +61,7 @@ double AudioWaveform::barHeight(int index, double multiplier, double level, doub
     // sine would reduce it by its slow exact path at every bar of every frame.
     const double phase = std::fmod(9 * time, 2 * std::numbers::pi);
     const double ripple = 0.78 + 0.22 * std::sin(0.72 * index + phase);
-    return std::min(multiplier * gain * 19 * ripple + 4, 23.0);
+    return std::min(multiplier * gain * 19 * ripple + 4, double(tallestBar));
 }
 
 AudioWaveform::AudioWaveform(const FrameTicker &ticker, QWidget *parent)
@@ -126,7 +133,7 @@ void AudioWaveform::composeFrame()
 {
     const qreal ratio = devicePixelRatioF();
     if (barPictureRatio != ratio) {
-        barPictures.clear();
+        barPictures.reset();
         barPictureRatio = ratio;
     }
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -142,8 +149,8 @@ void AudioWaveform::composeFrame()
         const double height = barHeight(index, multipliers[index], level, time);
         const double left = std::round(x * offsetSteps) / offsetSteps;
         const double column = std::floor(left);
-        layOver(framePicture, QPoint(int(std::lround(column * ratio)), 0),
-            barPicture(int((left - column) * offsetSteps), height));
+        const QRgb *const picture = barPicture(int((left - column) * offsetSteps), height);
+        layOver(framePicture, QPoint(int(std::lround(column * ratio)), 0), picture, barPictureSize);
         x += barWidth + barSpacing;
     }
 }
@@ -170,21 +177,33 @@ bool AudioWaveform::copyFrameInto(QPaintDevice &device, QPoint windowPosition) c
 
 void AudioWaveform::hideEvent(QHideEvent *)
 {
-    barPictures.clear();
+    barPictures.reset();
     framePicture = QImage();
 }
 
-const QImage &AudioWaveform::barPicture(int offsetStep, double height)
+const QRgb *AudioWaveform::barPicture(int offsetStep, double height)
 {
-    const int steps = int(std::lround(height * heightSteps));
-    QImage &picture = barPictures[steps * offsetSteps + offsetStep];
-    if (!picture.isNull())
+    if (!barPictures) {
+        barPictureSize = QSize(barPictureWidth, this->height()) * barPictureRatio;
+        // Left uninitialised: the pages of pictures never drawn are never touched.
+        barPictures.reset(new QRgb[std::size_t(barPictureCount)
+            * std::size_t(barPictureSize.width()) * std::size_t(barPictureSize.height())]);
+        drawnBarPictures.reset();
+    }
+    const int steps
+        = std::clamp(int(std::lround(height * heightSteps)), 0, tallestBar * heightSteps);
+    const int index = steps * offsetSteps + offsetStep;
+    QRgb *const picture
+        = barPictures.get() + qsizetype(index) * barPictureSize.width() * barPictureSize.height();
+    if (drawnBarPictures.test(std::size_t(index)))
         return picture;
-    picture = QImage(QSize(barPictureWidth, this->height()) * barPictureRatio,
+    drawnBarPictures.set(std::size_t(index));
+    QImage image(reinterpret_cast<uchar *>(picture), barPictureSize.width(),
+        barPictureSize.height(), barPictureSize.width() * qsizetype(sizeof(QRgb)),
         QImage::Format_ARGB32_Premultiplied);
-    picture.setDevicePixelRatio(barPictureRatio);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
+    image.setDevicePixelRatio(barPictureRatio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);

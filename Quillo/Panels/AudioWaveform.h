@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QHash>
 #include <QImage>
 #include <QWidget>
 
 #include <array>
+#include <bitset>
+#include <memory>
 
 namespace Quillo {
 
@@ -15,9 +16,9 @@ class FrameTicker;
 // so that the meter moves also in silence. It is redrawn at each frame of its ticker while it
 // shows, with the latest level, into its own rectangle of the window's backing store, which goes
 // to the display at once; no widget is repainted for a frame. Each bar is drawn once per
-// height (to an eighth of a pixel) and place within a pixel, and kept while the waveform shows; a
-// frame lays those pictures over the fill by hand, into a picture of its own that is copied into
-// the backing store.
+// height (to an eighth of a pixel) and place within a pixel, and kept while the waveform shows,
+// all pictures in one block of memory; a frame lays those pictures over the fill by hand, into a
+// picture of its own that is copied into the backing store.
 class AudioWaveform : public QWidget
 {
     Q_OBJECT
@@ -42,6 +43,12 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Bars are drawn to a quarter of a pixel across and an eighth of a pixel in height.
+    static constexpr int offsetSteps = 4;
+    static constexpr int heightSteps = 8;
+    static constexpr int tallestBar = 23;
+    static constexpr int barPictureCount = (tallestBar * heightSteps + 1) * offsetSteps;
+
     // Puts the frame of the ticker's time on screen.
     void showFrame();
     // Draws the frame of the ticker's time into `framePicture`.
@@ -50,14 +57,18 @@ private:
     // `windowPosition`, when the image takes its pixels as they are; false when it does not.
     bool copyFrameInto(QPaintDevice &device, QPoint windowPosition) const;
     // The picture of a bar `height` high whose left edge lies `offsetStep` quarters of a pixel
-    // into the picture's first column.
-    const QImage &barPicture(int offsetStep, double height);
+    // into the picture's first column: `barPictureSize` premultiplied ARGB pixels, row by row.
+    const QRgb *barPicture(int offsetStep, double height);
 
     const FrameTicker &ticker;
     double level = 0;
     // The last frame, in device pixels; kept while the waveform shows.
     QImage framePicture;
-    QHash<int, QImage> barPictures;
+    // Every bar picture, in device pixels, one after another; each is drawn when first needed.
+    // A frame reads a few pages of memory, where pictures of their own would scatter its reads.
+    std::unique_ptr<QRgb[]> barPictures;
+    std::bitset<barPictureCount> drawnBarPictures;
+    QSize barPictureSize;
     qreal barPictureRatio = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <pulse/stream.h>
 #include <pulse/timeval.h>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono_literals;
@@ -296,10 +297,12 @@ void PulseAudioMicrophoneStream::streamStateChanged(pa_stream *stream, void *sel
     }
 }
 
-void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t, void *self)
+void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t readable, void *self)
 {
     auto *microphone = static_cast<PulseAudioMicrophoneStream *>(self);
-    while (pa_stream_readable_size(stream) > 0) {
+    // Every call into libpulse checks for a fork with a system call: the bytes announced are taken
+    // without asking again how many are left. More arriving meanwhile brings another call.
+    while (readable > 0) {
         const void *data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
@@ -309,6 +312,7 @@ void PulseAudioMicrophoneStream::streamReadable(pa_stream *stream, size_t, void 
             microphone->handler(
                 static_cast<const qint16 *>(data), qsizetype(bytes / sizeof(qint16)));
         pa_stream_drop(stream);
+        readable -= std::min(bytes, readable);
     }
 }
 
