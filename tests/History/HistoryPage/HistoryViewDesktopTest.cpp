@@ -1,5 +1,6 @@
 #include "History/HistoryPage/HistoryView.h"
 
+#include "Fakes/DrawnColours.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FocusInView.h"
 #include "Fakes/HistoryPageFixture.h"
@@ -9,6 +10,7 @@
 #include "History/HistoryPage/HistoryRow.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageHeader.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/WindowScope/AppFocusScope.h"
@@ -29,6 +31,8 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -617,6 +621,41 @@ TEST_F(HistoryViewDesktopTest, ASelectionInARowSurvivesRetriesAndSyncs)
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
     processPendingEvents();
     EXPECT_TRUE(stillSelected()) << "lost at a sync";
+}
+
+// A record that fails again after a retry warns in the full orange, though its captions were
+// grey while it waited.
+TEST_F(HistoryViewDesktopTest, ARecordFailingAgainAfterARetryWarnsInFullOrange)
+{
+    serveTwoDays();
+    client->server[0].sourceApplication = u"Messages"_s;
+    client->retrySteps = {CloudHistoryStatus::processing, CloudHistoryStatus::failed};
+    makeStore(true);
+    showView();
+    HistoryRow *row = rowShowing(client->server[0].text);
+    ASSERT_TRUE(row);
+    row->findChild<QToolButton *>(u"history.record.retry"_s)->click();
+    processPendingEvents();
+    ASSERT_EQ(store->records()[0]->cloudStatus, u"queued"_s);
+    for (int poll = 0; poll < 2; ++poll) {
+        clock.advance(HistoryStore::retryPollInterval);
+        processPendingEvents();
+    }
+
+    ASSERT_EQ(store->records()[0]->cloudStatus, u"failed"_s);
+    const QColor orange = mainPageWarningColor();
+    for (const QString &name : {u"history.record.source"_s, u"history.record.state"_s}) {
+        SCOPED_TRACE(qPrintable(name));
+        auto *caption = row->findChild<QWidget *>(name);
+        ASSERT_TRUE(caption && caption->isVisible());
+        // Small glyphs cover few whole pixels: the drawn colour is the orange to a few units,
+        // where half strength would be far paler.
+        const QColor drawn = mostSaturatedColour(*caption);
+        EXPECT_LE(std::abs(drawn.red() - orange.red()) + std::abs(drawn.green() - orange.green())
+                + std::abs(drawn.blue() - orange.blue()),
+            8)
+            << qPrintable(drawn.name());
+    }
 }
 
 // A record's text sits at the page's trailing edge when it is right-to-left, else at its leading
