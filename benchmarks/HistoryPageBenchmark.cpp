@@ -98,12 +98,12 @@ double longestStretchMilliseconds(
             stretchStart = clock.nsecsElapsed();
         busy = true;
     });
-    const auto blocking = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock,
-        [&] {
-            if (busy)
-                longest = std::max(longest, clock.nsecsElapsed() - stretchStart);
-            busy = false;
-        });
+    const auto blocking
+        = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
+              if (busy)
+                  longest = std::max(longest, clock.nsecsElapsed() - stretchStart);
+              busy = false;
+          });
     clock.start();
     start();
     QEventLoop loop;
@@ -224,10 +224,10 @@ int main(int argc, char **argv)
     std::printf("  one keystroke with the list redrawn:     %s\n", keystroke.median().constData());
     std::printf("  the page shown from scratch:             %s\n", shown.median().constData());
     std::printf("  longest interface-thread stretch, the page shown and its sync answered:\n");
-    std::printf("    over the history read:   median %.2f ms, max %.2f ms\n",
-        median(shownOverRead), *std::max_element(shownOverRead.begin(), shownOverRead.end()));
-    std::printf("    right after signing in:  median %.2f ms, max %.2f ms\n",
-        median(shownAtSignIn), *std::max_element(shownAtSignIn.begin(), shownAtSignIn.end()));
+    std::printf("    over the history read:   median %.2f ms, max %.2f ms\n", median(shownOverRead),
+        *std::max_element(shownOverRead.begin(), shownOverRead.end()));
+    std::printf("    right after signing in:  median %.2f ms, max %.2f ms\n", median(shownAtSignIn),
+        *std::max_element(shownAtSignIn.begin(), shownAtSignIn.end()));
     std::printf("  resident memory added by the open page:  %.1f MiB\n", added);
     return 0;
 }

@@ -137,7 +137,8 @@ QList<HistoryDaySection> historyDaySections(
 }
 
 HistoryCalendarTexts::HistoryCalendarTexts(HistoryCalendar calendar)
-    : calendar(std::move(calendar)), today(this->calendar.now.toTimeZone(this->calendar.timeZone).date())
+    : calendar(std::move(calendar))
+    , today(this->calendar.now.toTimeZone(this->calendar.timeZone).date())
 { }
 
 HistoryCalendarTexts::~HistoryCalendarTexts() = default;
@@ -149,8 +150,8 @@ QString HistoryCalendarTexts::dayTitle(const QDate &day) const
     if (day == today.addDays(-1))
         return L10n::string(u"history.yesterday");
     if (!dateFormat)
-        dateFormat
-            = std::make_unique<const HistoryDateFormat>(u"yMMMd"_s, calendar.locale, QTimeZone::utc());
+        dateFormat = std::make_unique<const HistoryDateFormat>(
+            u"yMMMd"_s, calendar.locale, QTimeZone::utc());
     return (*dateFormat)(QDateTime(day, QTime(12, 0), QTimeZone::utc()));
 }
 

@@ -206,8 +206,7 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
     if (content.retryButton && !retry) {
         retry = borderlessButton(this);
         retry->setObjectName(u"history.record.retry"_s);
-        connect(
-            retry, &QToolButton::clicked, this, [this] { perform(HistoryRecordAction::retry); });
+        connect(retry, &QToolButton::clicked, this, [this] { perform(HistoryRecordAction::retry); });
         actions->insertWidget(madeBefore({play}), retry);
     }
     if (retry) {

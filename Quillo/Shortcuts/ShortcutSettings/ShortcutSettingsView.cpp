@@ -74,7 +74,8 @@ ShortcutSettingsView::ShortcutSettingsView(
     for (const auto signal :
         {&DictationState::phaseChanged, &DictationState::askConsentPresentedChanged})
         connect(&model.dictationState(), signal, this, [this] { nextRefresh.schedule(); });
-    connect(&model, &AppModel::canChangeSettingsChanged, this, [this] { nextRefresh.schedule(); });
+    connect(
+        &model, &AppModel::canChangeSettingsChanged, this, [this] { nextRefresh.schedule(); });
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &ShortcutSettingsView::refresh);
     refresh();
@@ -112,8 +113,9 @@ void ShortcutSettingsView::refresh()
     reset->setText(L10n::string(u"shortcuts.reset_all"));
     reset->setEnabled(pane.resetEnabled);
     for (auto &[action, controls] : rows) {
-        const auto shows
-            = [action = action](const ShortcutSettingsRow &row) { return row.action == action; };
+        const auto shows = [action = action](const ShortcutSettingsRow &row) {
+            return row.action == action;
+        };
         controls.box->setVisible(std::ranges::any_of(pane.rows, shows));
     }
     for (const ShortcutSettingsRow &row : pane.rows) {
