@@ -90,9 +90,9 @@ std::shared_ptr<RecordingStartupContext> RecordingPipeline::prepare(
             const auto startedAt = pipeline->services.clock->uptime();
             const auto startup = weakStartup.lock();
             const AudioChunkHandler fanOutChunk
-                = [pipeline, realtimeClient, archive = startup->archive, startupID](
-                      const AudioChunk &chunk) {
-                      fanOut(chunk, pipeline, realtimeClient, archive, startupID);
+                = [pipeline, realtimeClient, archive = startup->archive, startupID,
+                      clock = pipeline->services.clock](const AudioChunk &chunk) {
+                      fanOut(chunk, pipeline, realtimeClient, archive, startupID, *clock);
                   };
             const auto failure = co_await audioCapture->start(fanOutChunk);
             // A stop meanwhile has ended the start and restored the system audio.
@@ -151,17 +151,20 @@ void RecordingPipeline::release()
 void RecordingPipeline::stopCapture()
 {
     services.audioCapture->stop();
+    // The chunks captured so far reach the client before anything else is asked of it.
+    services.clock->makeWaitingCalls();
     services.systemAudio->restore();
 }
 
 void RecordingPipeline::fanOut(const AudioChunk &chunk, const QPointer<RecordingPipeline> &pipeline,
     const std::shared_ptr<RealtimeTranscribing> &client,
-    const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID)
+    const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID, Clock &clock)
 {
     // The archive only queues the chunk for its own worker; the client and the level are the
-    // main thread's, reached with one posted event per chunk.
+    // main thread's, reached with one call per chunk, which waits for the next frame while the
+    // voice bar animates.
     archive->append(chunk.pcm);
-    postToMainThread([pipeline, client, startupID, pcm = chunk.pcm, level = chunk.level] {
+    clock.callOnMainThread([pipeline, client, startupID, pcm = chunk.pcm, level = chunk.level] {
         client->append(pcm);
         if (pipeline && pipeline->onLevel)
             pipeline->onLevel(startupID, level);

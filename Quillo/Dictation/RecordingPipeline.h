@@ -68,7 +68,8 @@ public:
     // Forgets the start-up and cancels its tasks once its audio belongs to someone else.
     void release();
     // Stops capture and gives the other applications their sound back; the start-up, its
-    // archive and its client stay as they are.
+    // archive and its client stay as they are. The client has every chunk captured when this
+    // returns.
     void stopCapture();
     // The recording's start time no longer counts for the session.
     void forgetRecordingStart() { m_recordingStartedAt.reset(); }
@@ -93,7 +94,7 @@ private:
     // Capture thread: touches nothing of the pipeline.
     static void fanOut(const AudioChunk &chunk, const QPointer<RecordingPipeline> &pipeline,
         const std::shared_ptr<RealtimeTranscribing> &client,
-        const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID);
+        const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID, Clock &clock);
     bool isCurrent(const QUuid &startupID) const { return m_startup && m_startup->id == startupID; }
 
     Services services;

@@ -1,6 +1,8 @@
 #include "Support/Clock.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -36,11 +38,15 @@ timespec timespecOf(std::chrono::nanoseconds duration)
 class SystemAlarm final : public ClockAlarm
 {
 public:
-    SystemAlarm(
-        std::chrono::nanoseconds delay, std::chrono::nanoseconds period, std::function<void()> wake)
+    // `calls`, when given, wait for this alarm's ticks.
+    SystemAlarm(std::chrono::nanoseconds delay, std::chrono::nanoseconds period,
+        std::function<void()> wake, std::shared_ptr<MainThreadCalls> calls = nullptr)
         : repeating(period > std::chrono::nanoseconds::zero())
         , wake(std::make_shared<std::function<void()>>(std::move(wake)))
+        , calls(std::move(calls))
     {
+        if (this->calls)
+            this->calls->tickerStarted();
         // A zero it_value would disarm the timer instead of firing it.
         delay = std::max(delay, std::chrono::nanoseconds(1));
         descriptor = timerfd_create(CLOCK_BOOTTIME, TFD_NONBLOCK | TFD_CLOEXEC);
@@ -71,6 +77,8 @@ public:
         notifier.reset();
         if (descriptor >= 0)
             ::close(descriptor);
+        if (calls)
+            calls->tickerStopped();
     }
 
 private:
@@ -85,12 +93,16 @@ private:
         // The wake function may destroy this alarm, and with it the function itself.
         const std::shared_ptr<std::function<void()>> call
             = repeating ? wake : std::exchange(wake, nullptr);
+        const std::shared_ptr<MainThreadCalls> waiting = calls;
         if (call && *call)
             (*call)();
+        if (waiting)
+            waiting->makeWaiting();
     }
 
     const bool repeating;
     std::shared_ptr<std::function<void()>> wake;
+    const std::shared_ptr<MainThreadCalls> calls;
     int descriptor = -1;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> fallback;
@@ -103,6 +115,8 @@ SystemClock &SystemClock::shared()
     static SystemClock clock;
     return clock;
 }
+
+SystemClock::SystemClock() : mainThreadCalls(std::make_shared<MainThreadCalls>()) { }
 
 std::chrono::nanoseconds SystemClock::uptime() const
 {
@@ -130,7 +144,21 @@ std::unique_ptr<ClockAlarm> SystemClock::wakeEvery(
 {
     // A period of nothing would be a single alarm; the shortest period is a nanosecond.
     period = std::max(period, std::chrono::nanoseconds(1));
-    return std::make_unique<SystemAlarm>(period, period, std::move(wake));
+    const QCoreApplication *const application = QCoreApplication::instance();
+    const bool carriesCalls = period <= MainThreadCalls::longestWait && application
+        && QThread::currentThread() == application->thread();
+    return std::make_unique<SystemAlarm>(
+        period, period, std::move(wake), carriesCalls ? mainThreadCalls : nullptr);
+}
+
+void SystemClock::callOnMainThread(std::function<void()> call)
+{
+    mainThreadCalls->add(std::move(call));
+}
+
+void SystemClock::makeWaitingCalls()
+{
+    mainThreadCalls->makeWaiting();
 }
 
 qint64 wholeMilliseconds(std::chrono::nanoseconds duration)

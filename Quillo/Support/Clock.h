@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Support/MainThreadCalls.h"
+
 #include <QDateTime>
 
 #include <chrono>
@@ -43,13 +45,21 @@ public:
     [[nodiscard]] virtual std::unique_ptr<ClockAlarm> wakeEvery(
         std::chrono::nanoseconds period, std::function<void()> wake)
         = 0;
+
+    // Calls `call` on the main thread's event loop, calls in the order they were made. While a
+    // repeating alarm of at most `MainThreadCalls::longestWait` runs on the main thread, the call
+    // waits for that alarm's next tick and comes right after it, so that the thread wakes once
+    // for both. Any thread.
+    virtual void callOnMainThread(std::function<void()> call) = 0;
+    // Makes the calls still waiting for a tick now. Main thread.
+    virtual void makeWaitingCalls() = 0;
 };
 
 // The machine's clocks: CLOCK_MONOTONIC, CLOCK_BOOTTIME and the system time.
 class SystemClock final : public Clock
 {
 public:
-    // The process-wide instance; it has no state, so any thread may use it.
+    // The process-wide instance; any thread may use it.
     static SystemClock &shared();
 
     std::chrono::nanoseconds uptime() const override;
@@ -59,6 +69,13 @@ public:
         std::chrono::nanoseconds delay, std::function<void()> wake) override;
     std::unique_ptr<ClockAlarm> wakeEvery(
         std::chrono::nanoseconds period, std::function<void()> wake) override;
+    void callOnMainThread(std::function<void()> call) override;
+    void makeWaitingCalls() override;
+
+private:
+    SystemClock();
+
+    const std::shared_ptr<MainThreadCalls> mainThreadCalls;
 };
 
 // A duration in whole milliseconds, halves rounded away from zero, as log lines and recording

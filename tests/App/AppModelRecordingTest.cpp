@@ -2,6 +2,7 @@
 
 #include "Dictation/RecordingStartupContext.h"
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/FakeRealtimeTranscriber.h"
 #include "Localization/L10n.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,41 @@ TEST_F(AppModelRecordingTest, ChunksReachClientAndArchiveButTheLevelMovesOnlyWhi
         EXPECT_EQ(clients.made[0]->acceptedAudio, std::vector {chunk.pcm});
         EXPECT_DOUBLE_EQ(model->dictationState().audioLevel(), c.levelShown ? 0.6 : 0.0);
     }
+}
+
+// While the voice bar's frames tick, a chunk waits for the next frame rather than waking the main
+// thread itself; a finish between two frames still hands the client every chunk first.
+TEST_F(AppModelRecordingTest, WhileFramesTickChunksComeWithTheNextFrameAndAllBeforeTheFinish)
+{
+    runSession(DictationPhase::Kind::listening);
+    clock.advance(1s);
+    int frames = 0;
+    const auto frameAlarm = clock.wakeEvery(33ms, [&] { ++frames; });
+    const auto deliverFromTheCaptureThread = [&](const AudioChunk &chunk) {
+        std::thread captureThread([&] { capture->deliver(chunk); });
+        captureThread.join();
+    };
+    FakeRealtimeTranscriber &client = *clients.made[0];
+
+    const AudioChunk first {QByteArray(640, 'a'), 0.6};
+    deliverFromTheCaptureThread(first);
+    processPendingEvents();
+    EXPECT_TRUE(client.acceptedAudio.empty()) << "the chunk woke the main thread on its own";
+    EXPECT_DOUBLE_EQ(model->dictationState().audioLevel(), 0.0);
+    clock.advance(33ms);
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(client.acceptedAudio, std::vector {first.pcm});
+    EXPECT_DOUBLE_EQ(model->dictationState().audioLevel(), 0.6);
+
+    const AudioChunk last {QByteArray(640, 'b'), 0.3};
+    deliverFromTheCaptureThread(last);
+    model->finishDictation();
+    processPendingEvents();
+    EXPECT_EQ(client.acceptedAudio, (std::vector {first.pcm, last.pcm}));
+    ASSERT_GE(client.calls.size(), 2u);
+    EXPECT_EQ(client.calls.back(), FakeRealtimeTranscriber::Call::finish);
+    EXPECT_EQ(client.calls.end()[-2], FakeRealtimeTranscriber::Call::append);
+    EXPECT_EQ(frames, 1);
 }
 
 TEST_F(AppModelRecordingTest, CancelEndsWhatIsRunningAndReturnsToIdle)

@@ -15,23 +15,33 @@ constexpr std::chrono::nanoseconds startTime = 1000s;
 class ManualClock::Alarm final : public Quillo::ClockAlarm
 {
 public:
-    Alarm(std::weak_ptr<State> state, std::shared_ptr<Key> key)
-        : state(std::move(state)), key(std::move(key))
-    { }
+    // `calls`, when given, wait for this alarm.
+    Alarm(std::weak_ptr<State> state, std::shared_ptr<Key> key,
+        std::shared_ptr<Quillo::MainThreadCalls> calls)
+        : state(std::move(state)), key(std::move(key)), calls(std::move(calls))
+    {
+        if (this->calls)
+            this->calls->tickerStarted();
+    }
 
     ~Alarm() override
     {
         if (const auto clock = state.lock())
             clock->alarms.erase(*key);
+        if (calls)
+            calls->tickerStopped();
     }
 
 private:
     std::weak_ptr<State> state;
     std::shared_ptr<Key> key;
+    std::shared_ptr<Quillo::MainThreadCalls> calls;
 };
 
 ManualClock::ManualClock()
-    : state(std::make_shared<State>()), origin(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)
+    : state(std::make_shared<State>())
+    , mainThreadCalls(std::make_shared<Quillo::MainThreadCalls>())
+    , origin(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC)
 { }
 
 std::chrono::nanoseconds ManualClock::uptime() const
@@ -67,8 +77,20 @@ std::unique_ptr<Quillo::ClockAlarm> ManualClock::schedule(
     std::chrono::nanoseconds delay, std::chrono::nanoseconds period, std::function<void()> wake)
 {
     auto key = std::make_shared<Key>(state->elapsed + delay, state->nextSequence++);
-    state->alarms.emplace(*key, Pending {std::move(wake), period, key});
-    return std::make_unique<Alarm>(state, std::move(key));
+    const bool carriesCalls = period > 0ns && period <= Quillo::MainThreadCalls::longestWait;
+    state->alarms.emplace(*key, Pending {std::move(wake), period, key, carriesCalls});
+    return std::make_unique<Alarm>(
+        state, std::move(key), carriesCalls ? mainThreadCalls : nullptr);
+}
+
+void ManualClock::callOnMainThread(std::function<void()> call)
+{
+    mainThreadCalls->add(std::move(call));
+}
+
+void ManualClock::makeWaitingCalls()
+{
+    mainThreadCalls->makeWaiting();
 }
 
 void ManualClock::advance(std::chrono::nanoseconds by)
@@ -83,8 +105,11 @@ void ManualClock::advance(std::chrono::nanoseconds by)
             // which disarming leaves alive.
             *pending.key = {state->elapsed + pending.period, state->nextSequence++};
             const auto wake = pending.wake;
+            const bool carriesCalls = pending.carriesCalls;
             state->alarms.emplace(*pending.key, std::move(pending));
             wake();
+            if (carriesCalls)
+                mainThreadCalls->makeWaiting();
         } else {
             pending.wake();
         }

@@ -20,7 +20,9 @@
 // repeating alarm is due again one period after each call, and fires once for every period.
 // So a coroutine sleeping on this clock has resumed and run to its next suspension when advance()
 // returns. What the awaitables resume on the next event-loop turn (after a stop request or a
-// signal) needs processPendingEvents() of EventLoop.h as well.
+// signal) needs processPendingEvents() of EventLoop.h as well. Calls for the main thread wait for
+// a repeating alarm of at most MainThreadCalls::longestWait as they do on the system clock, and
+// come right after it fires.
 class ManualClock final : public Quillo::Clock
 {
 public:
@@ -34,6 +36,8 @@ public:
         std::chrono::nanoseconds delay, std::function<void()> wake) override;
     std::unique_ptr<Quillo::ClockAlarm> wakeEvery(
         std::chrono::nanoseconds period, std::function<void()> wake) override;
+    void callOnMainThread(std::function<void()> call) override;
+    void makeWaitingCalls() override;
 
     void advance(std::chrono::nanoseconds by);
     // Alarms set and neither fired nor disarmed.
@@ -58,6 +62,8 @@ private:
         std::chrono::nanoseconds period;
         // Where the alarm's handle finds it; moved on with each repetition.
         std::shared_ptr<Key> key;
+        // The main thread's calls wait for it.
+        bool carriesCalls = false;
     };
 
     struct State
@@ -74,5 +80,6 @@ private:
 
     // Shared with the alarms, which may outlive the clock.
     std::shared_ptr<State> state;
+    const std::shared_ptr<Quillo::MainThreadCalls> mainThreadCalls;
     QDateTime origin;
 };

@@ -4,12 +4,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Quillo;
@@ -92,6 +94,59 @@ TEST(ClockTest, SystemClockRepeatingAlarmsKeepFiringOnOneTimerUntilDisarmed)
     const auto last = clock.wakeAfter(20ms, [&] { later = true; });
     ASSERT_TRUE(processEventsUntil([&] { return later; }));
     EXPECT_EQ(repeats, repeatsWhenDisarmed);
+}
+
+// The voice bar's frames and the audio chunks: a call made from another thread while a frequent
+// alarm runs on the main thread comes right after that alarm's next tick, not on a turn of its own.
+TEST(ClockTest, SystemClockCallsForTheMainThreadWaitForTheNextTickOfAFrequentAlarm)
+{
+    auto &clock = SystemClock::shared();
+    std::vector<std::string> events;
+    const auto callFromAnotherThread = [&](const std::string &name) {
+        std::thread([&] {
+            clock.callOnMainThread([&events, name] { events.push_back(name); });
+        }).join();
+    };
+
+    // Nothing ticks often on the main thread: a call comes on the loop's next turn.
+    const auto slow = clock.wakeEvery(1h, [] {});
+    QThread worker;
+    QObject onWorker;
+    onWorker.moveToThread(&worker);
+    worker.start();
+    std::unique_ptr<ClockAlarm> workerFrames;
+    QMetaObject::invokeMethod(
+        &onWorker, [&] { workerFrames = clock.wakeEvery(10ms, [] {}); },
+        Qt::BlockingQueuedConnection);
+    callFromAnotherThread("alone");
+    processPendingEvents();
+    EXPECT_EQ(events, std::vector<std::string> {"alone"});
+    QMetaObject::invokeMethod(&onWorker, [&] { workerFrames.reset(); },
+        Qt::BlockingQueuedConnection);
+    worker.quit();
+    worker.wait();
+
+    events.clear();
+    auto frames = clock.wakeEvery(30ms, [&] { events.push_back("tick"); });
+    callFromAnotherThread("first");
+    callFromAnotherThread("second");
+    processPendingEvents();
+    EXPECT_TRUE(events.empty()) << "a call came on a turn of its own";
+    ASSERT_TRUE(processEventsUntil([&] { return events.size() >= 3; }));
+    EXPECT_EQ(events, (std::vector<std::string> {"tick", "first", "second"}));
+
+    // A stop that needs them makes them at once.
+    events.clear();
+    callFromAnotherThread("at once");
+    clock.makeWaitingCalls();
+    EXPECT_EQ(events, std::vector<std::string> {"at once"});
+
+    // Calls left waiting when the alarm goes come on the next turn.
+    events.clear();
+    callFromAnotherThread("left");
+    frames.reset();
+    processPendingEvents();
+    EXPECT_EQ(events, std::vector<std::string> {"left"});
 }
 
 TEST(ClockTest, ManualClockMovesOnlyWhenAdvanced)
