@@ -161,8 +161,8 @@ void RecordingPipeline::fanOut(const AudioChunk &chunk, const QPointer<Recording
     const std::shared_ptr<RecordingArchiving> &archive, const QUuid &startupID, Clock &clock)
 {
     // The archive only queues the chunk for its own worker; the client and the level are the
-    // main thread's, reached with one call per chunk, which comes with the next animation frame
-    // while one runs.
+    // main thread's, reached with one call per chunk. While an animation's frame alarm runs, the
+    // call is made right after its next tick.
     archive->append(chunk.pcm);
     clock.callOnMainThread([pipeline, client, startupID, pcm = chunk.pcm, level = chunk.level] {
         client->append(pcm);

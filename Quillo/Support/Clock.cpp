@@ -145,7 +145,7 @@ std::unique_ptr<ClockAlarm> SystemClock::wakeEvery(
     // A period of nothing would be a single alarm; the shortest period is a nanosecond.
     period = std::max(period, std::chrono::nanoseconds(1));
     const QCoreApplication *const application = QCoreApplication::instance();
-    const bool carriesCalls = period <= MainThreadCalls::longestWait && application
+    const bool carriesCalls = MainThreadCalls::carriedBy(period) && application
         && QThread::currentThread() == application->thread();
     return std::make_unique<SystemAlarm>(
         period, period, std::move(wake), carriesCalls ? mainThreadCalls : nullptr);

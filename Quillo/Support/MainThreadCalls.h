@@ -17,6 +17,10 @@ class MainThreadCalls : public std::enable_shared_from_this<MainThreadCalls>
 public:
     // A repeating alarm of at most this period carries the calls; none waits longer.
     static constexpr std::chrono::milliseconds longestWait {50};
+    static constexpr bool carriedBy(std::chrono::nanoseconds period)
+    {
+        return period > std::chrono::nanoseconds::zero() && period <= longestWait;
+    }
 
     // Any thread.
     void add(std::function<void()> call);

@@ -77,7 +77,7 @@ std::unique_ptr<Quillo::ClockAlarm> ManualClock::schedule(
     std::chrono::nanoseconds delay, std::chrono::nanoseconds period, std::function<void()> wake)
 {
     auto key = std::make_shared<Key>(state->elapsed + delay, state->nextSequence++);
-    const bool carriesCalls = period > 0ns && period <= Quillo::MainThreadCalls::longestWait;
+    const bool carriesCalls = Quillo::MainThreadCalls::carriedBy(period);
     state->alarms.emplace(*key, Pending {std::move(wake), period, key, carriesCalls});
     return std::make_unique<Alarm>(
         state, std::move(key), carriesCalls ? mainThreadCalls : nullptr);
