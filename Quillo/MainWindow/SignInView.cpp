@@ -14,6 +14,7 @@
 #include "Views/PageBlocks/QuilloWordmark.h"
 #include "Views/PageBlocks/RoundedPanel.h"
 #include "Views/PageBlocks/SymbolView.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -73,6 +74,21 @@ QPalette tertiary(QPalette palette)
     palette.setColor(QPalette::WindowText, colour);
     return palette;
 }
+
+// The terms and privacy links, a Tab stop that draws the focus ring around them.
+class LegalLinksLabel final : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        SidebarFocusAppearance::draw(painter, *this);
+    }
+};
 
 } // namespace
 
@@ -190,13 +206,16 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
     cardLayout->addSpacing(24);
     cardLayout->addWidget(privacyNote, 0, Qt::AlignHCenter);
 
-    legalLinks = centredLabel(MainPageTypography::medium11(), card);
+    legalLinks = new LegalLinksLabel(card);
+    legalLinks->setFont(MainPageTypography::medium11());
+    legalLinks->setWordWrap(true);
+    legalLinks->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     legalLinks->setTextFormat(Qt::RichText);
-    legalLinks->setContentsMargins(0, 6, 0, 0);
+    legalLinks->setContentsMargins(8, 6, 8, 0);
     legalLinks->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(legalLinks, &QLabel::linkActivated, this,
         [this](const QString &path) { this->browser.openURL(this->website.resolved(QUrl(path))); });
-    cardLayout->addWidget(legalLinks);
+    cardLayout->addWidget(legalLinks, 0, Qt::AlignHCenter);
 
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();

@@ -5,6 +5,7 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -221,6 +222,7 @@ void ShortcutRecorderButton::paintEvent(QPaintEvent *)
     painter.setPen(recording ? QPen(brandBlue(), 2) : QPen(separator, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(bounds, 12, 12);
+    SidebarFocusAppearance::draw(painter, *this);
 
     painter.setPen(
         palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));

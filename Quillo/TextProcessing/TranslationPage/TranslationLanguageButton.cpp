@@ -7,6 +7,7 @@
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/SymbolView.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,6 +112,7 @@ void TranslationLanguageButton::paintEvent(QPaintEvent *)
         painter.setBrush(fill);
         painter.drawRoundedRect(bounds.adjusted(4, 0, -4, 0), 6, 6);
     }
+    SidebarFocusAppearance::draw(painter, *this);
 }
 
 } // namespace Quillo

@@ -11,6 +11,7 @@
 #include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/PageBlocks/SymbolView.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -44,7 +45,12 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override { }
+    // The focus ring, inset so that its corners lie inside the card's rounded ones.
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        SidebarFocusAppearance::draw(painter, *this, rect().marginsRemoved({4, 4, 4, 4}));
+    }
 };
 
 // Shows at most `lines` lines of a wrapped text, the last one ending in an ellipsis when the

@@ -23,6 +23,7 @@
 #include "Views/PageBlocks/SettingsLockLine.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -41,7 +42,8 @@ namespace Quillo {
 
 namespace {
 
-// A switch: a pill in brand blue with the knob on the trailing side while on, grey while off.
+// A switch: a pill in brand blue with the knob on the trailing side while on, grey while off,
+// with room around it for the focus ring.
 class SwitchToggle final : public QAbstractButton
 {
 public:
@@ -50,7 +52,7 @@ public:
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setFixedSize(38, 22);
+        setFixedSize(QSize(38, 22).grownBy(ringRoom));
     }
 
 protected:
@@ -63,14 +65,18 @@ protected:
             track.setAlphaF(0.45f);
         painter.setPen(Qt::NoPen);
         painter.setBrush(track);
-        const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const QRectF bounds = QRectF(rect().marginsRemoved(ringRoom)).adjusted(1, 1, -1, -1);
         painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
         const qreal knob = bounds.height() - 4;
         const bool onTheRight = isChecked() != isRightToLeft();
         const qreal x = onTheRight ? bounds.right() - 2 - knob : bounds.left() + 2;
         painter.setBrush(Qt::white);
         painter.drawEllipse(QRectF(x, bounds.top() + 2, knob, knob));
+        SidebarFocusAppearance::draw(painter, *this);
     }
+
+private:
+    static constexpr QMargins ringRoom {4, 4, 4, 4};
 };
 
 QLabel *sectionTitle(const QString &key, QWidget *parent)

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Fakes/AppModelFixture.h"
+#include "Fakes/FakeContacts.h"
+#include "Fakes/FakeURLOpener.h"
+#include "Fakes/FakeVocabularyClient.h"
+#include "History/HistoryStore.h"
+#include "MainWindow/MainView.h"
+#include "MainWindow/Navigation/MainNavigationModel.h"
+#include "Vocabulary/PersonalVocabularyStore.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace Quillo {
+
+// The main window over a model of fakes, shown signed out, with two records in the history and a
+// writing style of the user's own; signIn() shows its pages.
+class MainWindowFixture : public AppModelFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+        AppModelFixture::SetUp();
+        microphone.current = MicrophoneAuthorization::denied;
+        model = makeModel();
+        for (const QString &text :
+            {QStringLiteral("Remind me to call the bank"), QStringLiteral("Thanks for your help")})
+            history.saveLocalRecord(text, QStringLiteral("Mail"), QUuid::createUuid(), {});
+        ASSERT_FALSE(model->saveWritingStyle(CustomWritingStyle::withNewID(
+                                                 QStringLiteral("Friendly"),
+                                                 QStringLiteral("Rewrite it friendly")),
+            false));
+        view = std::make_unique<MainView>(*model, history,
+            PersonalVocabularyView::Services {
+                vocabulary, std::make_shared<FakeContacts>(), *privacySettings, clock},
+            navigation, website, QUrl(QStringLiteral("https://quillo.test")), clock);
+        view->resize(1080, 700);
+        view->show();
+        processPendingEvents();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        model.reset();
+        AppModelFixture::TearDown();
+    }
+
+    static QuilloAccountSession graceSession()
+    {
+        return {.token = QStringLiteral("token"),
+            .userID = QStringLiteral("user12345678902"),
+            .email = QStringLiteral("grace@example.com"),
+            .verified = true,
+            .name = QStringLiteral("Grace Hopper"),
+            .initials = QStringLiteral("GH")};
+    }
+
+    void signIn()
+    {
+        model->applyAccountSession(graceSession(), QuilloAccountStatus::signedIn, false);
+        processPendingEvents();
+    }
+
+    template<typename T = QWidget>
+    T *find(const QString &name) const
+    {
+        return view->findChild<T *>(name);
+    }
+
+    MainNavigationModel navigation;
+    PersonalVocabularyStore vocabulary {std::make_shared<FakeVocabularyClient>(),
+        PersonalVocabularyCache(), QStringLiteral("test")};
+    HistoryStore history {[] {
+                              HistoryStore::Options options;
+                              options.process.insert(
+                                  QStringLiteral("XCTestConfigurationFilePath"), QString());
+                              return options;
+                          }(),
+        HistoryStore::Collaborators {}};
+    FakeURLOpener website;
+    std::unique_ptr<AppModel> model;
+    std::unique_ptr<MainView> view;
+};
+
+} // namespace Quillo
