@@ -65,6 +65,38 @@ QList<std::pair<QString, QString>> references(const QVariant &value)
     return found;
 }
 
+// The elements `path` is labelled by: the targets of its relations of type "labelled-by".
+QList<std::pair<QString, QString>> labellingElements(
+    const QDBusConnection &bus, const QString &service, const QString &path)
+{
+    constexpr uint labelledByRelation = 2;
+    QList<std::pair<QString, QString>> found;
+    const auto relations = ask(bus, service, path, accessibleInterface, u"GetRelationSet"_s);
+    if (!relations || relations->isEmpty())
+        return found;
+    const auto argument = relations->constFirst().value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        uint type = 0;
+        argument.beginStructure();
+        argument >> type;
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            QString targetService;
+            QDBusObjectPath targetPath;
+            argument.beginStructure();
+            argument >> targetService >> targetPath;
+            argument.endStructure();
+            if (type == labelledByRelation)
+                found.append({targetService, targetPath.path()});
+        }
+        argument.endArray();
+        argument.endStructure();
+    }
+    argument.endArray();
+    return found;
+}
+
 AccessibilityBusNode readNode(
     const QDBusConnection &bus, const QString &service, const QString &path, int depth)
 {
@@ -74,6 +106,8 @@ AccessibilityBusNode readNode(
         node.roleName = role->constFirst().toString();
     node.name = textProperty(bus, service, path, u"Name"_s);
     node.description = textProperty(bus, service, path, u"Description"_s);
+    for (const auto &[labelService, labelPath] : labellingElements(bus, service, path))
+        node.labelledBy.append(textProperty(bus, labelService, labelPath, u"Name"_s));
     if (const auto states = ask(bus, service, path, accessibleInterface, u"GetState"_s);
         states && !states->isEmpty()) {
         QList<uint> words;

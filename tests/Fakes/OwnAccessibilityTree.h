@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -25,6 +26,8 @@ struct AccessibilityBusNode
     QString roleName;
     QString name;
     QString description;
+    // The names of the elements that label this one (its "labelled-by" relation).
+    QStringList labelledBy;
     bool focused = false;
     // The state set, one bit per AtspiStateType.
     quint64 states = 0;

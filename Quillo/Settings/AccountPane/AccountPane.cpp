@@ -172,15 +172,17 @@ QWidget *AccountPane::makeHistoryCard()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(
-        showLocalized(textLabel(QString(), MainPageTypography::semibold14(), historyCard),
-            u"history.retention.title"_s, &QLabel::setText));
+    QLabel *heading = showLocalized(textLabel(QString(), MainPageTypography::semibold14(), historyCard),
+        u"history.retention.title"_s, &QLabel::setText);
+    texts->addWidget(heading);
     texts->addWidget(showLocalized(
         secondaryText(QString(), historyCard), u"history.retention.detail"_s, &QLabel::setText));
 
     activity = new ActivityIndicator(16, historyCard);
     retention = new QComboBox(historyCard);
     retention->setObjectName(u"settings.history.retention"_s);
+    // Screen readers name the list by its title, not by the value it shows.
+    heading->setBuddy(retention);
     showLocalized(retention, u"history.retention.title"_s, &QWidget::setAccessibleName);
     retention->setFixedWidth(150);
     for (const HistoryRetention value : allHistoryRetentions)

@@ -31,9 +31,13 @@ QHBoxLayout *settingRow(
 {
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::semibold14(),
-                                       false, Qt::AlignVCenter, parent),
-        QString::fromUtf16(titleKey), &QLabel::setText));
+    QLabel *title = showLocalized(makeLeadingPageText(QString(), MainPageTypography::semibold14(),
+                                      false, Qt::AlignVCenter, parent),
+        QString::fromUtf16(titleKey), &QLabel::setText);
+    // Screen readers name the control by its title, a pop-up list too (Qt names one by its
+    // value unless a label names it).
+    title->setBuddy(control);
+    texts->addWidget(title);
     texts->addWidget(showLocalized(makeLeadingPageText(QString(), MainPageTypography::regular13(),
                                        true, Qt::AlignVCenter, parent),
         QString::fromUtf16(detailKey), &QLabel::setText));
@@ -115,9 +119,11 @@ QWidget *AudioPane::makeMicrophonePicker()
         u"menu.microphone.no_devices"_s, &QLabel::setText);
     noDevices->setObjectName(u"settings.microphone.no-devices"_s);
     auto *row = new QHBoxLayout;
-    row->addWidget(
-        showLocalized(makeLeadingPageText(QString(), font(), false, Qt::AlignVCenter, picker),
-            u"menu.microphone.title"_s, &QLabel::setText));
+    QLabel *title
+        = showLocalized(makeLeadingPageText(QString(), font(), false, Qt::AlignVCenter, picker),
+            u"menu.microphone.title"_s, &QLabel::setText);
+    title->setBuddy(microphone);
+    row->addWidget(title);
     row->addWidget(microphone, 1);
     auto *stack = new QVBoxLayout(picker);
     stack->setContentsMargins(0, 0, 0, 0);
