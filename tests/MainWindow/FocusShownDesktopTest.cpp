@@ -135,7 +135,7 @@ TEST_F(SettingsFocusShownDesktopTest, EveryPaneShowsTheFocusOfEveryTabStop)
     microphone.current = MicrophoneAuthorization::denied;
     model = makeModel();
     model->applyAccountSession(
-        MainWindowFixture::graceSession(), QuilloAccountStatus::signedIn, false);
+        graceSession(), QuilloAccountStatus::signedIn, false);
     QWidget &window = showSettings();
     for (const SettingsCategory category : allCases<SettingsCategory>()) {
         SCOPED_TRACE(rawValue(category).toStdString());

@@ -15,6 +15,17 @@
 
 namespace Quillo {
 
+// The session of the account the windows of these tests show.
+inline QuilloAccountSession graceSession()
+{
+    return {.token = QStringLiteral("token"),
+        .userID = QStringLiteral("user12345678902"),
+        .email = QStringLiteral("grace@example.com"),
+        .verified = true,
+        .name = QStringLiteral("Grace Hopper"),
+        .initials = QStringLiteral("GH")};
+}
+
 // The main window over a model of fakes, shown signed out, with two records in the history and a
 // writing style of the user's own; signIn() shows its pages.
 class MainWindowFixture : public AppModelFixture
@@ -47,16 +58,6 @@ protected:
         view.reset();
         model.reset();
         AppModelFixture::TearDown();
-    }
-
-    static QuilloAccountSession graceSession()
-    {
-        return {.token = QStringLiteral("token"),
-            .userID = QStringLiteral("user12345678902"),
-            .email = QStringLiteral("grace@example.com"),
-            .verified = true,
-            .name = QStringLiteral("Grace Hopper"),
-            .initials = QStringLiteral("GH")};
     }
 
     void signIn()
