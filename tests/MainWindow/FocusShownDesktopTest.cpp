@@ -25,8 +25,8 @@ std::string nameOf(const QWidget *widget)
 {
     if (!widget)
         return "nothing";
-    return (QString::fromLatin1(widget->metaObject()->className()) + u" \""_s
-        + widget->objectName() + u"\" "_s + widget->accessibleName())
+    return (QString::fromLatin1(widget->metaObject()->className()) + u" \""_s + widget->objectName()
+        + u"\" "_s + widget->accessibleName())
         .toStdString();
 }
 
@@ -134,8 +134,7 @@ TEST_F(SettingsFocusShownDesktopTest, EveryPaneShowsTheFocusOfEveryTabStop)
 {
     microphone.current = MicrophoneAuthorization::denied;
     model = makeModel();
-    model->applyAccountSession(
-        graceSession(), QuilloAccountStatus::signedIn, false);
+    model->applyAccountSession(graceSession(), QuilloAccountStatus::signedIn, false);
     QWidget &window = showSettings();
     for (const SettingsCategory category : allCases<SettingsCategory>()) {
         SCOPED_TRACE(rawValue(category).toStdString());

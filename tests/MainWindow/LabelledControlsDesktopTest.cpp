@@ -43,8 +43,7 @@ class SettingsLabelledControlsDesktopTest : public SettingsWindowFixture
 TEST_F(SettingsLabelledControlsDesktopTest, EveryListIsNamedByItsLabel)
 {
     model = makeModel();
-    model->applyAccountSession(graceSession(), QuilloAccountStatus::signedIn,
-        false);
+    model->applyAccountSession(graceSession(), QuilloAccountStatus::signedIn, false);
     QWidget &window = showSettings();
     QStringList labels;
     for (const SettingsCategory category : allCases<SettingsCategory>()) {

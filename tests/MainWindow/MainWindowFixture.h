@@ -41,10 +41,10 @@ protected:
         for (const QString &text :
             {QStringLiteral("Remind me to call the bank"), QStringLiteral("Thanks for your help")})
             history.saveLocalRecord(text, QStringLiteral("Mail"), QUuid::createUuid(), {});
-        ASSERT_FALSE(model->saveWritingStyle(CustomWritingStyle::withNewID(
-                                                 QStringLiteral("Friendly"),
-                                                 QStringLiteral("Rewrite it friendly")),
-            false));
+        ASSERT_FALSE(
+            model->saveWritingStyle(CustomWritingStyle::withNewID(QStringLiteral("Friendly"),
+                                        QStringLiteral("Rewrite it friendly")),
+                false));
         view = std::make_unique<MainView>(*model, history,
             PersonalVocabularyView::Services {
                 vocabulary, std::make_shared<FakeContacts>(), *privacySettings, clock},

@@ -172,8 +172,9 @@ QWidget *AccountPane::makeHistoryCard()
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    QLabel *heading = showLocalized(textLabel(QString(), MainPageTypography::semibold14(), historyCard),
-        u"history.retention.title"_s, &QLabel::setText);
+    QLabel *heading
+        = showLocalized(textLabel(QString(), MainPageTypography::semibold14(), historyCard),
+            u"history.retention.title"_s, &QLabel::setText);
     texts->addWidget(heading);
     texts->addWidget(showLocalized(
         secondaryText(QString(), historyCard), u"history.retention.detail"_s, &QLabel::setText));
