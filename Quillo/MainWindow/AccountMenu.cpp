@@ -219,6 +219,7 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     texts->addStretch();
     headerLayout->addLayout(texts, 1);
     layout->addWidget(header);
+    parkedFocus.emplace(*header);
 
     for (const QList<SidebarAccountMenuItem> &section : accountMenuSections()) {
         auto *dividerRow = new QHBoxLayout;
@@ -235,6 +236,7 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
                     Q_EMIT itemChosen(item);
             });
             group->addWidget(row);
+            rows.append(row);
             if (item == SidebarAccountMenuItem::signOut)
                 signOutRow = row;
         }
@@ -251,12 +253,21 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
 void AccountMenu::refresh()
 {
     const AccountSessionFlow &account = model.accountSession();
-    signOutRow->setEnabled(account.canChange());
+    parkedFocus->setEnabled({signOutRow}, account.canChange());
     header->setAccessibleName(
         L10n::format(u"account.menu.accessibility", {account.name(), account.email()}));
     avatar->setInitials(account.initials());
     nameText->setText(account.name());
     emailText->setText(account.email());
+}
+
+void AccountMenu::followInFocusChain(QWidget &previous)
+{
+    QWidget *before = &previous;
+    for (QWidget *row : std::as_const(rows)) {
+        setTabOrder(before, row);
+        before = row;
+    }
 }
 
 void AccountMenu::enter()

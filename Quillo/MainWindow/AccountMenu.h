@@ -2,10 +2,12 @@
 
 #include "MainWindow/Navigation/AccountMenuTransition.h"
 #include "MainWindow/Navigation/SidebarAccountMenuItem.h"
+#include "Views/PageBlocks/ParkedFocus.h"
 
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 
 namespace Quillo {
 
@@ -38,6 +40,8 @@ public:
     void leave(std::chrono::nanoseconds duration);
     // From leave() on, while the menu fades out.
     bool isLeaving() const { return transition.isLeaving(); }
+    // Tab goes from `previous` (the account row) through the menu's rows, in their order.
+    void followInFocusChain(QWidget &previous);
 
 Q_SIGNALS:
     // An item was chosen: the host closes the menu first, then runs the item's command.
@@ -62,7 +66,10 @@ private:
     AccountInitialsAvatar *avatar = nullptr;
     AccountMenuHeaderText *nameText = nullptr;
     AccountMenuHeaderText *emailText = nullptr;
+    QList<SidebarAccountMenuAction *> rows;
     SidebarAccountMenuAction *signOutRow = nullptr;
+    // On the header, which names the account, while a dictation disables Sign Out.
+    std::optional<ParkedFocus> parkedFocus;
 };
 
 } // namespace Quillo

@@ -355,6 +355,7 @@ void MainView::openAccountMenu()
     connect(accountMenu, &AccountMenu::itemChosen, this, &MainView::performAccountMenuItem);
     connect(accountMenu, &AccountMenu::dismissed, this,
         [this] { closeAccountMenu(AccountMenuTransition::closeDuration, true); });
+    accountMenu->followInFocusChain(*accountRow);
     accountMenu->show();
     accountMenu->raise();
     accountMenu->enter();

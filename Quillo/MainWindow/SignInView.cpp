@@ -155,6 +155,7 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
     statusArea->addWidget(restoring);
 
     methods = new QWidget(card);
+    parkedFocus.emplace(*methods);
     auto *methodsLayout = new QVBoxLayout(methods);
     methodsLayout->setContentsMargins(0, 0, 0, 0);
     methodsLayout->setSpacing(11);
@@ -236,6 +237,7 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
 void SignInView::localize()
 {
     title->setText(L10n::string(u"account.welcome.title"));
+    methods->setAccessibleName(title->text());
     detail->setText(withLineSpacing(L10n::string(u"account.welcome.detail"), detailLineSpacing));
     restoringText->setText(L10n::string(u"account.restoring"));
     for (std::size_t index = 0; index < methodTable.size(); ++index)
@@ -283,10 +285,9 @@ void SignInView::refresh()
     using ProgressLine = AuthenticationScreenState::ProgressLine;
     restoring->setVisible(state.statusArea == StatusArea::restoring);
     methods->setVisible(state.statusArea == StatusArea::methods);
-    for (std::size_t index = 0; index < methodTable.size(); ++index) {
-        methodButtons[index]->setEnabled(state.methodsEnabled);
+    parkedFocus->setEnabled({methodButtons.cbegin(), methodButtons.cend()}, state.methodsEnabled);
+    for (std::size_t index = 0; index < methodTable.size(); ++index)
         methodButtons[index]->setLoading(state.loadingMethod == methodTable[index].method);
-    }
     openingLine->setVisible(state.progressLine == ProgressLine::opening);
     waitingLine->setVisible(state.progressLine == ProgressLine::waiting);
 

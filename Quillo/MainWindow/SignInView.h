@@ -1,11 +1,13 @@
 #pragma once
 
 #include "Backend/QuilloAuthenticationMethod.h"
+#include "Views/PageBlocks/ParkedFocus.h"
 
 #include <QUrl>
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QLabel;
 
@@ -46,6 +48,8 @@ private:
     QLabel *restoringText;
     QWidget *methods;
     std::array<AuthenticationMethodButton *, 3> methodButtons {};
+    // On the methods, named by the welcome, while a sign-in disables them.
+    std::optional<ParkedFocus> parkedFocus;
     QLabel *openingLine;
     QWidget *waitingLine;
     QLabel *waitingText;

@@ -64,6 +64,7 @@ GeneralPane::GeneralPane(AppModel &model, AccessibilityPermission &accessibility
 QWidget *GeneralPane::makePermissions()
 {
     auto *permissions = new QWidget(this);
+    permissions->setObjectName(u"settings.permissions"_s);
     QVBoxLayout *stack = block(*permissions, u"settings.permissions.title"_s);
 
     accessibilityRow = new PermissionRow(u"accessibility"_s, permissions);

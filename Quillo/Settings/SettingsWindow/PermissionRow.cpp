@@ -108,6 +108,11 @@ void PermissionRow::showTexts()
     title->setText(titleKey.isEmpty() ? QString() : L10n::string(titleKey));
     detail->setText(detailKey.isEmpty() ? QString() : L10n::string(detailKey));
     m_button->setText(L10n::string(granted ? u"common.allowed" : u"common.allow"));
+    // Screen readers tell the two rows' buttons apart by the permission, and meet the row itself
+    // when the settings open at a permission whose button is disabled.
+    setAccessibleName(title->text());
+    setAccessibleDescription(detail->text());
+    m_button->setAccessibleName(title->text() + QStringLiteral(": ") + m_button->text());
 }
 
 } // namespace Quillo

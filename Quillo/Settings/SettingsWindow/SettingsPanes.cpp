@@ -1,5 +1,7 @@
 #include "Settings/SettingsWindow/SettingsPanes.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/L10n.h"
 #include "Settings/AccountPane/AccountPane.h"
 #include "Settings/SettingsBlocks/SettingsCard.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
@@ -28,6 +30,18 @@ SettingsCard *inCard(
     return card;
 }
 
+// Names `pane` by the title of `category`: a pane keeps a control's focus while a dictation
+// disables the control, and screen readers announce it by that name.
+template<typename Pane>
+Pane *named(Pane *pane, SettingsCategory category)
+{
+    const auto show = [pane, category] { pane->setAccessibleName(title(category)); };
+    show();
+    QObject::connect(
+        L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, pane, show);
+    return pane;
+}
+
 } // namespace
 
 SettingsPanes::SettingsPanes(AppModel &model, SettingsPresentation &presentation,
@@ -50,13 +64,13 @@ QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
     case SettingsCategory::shortcuts:
         return makeShortcuts(parent);
     case SettingsCategory::audio:
-        return inCard(new AudioPane(model, inputDevices, presentation),
+        return inCard(named(new AudioPane(model, inputDevices, presentation), category),
             SettingsCard::Fill::controlBackground, SettingsDestination::audio, parent);
     case SettingsCategory::ai:
-        return inCard(new AskPane(model, presentation), SettingsCard::Fill::translucentWindow,
-            SettingsDestination::askAnything, parent);
+        return inCard(named(new AskPane(model, presentation), category),
+            SettingsCard::Fill::translucentWindow, SettingsDestination::askAnything, parent);
     case SettingsCategory::account: {
-        auto *account = new AccountPane(model, history, parent);
+        auto *account = named(new AccountPane(model, history, parent), category);
         markSettingsSection(*account, SettingsDestination::account);
         return account;
     }
@@ -67,7 +81,7 @@ QWidget *SettingsPanes::make(SettingsCategory category, QWidget *parent) const
 QWidget *SettingsPanes::makeShortcuts(QWidget *parent) const
 {
     auto *pane = new QWidget(parent);
-    auto *card = inCard(new ShortcutSettingsView(model, keys),
+    auto *card = inCard(named(new ShortcutSettingsView(model, keys), SettingsCategory::shortcuts),
         SettingsCard::Fill::controlBackground, SettingsDestination::shortcuts, pane);
     card->setObjectName(u"settings.keyboard-shortcuts"_s);
     auto *items = new QVBoxLayout(pane);

@@ -26,6 +26,8 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     : PopoverSurface(parent), search(new QLineEdit(this)), body(new QStackedWidget(this))
 {
     setObjectName(u"translation.language-picker"_s);
+    // The list keeps a row's focus while a dictation disables the rows: screen readers name it.
+    setAccessibleName(L10n::string(u"translation.target"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(420, 480);
 

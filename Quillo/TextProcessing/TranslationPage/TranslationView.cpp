@@ -53,6 +53,10 @@ TranslationView::TranslationView(AppModel &model, QWidget *parent)
     : QScrollArea(parent), model(model)
 {
     setObjectName(u"translation.page"_s);
+    // The page keeps the language button's focus while a dictation disables it: screen readers
+    // name it.
+    showLocalized(
+        static_cast<QWidget *>(this), u"translation.page.title"_s, &QWidget::setAccessibleName);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -99,8 +103,9 @@ void TranslationView::openLanguagePicker()
 {
     if (picker || !languageButton->isEnabled())
         return;
-    picker = new TranslationLanguagePicker(
-        model.preferences().translationTargetLanguage, model.canChangeSettings(), this);
+    // The card holding the button is the list's place on the accessibility bus.
+    picker = new TranslationLanguagePicker(model.preferences().translationTargetLanguage,
+        model.canChangeSettings(), languageButton->parentWidget());
     connect(picker, &TranslationLanguagePicker::languageChosen, this,
         [this](TranslationTargetLanguage language) {
             this->model.setTranslationTargetLanguage(language);

@@ -112,6 +112,9 @@ WritingStyleView::WritingStyleView(AppModel &model, QWidget *parent)
     : QScrollArea(parent), model(model)
 {
     setObjectName(u"writing-style.page"_s);
+    // The page keeps a control's focus while a dictation disables it: screen readers name it.
+    showLocalized(
+        static_cast<QWidget *>(this), u"writing_style.title"_s, &QWidget::setAccessibleName);
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
