@@ -86,7 +86,9 @@ protected:
     {
         QLabel::paintEvent(event);
         QPainter painter(this);
-        SidebarFocusAppearance::draw(painter, *this);
+        // Clear of the text above: half the room above the links is the ring's.
+        SidebarFocusAppearance::draw(
+            painter, *this, rect().adjusted(0, contentsMargins().top() / 2, 0, 0));
     }
 };
 

@@ -2,11 +2,10 @@
 
 #include "Panels/VoiceBarSurface.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOption>
 
 namespace Quillo {
 
@@ -40,11 +39,7 @@ void PanelButton::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), buttonCornerRadius, buttonCornerRadius);
     painter.setPen(VoiceBarSurface::white(isEnabled() ? 0.90 : 0.45));
     painter.drawText(rect(), Qt::AlignCenter, text());
-
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    if (hasFocus() && (focus.state & QStyle::State_KeyboardFocusChange))
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    SidebarFocusAppearance::draw(painter, *this);
 }
 
 } // namespace Quillo

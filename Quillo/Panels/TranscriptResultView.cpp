@@ -8,6 +8,7 @@
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/PageBlocks/SymbolImage.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -57,6 +58,7 @@ protected:
         QPainter painter(this);
         SymbolImage::draw(
             painter, u"xmark", QRectF(rect()), VoiceBarSurface::white(0.50), font, locale());
+        SidebarFocusAppearance::draw(painter, *this);
     }
 };
 
