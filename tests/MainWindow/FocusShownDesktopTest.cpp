@@ -7,6 +7,10 @@
 #include "Settings/Feedback/FeedbackPresentation.h"
 #include "Settings/Feedback/FeedbackView.h"
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
+#include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
+#include "TextProcessing/TranslationPage/TranslationView.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -48,6 +52,36 @@ TEST_F(MainWindowFocusShownDesktopTest, TheAccountMenuShowsTheFocusOfEveryTabSto
     QWidget *preferences = find(u"sidebar.account.preferences"_s);
     ASSERT_TRUE(preferences && preferences->isVisible());
     expectEveryTabStopShowsFocus(*view, *preferences);
+}
+
+// The popovers and sheets of the pages: the translation language list and the writing-style
+// editor.
+TEST_F(MainWindowFocusShownDesktopTest, ThePagesListsAndSheetsShowTheFocusOfEveryTabStop)
+{
+    signIn();
+    navigation.setSelection(MainSection::translation);
+    processPendingEvents();
+    auto *translation = find<TranslationView>(u"translation.page"_s);
+    ASSERT_TRUE(translation && activateAndWait(*view));
+    translation->openLanguagePicker();
+    processPendingEvents();
+    TranslationLanguagePicker *picker = translation->languagePicker();
+    ASSERT_TRUE(picker);
+    expectEveryTabStopShowsFocus(*picker, picker->searchField());
+    picker->close();
+    processPendingEvents();
+
+    navigation.setSelection(MainSection::writingStyle);
+    processPendingEvents();
+    auto *add = find<QAbstractButton>(u"writing-style.add"_s);
+    ASSERT_TRUE(add && activateAndWait(*view));
+    add->click();
+    processPendingEvents();
+    WritingStyleEditor *editor = find<WritingStyleView>(u"writing-style.page"_s)->editor();
+    ASSERT_TRUE(editor);
+    expectEveryTabStopShowsFocus(*editor, *editor);
+    editor->reject();
+    processPendingEvents();
 }
 
 class SettingsFocusShownDesktopTest : public SettingsWindowFixture

@@ -2,6 +2,7 @@
 
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/SymbolImage.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -48,6 +49,14 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption *o
     QPainter *painter, const QWidget *widget) const
 {
     const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if (element == CE_PushButton && button && widget
+        && button->features.testFlag(QStyleOptionButton::DefaultButton)) {
+        // The desktop styles outline a default button as they outline a focused one: the focus
+        // ring tells the two apart.
+        QProxyStyle::drawControl(element, option, painter, widget);
+        SidebarFocusAppearance::draw(*painter, *widget, option->rect);
+        return;
+    }
     if (element != CE_PushButtonLabel || !button || button->direction != Qt::RightToLeft
         || button->icon.isNull() || button->text.isEmpty()) {
         QProxyStyle::drawControl(element, option, painter, widget);
