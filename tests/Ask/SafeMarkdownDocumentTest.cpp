@@ -369,10 +369,10 @@ TEST(SafeMarkdownDocumentTest, NestingUpToAndPastTheBoundShowsAsBefore)
         {"a thematic break of 40 dashes", u"- "_s.repeated(40), 0, u"---"_s, u"---"_s},
         {"a thematic break of 40 stars", u"* "_s.repeated(40), 0, u"---"_s, u"---"_s},
         // A line of markers alone opens no paragraph: the unmarked line after it is its own.
-        {"a line of 34 quote markers, then one unmarked", u">"_s.repeated(34) + u"\nb"_s, 0,
-            u"b"_s, u">>\n\nb"_s},
-        {"a line of 40 spaced quote markers, then one unmarked", u"> "_s.repeated(40) + u"\nb"_s,
-            0, u"b"_s, u"> "_s.repeated(8) + u"\n\nb"_s},
+        {"a line of 34 quote markers, then one unmarked", u">"_s.repeated(34) + u"\nb"_s, 0, u"b"_s,
+            u">>\n\nb"_s},
+        {"a line of 40 spaced quote markers, then one unmarked", u"> "_s.repeated(40) + u"\nb"_s, 0,
+            u"b"_s, u"> "_s.repeated(8) + u"\n\nb"_s},
         {"a heading in 34 quotes, then an unmarked line", u">"_s.repeated(34) + u" # h\nb"_s, 0,
             u"b"_s, u">> # h\n\nb"_s},
         // A paragraph takes the lazy line, at any depth.
@@ -518,16 +518,16 @@ TEST(SafeMarkdownDocumentTest, ATableThatWouldPadShortRowsIntoMoreCellsThanItsTe
         QString shape;
         QString plainText;
     };
-    const QString paddedText = (QStringList {header, delimiter} + QStringList(100, u"|x|"_s))
-                                   .join(u' ');
+    const QString paddedText
+        = (QStringList {header, delimiter} + QStringList(100, u"|x|"_s)).join(u' ');
     const Case cases[] = {
         {"alone", padded, u"paragraph"_s, paddedText},
         {"between two ordinary tables", ordinary + u'\n' + padded + u'\n' + ordinary,
             u"table paragraph table"_s,
             writtenTablePlain(3, 4, u"h"_s) + u"\n\n"_s + paddedText + u"\n\n"_s
                 + writtenTablePlain(3, 4, u"h"_s)},
-        {"in a quote", u"> "_s + padded.chopped(1).replace(u"\n"_s, u"\n> "_s), u"quote[paragraph]"_s,
-            paddedText},
+        {"in a quote", u"> "_s + padded.chopped(1).replace(u"\n"_s, u"\n> "_s),
+            u"quote[paragraph]"_s, paddedText},
         // Under its bound by the bytes of its rows, it is a table.
         {"with rows that write their cells",
             header + u'\n' + delimiter + u'\n'

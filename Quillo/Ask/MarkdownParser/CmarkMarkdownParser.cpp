@@ -263,12 +263,12 @@ bool startsParagraph(std::string_view content)
     return true;
 }
 
-// Replaces the markers of `line` from `at` on in `bounded` (the line's bytes in the bounded source).
-// The rest of a line that holds text of a paragraph reads as that text: its first marker becomes a
-// letter, and the paragraph takes the lazy lines that follow as the one it stands for would. The
-// markers of any other line become blanks, so that the line opens no paragraph where it stands
-// for none: it ends as it would (empty containers, a heading, a fence, HTML), and an unmarked line
-// after it stands as its own block.
+// Replaces the markers of `line` from `at` on in `bounded` (the line's bytes in the bounded
+// source). The rest of a line that holds text of a paragraph reads as that text: its first marker
+// becomes a letter, and the paragraph takes the lazy lines that follow as the one it stands for
+// would. The markers of any other line become blanks, so that the line opens no paragraph where it
+// stands for none: it ends as it would (empty containers, a heading, a fence, HTML), and an
+// unmarked line after it stands as its own block.
 void replaceMarkers(const ContainerLine &line, std::size_t at, char *bounded)
 {
     std::size_t end = at;
