@@ -231,7 +231,9 @@ void SafeMarkdownTextView::resizeEvent(QResizeEvent *event)
 
 void SafeMarkdownTextView::showEvent(QShowEvent *event)
 {
-    QTextBrowser::showEvent(event);
+    // Nothing of it scrolls inside it: the text editor's own step, which brings its cursor into
+    // view as it first shows, would only lay its first block out at whichever width it has then.
+    QAbstractScrollArea::showEvent(event);
     // Shown before its layout gave it a width, it waits for its layout's question.
     if (placed)
         followOwnWidth();
