@@ -50,9 +50,12 @@ SafeMarkdownTextView::SafeMarkdownTextView(const QFont &font, Wrapping wrapping,
     if (wrapping == Wrapping::singleLine) {
         setLineWrapMode(QTextEdit::NoWrap);
     } else {
-        // Laid out by the view itself, at the width it is shown at.
+        // Laid out by the view itself, at the width it is shown at; not at all until it knows
+        // that width (a null page lays nothing out), so that the text written into it is not
+        // laid out at a width of nothing, a character a line.
         setLineWrapMode(QTextEdit::FixedPixelWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setPageSize(QSizeF(0, 0));
     }
     setSizePolicy(wrapping == Wrapping::singleLine ? QSizePolicy::Fixed : QSizePolicy::Expanding,
         QSizePolicy::Minimum);
