@@ -552,7 +552,7 @@ TEST(SafeMarkdownDocumentTest, ATableThatWouldPadShortRowsIntoMoreCellsThanItsTe
 
 TEST(SafeMarkdownDocumentTest, EveryBlockOfAnAnswerWithinTheLimitIsConverted)
 {
-    // A 200-column header pads every one-cell row to 200 cells: read without tables instead.
+    // A 200-column header would pad every one-cell row to 200 cells: read as its text instead.
     QString header = u"|"_s;
     QString delimiter = u"|"_s;
     for (int column = 0; column < 200; ++column) {
