@@ -9,7 +9,8 @@
 // stretch away from its event loop (wall-clock and CPU time) and the resident memory the process
 // has grown to. Last, what the user meets: the Ask panel's view made for an answer until all of
 // the answer is made, with the longest stretch, and its Copy button. Medians of 5 runs. Inside
-// scripts/headless-session.
+// scripts/headless-session. With an argument, only the figures whose names hold it (for a
+// profiler, "200-column" for instance).
 
 #include "BenchmarkTiming.h"
 
@@ -41,6 +42,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// The part of a figure's name that the figures measured hold; empty for all of them.
+QString measuredOnly;
+
+bool measured(const char *name)
+{
+    return QString::fromUtf8(name).contains(measuredOnly);
+}
 
 struct Timing
 {
@@ -103,6 +112,8 @@ int main() { return 0; }
 
 void report(const char *name, const QString &markdown)
 {
+    if (!measured(name))
+        return;
     std::size_t blocks = 0;
     const Timing timing = medianTiming(21, [&] {
         const SafeMarkdownDocument document(markdown);
@@ -190,6 +201,8 @@ void runEventsUntil(const std::function<bool()> &done)
 // loop. The medians of 5 runs.
 void reportView(const char *name, const QString &markdown)
 {
+    if (!measured(name))
+        return;
     NoURLOpener opener;
     QScrollArea panel;
     panel.setWidgetResizable(true);
@@ -251,6 +264,8 @@ private:
 // until its answer is drawn; then its Copy button. The medians of 5 runs.
 void reportAskView(const char *name, const QString &markdown)
 {
+    if (!measured(name))
+        return;
     NoURLOpener opener;
     InMemoryPasteboard pasteboard;
     std::vector<double> stretchWalls;
@@ -317,6 +332,8 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (argc > 1)
+        measuredOnly = QString::fromLocal8Bit(argv[1]);
     std::printf("The document:\n");
     report("answer of 32,768 characters", longestAnswer());
     report("\"a\" + 8,000 x \"<!--\"", u"a"_s + u"<!--"_s.repeated(8000));

@@ -82,11 +82,6 @@ inline bool isInlineMarkdown(MarkdownSyntaxNode::Kind kind)
     }
 }
 
-// The table cells a text may make. The table extension pads every row to the width of its
-// header, so a wide header over many short rows would make millions; a text that could make more
-// than this is read without tables, its rows as the paragraphs of text they are written as.
-inline constexpr std::size_t maximumMarkdownTableCells = 2000;
-
 // The block quotes and list items a line of text may be nested in. The parser's time to add a
 // node grows with the node's depth, so that a text of thousands of nested quotes would take
 // seconds; a marker that would nest a line deeper than this reads as the text it is written as
@@ -96,9 +91,11 @@ inline constexpr std::size_t maximumMarkdownTableCells = 2000;
 inline constexpr int maximumMarkdownNesting = 33;
 
 // A Markdown text read as CommonMark with the table, strikethrough, autolink, tag-filter and
-// task-list extensions and no smart punctuation (without tables when it could make more than
-// maximumMarkdownTableCells cells, and no deeper than maximumMarkdownNesting). Made by the parser
-// module, which keeps the parser's own tree alive with it for `printed`.
+// task-list extensions and no smart punctuation, no deeper than maximumMarkdownNesting. A table
+// makes no more cells than the bytes of its lines: the table extension pads every row to the width
+// of its header, and a table whose header would pad short rows into more cells than that is read
+// as the paragraphs of text it is written as. Made by the parser module, which keeps the parser's
+// own tree alive with it for `printed`.
 class MarkdownSyntaxTree
 {
 public:

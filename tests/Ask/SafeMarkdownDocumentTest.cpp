@@ -368,6 +368,16 @@ TEST(SafeMarkdownDocumentTest, NestingUpToAndPastTheBoundShowsAsBefore)
             u"  "_s + u"> "_s.repeated(40) + u"\n"_s, u"  "_s + u"> "_s.repeated(40) + u"\n"_s},
         {"a thematic break of 40 dashes", u"- "_s.repeated(40), 0, u"---"_s, u"---"_s},
         {"a thematic break of 40 stars", u"* "_s.repeated(40), 0, u"---"_s, u"---"_s},
+        // A line of markers alone opens no paragraph: the unmarked line after it is its own.
+        {"a line of 34 quote markers, then one unmarked", u">"_s.repeated(34) + u"\nb"_s, 0, u"b"_s,
+            u">>\n\nb"_s},
+        {"a line of 40 spaced quote markers, then one unmarked", u"> "_s.repeated(40) + u"\nb"_s, 0,
+            u"b"_s, u"> "_s.repeated(8) + u"\n\nb"_s},
+        {"a heading in 34 quotes, then an unmarked line", u">"_s.repeated(34) + u" # h\nb"_s, 0,
+            u"b"_s, u">> # h\n\nb"_s},
+        // A paragraph takes the lazy line, at any depth.
+        {"a paragraph in 34 quotes, then an unmarked line", u">"_s.repeated(34) + u" a\nb"_s, 32,
+            u">> a\nb"_s, u">> a\nb"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -420,9 +430,129 @@ TEST(SafeMarkdownDocumentTest, WithoutTheParserModuleTheTextIsShownAsItIs)
 
 } // namespace
 
+namespace {
+
+// A table of `columns` columns and `rows` body rows, every cell written.
+QString writtenTable(int columns, int rows, const QString &name)
+{
+    QString table = u"|"_s + u" %1 |"_s.arg(name).repeated(columns) + u"\n|"_s
+        + u"---|"_s.repeated(columns) + u'\n';
+    for (int row = 0; row < rows; ++row) {
+        table += u'|';
+        for (int column = 0; column < columns; ++column)
+            table += u" %1%2 |"_s.arg(row).arg(column);
+        table += u'\n';
+    }
+    return table;
+}
+
+// The plain text of writtenTable's table: its cells joined by tabs, the rows by line feeds.
+QString writtenTablePlain(int columns, int rows, const QString &name)
+{
+    QStringList lines {QStringList(columns, name).join(u'\t')};
+    for (int row = 0; row < rows; ++row) {
+        QStringList cells;
+        for (int column = 0; column < columns; ++column)
+            cells.append(QString::number(row) + QString::number(column));
+        lines.append(cells.join(u'\t'));
+    }
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+TEST(SafeMarkdownDocumentTest, OrdinaryTablesAreTablesHoweverManyCellsTheAnswerHas)
+{
+    struct Case
+    {
+        const char *name;
+        int tables;
+        int columns;
+        int rows;
+    };
+    const Case cases[] = {
+        {"six 3-column tables of 120 rows", 6, 3, 120},
+        {"one 5-column table of 400 rows", 1, 5, 400},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList tables;
+        QStringList plains;
+        for (int table = 0; table < c.tables; ++table) {
+            tables.append(writtenTable(c.columns, c.rows, u"h"_s + QString::number(table)));
+            plains.append(writtenTablePlain(c.columns, c.rows, u"h"_s + QString::number(table)));
+        }
+        const QString markdown = tables.join(u'\n');
+        ASSERT_LE(markdown.size(), 32768);
+        const SafeMarkdownDocument document(markdown);
+        ASSERT_EQ(shape(document.blocks()), QStringList(c.tables, u"table"_s).join(u' '));
+        for (const Block &table : document.blocks()) {
+            EXPECT_EQ(table.rows.size(), c.rows + 1);
+            EXPECT_EQ(table.rows.back().size(), c.columns);
+        }
+        // What Copy copies.
+        EXPECT_EQ(document.plainText().toStdString(), plains.join(u"\n\n"_s).toStdString());
+    }
+}
+
+TEST(SafeMarkdownDocumentTest, ATableThatWouldPadShortRowsIntoMoreCellsThanItsTextIsItsText)
+{
+    QString header = u"|"_s;
+    QString delimiter = u"|"_s;
+    for (int column = 0; column < 20; ++column) {
+        header += u"c"_s + QString::number(column) + u'|';
+        delimiter += u"-|"_s;
+    }
+    // 20 columns over 100 one-cell rows: 2,020 cells in 770 bytes.
+    const QString padded = header + u'\n' + delimiter + u'\n' + u"|x|\n"_s.repeated(100);
+    const QString ordinary = writtenTable(3, 4, u"h"_s);
+    QString controls;
+    for (char16_t control = 1; control < 32; ++control) {
+        if (control < u'\t' || control > u'\r')
+            controls += QChar(control);
+    }
+    struct Case
+    {
+        const char *name;
+        QString markdown;
+        QString shape;
+        QString plainText;
+    };
+    const QString paddedText
+        = (QStringList {header, delimiter} + QStringList(100, u"|x|"_s)).join(u' ');
+    const Case cases[] = {
+        {"alone", padded, u"paragraph"_s, paddedText},
+        {"between two ordinary tables", ordinary + u'\n' + padded + u'\n' + ordinary,
+            u"table paragraph table"_s,
+            writtenTablePlain(3, 4, u"h"_s) + u"\n\n"_s + paddedText + u"\n\n"_s
+                + writtenTablePlain(3, 4, u"h"_s)},
+        {"in a quote", u"> "_s + padded.chopped(1).replace(u"\n"_s, u"\n> "_s),
+            u"quote[paragraph]"_s, paddedText},
+        // Under its bound by the bytes of its rows, it is a table.
+        {"with rows that write their cells",
+            header + u'\n' + delimiter + u'\n'
+                + (u"|"_s + u"ab|"_s.repeated(20) + u'\n').repeated(100),
+            u"table"_s, {}},
+        // Its delimiter row is read as written beside the bytes and references the answer holds.
+        {"beside control characters and references",
+            u"\x01\x02 &#3; &#x4; &#X05; &#6\n\n"_s + padded, u"paragraph paragraph"_s,
+            u"\x01\x02 \x03 \x04 \x05 &#6\n\n"_s + paddedText},
+        // An answer that holds every byte that could stand for its dash is read without tables.
+        {"beside every control character", controls + u"\n\n"_s + ordinary + u'\n' + padded,
+            u"paragraph paragraph paragraph"_s, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SafeMarkdownDocument document(c.markdown);
+        EXPECT_EQ(shape(document.blocks()), c.shape);
+        if (!c.plainText.isEmpty())
+            EXPECT_EQ(document.plainText().toStdString(), c.plainText.toStdString());
+    }
+}
+
 TEST(SafeMarkdownDocumentTest, EveryBlockOfAnAnswerWithinTheLimitIsConverted)
 {
-    // A 200-column header pads every one-cell row to 200 cells: read without tables instead.
+    // A 200-column header would pad every one-cell row to 200 cells: read as its text instead.
     QString header = u"|"_s;
     QString delimiter = u"|"_s;
     for (int column = 0; column < 200; ++column) {

@@ -50,15 +50,19 @@ SafeMarkdownTextView::SafeMarkdownTextView(const QFont &font, Wrapping wrapping,
     if (wrapping == Wrapping::singleLine) {
         setLineWrapMode(QTextEdit::NoWrap);
     } else {
-        // Wrapped at the width its layout measured it for, not laid out again at each resize.
+        // Laid out by the view itself, at the width it is shown at; not at all until it knows
+        // that width (a null page lays nothing out), so that the text written into it is not
+        // laid out at a width of nothing, a character a line.
         setLineWrapMode(QTextEdit::FixedPixelWidth);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        document()->setPageSize(QSizeF(0, 0));
     }
     setSizePolicy(wrapping == Wrapping::singleLine ? QSizePolicy::Fixed : QSizePolicy::Expanding,
         QSizePolicy::Minimum);
     connect(this, &QTextBrowser::anchorClicked, this, &SafeMarkdownTextView::linkClicked);
     connect(document(), &QTextDocument::contentsChanged, this, [this] {
         heights.clear();
+        measuring.reset();
         setFocusPolicy(hasLink(*document()) ? Qt::StrongFocus : Qt::ClickFocus);
     });
     // It is as tall as its text, and nothing of it scrolls inside it, even while its document's
@@ -79,13 +83,26 @@ SafeMarkdownTextView::SafeMarkdownTextView(
     cursor.endEditBlock();
 }
 
+int SafeMarkdownTextView::textWidth(int width) const
+{
+    return std::max(width - 2 * frameWidth(), 1);
+}
+
 void SafeMarkdownTextView::wrapAt(int width)
 {
-    width = std::max(width - 2 * frameWidth(), 1);
     if (wrappedWidth == width)
         return;
     wrappedWidth = width;
     setLineWrapColumnOrWidth(width);
+}
+
+void SafeMarkdownTextView::wrapAtOwnWidth()
+{
+    if (lineWrapMode() == QTextEdit::NoWrap)
+        return;
+    wrapAt(textWidth(width()));
+    if (documentHeight() != height())
+        updateGeometry();
 }
 
 int SafeMarkdownTextView::documentHeight() const
@@ -93,31 +110,52 @@ int SafeMarkdownTextView::documentHeight() const
     return int(std::ceil(document()->size().height())) + 2 * frameWidth();
 }
 
+int SafeMarkdownTextView::measuredHeight(int width) const
+{
+    if (!measuring) {
+        measuring.reset(document()->clone());
+        // Laid out as the shown document is, besides its text.
+        measuring->setDefaultTextOption(document()->defaultTextOption());
+        measuring->setDefaultFont(document()->defaultFont());
+        measuring->setDocumentMargin(document()->documentMargin());
+    }
+    measuring->setTextWidth(width);
+    return int(std::ceil(measuring->size().height())) + 2 * frameWidth();
+}
+
 int SafeMarkdownTextView::heightForWidth(int width) const
 {
     if (lineWrapMode() == QTextEdit::NoWrap)
         return sizeHint().height();
+    width = textWidth(width);
+    if (wrappedWidth == width)
+        return documentHeight();
     for (const auto &[measured, height] : heights) {
         if (measured == width)
             return height;
     }
-    // Before it shows, its host measures it at widths it will not have (that of its size hint):
-    // it is told its height from the length of its text, and laid out at the width it is shown at.
-    if (!isVisible()) {
+    auto *self = const_cast<SafeMarkdownTextView *>(this);
+    self->placed = true;
+    // Before it shows, and while it is about to follow a new width of its own, its hosts measure
+    // it at widths it may not have: it is told its height from the length of its text, and laid
+    // out at the width it is shown at, after which its hosts ask again.
+    if (!isVisible() || followQueued) {
         const QFontMetrics metrics(font());
         const qsizetype characters = document()->characterCount();
-        const qsizetype lines = document()->blockCount()
-            + characters * metrics.averageCharWidth() / std::max(width - 2 * frameWidth(), 1);
+        const qsizetype lines
+            = document()->blockCount() + characters * metrics.averageCharWidth() / width;
         return int(std::min<qsizetype>(lines * metrics.lineSpacing(), QWIDGETSIZE_MAX));
     }
-    // The layout asks for the width the view is about to have: the document is laid out at it,
-    // and a resize to it finds it laid out.
-    auto *self = const_cast<SafeMarkdownTextView *>(this);
-    self->wrapAt(width);
-    const int height = documentHeight();
-    self->heights.prepend({width, height});
-    if (self->heights.size() > 4)
-        self->heights.removeLast();
+    // Asked about the width it has, or shown before its layout gave it one: laid out at it.
+    if (!wrappedWidth || width == textWidth(this->width())) {
+        self->wrapAt(width);
+        return documentHeight();
+    }
+    // Shown at another width: measured on a copy, and shown as it is until it has that width.
+    const int height = measuredHeight(width);
+    heights.prepend({width, height});
+    if (heights.size() > 4)
+        heights.removeLast();
     return height;
 }
 
@@ -127,7 +165,9 @@ QSize SafeMarkdownTextView::sizeHint() const
         return {int(std::ceil(document()->idealWidth())) + 2 * frameWidth(), documentHeight()};
     // As wide as it is wrapped at, so that its host's size hint asks for its height at that
     // width, which is laid out already; a line's height until a layout gives it a width.
-    return {wrappedWidth.value_or(0), wrappedWidth ? documentHeight() : fontMetrics().height()};
+    if (!wrappedWidth)
+        return {0, fontMetrics().height()};
+    return {*wrappedWidth + 2 * frameWidth(), documentHeight()};
 }
 
 QSize SafeMarkdownTextView::minimumSizeHint() const
@@ -169,18 +209,37 @@ QVariant SafeMarkdownTextView::loadResource(int, const QUrl &)
     return {};
 }
 
+void SafeMarkdownTextView::followOwnWidth()
+{
+    if (followQueued)
+        return;
+    followQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            followQueued = false;
+            if (isVisible())
+                wrapAtOwnWidth();
+        },
+        Qt::QueuedConnection);
+}
+
 void SafeMarkdownTextView::resizeEvent(QResizeEvent *event)
 {
     QTextBrowser::resizeEvent(event);
-    if (lineWrapMode() != QTextEdit::NoWrap) {
-        // Shown at its own width, whichever width it was measured at last.
-        wrapAt(width());
-        const int wanted = heightForWidth(width());
-        if (wanted != height()) {
-            setMinimumHeight(wanted);
-            setMaximumHeight(wanted);
-        }
-    }
+    // Hidden, it waits until it shows.
+    if (isVisible() && placed)
+        followOwnWidth();
+}
+
+void SafeMarkdownTextView::showEvent(QShowEvent *event)
+{
+    // Nothing of it scrolls inside it: the text editor's own step, which brings its cursor into
+    // view as it first shows, would only lay its first block out at whichever width it has then.
+    QAbstractScrollArea::showEvent(event);
+    // Shown before its layout gave it a width, it waits for its layout's question.
+    if (placed)
+        followOwnWidth();
 }
 
 } // namespace Quillo

@@ -4,9 +4,11 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -74,34 +76,116 @@ std::size_t delimiterColumns(std::string_view line)
     return std::size_t(std::count(line.begin(), line.end(), '|')) + 1;
 }
 
-// Whether the table extension could make more than maximumMarkdownTableCells cells of the text:
-// each line that can be a delimiter row counts its columns for the header above it and for every
-// line after it up to a blank one. Stops counting past the limit, so it looks at each line at
-// most once plus the limit.
-bool mayMakeTooManyCells(const char *utf8, const Lines &lines)
-{
-    std::size_t cells = 0;
-    for (std::size_t index = 0; index < lines.size(); ++index) {
-        const std::size_t columns = delimiterColumns(content(utf8, lines[index]));
-        if (columns == 0)
-            continue;
-        cells += columns;
-        for (std::size_t row = index + 1; row < lines.size() && !content(utf8, lines[row]).empty()
-             && cells <= maximumMarkdownTableCells;
-             ++row)
-            cells += columns;
-        if (cells > maximumMarkdownTableCells)
-            return true;
-    }
-    return false;
-}
-
 bool isBlank(char byte)
 {
     return byte == ' ' || byte == '\t';
 }
 
-// What a marker past the nesting bound is read as: a letter, which starts no block.
+// The table extension pads every row to the width of its header, so that a wide header over short
+// rows makes far more cells than the text has bytes. A table is read as a table while it makes no
+// more cells than the bytes of its lines: one that writes its cells always does (a cell takes a
+// byte at least, and its delimiter row two a column). A costlier table is read as the text it is
+// written as: one dash of its delimiter row is given to the parser as a placeholder byte, which
+// no cell can be made of, and every text the parser makes of the source has its placeholders back
+// as the dashes they were.
+struct BoundedTables
+{
+    // The placeholder; none when no table was bounded.
+    std::optional<char> placeholder;
+    // False when a costly table was found but no byte could serve as the placeholder (the source
+    // makes all of them): the text is then read without tables.
+    bool tables = true;
+
+    void restore(std::string &text) const
+    {
+        if (placeholder)
+            std::replace(text.begin(), text.end(), *placeholder, '-');
+    }
+};
+
+// A byte that the parser makes text of and that no text of the source makes: neither a byte of
+// it nor a numeric character reference in it; none when there is no such byte.
+std::optional<char> placeholderFor(std::string_view source)
+{
+    bool made[32] = {};
+    for (const char byte : source) {
+        if (byte >= 0 && byte < 32)
+            made[int(byte)] = true;
+    }
+    for (std::size_t at = source.find("&#"); at != std::string_view::npos;
+         at = source.find("&#", at + 2)) {
+        std::string_view digits = source.substr(at + 2);
+        const bool hex = !digits.empty() && (digits.front() == 'x' || digits.front() == 'X');
+        if (hex)
+            digits.remove_prefix(1);
+        unsigned long value = 0;
+        for (std::size_t index = 0; index < digits.size() && index < 8; ++index) {
+            const char digit = digits[index];
+            if (std::isdigit(static_cast<unsigned char>(digit)))
+                value = value * (hex ? 16 : 10) + unsigned(digit - '0');
+            else if (hex && std::isxdigit(static_cast<unsigned char>(digit)))
+                value = value * 16 + unsigned(std::tolower(digit) - 'a' + 10);
+            else
+                break;
+        }
+        if (value < 32)
+            made[value] = true;
+    }
+    for (char byte = 1; byte < 32; ++byte) {
+        // Tab, line ends, vertical tab and form feed mean something to the parser.
+        if (byte >= '\t' && byte <= '\r')
+            continue;
+        if (!made[int(byte)])
+            return byte;
+    }
+    return std::nullopt;
+}
+
+// Bounds the tables of `source` (changed in place). Each line that can be a delimiter row counts
+// its columns for the line above it (the header) and for every line after it up to a blank one,
+// as many rows as the parser could give the table; so each line is looked at a few times only.
+BoundedTables boundedTables(std::string &source, const Lines &lines)
+{
+    // From each line on: the lines up to the next blank one, and their bytes with their line ends.
+    std::vector<std::size_t> rowsFrom(lines.size() + 1, 0);
+    std::vector<std::size_t> bytesFrom(lines.size() + 1, 0);
+    for (std::size_t index = lines.size(); index-- > 0;) {
+        if (content(source.data(), lines[index]).empty())
+            continue;
+        rowsFrom[index] = 1 + rowsFrom[index + 1];
+        bytesFrom[index] = lines[index].second + 1 + bytesFrom[index + 1];
+    }
+    // The last dash of each costly delimiter row (a dash that starts the line, followed by a
+    // blank, is a list item's marker, which the parser reads before any table).
+    std::vector<std::size_t> dashes;
+    for (std::size_t index = 1; index < lines.size(); ++index) {
+        const std::string_view line = content(source.data(), lines[index]);
+        const std::size_t columns = delimiterColumns(line);
+        if (columns == 0 || rowsFrom[index - 1] == 0)
+            continue;
+        // The header, then the rows after the delimiter row: as many as the lines from it on.
+        const std::size_t cells = columns * rowsFrom[index];
+        const std::size_t bytes = lines[index - 1].second + 1 + bytesFrom[index];
+        const std::size_t dash = line.rfind('-');
+        if (cells <= bytes || (dash == 0 && (line.size() == 1 || isBlank(line[1]))))
+            continue;
+        dashes.push_back(std::size_t(line.data() - source.data()) + dash);
+    }
+    BoundedTables bounded;
+    if (dashes.empty())
+        return bounded;
+    bounded.placeholder = placeholderFor(source);
+    if (!bounded.placeholder) {
+        bounded.tables = false;
+        return bounded;
+    }
+    for (const std::size_t dash : dashes)
+        source[dash] = *bounded.placeholder;
+    return bounded;
+}
+
+// What the first marker past the nesting bound on a line of paragraph text is read as: a letter,
+// which starts no block.
 constexpr char markerReplacement = 'x';
 
 // A line of the source, for the markers of the containers it may open.
@@ -154,6 +238,56 @@ private:
     std::size_t lastNotStar;
 };
 
+// Whether the content of a line, past its containers' markers, is text of a paragraph: not empty,
+// and no heading, fence, HTML or thematic break.
+bool startsParagraph(std::string_view content)
+{
+    if (content.empty())
+        return false;
+    const char first = content.front();
+    const std::size_t run = std::min(content.find_first_not_of(first), content.size());
+    const bool endsRun = run == content.size() || isBlank(content[run]);
+    if (first == '#')
+        return !(run <= 6 && endsRun);
+    if (first == '`' || first == '~')
+        return run < 3;
+    if (first == '<')
+        return !(content.size() > 1
+            && (std::isalpha(static_cast<unsigned char>(content[1])) || content[1] == '/'
+                || content[1] == '!' || content[1] == '?'));
+    if (first == '-' || first == '*' || first == '_') {
+        const std::string_view marks = first == '-' ? "- \t" : first == '*' ? "* \t" : "_ \t";
+        return content.find_first_not_of(marks) != std::string_view::npos
+            || std::count(content.begin(), content.end(), first) < 3;
+    }
+    return true;
+}
+
+// Replaces the markers of `line` from `at` on in `bounded` (the line's bytes in the bounded
+// source). The rest of a line that holds text of a paragraph reads as that text: its first marker
+// becomes a letter, and the paragraph takes the lazy lines that follow as the one it stands for
+// would. The markers of any other line become blanks, so that the line opens no paragraph where it
+// stands for none: it ends as it would (empty containers, a heading, a fence, HTML), and an
+// unmarked line after it stands as its own block.
+void replaceMarkers(const ContainerLine &line, std::size_t at, char *bounded)
+{
+    std::size_t end = at;
+    for (std::size_t marker = line.markerLength(end); marker != 0;
+         marker = line.markerLength(end)) {
+        end += marker;
+        while (end < line.text.size() && isBlank(line.text[end]))
+            ++end;
+    }
+    if (startsParagraph(line.text.substr(end))) {
+        bounded[at] = markerReplacement;
+        return;
+    }
+    for (std::size_t byte = at; byte < end; ++byte) {
+        if (!isBlank(line.text[byte]))
+            bounded[byte] = ' ';
+    }
+}
+
 // How a line's markers are bounded. A marker nests at least as deep as the markers before it on
 // the line, plus itself, and can nest deeper by the containers the line's other blanks continue
 // (a list item for two columns at least, and no more than any earlier line could have opened;
@@ -168,10 +302,11 @@ enum class MarkerBound {
     none,
 };
 
-// The source as the parser reads it: on each line, the first block quote or list item marker
-// that would nest the line deeper than maximumMarkdownNesting by the line's bound is replaced by a
-// letter, so that the line's rest is the text of the last container the line could open. Lines
-// keep their places and lengths, so that the tree's source ranges hold for the source as it came.
+// The source as the parser reads it: on each line, the block quote and list item markers from the
+// first that would nest the line deeper than maximumMarkdownNesting by the line's bound on are
+// replaced (replaceMarkers), so that the line's rest lies in the last container the line could
+// open. Lines keep their places and lengths, so that the tree's source ranges hold for the source
+// as it came.
 struct BoundedSource
 {
     std::string text;
@@ -213,7 +348,7 @@ BoundedSource boundedNesting(
             if (bounds[index] != MarkerBound::none
                 && (bounds[index] == MarkerBound::deepest ? markerDepth : markers + 1)
                     > maximumMarkdownNesting) {
-                bounded.text[start + at] = markerReplacement;
+                replaceMarkers(line, at, bounded.text.data() + start);
                 bounded.replaced.push_back(start + at);
                 break;
             }
@@ -322,20 +457,22 @@ public:
         std::string markdown = text ? text.get() : "";
         if (!markdown.empty() && markdown.back() == '\n')
             markdown.pop_back();
+        tables.restore(markdown);
         return markdown;
     }
 
 private:
-    // Parses `source` (the bounded source) into `nodes`; returns each node's parent's index (the
-    // document's own for the document).
-    std::vector<std::size_t> read(const std::string &source);
+    // Parses `source` (the bounded source, whose tables it bounds) into `nodes`; returns each
+    // node's parent's index (the document's own for the document).
+    std::vector<std::size_t> read(std::string &source);
 
+    BoundedTables tables;
     std::unique_ptr<cmark_node, NodeDeleter> root;
     // The parser's node of each of `nodes`, at the same index.
     std::vector<cmark_node *> parserNodes;
 };
 
-MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
+MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount, const BoundedTables &tables)
 {
     MarkdownSyntaxNode result;
     result.kind = kindOf(node);
@@ -345,6 +482,8 @@ MarkdownSyntaxNode makeNode(cmark_node *node, std::size_t lineCount)
         if (const char *url = cmark_node_get_url(node))
             result.url = url;
     }
+    tables.restore(result.literal);
+    tables.restore(result.url);
     if (result.kind == Kind::heading)
         result.headingLevel = cmark_node_get_heading_level(node);
     if (result.kind == Kind::list && cmark_node_get_list_type(node) == CMARK_ORDERED_LIST)
@@ -409,7 +548,7 @@ CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size)
     lines = splitLines(utf8, size);
     std::vector<MarkerBound> bounds(lines.size(), MarkerBound::deepest);
     for (int reading = 1;; ++reading) {
-        const BoundedSource source = boundedNesting(utf8, size, lines, bounds);
+        BoundedSource source = boundedNesting(utf8, size, lines, bounds);
         const std::vector<std::size_t> parents = read(source.text);
         if (source.replaced.empty() || reading == readings)
             return;
@@ -426,9 +565,10 @@ CmarkSyntaxTree::CmarkSyntaxTree(const char *utf8, std::size_t size)
     }
 }
 
-std::vector<std::size_t> CmarkSyntaxTree::read(const std::string &source)
+std::vector<std::size_t> CmarkSyntaxTree::read(std::string &source)
 {
-    root = parse(source.data(), source.size(), !mayMakeTooManyCells(source.data(), lines));
+    tables = boundedTables(source, lines);
+    root = parse(source.data(), source.size(), tables.tables);
     nodes.clear();
     parserNodes.clear();
     std::vector<std::size_t> parents;
@@ -441,7 +581,7 @@ std::vector<std::size_t> CmarkSyntaxTree::read(const std::string &source)
             continue;
         cmark_node *node = cmark_iter_get_node(iterator.get());
         const std::size_t index = nodes.size();
-        nodes.push_back(makeNode(node, lines.size()));
+        nodes.push_back(makeNode(node, lines.size(), tables));
         parserNodes.push_back(node);
         cmark_node *parent = cmark_node_parent(node);
         while (!path.empty() && path.back().first != parent)
