@@ -50,8 +50,8 @@ QList<std::pair<QString, QString>> objectReferences(const QVariant &value)
 
 // Reads one object as a screen reader's review mode does, then the objects below it; returns how
 // many were read.
-int walkObject(const QDBusConnection &bus, const QString &service, const QString &path,
-    int depth, const std::atomic<bool> &stopping)
+int walkObject(const QDBusConnection &bus, const QString &service, const QString &path, int depth,
+    const std::atomic<bool> &stopping)
 {
     if (stopping.load())
         return 0;
@@ -101,8 +101,8 @@ void AccessibilityTreeWalker::run()
     {
         const QDBusConnection session
             = QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName + u"-s"_s);
-        const auto address = callOnBus(session, u"org.a11y.Bus"_s, u"/org/a11y/bus"_s,
-            u"org.a11y.Bus"_s, u"GetAddress"_s);
+        const auto address = callOnBus(
+            session, u"org.a11y.Bus"_s, u"/org/a11y/bus"_s, u"org.a11y.Bus"_s, u"GetAddress"_s);
         const QDBusConnection bus = address && !address->isEmpty()
             ? QDBusConnection::connectToBus(address->constFirst().toString(), connectionName)
             : QDBusConnection(connectionName);
@@ -113,11 +113,11 @@ void AccessibilityTreeWalker::run()
             const auto applications = callOnBus(bus, u"org.a11y.atspi.Registry"_s,
                 u"/org/a11y/atspi/accessible/root"_s, walkerAccessible, u"GetChildren"_s);
             for (const auto &[candidate, path] : applications && !applications->isEmpty()
-                     ? objectReferences(applications->constFirst())
-                     : QList<std::pair<QString, QString>> {}) {
-                const auto process = callOnBus(bus, u"org.freedesktop.DBus"_s,
-                    u"/org/freedesktop/DBus"_s, u"org.freedesktop.DBus"_s,
-                    u"GetConnectionUnixProcessID"_s, {candidate});
+                    ? objectReferences(applications->constFirst())
+                    : QList<std::pair<QString, QString>> {}) {
+                const auto process
+                    = callOnBus(bus, u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
+                        u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s, {candidate});
                 if (process && !process->isEmpty()
                     && process->constFirst().toUInt() == uint(::getpid())) {
                     service = candidate;

@@ -6,8 +6,8 @@
 #include <QKeyEvent>
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace Quillo {
 

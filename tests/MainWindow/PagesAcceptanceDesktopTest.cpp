@@ -35,6 +35,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +45,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <functional>
@@ -212,15 +214,20 @@ void operate(QWidget &control)
     }
 }
 
+void expectKeyboardRounds(RealKeyboard &keyboard, QWidget &window, QWidget &start,
+    const std::function<void(DictationPhase)> &setPhase);
+
 // Operates every control of `scope()` once, and each item of a menu a control opens: first with
 // every confirmation answered no, from the top; then answered yes, from the bottom, so that each
 // row's own actions run before those of the page on all its rows. A control is known by its kind,
 // name and accessible name, and its place among the controls so known: content made anew and rows
-// removed leave the others known. Returns the controls operated and the menu items chosen.
+// removed leave the others known. A popover a control opens is gone round by keyboard before it
+// closes. Returns the controls operated and the menu items chosen.
 QStringList operateEverything(
-    const std::function<QWidget &()> &scope, TransientWindows &transient)
+    RealKeyboard &keyboard, const std::function<QWidget &()> &scope, TransientWindows &transient)
 {
     QStringList operated;
+    QStringList popoversRound;
     for (const bool confirm : {false, true}) {
         QStringList done;
         QHash<QString, int> nextItem;
@@ -251,6 +258,17 @@ QStringList operateEverything(
             transient.choice = item;
             transient.menuItems = -1;
             operate(*control);
+            processPendingEvents();
+            if (QWidget *popover = QApplication::activePopupWidget();
+                popover && !qobject_cast<QMenu *>(popover)) {
+                const QString kind = QString::fromStdString(describe(popover));
+                if (!popoversRound.contains(kind)) {
+                    popoversRound.append(kind);
+                    operated.append(u"popover "_s + kind);
+                    QWidget *focused = popover->focusWidget();
+                    expectKeyboardRounds(keyboard, *popover, focused ? *focused : *popover, {});
+                }
+            }
             transient.closeNow();
             transient.choice.reset();
             // A menu's control is operated again for each of its items.
@@ -285,14 +303,29 @@ QList<QWidget *> tabRound(RealKeyboard &keyboard, QWidget &window, QWidget &star
         ADD_FAILURE() << describe(&window) << " is not shown";
         return {};
     }
-    EXPECT_TRUE(activateAndWait(window));
+    if (!activateAndWait(window)) {
+        ADD_FAILURE() << describe(&window) << " never became the active window";
+        return {};
+    }
     start.setFocus(Qt::TabFocusReason);
     processPendingEvents();
     QList<QWidget *> stops;
     QPointer<QWidget> previous;
     QImage previousLook;
+    // A popover holds the keyboard while it is open: its keys come to it through its own window.
+    const auto pressTab = [&] {
+        if (window.windowType() != Qt::Popup)
+            return keyboard.press(backwards ? Qt::Key_Backtab : Qt::Key_Tab);
+        for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent event(type, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                backwards ? Qt::ShiftModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(window.windowHandle(), &event);
+        }
+        processPendingEvents();
+        return true;
+    };
     for (int press = 0; press < 300; ++press) {
-        if (!keyboard.press(backwards ? Qt::Key_Backtab : Qt::Key_Tab)) {
+        if (!pressTab()) {
             ADD_FAILURE() << "the window lost the keyboard after " << press << " presses";
             break;
         }
@@ -325,7 +358,7 @@ QList<QWidget *> tabRound(RealKeyboard &keyboard, QWidget &window, QWidget &star
 
 // Tab and Shift+Tab go round `window` through the same controls, in opposite orders; each control
 // focused before a dictation still has the focus after it, with the window active and with another
-// window active.
+// window active (without `setPhase`, no dictation runs).
 void expectKeyboardRounds(RealKeyboard &keyboard, QWidget &window, QWidget &start,
     const std::function<void(DictationPhase)> &setPhase)
 {
@@ -343,6 +376,8 @@ void expectKeyboardRounds(RealKeyboard &keyboard, QWidget &window, QWidget &star
         return text;
     };
     EXPECT_EQ(names(reversed), names(forwards));
+    if (!setPhase)
+        return;
 
     // Dictations may delete what they rebuild: the controls are watched from here on.
     const QList<QPointer<QWidget>> controls(forwards.cbegin(), forwards.cend());
@@ -397,7 +432,7 @@ QStringList acceptScope(AccessibilityTreeWalker &walker, RealKeyboard &keyboard,
     const std::function<void(DictationPhase)> &setPhase, const std::function<QWidget &()> &scope,
     TransientWindows &transient, const std::function<QWidget &(QWidget &)> &start)
 {
-    const QStringList operated = operateEverything(scope, transient);
+    const QStringList operated = operateEverything(keyboard, scope, transient);
     EXPECT_TRUE(walker.waitForWholeWalk());
     QWidget &shown = scope();
     expectKeyboardRounds(keyboard, *shown.window(), start ? start(shown) : shown, setPhase);
@@ -409,8 +444,8 @@ QStringList acceptScope(AccessibilityTreeWalker &walker, RealKeyboard &keyboard,
 // menu item).
 bool wasOperated(const QStringList &operated, const QString &name)
 {
-    return std::any_of(operated.cbegin(), operated.cend(),
-        [&](const QString &key) { return key.contains(name); });
+    return std::any_of(
+        operated.cbegin(), operated.cend(), [&](const QString &key) { return key.contains(name); });
 }
 
 // The parts every acceptance test shares: a dictation's phase from the model fixture, the keyboard
@@ -434,8 +469,9 @@ protected:
     QStringList acceptWindow(const std::function<QWidget &()> &scope, TransientWindows &transient,
         const std::function<QWidget &(QWidget &)> &start = {})
     {
-        return acceptScope(*walker, keyboard,
-            [this](DictationPhase phase) { setPhase(std::move(phase)); }, scope, transient, start);
+        return acceptScope(
+            *walker, keyboard, [this](DictationPhase phase) { setPhase(std::move(phase)); }, scope,
+            transient, start);
     }
 
     std::unique_ptr<AccessibilityTreeWalker> walker;
@@ -537,8 +573,12 @@ TEST_P(MainWindowPagesAcceptanceDesktopTest, EveryControlIsOperatedAndTabbedThro
     const QStringList operated
         = acceptWindow([&]() -> QWidget & { return page(section); }, transient);
     // The actions on one row, and the menus' items, were among them.
+    if (section == MainSection::translation)
+        EXPECT_TRUE(wasOperated(operated, u"popover Quillo::TranslationLanguagePicker"_s))
+            << operated.join(u'\n').toStdString();
     if (section == MainSection::vocabulary)
-        EXPECT_TRUE(wasOperated(operated, u"vocabulary.delete"_s)) << operated.join(u'\n').toStdString();
+        EXPECT_TRUE(wasOperated(operated, u"vocabulary.delete"_s))
+            << operated.join(u'\n').toStdString();
     if (section == MainSection::history) {
         for (const char16_t *item : {u"history.clear.action", u"common.copy", u"common.delete"})
             EXPECT_TRUE(wasOperated(operated, L10n::string(item)))
@@ -588,7 +628,7 @@ TEST_F(MainWindowAcceptanceDesktopTest, TheAccountMenuIsOperatedAndTabbedThrough
         return menu() ? *menu() : *view;
     };
     TransientWindows transient;
-    const QStringList operated = operateEverything(open, transient);
+    const QStringList operated = operateEverything(keyboard, open, transient);
     for (const char16_t *item : {u"sidebar.account.preferences", u"sidebar.account.feedback",
              u"sidebar.account.help", u"sidebar.account.signOut"})
         EXPECT_TRUE(wasOperated(operated, QString::fromUtf16(item)))
@@ -627,8 +667,9 @@ protected:
     QStringList acceptWindow(const std::function<QWidget &()> &scope, TransientWindows &transient,
         const std::function<QWidget &(QWidget &)> &start = {})
     {
-        return acceptScope(*walker, keyboard,
-            [this](DictationPhase phase) { setPhase(std::move(phase)); }, scope, transient, start);
+        return acceptScope(
+            *walker, keyboard, [this](DictationPhase phase) { setPhase(std::move(phase)); }, scope,
+            transient, start);
     }
 
     QWidget &pane(SettingsCategory category)
@@ -656,10 +697,14 @@ TEST_P(SettingsPanesAcceptanceDesktopTest, EveryControlIsOperatedAndTabbedThroug
     microphone.current = MicrophoneAuthorization::denied;
     signIn();
     TransientWindows transient;
-    acceptWindow([&]() -> QWidget & { return pane(category); }, transient,
-        [&](QWidget &) -> QWidget & {
-            return *find<QWidget>(u"settings.category."_s + rawValue(category));
-        });
+    const QStringList operated
+        = acceptWindow([&]() -> QWidget & { return pane(category); }, transient,
+            [&](QWidget &) -> QWidget & {
+                return *find<QWidget>(u"settings.category."_s + rawValue(category));
+            });
+    if (category == SettingsCategory::general)
+        EXPECT_TRUE(wasOperated(operated, u"popover Quillo::InterfaceLanguagePicker"_s))
+            << operated.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Panes, SettingsPanesAcceptanceDesktopTest,
@@ -674,8 +719,8 @@ TEST_F(SettingsAcceptanceDesktopTest, TheDeletionSheetIsOperatedAndTabbedThrough
     transient.keepsDialogs = true;
     AccountDeletionSheet &notice = openSheet();
     QWidget &noticePage = *notice.pages().currentWidget();
-    expectKeyboardRounds(keyboard, notice, noticePage,
-        [this](DictationPhase phase) { setPhase(std::move(phase)); });
+    expectKeyboardRounds(
+        keyboard, notice, noticePage, [this](DictationPhase phase) { setPhase(std::move(phase)); });
     EXPECT_TRUE(walker->waitForWholeWalk());
 
     reachCodeEntry();
@@ -767,6 +812,10 @@ TEST_F(AcceptanceFixture, TheAskPanelIsOperatedAndTabbedThrough)
                 {}});
             submitted.wait();
             controller.show();
+            processEventsUntil([&] {
+                return controller.panel()->windowHandle()
+                    && controller.panel()->windowHandle()->isExposed();
+            });
             processPendingEvents();
         }
         return *controller.panel();

@@ -30,8 +30,7 @@ FeedbackAttachmentRow::FeedbackAttachmentRow(const FeedbackAttachment &attachmen
 
     auto *name = new ElidedTextLabel(attachment.filename, Qt::ElideMiddle, this);
     name->setObjectName(u"feedback.attachment.name"_s);
-    size = makeLeadingPageText(
-        {}, MainPageTypography::regular11(), true, Qt::AlignVCenter, this);
+    size = makeLeadingPageText({}, MainPageTypography::regular11(), true, Qt::AlignVCenter, this);
     size->setWordWrap(false);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);

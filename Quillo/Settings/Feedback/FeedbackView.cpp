@@ -223,8 +223,8 @@ void FeedbackView::showAttachments()
 {
     QList<FeedbackAttachmentRow *> kept;
     for (const FeedbackAttachment &attachment : presentation.attachments()) {
-        const auto shown = std::find_if(rows.cbegin(), rows.cend(),
-            [&](const QPointer<FeedbackAttachmentRow> &row) {
+        const auto shown = std::find_if(
+            rows.cbegin(), rows.cend(), [&](const QPointer<FeedbackAttachmentRow> &row) {
                 return row && row->path() == attachment.path;
             });
         FeedbackAttachmentRow *row = shown != rows.cend() ? shown->data() : nullptr;

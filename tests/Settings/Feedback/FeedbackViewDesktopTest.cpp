@@ -24,10 +24,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
-#include <QPointer>
 #include <QToolButton>
 
 using namespace Quillo;
@@ -282,9 +282,8 @@ TEST_F(FeedbackViewDesktopTest, TheKeyboardKeepsItsPlaceThroughTheForm)
     RealKeyboard keyboard;
     type(u"The shortcut stops working."_s);
     attach(QStringList {file(u"a.txt"_s, "a"), file(u"b.txt"_s, "b"), file(u"c.txt"_s, "c")});
-    const auto remove = [](const QString &name) {
-        return L10n::format(u"feedback.attachments.remove", {name});
-    };
+    const auto remove
+        = [](const QString &name) { return L10n::format(u"feedback.attachments.remove", {name}); };
     const QString add = L10n::string(u"feedback.attachments.add");
     const QString copy = L10n::string(u"feedback.copy");
     const QString send = L10n::string(u"feedback.submit");
@@ -295,15 +294,16 @@ TEST_F(FeedbackViewDesktopTest, TheKeyboardKeepsItsPlaceThroughTheForm)
         ASSERT_TRUE(keyboard.press(Qt::Key_Tab));
         stops.append(focusedName());
     }
-    EXPECT_EQ(stops, (QStringList {add, remove(u"a.txt"_s), remove(u"b.txt"_s),
-                         remove(u"c.txt"_s), copy, send}));
+    EXPECT_EQ(stops,
+        (QStringList {
+            add, remove(u"a.txt"_s), remove(u"b.txt"_s), remove(u"c.txt"_s), copy, send}));
     QStringList back;
     for (int press = 0; press < 5; ++press) {
         ASSERT_TRUE(keyboard.press(Qt::Key_Backtab));
         back.append(focusedName());
     }
-    EXPECT_EQ(back, (QStringList {copy, remove(u"c.txt"_s), remove(u"b.txt"_s),
-                        remove(u"a.txt"_s), add}));
+    EXPECT_EQ(back,
+        (QStringList {copy, remove(u"c.txt"_s), remove(u"b.txt"_s), remove(u"a.txt"_s), add}));
 
     // Space on a Remove: the next row's Remove takes the focus, the other rows stay as they were.
     const QPointer<QWidget> rowA = rows().at(0);
