@@ -21,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace Quillo {
 
 FeedbackAttachmentRow::FeedbackAttachmentRow(const FeedbackAttachment &attachment, QWidget *parent)
-    : QWidget(parent), removeButton(new QToolButton(this))
+    : QWidget(parent), m_path(attachment.path), remove(new QToolButton(this))
 {
     setObjectName(u"feedback.attachment"_s);
     auto *icon = new SymbolView(FeedbackFormContent::attachmentSymbol(attachment.mimeType),
@@ -30,38 +30,36 @@ FeedbackAttachmentRow::FeedbackAttachmentRow(const FeedbackAttachment &attachmen
 
     auto *name = new ElidedTextLabel(attachment.filename, Qt::ElideMiddle, this);
     name->setObjectName(u"feedback.attachment.name"_s);
-    const QLocale locale(L10n::localeIdentifier());
-    auto *size = makeLeadingPageText(FeedbackFormContent::fileSize(attachment.byteCount, locale),
-        MainPageTypography::regular11(), true, Qt::AlignVCenter, this);
+    size = makeLeadingPageText({}, MainPageTypography::regular11(), true, Qt::AlignVCenter, this);
     size->setWordWrap(false);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(name);
     texts->addWidget(size);
 
-    removeButton->setObjectName(u"feedback.attachment.remove"_s);
-    removeButton->setAutoRaise(true);
-    removeButton->setCursor(Qt::PointingHandCursor);
+    remove->setObjectName(u"feedback.attachment.remove"_s);
+    remove->setAutoRaise(true);
+    remove->setCursor(Qt::PointingHandCursor);
     const QFont iconFont = MainPageTypography::systemFont(16);
-    removeButton->setIcon(SymbolImage::icon(
-        u"xmark.circle.fill", palette().color(QPalette::PlaceholderText), iconFont, locale));
-    removeButton->setIconSize(SymbolImage::size(iconFont).toSize());
-    removeButton->setAccessibleName(
-        L10n::format(u"feedback.attachments.remove", {attachment.filename}));
-    connect(removeButton, &QToolButton::clicked, this,
-        [this, path = attachment.path] { Q_EMIT removeRequested(path); });
+    remove->setIcon(SymbolImage::icon(u"xmark.circle.fill",
+        palette().color(QPalette::PlaceholderText), iconFont, QLocale(L10n::localeIdentifier())));
+    remove->setIconSize(SymbolImage::size(iconFont).toSize());
+    connect(remove, &QToolButton::clicked, this, [this] { Q_EMIT removeRequested(m_path); });
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
     row->addWidget(icon);
     row->addLayout(texts, 1);
-    row->addWidget(removeButton);
+    row->addWidget(remove);
+    retranslate(attachment);
 }
 
-void FeedbackAttachmentRow::setRemoveEnabled(bool enabled)
+void FeedbackAttachmentRow::retranslate(const FeedbackAttachment &attachment)
 {
-    removeButton->setEnabled(enabled);
+    size->setText(
+        FeedbackFormContent::fileSize(attachment.byteCount, QLocale(L10n::localeIdentifier())));
+    remove->setAccessibleName(L10n::format(u"feedback.attachments.remove", {attachment.filename}));
 }
 
 void FeedbackAttachmentRow::paintEvent(QPaintEvent *)

@@ -27,7 +27,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include <memory>
+#include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +37,7 @@ namespace Quillo {
 FeedbackView::FeedbackView(FeedbackPresentation &presentation, QWidget *parent)
     : QWidget(parent), presentation(presentation)
 {
+    setObjectName(u"feedback.view"_s);
     setFont(MainPageTypography::regular14());
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -89,6 +91,9 @@ FeedbackView::FeedbackView(FeedbackPresentation &presentation, QWidget *parent)
 
     status = makeLeadingPageText({}, MainPageTypography::regular11(), false, Qt::AlignTop, page);
     status->setObjectName(u"feedback.status"_s);
+    // A Tab stop, so that a screen reader reaches what went wrong.
+    status->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    status->setFocusPolicy(Qt::StrongFocus);
     stack->addWidget(status);
     stack->addLayout(makeButtonRow(page));
     stack->addStretch();
@@ -188,6 +193,8 @@ QLayout *FeedbackView::makeButtonRow(QWidget *parent)
 
 void FeedbackView::retranslate()
 {
+    // The form's name is where the focus waits while every control is disabled.
+    setAccessibleName(L10n::string(u"feedback.title"));
     heading->setText(L10n::string(u"feedback.prompt"));
     privacy->setText(L10n::string(u"feedback.privacy"));
     editor->setAccessibleName(L10n::string(u"feedback.prompt"));
@@ -214,24 +221,78 @@ void FeedbackView::showText()
 
 void FeedbackView::showAttachments()
 {
-    // The old rows leave the layout now and are deleted on the next turn of the event loop: a
-    // row's own remove button may be what changed the list.
-    while (attachmentRows->count() > 1) {
-        const std::unique_ptr<QLayoutItem> item(attachmentRows->takeAt(0));
-        item->widget()->hide();
-        item->widget()->deleteLater();
+    QList<FeedbackAttachmentRow *> kept;
+    for (const FeedbackAttachment &attachment : presentation.attachments()) {
+        const auto shown = std::find_if(
+            rows.cbegin(), rows.cend(), [&](const QPointer<FeedbackAttachmentRow> &row) {
+                return row && row->path() == attachment.path;
+            });
+        FeedbackAttachmentRow *row = shown != rows.cend() ? shown->data() : nullptr;
+        if (row) {
+            row->retranslate(attachment);
+        } else {
+            row = new FeedbackAttachmentRow(attachment, attachmentList);
+            connect(row, &FeedbackAttachmentRow::removeRequested, &presentation,
+                &FeedbackPresentation::removeAttachment);
+        }
+        kept.append(row);
     }
-    for (qsizetype index = 0; index < presentation.attachments().size(); ++index) {
-        auto *row = new FeedbackAttachmentRow(presentation.attachments()[index], attachmentList);
-        connect(row, &FeedbackAttachmentRow::removeRequested, &presentation,
-            &FeedbackPresentation::removeAttachment);
-        attachmentRows->insertWidget(int(index), row);
+    const QList<FeedbackAttachmentRow *> before(rows.cbegin(), rows.cend());
+    if (kept != before) {
+        QWidget *const focused = window()->focusWidget();
+        for (qsizetype index = 0; index < before.size(); ++index) {
+            FeedbackAttachmentRow *row = before[index];
+            if (kept.contains(row))
+                continue;
+            if (row->isAncestorOf(focused)) {
+                if (QWidget *next = focusAfterRemoving(index, kept))
+                    next->setFocus(Qt::OtherFocusReason);
+            }
+            // The row's own remove button may be what changed the list: it goes once its click
+            // has returned.
+            attachmentRows->removeWidget(row);
+            row->hide();
+            row->deleteLater();
+        }
+        // The rows in the list's order, above the summary.
+        for (qsizetype index = 0; index < kept.size(); ++index) {
+            attachmentRows->removeWidget(kept[index]);
+            attachmentRows->insertWidget(int(index), kept[index]);
+        }
+        rows = QList<QPointer<FeedbackAttachmentRow>>(kept.cbegin(), kept.cend());
+        orderTabStops();
     }
     const QLocale locale(L10n::localeIdentifier());
     summary->setText(L10n::format(u"feedback.attachments.summary",
         {locale.toString(presentation.attachments().size()),
             FeedbackFormContent::fileSize(presentation.totalAttachmentBytes(), locale)}));
     showState();
+}
+
+QWidget *FeedbackView::focusAfterRemoving(
+    qsizetype index, const QList<FeedbackAttachmentRow *> &kept) const
+{
+    for (qsizetype next = index + 1; next < rows.size(); ++next) {
+        if (kept.contains(rows[next].data()))
+            return rows[next]->removeButton();
+    }
+    for (qsizetype previous = index - 1; previous >= 0; --previous) {
+        if (kept.contains(rows[previous].data()))
+            return rows[previous]->removeButton();
+    }
+    return addButton;
+}
+
+void FeedbackView::orderTabStops()
+{
+    QWidget *previous = addButton;
+    for (const QPointer<FeedbackAttachmentRow> &row : std::as_const(rows)) {
+        QWidget::setTabOrder(previous, row->removeButton());
+        previous = row->removeButton();
+    }
+    QWidget::setTabOrder(previous, status);
+    QWidget::setTabOrder(status, copyButton);
+    QWidget::setTabOrder(copyButton, submitButton);
 }
 
 void FeedbackView::showState()
@@ -248,28 +309,42 @@ void FeedbackView::showState()
     });
     sender->setVisible(content.showsSender);
     senderText->setText(L10n::format(u"feedback.submitted_as", {presentation.accountEmail()}));
-    editor->setEnabled(content.editorEnabled);
     counter->setText(FeedbackFormContent::counterText(presentation.descriptionLength()));
     if (content.isOverLimit)
         setMainPageForeground(*counter, mainPageWarningColor());
     else
         setMainPagePaletteForeground(*counter, QPalette::PlaceholderText);
     warning->setVisible(content.isOverLimit);
-    addButton->setEnabled(content.addEnabled);
     attachmentList->setVisible(content.showsAttachments);
-    for (auto *row : attachmentList->findChildren<FeedbackAttachmentRow *>())
-        row->setRemoveEnabled(content.removeEnabled);
+    const QString statusText = content.statusKey ? L10n::string(*content.statusKey) : QString();
     status->setVisible(content.statusKey.has_value());
-    status->setText(content.statusKey ? L10n::string(*content.statusKey) : QString());
+    status->setText(statusText);
+    // The button that was pressed tells a screen reader the outcome when it has the focus again.
+    submitButton->setAccessibleDescription(statusText);
     if (content.statusIsSuccess)
         setMainPageForeground(*status, brandGreen());
     else
         setMainPagePaletteForeground(*status, QPalette::WindowText);
-    copyButton->setEnabled(content.copyEnabled);
     progress->setVisible(content.showsProgress);
     submitButton->setText(
         L10n::string(content.showsProgress ? u"feedback.submitting" : u"feedback.submit"));
-    submitButton->setEnabled(content.submitEnabled);
+
+    QList<std::pair<QWidget *, bool>> controls {{editor, content.editorEnabled},
+        {addButton, content.addEnabled}, {copyButton, content.copyEnabled},
+        {submitButton, content.submitEnabled}};
+    for (const QPointer<FeedbackAttachmentRow> &row : std::as_const(rows))
+        controls.append({row->removeButton(), content.removeEnabled});
+    // The control holding the focus keeps it while it is disabled, and takes it back after.
+    for (const auto &[control, enabled] : std::as_const(controls)) {
+        if (!enabled)
+            parkedFocus.park(*control);
+    }
+    for (const auto &[control, enabled] : std::as_const(controls))
+        control->setEnabled(enabled);
+    parkedFocus.restore();
+    // A sent draft leaves the pressed button disabled: the emptied editor takes the focus.
+    if (!presentation.isSubmitting() && window()->focusWidget() == this && editor->isEnabled())
+        editor->setFocus(Qt::OtherFocusReason);
 }
 
 void FeedbackView::chooseAttachments()

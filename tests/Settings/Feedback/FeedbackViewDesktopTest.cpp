@@ -7,7 +7,9 @@
 #include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/PendingReply.h"
+#include "Fakes/RealKeyboard.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/WindowActivation.h"
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Settings/Feedback/FeedbackFileDialog.h"
@@ -17,10 +19,12 @@
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/MainPageColors.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -32,6 +36,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// What a screen reader says for the control with the focus.
+QString focusedName()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QAccessibleInterface *element
+        = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    return element ? element->text(QAccessible::Name) : u"(no focus)"_s;
+}
 
 // The feedback window as the coordinator makes it, over a draft from Ada whose submissions wait
 // for the test's answer.
@@ -257,6 +270,96 @@ TEST_F(FeedbackViewDesktopTest, ALanguageChangeRereadsEveryText)
     EXPECT_EQ(label(u"feedback.attachments.summary"_s)->text(), u"1 file, 5 bytes"_s);
     EXPECT_EQ(rows().first()->findChild<QToolButton *>()->accessibleName(), u"Drop notes.txt"_s);
     EXPECT_EQ(button(u"feedback.submit"_s)->text(), u"Go"_s);
+}
+
+// The form by keyboard alone, with real key presses: Tab follows the order on screen, a removed
+// row hands the focus to its neighbour, a language change leaves the focus where it is, and a
+// submission keeps the focus in the window and gives it back with its outcome.
+TEST_F(FeedbackViewDesktopTest, TheKeyboardKeepsItsPlaceThroughTheForm)
+{
+    QWidget &shown = show();
+    ASSERT_TRUE(activateAndWait(shown));
+    RealKeyboard keyboard;
+    type(u"The shortcut stops working."_s);
+    attach(QStringList {file(u"a.txt"_s, "a"), file(u"b.txt"_s, "b"), file(u"c.txt"_s, "c")});
+    const auto remove
+        = [](const QString &name) { return L10n::format(u"feedback.attachments.remove", {name}); };
+    const QString add = L10n::string(u"feedback.attachments.add");
+    const QString copy = L10n::string(u"feedback.copy");
+    const QString send = L10n::string(u"feedback.submit");
+
+    editor()->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int press = 0; press < 6; ++press) {
+        ASSERT_TRUE(keyboard.press(Qt::Key_Tab));
+        stops.append(focusedName());
+    }
+    EXPECT_EQ(stops,
+        (QStringList {
+            add, remove(u"a.txt"_s), remove(u"b.txt"_s), remove(u"c.txt"_s), copy, send}));
+    QStringList back;
+    for (int press = 0; press < 5; ++press) {
+        ASSERT_TRUE(keyboard.press(Qt::Key_Backtab));
+        back.append(focusedName());
+    }
+    EXPECT_EQ(back,
+        (QStringList {copy, remove(u"c.txt"_s), remove(u"b.txt"_s), remove(u"a.txt"_s), add}));
+
+    // Space on a Remove: the next row's Remove takes the focus, the other rows stay as they were.
+    const QPointer<QWidget> rowA = rows().at(0);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Tab));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Tab));
+    ASSERT_EQ(focusedName(), remove(u"b.txt"_s));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Space));
+    EXPECT_EQ(presentation.attachments().size(), 2);
+    EXPECT_EQ(focusedName(), remove(u"c.txt"_s));
+    EXPECT_EQ(rows().value(0), rowA.data());
+    // The last row's Remove hands it to the row before.
+    ASSERT_TRUE(keyboard.press(Qt::Key_Space));
+    EXPECT_EQ(focusedName(), remove(u"a.txt"_s));
+    EXPECT_EQ(rows().size(), 1);
+
+    // A language change renames the focused Remove and leaves it the focus.
+    QWidget *const focusedRemove = QApplication::focusWidget();
+    L10n::setInterfaceLanguage(InterfaceLanguage::french);
+    processPendingEvents();
+    EXPECT_EQ(QApplication::focusWidget(), focusedRemove);
+    EXPECT_EQ(focusedName(), L10n::format(u"feedback.attachments.remove", {u"a.txt"_s}));
+    EXPECT_EQ(rows().value(0), rowA.data());
+    L10n::setInterfaceLanguage(InterfaceLanguage::english);
+    processPendingEvents();
+
+    // The only Remove hands the focus to the add button.
+    ASSERT_TRUE(keyboard.press(Qt::Key_Space));
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(focusedName(), add);
+
+    // While it sends, the form holds the focus under its name; a failure gives it back to Send,
+    // which tells why, and the status line is the Tab stop before Copy Message.
+    button(u"feedback.submit"_s)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Space));
+    ASSERT_TRUE(processEventsUntil([&] { return sent.size() == 1; }));
+    EXPECT_EQ(QApplication::focusWidget(), find(u"feedback.view"_s));
+    EXPECT_EQ(focusedName(), L10n::string(u"feedback.title"));
+    reply.resolve(FeedbackSubmissionError::network);
+    ASSERT_TRUE(processEventsUntil([&] { return !presentation.isSubmitting(); }));
+    processPendingEvents();
+    EXPECT_EQ(focusedName(), send);
+    const QString failure = L10n::string(u"feedback.error.network");
+    EXPECT_EQ(button(u"feedback.submit"_s)->accessibleDescription(), failure);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Backtab));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Backtab));
+    EXPECT_EQ(QApplication::focusWidget(), label(u"feedback.status"_s));
+    EXPECT_EQ(focusedName(), failure);
+
+    // A sent draft empties the form: the editor takes the focus.
+    button(u"feedback.submit"_s)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Space));
+    ASSERT_TRUE(processEventsUntil([&] { return sent.size() == 2; }));
+    reply.resolve(FeedbackSubmission {u"abcdefghijklmno"_s});
+    ASSERT_TRUE(processEventsUntil([&] { return !presentation.isSubmitting(); }));
+    processPendingEvents();
+    EXPECT_EQ(QApplication::focusWidget(), editor());
 }
 
 // How the form looks with two attachments and an error, in English and in Arabic (the English
