@@ -133,7 +133,12 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     usageCard = new VocabularyUsageCard(holder);
     column->addWidget(usageCard);
     addCard = new VocabularyAddCard(holder);
-    connect(addCard, &VocabularyAddCard::textChanged, this, &PersonalVocabularyView::refresh);
+    connect(addCard, &VocabularyAddCard::textChanged, this, [this] {
+        // Once the user has edited the sent term itself, the field is theirs as it stands.
+        if (pendingAdd && !addCard->text().startsWith(*pendingAdd))
+            pendingAdd.reset();
+        refresh();
+    });
     connect(addCard, &VocabularyAddCard::submitted, this, &PersonalVocabularyView::submitNewTerm);
     connect(addCard, &VocabularyAddCard::retryRequested, this, [this] { store.refresh(); });
     connect(addCard, &VocabularyAddCard::errorDismissed, this, [this] { store.clearError(); });
@@ -365,8 +370,8 @@ void PersonalVocabularyView::refresh()
 
 void PersonalVocabularyView::handleRevisionChange()
 {
-    if (std::exchange(pendingAdd, false))
-        addCard->clear();
+    if (const auto added = std::exchange(pendingAdd, std::nullopt))
+        addCard->removeAddedTerm(*added);
     if (std::exchange(pendingEditID, std::nullopt)) {
         editingID.reset();
         editingTerm.clear();
@@ -378,7 +383,7 @@ void PersonalVocabularyView::handleStoreErrorChange()
 {
     if (!store.error())
         return;
-    pendingAdd = false;
+    pendingAdd.reset();
     pendingEditID.reset();
 }
 
@@ -388,7 +393,7 @@ void PersonalVocabularyView::submitNewTerm()
         return;
     const QString text = addCard->text();
     if (!checkVocabularyAddition(text, store.items()))
-        pendingAdd = true;
+        pendingAdd = text;
     store.addTerm(text);
 }
 

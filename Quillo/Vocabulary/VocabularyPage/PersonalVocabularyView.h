@@ -95,7 +95,9 @@ private:
 
     std::optional<QString> editingID;
     QString editingTerm;
-    bool pendingAdd = false;
+    // The text of an add that passed the local check and was sent, while the field still begins
+    // with it.
+    std::optional<QString> pendingAdd;
     std::optional<QString> pendingEditID;
     std::optional<PersonalVocabularyTransferError> transferError;
     std::optional<QString> transferNotice;
