@@ -33,7 +33,12 @@ int runInstance(QApplication &app)
 {
     // One instance per user: a later start (a "quillo://" link the browser opens, or the launcher
     // again) hands its URLs to the running one and ends, with a failure when they were not taken.
-    const auto launchRequest = Quillo::LaunchRequest::fromArguments(QCoreApplication::arguments());
+    const auto arguments = Quillo::LaunchRequest::fromArguments(QCoreApplication::arguments());
+    if (const auto *error = std::get_if<Quillo::LaunchRequest::ArgumentError>(&arguments)) {
+        std::fprintf(stderr, "quillo: %s\n", error->message.toLocal8Bit().constData());
+        return 2;
+    }
+    const auto &launchRequest = std::get<Quillo::LaunchRequest>(arguments);
     std::unique_ptr<Quillo::LocalInstanceChannel> instanceChannel;
     if (const auto folder = Quillo::RecordingArchive::userTemporaryFolder()) {
         instanceChannel = std::make_unique<Quillo::LocalInstanceChannel>(*folder, ::geteuid());
