@@ -330,6 +330,9 @@ TEST_F(MainViewDesktopTest, TheAccountMenuShowsEveryTitleWholeInEveryLanguage)
             EXPECT_LE(title, row->width() - 36 - 8) << row->text().toStdString();
             EXPECT_TRUE(panel->rect().contains(row->mapTo(panel, row->rect().topRight())));
         }
+        // Wider than in English, for its longest French title, "Envoyer un commentaire".
+        if (language == InterfaceLanguage::french)
+            expectLooksLike(*view, u"account-menu-french"_s);
         accountRow->click();
         clock.advance(AccountMenuTransition::toggleDuration);
         processPendingEvents();
