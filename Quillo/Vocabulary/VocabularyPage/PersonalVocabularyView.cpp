@@ -372,7 +372,9 @@ void PersonalVocabularyView::handleRevisionChange()
 {
     if (const auto added = std::exchange(pendingAdd, std::nullopt))
         addCard->removeAddedTerm(*added);
-    if (std::exchange(pendingEditID, std::nullopt)) {
+    // The edit ends unless the user has typed on in it, or begun another, since it was sent.
+    if (const auto edit = std::exchange(pendingEdit, std::nullopt);
+        edit && editingID == edit->id && editingTerm == edit->text) {
         editingID.reset();
         editingTerm.clear();
     }
@@ -384,7 +386,7 @@ void PersonalVocabularyView::handleStoreErrorChange()
     if (!store.error())
         return;
     pendingAdd.reset();
-    pendingEditID.reset();
+    pendingEdit.reset();
 }
 
 void PersonalVocabularyView::submitNewTerm()
@@ -423,7 +425,7 @@ void PersonalVocabularyView::commitEdit(const PersonalVocabularyTerm &term)
         return;
     }
     if (!checkVocabularyEdit(term.id, text, store.items()))
-        pendingEditID = term.id;
+        pendingEdit = PendingEdit {term.id, text};
     store.updateTerm(term.id, text);
 }
 

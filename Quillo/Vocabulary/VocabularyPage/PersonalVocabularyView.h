@@ -98,7 +98,13 @@ private:
     // The text of an add that passed the local check and was sent, while the field still begins
     // with it.
     std::optional<QString> pendingAdd;
-    std::optional<QString> pendingEditID;
+    // An edit that passed the local check and was sent: the term's id and the text sent.
+    struct PendingEdit
+    {
+        QString id;
+        QString text;
+    };
+    std::optional<PendingEdit> pendingEdit;
     std::optional<PersonalVocabularyTransferError> transferError;
     std::optional<QString> transferNotice;
     VocabularyImportPreparation preparation;

@@ -334,6 +334,26 @@ TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
     }
 }
 
+// The same for a row's edit: typed on after Return, before the store has the change, the editor
+// stays with what the user typed.
+TEST_F(PersonalVocabularyViewDesktopTest, TextTypedOnInAnEditOutlivesTheSave)
+{
+    showWith({u"Orbit"_s, u"Kiruna"_s});
+    ASSERT_TRUE(activateAndWait(*view));
+    click(list().row(0)->editButton());
+    ASSERT_TRUE(list().editor());
+    typeText(*view, u"2"_s);
+    typeKey(*view, Qt::Key_Return, u"\r"_s);
+    ASSERT_EQ(client->last().operation, u"update"_s);
+    typeText(*view, u"3"_s);
+
+    answer(vocabularySnapshot({u"Orbit2"_s, u"Kiruna"_s}, 2));
+    ASSERT_TRUE(list().editor());
+    EXPECT_EQ(list().editor()->text(), u"Orbit23"_s);
+    EXPECT_TRUE(list().editor()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(list().row(0)->termLabel()->text(), u"Orbit2"_s);
+}
+
 TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
 {
     showWith({u"Orbit"_s, u"Kiruna"_s, u"Quillo"_s});
