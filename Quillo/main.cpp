@@ -29,11 +29,16 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Builds the object graph, runs the event loop and takes the graph down again; the exit code.
-int runInstance(QApplication &app)
+int runInstance(QApplication &app, const Quillo::TerminationSignalWatcher &terminationWatcher)
 {
     // One instance per user: a later start (a "quillo://" link the browser opens, or the launcher
     // again) hands its URLs to the running one and ends, with a failure when they were not taken.
-    const auto launchRequest = Quillo::LaunchRequest::fromArguments(QCoreApplication::arguments());
+    const auto arguments = Quillo::LaunchRequest::fromArguments(QCoreApplication::arguments());
+    if (const auto *error = std::get_if<Quillo::LaunchRequest::ArgumentError>(&arguments)) {
+        std::fprintf(stderr, "quillo: %s\n", error->message.toLocal8Bit().constData());
+        return 2;
+    }
+    const auto &launchRequest = std::get<Quillo::LaunchRequest>(arguments);
     std::unique_ptr<Quillo::LocalInstanceChannel> instanceChannel;
     if (const auto folder = Quillo::RecordingArchive::userTemporaryFolder()) {
         instanceChannel = std::make_unique<Quillo::LocalInstanceChannel>(*folder, ::geteuid());
@@ -69,6 +74,9 @@ int runInstance(QApplication &app)
             [&delegate](
                 const Quillo::LaunchRequest &request) { delegate.handleLaunchRequest(request); });
     }
+    // SIGTERM cannot ask: the application terminates while its event loop runs.
+    QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
+        &delegate.shell(), &Quillo::ApplicationShell::terminate);
     delegate.openURLs(launchRequest.urls);
     return app.exec();
 }
@@ -110,15 +118,16 @@ int main(int argc, char **argv)
 
     Quillo::Log::installSink(Quillo::JournalLogSink::create());
 
-    // SIGTERM cannot ask anything: the application ends at once, through its termination steps.
     Quillo::TerminationSignalWatcher terminationWatcher;
-    QObject::connect(&terminationWatcher, &Quillo::TerminationSignalWatcher::terminationRequested,
-        &app, &QApplication::quit);
-
     // A test runner only needs the process to live: nothing is read, built or shown.
-    const int exitCode = Quillo::isTestHost(QProcessEnvironment::systemEnvironment())
-        ? app.exec()
-        : runInstance(app);
+    int exitCode = 0;
+    if (Quillo::isTestHost(QProcessEnvironment::systemEnvironment())) {
+        QObject::connect(&terminationWatcher,
+            &Quillo::TerminationSignalWatcher::terminationRequested, &app, &QApplication::quit);
+        exitCode = app.exec();
+    } else {
+        exitCode = runInstance(app, terminationWatcher);
+    }
     // Tasks cancelled as the object graph went resume on the next event-loop turn and end there;
     // that turn comes now, while the application still exists. A task still posting after the
     // limit is left to the end of the process.

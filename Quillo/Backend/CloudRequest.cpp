@@ -275,6 +275,10 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
             request.method, maySendAgain(request) ? nullptr : &body));
     if (limitsSendBuffer) {
         QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(), [&] {
+            // A request cancelled as its owners went may hear of its connection after the
+            // buffers' owner has gone too.
+            if (token.stop_requested())
+                return;
             configuration.sendBuffers->limitNewConnections(
                 connectionsBefore, quint16(request.url.port(443)), uploadSendBufferBytes);
             body.release();

@@ -8,6 +8,7 @@
 #include "Panels/StatusMenuController.h"
 #include "Settings/Feedback/FeedbackDiscardQuestion.h"
 #include "Settings/FeedbackDraft.h"
+#include "Support/LingeringWork.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -17,16 +18,21 @@ namespace Quillo {
 
 ApplicationShell::ApplicationShell(AppModel &model, const DictationController &dictation,
     AudioInputDeviceManaging &inputDevices, const FeedbackDraft &feedback,
-    AuthenticationCallbackHandler handleAuthenticationCallback, QObject *parent)
+    AuthenticationCallbackHandler handleAuthenticationCallback, Clock &clock, QObject *parent)
     : QObject(parent)
     , model(model)
     , dictation(dictation)
     , inputDevices(inputDevices)
     , feedback(feedback)
     , handleAuthenticationCallback(std::move(handleAuthenticationCallback))
+    , clock(clock)
 {
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
-        &ApplicationShell::willTerminate);
+    // A quit that did not come through `terminate` (the session manager's) runs the termination
+    // steps once the loop has ended: what they leave lingering is ended at once.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        willTerminate();
+        LingeringWork::shared().loopEnded();
+    });
 }
 
 ApplicationShell::~ApplicationShell() = default;
@@ -207,7 +213,18 @@ bool ApplicationShell::mayTerminate(const std::function<bool()> &askDiscardDraft
 void ApplicationShell::quit()
 {
     if (shouldTerminate())
+        terminate();
+}
+
+void ApplicationShell::terminate()
+{
+    // A second request does not wait for what the first one left lingering.
+    if (terminated) {
         QCoreApplication::quit();
+        return;
+    }
+    willTerminate();
+    LingeringWork::shared().whenDone(clock, lingeringWorkLimit, [] { QCoreApplication::quit(); });
 }
 
 void ApplicationShell::commitSessionData(QSessionManager &manager)

@@ -4,11 +4,13 @@
 #include "MainWindow/Navigation/MainSection.h"
 #include "Panels/MainMenu.h"
 #include "Settings/SettingsDestination.h"
+#include "Support/Clock.h"
 
 #include <QList>
 #include <QObject>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,7 +44,7 @@ public:
     ApplicationShell(AppModel &model, const DictationController &dictation,
         AudioInputDeviceManaging &inputDevices,
         const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
-        QObject *parent = nullptr);
+        Clock &clock = SystemClock::shared(), QObject *parent = nullptr);
     ~ApplicationShell() override;
 
     // The launch: the main menu, the status item with its menu, the model's callbacks and
@@ -53,9 +55,13 @@ public:
     // Whether the application may quit now: refused while feedback is being sent, asked when
     // an unsent draft would be lost.
     bool shouldTerminate();
-    // Every way the user quits (the status menu, Ctrl+Q) comes here: quits when allowed. SIGTERM
-    // cannot ask: it quits the event loop at once, and the termination steps run all the same.
+    // Every way the user quits (the status menu, Ctrl+Q) comes here: terminates when allowed.
     void quit();
+    // Quits without asking, as SIGTERM does: the termination steps run while the event loop
+    // still runs, what they leave lingering (a speech connection's closing handshake) has up to
+    // `lingeringWorkLimit` to end, and then the loop ends. A second call ends the loop at once.
+    void terminate();
+    static constexpr std::chrono::seconds lingeringWorkLimit {1};
     // The session manager asks before the desktop session ends; a refusal cancels the logout.
     void commitSessionData(QSessionManager &manager);
 
@@ -99,7 +105,7 @@ private:
     // The settings close once a deletion that ended the account is closed.
     void accountDeletionStateDidChange();
     void applicationBecameActive();
-    // Stops everything once, as the event loop ends.
+    // Stops everything, once.
     void willTerminate();
 
     AppModel &model;
@@ -107,6 +113,7 @@ private:
     AudioInputDeviceManaging &inputDevices;
     const FeedbackDraft &feedback;
     AuthenticationCallbackHandler handleAuthenticationCallback;
+    Clock &clock;
     std::unique_ptr<MainMenu> m_mainMenu;
     std::unique_ptr<StatusMenuController> m_statusMenu;
     std::unique_ptr<StatusItem> m_statusItem;

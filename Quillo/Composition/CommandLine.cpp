@@ -28,7 +28,7 @@ struct Options
         parser.addPositionalArgument(u"URL"_s,
             u"quillo: links to open, such as the sign-in's return from the browser. While "
             "Quillo runs, a start hands them to the running instance, or without any brings "
-            "its window forward."_s,
+            "its window forward. A single quillo: link may also be given alone."_s,
             u"[-- URL...]"_s);
     }
 };

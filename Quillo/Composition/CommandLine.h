@@ -6,8 +6,7 @@
 namespace Quillo {
 
 // What a start asks for on the command line: the usage or the version, printed without starting
-// the program or reaching the running one, or a run (the URLs after "--" are the launch
-// request's). Options of no meaning here (Qt's own, a session manager's "-session") are left to
+// the program or reaching the running one, or a run (the launch request reads the URLs). Options of no meaning here (Qt's own, a session manager's "-session") are left to
 // the run.
 class CommandLine
 {

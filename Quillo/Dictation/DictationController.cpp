@@ -395,7 +395,7 @@ void DictationController::stopSessionRecording()
     provisionalStartTask = {};
     provisionalClaim.reset();
     // A session client is the start-up's own client; it is closed with its session.
-    pipeline.stop(client != nullptr);
+    pipeline.stop(client != nullptr, clientClosing());
 }
 
 void DictationController::clearSession()
@@ -466,7 +466,13 @@ bool DictationController::isCurrent(const QUuid &sessionID) const
 
 void DictationController::closeSessionClient()
 {
-    closeRealtimeClientLater(std::exchange(client, nullptr));
+    closeRealtimeClient(std::exchange(client, nullptr), clientClosing());
+}
+
+ClientClosing DictationController::clientClosing() const
+{
+    // Termination runs outside the clients' signals, while the event loop still runs.
+    return isTerminating ? ClientClosing::now : ClientClosing::later;
 }
 
 void DictationController::publishAudioLevel(const QUuid &startupID, double level)

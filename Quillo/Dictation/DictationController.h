@@ -300,6 +300,8 @@ private:
     // Returns to idle after `delay`, unless a newer reset was scheduled or a session runs by then.
     void scheduleIdleReset(std::chrono::nanoseconds delay);
     void closeSessionClient();
+    // How a client is closed: at once during termination, else on a later turn.
+    ClientClosing clientClosing() const;
     // Shows the level only for the start-up of the current, listening session.
     void publishAudioLevel(const QUuid &startupID, double level);
 

@@ -21,9 +21,13 @@ void postToMainThread(Work work)
 
 } // namespace
 
-void closeRealtimeClientLater(std::shared_ptr<RealtimeTranscribing> client)
+void closeRealtimeClient(std::shared_ptr<RealtimeTranscribing> client, ClientClosing closing)
 {
-    if (client)
+    if (!client)
+        return;
+    if (closing == ClientClosing::now)
+        client->close();
+    else
         postToMainThread([client = std::move(client)] { client->close(); });
 }
 
@@ -114,7 +118,7 @@ std::shared_ptr<RecordingStartupContext> RecordingPipeline::prepare(
     return startup;
 }
 
-void RecordingPipeline::stop(bool sessionOwnsClient)
+void RecordingPipeline::stop(bool sessionOwnsClient, ClientClosing closing)
 {
     const auto startup = std::exchange(m_startup, nullptr);
     if (startup) {
@@ -128,7 +132,7 @@ void RecordingPipeline::stop(bool sessionOwnsClient)
     m_recordingStartedAt.reset();
 
     if (startup && !sessionOwnsClient)
-        closeRealtimeClientLater(startup->realtimeClient);
+        closeRealtimeClient(startup->realtimeClient, closing);
     if (startup)
         Q_EMIT startupChanged();
 }

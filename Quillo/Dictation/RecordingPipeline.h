@@ -30,8 +30,14 @@ struct RecordingOptions
     SystemAudioBehavior systemAudioBehavior = SystemAudioBehavior::mute;
 };
 
-// Closes a realtime client on a later turn of the main thread; nobody waits for the close.
-void closeRealtimeClientLater(std::shared_ptr<RealtimeTranscribing> client);
+// When a realtime client that is done with is closed: on a later turn of the main thread, since
+// its end may come from inside one of the client's own signals, or at once, as termination
+// closes it while the event loop still runs for its closing handshake. Nobody waits for the close.
+enum class ClientClosing {
+    later,
+    now,
+};
+void closeRealtimeClient(std::shared_ptr<RealtimeTranscribing> client, ClientClosing closing);
 
 // The microphone side of a dictation: for each recording a new realtime client and archive, the
 // start cue, system audio lowered, and capture, whose chunks go to the client and the archive and
@@ -62,7 +68,7 @@ public:
     // Ends the recording being prepared or running. Stops the cue and the capture and restores
     // the system audio even when no start-up is held, since a released one may have left them
     // running. The start-up's client is closed too, unless a session owns it.
-    void stop(bool sessionOwnsClient);
+    void stop(bool sessionOwnsClient, ClientClosing closing = ClientClosing::later);
     // Stops the start-up only while no session has claimed it.
     void cancelProvisional();
     // Forgets the start-up and cancels its tasks once its audio belongs to someone else.

@@ -16,6 +16,9 @@
 #include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -33,10 +36,16 @@ public:
         setObjectName(accessibilityIdentifier(item));
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
+        setFont(MainPageTypography::regular14());
         setMinimumHeight(34);
     }
 
-    QSize sizeHint() const override { return {174, 34}; }
+    // Wide enough for the whole title, in every language.
+    QSize sizeHint() const override
+    {
+        const int title = qCeil(QFontMetricsF(font()).horizontalAdvance(text()));
+        return {std::max(174, titleInset + title + inset), 34};
+    }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -53,16 +62,16 @@ protected:
             painter.setBrush(hover);
             painter.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        const QRect content = rect().adjusted(8, 0, -8, 0);
+        const QRect content = rect().adjusted(inset, 0, -inset, 0);
         const auto visual = [this](const QRect &box) {
             return QStyle::visualRect(layoutDirection(), rect(), box);
         };
         SymbolImage::draw(painter, symbolName(item),
             QRectF(visual({content.left(), 0, 18, height()})), primary,
             MainPageTypography::systemFont(14), locale());
-        painter.setFont(MainPageTypography::regular14());
+        painter.setFont(font());
         painter.setPen(primary);
-        const QRect title = visual({content.left() + 28, 0, content.width() - 28, height()});
+        const QRect title = visual({titleInset, 0, width() - titleInset - inset, height()});
         painter.drawText(title,
             int(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)),
             painter.fontMetrics().elidedText(text(), Qt::ElideRight, title.width()));
@@ -70,6 +79,10 @@ protected:
     }
 
 private:
+    // Before and after the content, and before the title: the inset and the symbol's column.
+    static constexpr int inset = 8;
+    static constexpr int titleInset = inset + 28;
+
     SidebarAccountMenuItem item;
 };
 
@@ -114,7 +127,10 @@ private:
 
 namespace {
 
+// The panel's width, unless a row's title needs more.
 constexpr int panelWidth = 190;
+// Around each section's rows.
+constexpr int rowGroupInset = 6;
 constexpr int leadingInset = 18;
 constexpr int bottomInset = 76;
 constexpr int shadowRadius = 18;
@@ -188,7 +204,6 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     setObjectName(u"sidebar.account.menu.layer"_s);
     frame->setGraphicsEffect(effect);
     panel->setObjectName(u"sidebar.account.menu"_s);
-    panel->setFixedWidth(panelWidth);
     auto *shadow = new QGraphicsDropShadowEffect(panel);
     shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.18f));
     shadow->setBlurRadius(shadowRadius);
@@ -221,13 +236,14 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     layout->addWidget(header);
     parkedFocus.emplace(*header);
 
+    int widestRow = 0;
     for (const QList<SidebarAccountMenuItem> &section : accountMenuSections()) {
         auto *dividerRow = new QHBoxLayout;
         dividerRow->setContentsMargins(10, 0, 10, 0);
         dividerRow->addWidget(divider(panel));
         layout->addLayout(dividerRow);
         auto *group = new QVBoxLayout;
-        group->setContentsMargins(6, 6, 6, 6);
+        group->setContentsMargins(rowGroupInset, rowGroupInset, rowGroupInset, rowGroupInset);
         group->setSpacing(2);
         for (const SidebarAccountMenuItem item : section) {
             auto *row = new SidebarAccountMenuAction(item, panel);
@@ -237,11 +253,13 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
             });
             group->addWidget(row);
             rows.append(row);
+            widestRow = std::max(widestRow, row->sizeHint().width());
             if (item == SidebarAccountMenuItem::signOut)
                 signOutRow = row;
         }
         layout->addLayout(group);
     }
+    panel->setFixedWidth(std::max(panelWidth, widestRow + 2 * rowGroupInset));
     // The header follows the account while the menu is open.
     const AccountSessionFlow &account = model.accountSession();
     for (const auto changed : {&AccountSessionFlow::nameChanged, &AccountSessionFlow::emailChanged,
@@ -302,7 +320,7 @@ void AccountMenu::placePanel()
 {
     panel->adjustSize();
     const QRect place(
-        leadingInset, height() - bottomInset - panel->height(), panelWidth, panel->height());
+        leadingInset, height() - bottomInset - panel->height(), panel->width(), panel->height());
     frame->setGeometry(QStyle::visualRect(layoutDirection(), rect(), place + shadowRoom));
     panel->move(shadowRoom.left(), shadowRoom.top());
     // The panel grows from and shrinks towards its bottom-leading corner.

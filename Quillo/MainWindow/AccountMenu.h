@@ -21,7 +21,8 @@ class TransitionEffect;
 // The account menu's layer over the whole main window: a click anywhere outside its panel
 // (the account row included) closes it and never reaches the control below. The panel sits
 // above the account row at the bottom-leading corner and shows who is signed in and four
-// commands; it fades and grows in, and fades and shrinks out. Made anew each time the menu opens.
+// commands, wide enough for the longest command's title; it fades and grows in, and fades and
+// shrinks out. Made anew each time the menu opens.
 class AccountMenu final : public QWidget
 {
     Q_OBJECT

@@ -16,17 +16,32 @@ bool isURL(const QString &text)
     return url.isValid() && !url.scheme().isEmpty();
 }
 
+bool isQuilloLink(const QString &text)
+{
+    return isURL(text) && QUrl(text).scheme() == u"quillo"_s;
+}
+
 } // namespace
 
-LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments)
+std::variant<LaunchRequest, LaunchRequest::ArgumentError> LaunchRequest::fromArguments(
+    const QStringList &arguments)
 {
+    const QStringList given = arguments.mid(1);
+    const qsizetype separator = given.indexOf(u"--"_s);
+    const QStringList before = separator < 0 ? given : given.first(separator);
+    const QStringList after = separator < 0 ? QStringList() : given.sliced(separator + 1);
     LaunchRequest request;
-    const qsizetype separator = arguments.indexOf(u"--"_s);
-    if (separator < 0)
-        return request;
-    for (const QString &argument : arguments.sliced(separator + 1)) {
-        if (isURL(argument))
-            request.urls.append(argument);
+    if (before.size() == 1 && separator < 0 && isQuilloLink(before.front()))
+        return LaunchRequest {before};
+    if (!before.isEmpty()) {
+        return ArgumentError {u"unexpected argument \"%1\": links to open follow \"--\" (quillo "
+                              u"-- URL...), or a single quillo: link is given alone"_s
+                                  .arg(before.front())};
+    }
+    for (const QString &argument : after) {
+        if (!isURL(argument))
+            return ArgumentError {u"\"%1\" is not a URL"_s.arg(argument)};
+        request.urls.append(argument);
     }
     return request;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <variant>
 
 namespace Quillo {
 
@@ -17,9 +18,17 @@ struct LaunchRequest
 
     bool isReopen() const { return urls.isEmpty(); }
 
-    // The URLs follow "--" on the command line, as the desktop entry passes them
-    // ("quillo -- %u"); every other argument is ignored, and so is a text that is not a URL.
-    static LaunchRequest fromArguments(const QStringList &arguments);
+    // An argument a start does not take, and why, as the command line's error says it.
+    struct ArgumentError
+    {
+        QString message;
+        bool operator==(const ArgumentError &) const = default;
+    };
+
+    // From the program's arguments once Qt has taken its own (the first is the program): the
+    // URLs follow "--", as the desktop entry passes them ("quillo -- %u"), or a single
+    // "quillo:" link is given alone, as a user types it. Any other argument is an error.
+    static std::variant<LaunchRequest, ArgumentError> fromArguments(const QStringList &arguments);
 
     // The form sent between two instances, and its strict reading.
     QByteArray encoded() const;

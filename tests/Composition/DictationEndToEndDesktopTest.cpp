@@ -642,5 +642,33 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
     EXPECT_TRUE(front && front->processId == field->processId());
 }
 
+// The session ends the program (SIGTERM) while it listens: the speech connection is closed as a
+// client closes it, its close frame reaching the service, and the program quits without a
+// complaint from Qt about what it took down.
+TEST_F(DictationEndToEndDesktopTest, AQuitWhileListeningClosesTheSpeechConnection)
+{
+    ASSERT_NO_FATAL_FAILURE(startQuillo(u"direct"_s));
+    const qsizetype from = quillo->lines().size();
+    tapRightControl();
+    ASSERT_TRUE(quillo->waitForLine(
+        logLine(u"Performance"_s, u"dictation_initialization mode=provisional .*"_s), from));
+    {
+        RealTimeFeeder feeder(qEnvironmentVariable("PULSE_MIC_FIFO"), speech, 16000);
+        ASSERT_TRUE(processEventsUntil([&] { return feeder.isDone(); }));
+    }
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto connections = speechService.connections();
+        return !connections.empty() && connections.back().audio().size() >= 16000;
+    }));
+
+    ASSERT_TRUE(quillo->quit());
+    ASSERT_TRUE(processEventsUntil([&] { return !speechService.connections().back().isOpen; }));
+    const EmulatedConnection connection = speechService.connections().back();
+    EXPECT_EQ(connection.closeCode, 1000);
+    EXPECT_EQ(connection.closeFrames, 1);
+    EXPECT_FALSE(connection.endedByService);
+    EXPECT_EQ(quillo->linesMatching(QRegularExpression(u"QObject::|nullptr"_s)), QStringList());
+}
+
 } // namespace
 } // namespace Quillo

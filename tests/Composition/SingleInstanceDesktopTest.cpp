@@ -53,7 +53,10 @@ protected:
     QTemporaryDir runtime;
 };
 
-TEST_F(SingleInstanceDesktopTest, ALaterStartHandsItsURLToTheRunningInstanceAndEndsWell)
+// A link given after "--" as the desktop entry gives it, or alone as a user types it, reaches the
+// running instance; any other argument is refused with a message that names it, and nothing
+// reaches the running instance.
+TEST_F(SingleInstanceDesktopTest, ALaterStartHandsItsURLToTheRunningInstanceOrSaysWhatItRefused)
 {
     LocalInstanceChannel running(runtime.path(), ::geteuid());
     ASSERT_EQ(running.claim(LaunchRequest {}), LocalInstanceChannel::Claim::listening);
@@ -61,13 +64,44 @@ TEST_F(SingleInstanceDesktopTest, ALaterStartHandsItsURLToTheRunningInstanceAndE
     QObject::connect(&running, &LocalInstanceChannel::requestReceived,
         [&received](const LaunchRequest &request) { received.append(request); });
 
-    QProcess later;
-    start(later, {u"--"_s, callbackURL});
-
-    ASSERT_TRUE(finishes(later));
-    EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(later.exitCode(), 0);
-    EXPECT_EQ(received, (QList<LaunchRequest> {{{callbackURL}}}));
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        int exitCode;
+        // The refused argument the message names; none when the start is taken.
+        QString refused;
+    } cases[] = {
+        {"desktop entry form", {u"--"_s, callbackURL}, 0, {}},
+        {"typed without the separator", {callbackURL}, 0, {}},
+        // Qt's own options are Qt's.
+        {"beside a Qt option", {u"-reverse"_s, callbackURL}, 0, {}},
+        {"a word", {u"signin"_s}, 2, u"signin"_s},
+        {"a link before the separator", {callbackURL, u"--"_s}, 2, callbackURL},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        QProcess later;
+        later.setProcessChannelMode(QProcess::SeparateChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        environment.insert(u"QUILLO_DISABLE_GLOBAL_HOTKEYS"_s, u"1"_s);
+        later.setProcessEnvironment(environment);
+        later.start(QCoreApplication::applicationDirPath() + u"/quillo"_s, c.arguments);
+        ASSERT_TRUE(finishes(later));
+        EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(later.exitCode(), c.exitCode);
+        const QString errors = QString::fromLocal8Bit(later.readAllStandardError());
+        processPendingEvents();
+        if (c.refused.isEmpty()) {
+            EXPECT_EQ(received, (QList<LaunchRequest> {{{callbackURL}}}));
+        } else {
+            EXPECT_EQ(received, QList<LaunchRequest> {});
+            EXPECT_TRUE(errors.startsWith(u"quillo: "_s) && errors.contains(u'"' + c.refused + u'"'))
+                << errors.toStdString();
+        }
+    }
 }
 
 TEST_F(SingleInstanceDesktopTest, HelpAndVersionArePrintedWithoutReachingTheRunningInstance)

@@ -308,6 +308,37 @@ TEST_F(MainViewDesktopTest, AccountMenuLooksRightInArabic)
     expectLooksLike(*view, u"account-menu-arabic"_s);
 }
 
+// Each command of the account menu shows its whole title, in every interface language: a row
+// draws its title after an inset and the symbol's column (36 px) and before an inset (8 px).
+TEST_F(MainViewDesktopTest, TheAccountMenuShowsEveryTitleWholeInEveryLanguage)
+{
+    signIn();
+    const auto view = makeView();
+    auto *accountRow = view->findChild<QAbstractButton *>(u"sidebar.account"_s);
+    for (const InterfaceLanguage language : allCases<InterfaceLanguage>()) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        model->setInterfaceLanguage(language);
+        accountRow->click();
+        clock.advance(AccountMenuTransition::toggleDuration);
+        processPendingEvents();
+        const auto *panel = view->findChild<QWidget *>(u"sidebar.account.menu"_s);
+        ASSERT_TRUE(panel);
+        for (const SidebarAccountMenuItem item : allCases<SidebarAccountMenuItem>()) {
+            const auto *row = panel->findChild<QAbstractButton *>(accessibilityIdentifier(item));
+            ASSERT_TRUE(row);
+            const qreal title = QFontMetricsF(row->font()).horizontalAdvance(row->text());
+            EXPECT_LE(title, row->width() - 36 - 8) << row->text().toStdString();
+            EXPECT_TRUE(panel->rect().contains(row->mapTo(panel, row->rect().topRight())));
+        }
+        // Wider than in English, for its longest French title, "Envoyer un commentaire".
+        if (language == InterfaceLanguage::french)
+            expectLooksLike(*view, u"account-menu-french"_s);
+        accountRow->click();
+        clock.advance(AccountMenuTransition::toggleDuration);
+        processPendingEvents();
+    }
+}
+
 TEST_F(MainViewDesktopTest, EveryPageReadsInTheTranslatedLanguages)
 {
     signIn();

@@ -1,5 +1,7 @@
 #include "Audio/Speech/WebSocketClosingHandshake.h"
 
+#include "Support/LingeringWork.h"
+
 #include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -77,13 +79,14 @@ WebSocketClosingHandshake::WebSocketClosingHandshake(
     };
     connect(&webSocket, &QWebSocket::disconnected, this, &QObject::deleteLater);
     alarm = clock.wakeAfter(limit, drop);
-    // The application frees what is left after its loop has ended; a socket aborted then, from
-    // inside the application object's destruction, no longer finds what it needs.
-    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, drop);
     // A socket that is closing has answered the service's close already; the answer may still
     // be on its way out, and aborting would throw it away.
     if (state == QAbstractSocket::ConnectedState)
         sendClose();
+    // A quit lets the handshake end first, and drops the connection at its limit or once the
+    // loop has ended: a socket aborted later, from inside the application object's destruction,
+    // no longer finds what it needs.
+    LingeringWork::shared().add(*this, drop);
 }
 
 WebSocketClosingHandshake::~WebSocketClosingHandshake()

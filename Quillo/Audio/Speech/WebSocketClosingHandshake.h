@@ -33,8 +33,9 @@ class WebSocketClosingHandshake final : public QObject
 public:
     // Takes `webSocket` over, whatever its parent. One already closing (it answered the
     // service's close) is only waited for until its connection has ended; one neither connected
-    // nor closing is dropped at once. A handshake still under way when the application's event
-    // loop ends drops its connection then, while the application object still exists.
+    // nor closing is dropped at once. A handshake is lingering work: a quit waits for it within
+    // its limit, and one still under way when the application's event loop ends drops its
+    // connection then, while the application object still exists.
     static void start(QWebSocket *webSocket, Clock &clock, std::chrono::nanoseconds limit);
 
     // Drops a connection still open before the websocket goes, which would otherwise end it with

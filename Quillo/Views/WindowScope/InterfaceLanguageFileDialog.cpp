@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QTreeView>
 #include <QXmlStreamReader>
 
 using namespace Qt::StringLiterals;
@@ -103,7 +105,20 @@ InterfaceLanguageFileDialog::InterfaceLanguageFileDialog(
     : QFileDialog(parent, caption, directory, filter)
 {
     // Qt's own dialog only: the desktop's takes no model of ours.
-    setProxyModel(new InterfaceLocaleFileModel(this));
+    auto *listed = new InterfaceLocaleFileModel(this);
+    setProxyModel(listed);
+    // Qt sizes the size, type and date columns for sample texts of its own; they are sized to
+    // what the folder shows instead, in the interface language, each time a folder is read, and
+    // the names take the width left.
+    auto *details = findChild<QTreeView *>(u"treeView"_s);
+    const auto *files = qobject_cast<const QFileSystemModel *>(listed->sourceModel());
+    if (!details || !files)
+        return;
+    details->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    connect(files, &QFileSystemModel::directoryLoaded, details, [details] {
+        for (const int column : {sizeColumn, typeColumn, dateColumn})
+            details->resizeColumnToContents(column);
+    });
 }
 
 QStringList InterfaceLanguageFileDialog::run()

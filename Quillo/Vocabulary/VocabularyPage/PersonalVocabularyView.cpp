@@ -133,7 +133,12 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     usageCard = new VocabularyUsageCard(holder);
     column->addWidget(usageCard);
     addCard = new VocabularyAddCard(holder);
-    connect(addCard, &VocabularyAddCard::textChanged, this, &PersonalVocabularyView::refresh);
+    connect(addCard, &VocabularyAddCard::textChanged, this, [this] {
+        // Once the user has edited the sent term itself, the field is theirs as it stands.
+        if (pendingAdd && !addCard->text().startsWith(*pendingAdd))
+            pendingAdd.reset();
+        refresh();
+    });
     connect(addCard, &VocabularyAddCard::submitted, this, &PersonalVocabularyView::submitNewTerm);
     connect(addCard, &VocabularyAddCard::retryRequested, this, [this] { store.refresh(); });
     connect(addCard, &VocabularyAddCard::errorDismissed, this, [this] { store.clearError(); });
@@ -365,9 +370,11 @@ void PersonalVocabularyView::refresh()
 
 void PersonalVocabularyView::handleRevisionChange()
 {
-    if (std::exchange(pendingAdd, false))
-        addCard->clear();
-    if (std::exchange(pendingEditID, std::nullopt)) {
+    if (const auto added = std::exchange(pendingAdd, std::nullopt))
+        addCard->removeAddedTerm(*added);
+    // The edit ends unless the user has typed on in it, or begun another, since it was sent.
+    if (const auto edit = std::exchange(pendingEdit, std::nullopt);
+        edit && editingID == edit->id && editingTerm == edit->text) {
         editingID.reset();
         editingTerm.clear();
     }
@@ -378,8 +385,8 @@ void PersonalVocabularyView::handleStoreErrorChange()
 {
     if (!store.error())
         return;
-    pendingAdd = false;
-    pendingEditID.reset();
+    pendingAdd.reset();
+    pendingEdit.reset();
 }
 
 void PersonalVocabularyView::submitNewTerm()
@@ -388,7 +395,7 @@ void PersonalVocabularyView::submitNewTerm()
         return;
     const QString text = addCard->text();
     if (!checkVocabularyAddition(text, store.items()))
-        pendingAdd = true;
+        pendingAdd = text;
     store.addTerm(text);
 }
 
@@ -418,7 +425,7 @@ void PersonalVocabularyView::commitEdit(const PersonalVocabularyTerm &term)
         return;
     }
     if (!checkVocabularyEdit(term.id, text, store.items()))
-        pendingEditID = term.id;
+        pendingEdit = PendingEdit {term.id, text};
     store.updateTerm(term.id, text);
 }
 

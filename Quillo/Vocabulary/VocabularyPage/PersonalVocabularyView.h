@@ -95,8 +95,16 @@ private:
 
     std::optional<QString> editingID;
     QString editingTerm;
-    bool pendingAdd = false;
-    std::optional<QString> pendingEditID;
+    // The text of an add that passed the local check and was sent, while the field still begins
+    // with it.
+    std::optional<QString> pendingAdd;
+    // An edit that passed the local check and was sent: the term's id and the text sent.
+    struct PendingEdit
+    {
+        QString id;
+        QString text;
+    };
+    std::optional<PendingEdit> pendingEdit;
     std::optional<PersonalVocabularyTransferError> transferError;
     std::optional<QString> transferNotice;
     VocabularyImportPreparation preparation;

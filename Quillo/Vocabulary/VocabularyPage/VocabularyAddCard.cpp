@@ -16,6 +16,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -86,9 +88,14 @@ QString VocabularyAddCard::text() const
     return field->text();
 }
 
-void VocabularyAddCard::clear()
+void VocabularyAddCard::removeAddedTerm(const QString &added)
 {
-    field->clear();
+    const QString text = field->text();
+    if (!text.startsWith(added))
+        return;
+    const int cursor = field->cursorPosition();
+    field->setText(text.sliced(added.size()));
+    field->setCursorPosition(std::max(0, cursor - int(added.size())));
 }
 
 void VocabularyAddCard::setContent(const PersonalVocabularyPageContent &content, bool isMutating)

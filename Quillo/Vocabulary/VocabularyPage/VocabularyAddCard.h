@@ -21,7 +21,8 @@ public:
     explicit VocabularyAddCard(QWidget *parent = nullptr);
 
     QString text() const;
-    void clear();
+    // The added term leaves the field; what the user typed after it, or in its place, stays.
+    void removeAddedTerm(const QString &added);
     void setContent(const PersonalVocabularyPageContent &content, bool isMutating);
 
 Q_SIGNALS:

@@ -12,7 +12,9 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -75,6 +77,53 @@ TEST_F(InterfaceLanguageFileDialogDesktopTest, SizesTypesAndDatesAreWrittenInThe
         EXPECT_EQ(row.siblingAtColumn(3).data().toString(),
             locale.toString(modified, QLocale::ShortFormat));
         EXPECT_EQ(row.siblingAtColumn(2).data().toString(), type);
+    }
+}
+
+// The size, type and date columns are as wide as what they show, in the interface language:
+// "303 bytes" and "JSON document" stand whole, not cut at the widths Qt gives for its own sample
+// texts.
+TEST_F(InterfaceLanguageFileDialogDesktopTest, TheDetailColumnsShowTheirTextsWhole)
+{
+    QFile json(folder.filePath(u"report.json"_s));
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly));
+    json.write(QByteArray(303, ' '));
+    json.flush();
+    ASSERT_TRUE(json.setFileTime(modified, QFileDevice::FileModificationTime));
+    json.close();
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::english, InterfaceLanguage::arabic, InterfaceLanguage::german}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        choose(language);
+        InterfaceLanguageFileDialog dialog(nullptr, u"Quillo"_s, folder.path(), u"(*.json)"_s);
+        dialog.setViewMode(QFileDialog::Detail);
+        dialog.show();
+        auto *tree = dialog.findChild<QTreeView *>(u"treeView"_s);
+        ASSERT_NE(tree, nullptr);
+        // What a column needs for its texts whole, as the view measures them.
+        const QAbstractItemView *details = tree;
+        const QHeaderView *header = tree->header();
+        const QAbstractProxyModel *listed = dialog.proxyModel();
+        const auto *files = qobject_cast<const QFileSystemModel *>(listed->sourceModel());
+        const auto file = [&] { return listed->mapFromSource(files->index(json.fileName())); };
+        const QString size = QLocale(L10n::localeIdentifier()).formattedDataSize(303);
+        ASSERT_TRUE(processEventsUntil([&] {
+            return file().siblingAtColumn(1).data().toString() == size
+                && header->sectionSize(1) >= details->sizeHintForColumn(1);
+        }));
+        for (const int column : {1, 2, 3}) {
+            EXPECT_GE(header->sectionSize(column), details->sizeHintForColumn(column))
+                << file().siblingAtColumn(column).data().toString().toStdString();
+            EXPECT_GE(header->sectionSize(column),
+                header->sectionSizeHint(column));
+        }
+        // Every column within the view, none beyond its edge.
+        EXPECT_LE(header->length(), tree->viewport()->width());
+        if (language != InterfaceLanguage::german) {
+            EXPECT_TRUE(matchesReferenceScreenshot(tree->grab().toImage(),
+                u"Views/WindowScope/Screenshots"_s,
+                screenshotName(u"file-dialog-details"_s, language)));
+        }
     }
 }
 

@@ -289,6 +289,71 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheAddFieldChecksLocallyAndEmptiesOnTh
     EXPECT_EQ(list().rows().size(), 2);
 }
 
+// A user who types on right after Return, before the store has the added term: the added term
+// leaves the field, and what was typed since stays there as typed.
+TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
+{
+    struct Case
+    {
+        const char *name;
+        QString added;
+        // Keys typed after Return, before the store's answer: text, with '\b' for Backspace.
+        QString typedSince;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"nothing typed", u"Alpha"_s, QString(), QString()},
+        {"the next term after it", u"Beta"_s, u"Gamma"_s, u"Gamma"_s},
+        {"the term erased, the next typed", u"Delta"_s, u"\b\b\b\b\bEpsilon"_s, u"Epsilon"_s},
+        {"the term erased and typed again, longer", u"Zeta"_s, u"\b\b\b\bZetas"_s, u"Zetas"_s},
+        {"the term's end changed", u"Theta"_s, u"\bo"_s, u"Theto"_s},
+    };
+    QStringList terms {u"Orbit"_s};
+    showWith(terms);
+    ASSERT_TRUE(activateAndWait(*view));
+    auto *field = find<QLineEdit>(u"vocabulary.add.field"_s);
+    field->setFocus(Qt::MouseFocusReason);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        typeText(*view, c.added);
+        typeKey(*view, Qt::Key_Return, u"\r"_s);
+        ASSERT_EQ(client->last().operation, u"add"_s);
+        for (const QChar key : c.typedSince) {
+            if (key == u'\b')
+                typeKey(*view, Qt::Key_Backspace);
+            else
+                typeText(*view, key);
+        }
+
+        terms.append(c.added);
+        answer(vocabularySnapshot(terms, int(terms.size())));
+        EXPECT_EQ(list().rows().size(), terms.size());
+        EXPECT_EQ(field->text(), c.expected);
+        EXPECT_TRUE(field->hasFocus());
+        field->clear();
+    }
+}
+
+// The same for a row's edit: typed on after Return, before the store has the change, the editor
+// stays with what the user typed.
+TEST_F(PersonalVocabularyViewDesktopTest, TextTypedOnInAnEditOutlivesTheSave)
+{
+    showWith({u"Orbit"_s, u"Kiruna"_s});
+    ASSERT_TRUE(activateAndWait(*view));
+    click(list().row(0)->editButton());
+    ASSERT_TRUE(list().editor());
+    typeText(*view, u"2"_s);
+    typeKey(*view, Qt::Key_Return, u"\r"_s);
+    ASSERT_EQ(client->last().operation, u"update"_s);
+    typeText(*view, u"3"_s);
+
+    answer(vocabularySnapshot({u"Orbit2"_s, u"Kiruna"_s}, 2));
+    ASSERT_TRUE(list().editor());
+    EXPECT_EQ(list().editor()->text(), u"Orbit23"_s);
+    EXPECT_TRUE(list().editor()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(list().row(0)->termLabel()->text(), u"Orbit2"_s);
+}
+
 TEST_F(PersonalVocabularyViewDesktopTest, RowsEditInPlaceAndSendOnlyRealChanges)
 {
     showWith({u"Orbit"_s, u"Kiruna"_s, u"Quillo"_s});
