@@ -27,8 +27,9 @@
 //
 // Each round's launch is signed in: from the interface thread's first wait in the event loop
 // until a second after the backend was asked to renew the stored session, the interface thread's
-// longest stretch outside its wait, sampled as below, and the time from the start until that
-// request; printed as the median, lowest and highest of the rounds.
+// longest stretch outside its wait, sampled as below, its time on a CPU from the start until then
+// (which a busy machine does not inflate), and the time from the start until that request;
+// printed as the median, lowest and highest of the rounds.
 //
 // Each round's dictation is the first after the program's launch. From the first tap until
 // listening has gone on for 3 s, the interface thread's current system call is sampled every
@@ -296,6 +297,9 @@ struct Round
     double longestLaunchStretch = 0;
     // From the start until the backend was asked to renew the stored session, in milliseconds.
     double launchToRefresh = 0;
+    // The interface thread's time on a CPU from the start until a second after that request, in
+    // milliseconds: what the launch cost it, whatever else the machine ran meanwhile.
+    double launchInterfaceCpu = 0;
     // The interface thread's longest stretch outside its wait, from the first tap until 3 s of
     // listening, in milliseconds.
     double longestInterfaceStretch = 0;
@@ -356,6 +360,10 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
         measuredRound.launchToRefresh = double(sinceStart.nsecsElapsed()) / 1e6;
         processEventsUntil([] { return false; }, 1s);
         measuredRound.longestLaunchStretch = launch->finish();
+        const auto launchThreads = threadCpuUses(quillo.processId());
+        if (const auto interface = launchThreads.find(quillo.processId());
+            interface != launchThreads.end())
+            measuredRound.launchInterfaceCpu = interface->second.use.milliseconds();
         processEventsUntil([] { return false; }, 2s);
         measuredRound.idle = measureSpan(quillo.processId(), xServer, std::nullopt);
 
@@ -439,6 +447,7 @@ int main(int argc, char **argv)
     std::vector<double> longestStretches;
     std::vector<double> launchStretches;
     std::vector<double> launchToRefresh;
+    std::vector<double> launchInterfaceCpu;
     std::vector<double> idleTotals;
     std::vector<double> listeningTotals;
     std::vector<double> listeningHelpers;
@@ -472,6 +481,7 @@ int main(int argc, char **argv)
         longestStretches.push_back(round->longestInterfaceStretch);
         launchStretches.push_back(round->longestLaunchStretch);
         launchToRefresh.push_back(round->launchToRefresh);
+        launchInterfaceCpu.push_back(round->launchInterfaceCpu);
         idleTotals.push_back(round->idle.program.coreShare(measuredSeconds));
         listeningTotals.push_back(listening.program.coreShare(measuredSeconds));
         listeningHelpers.push_back(listening.helpers.coreShare(measuredSeconds));
@@ -518,6 +528,10 @@ int main(int argc, char **argv)
                 "its first wait until 1 s after the session's renewal was asked: %s ms "
                 "(issue 73: 87–307 ms)\n",
         medianAndRange(launchStretches, 1).c_str());
+    std::printf("signed-in launch, the interface thread's time on a CPU from the start until 1 s "
+                "after the session's renewal was asked: %s ms (issue 73: 283–393 ms with "
+                "QUILLO_EXTRA_CA_CERTS, 92–112 ms signed out)\n",
+        medianAndRange(launchInterfaceCpu, 0).c_str());
     std::printf("signed-in launch, from the start until the backend was asked to renew the "
                 "session: %s ms\n",
         medianAndRange(launchToRefresh, 0).c_str());
