@@ -123,6 +123,10 @@ QCoro::Task<std::optional<QSslConfiguration>> SharedTlsConfiguration::value(
     const std::lock_guard lock(shared->mutex);
     if (token.stop_requested())
         co_return std::nullopt;
+    // The maker has told its waiters, its last step: its stack goes back now rather than with
+    // the settings.
+    if (shared->maker.joinable())
+        shared->maker.join();
     co_return shared->configuration;
 }
 
