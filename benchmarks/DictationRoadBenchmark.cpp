@@ -3,11 +3,14 @@
 // the text client, against the speech-service emulator and the development backend, which run on
 // a thread of their own and answer at once. It needs the headless desktop; run it with
 //
-//   scripts/headless-session build/dev/bin/quillo-benchmark-dictation-road [rounds]
+//   scripts/headless-session build/dev/bin/quillo-benchmark-dictation-road [rounds] [cue-first]
 //
 // The presses are the calls the shortcut monitor makes on the main thread, made directly: no X11
-// key event is involved. Each round waits 200 ms, then dictates 0.3 s of speech. Printed, as
-// median and 95th percentile over the rounds of each writing style:
+// key event is involved. Each round waits 200 ms, then dictates 0.3 s of speech. The first
+// dictation after the launch (the first press of the first pass: with the start cue off, or on
+// with `cue-first`) is printed on its own, before the warm-up rounds; run the benchmark several
+// times for its spread. Printed, as median and 95th percentile over the rounds of each writing
+// style:
 //
 // - press to capture: from the first press (which begins the recording ahead of the session)
 //   until the capture service's start has ended with the stream running; with the start cue off,
@@ -39,6 +42,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace Quillo;
@@ -271,6 +276,23 @@ double percentile(std::vector<double> values, double fraction)
     return values[index];
 }
 
+// The breakdown of press to capture, as `print` below names it.
+void printPress(const Figures &figures, void (*line)(const char *, const std::vector<double> &))
+{
+    line("press to capture running", figures.pressToCapture);
+    line("  of which: the press's own calls", figures.pressCalls);
+    line("  of which: until the muting is asked", figures.beforeSystemAudio);
+    line("  of which: muting the output", figures.systemAudioCall);
+    line(
+        "  of which: from the muting to the capture's start", figures.betweenSystemAudioAndCapture);
+    line("  of which: the capture service's start", figures.captureStartCall);
+}
+
+void printOne(const char *label, const std::vector<double> &values)
+{
+    std::printf("  %-48s %7.2f ms\n", label, values.front());
+}
+
 void print(const char *label, const std::vector<double> &values)
 {
     std::printf("  %-48s median %7.2f ms   p95 %7.2f ms\n", label, percentile(values, 0.5),
@@ -329,6 +351,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const bool cueFirst = argc > 2 && std::string_view(argv[2]) == "cue-first";
     constexpr int warmUpRounds = 3;
     if (qEnvironmentVariableIsEmpty("PULSE_MIC_FIFO")) {
         std::fprintf(
@@ -372,12 +395,24 @@ int main(int argc, char **argv)
         bool startCue;
     };
     int status = 0;
-    for (const auto [style, startCue] :
-        {Pass {"direct", false}, Pass {"correction", false}, Pass {"direct", true}}) {
+    std::vector<Pass> passes {{"direct", false}, {"correction", false}, {"direct", true}};
+    if (cueFirst)
+        std::rotate(passes.begin(), passes.end() - 1, passes.end());
+    bool launched = true;
+    for (const auto [style, startCue] : passes) {
         (void)model.selectWritingStyle(QString::fromLatin1(style));
         model.setAudioCuesEnabled(startCue);
         Figures figures;
         bool ok = true;
+        if (std::exchange(launched, false)) {
+            Figures first;
+            ok = dictate(model, *dictation, road, speech, &first);
+            if (ok) {
+                std::printf("first dictation after the launch, %s, start cue %s:\n", style,
+                    startCue ? "on" : "off");
+                printPress(first, printOne);
+            }
+        }
         for (int round = 0; ok && round < warmUpRounds + rounds; ++round)
             ok = dictate(
                 model, *dictation, road, speech, round < warmUpRounds ? nullptr : &figures);
@@ -389,13 +424,7 @@ int main(int argc, char **argv)
             break;
         }
         std::printf("%s, start cue %s:\n", style, startCue ? "on" : "off");
-        print("press to capture running", figures.pressToCapture);
-        print("  of which: the press's own calls", figures.pressCalls);
-        print("  of which: until the muting is asked", figures.beforeSystemAudio);
-        print("  of which: muting the output", figures.systemAudioCall);
-        print("  of which: from the muting to the capture's start",
-            figures.betweenSystemAudioAndCapture);
-        print("  of which: the capture service's start", figures.captureStartCall);
+        printPress(figures, print);
         print("finish to insertion, application's share", figures.finishToInsertion);
         print("  subtracted: awaiting speech service, backend", figures.awaited);
     }

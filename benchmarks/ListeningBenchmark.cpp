@@ -21,8 +21,15 @@
 // a core and its wake-ups per second while idle and while listening (from the last round; threads
 // of one name taken together), the audio the speech service received per second while listening,
 // and, per round and as the median, lowest and highest of the rounds beside the figures of issue
-// 63: the process's share of a core, the floor's, the interface thread's wake-ups per second and
-// milliseconds on a CPU, and the X server's share.
+// 63: the share of a core of the process and of the programs it started (the recording's
+// encoder), the floor's, the interface thread's wake-ups per second and milliseconds on a CPU, and
+// the X server's share.
+//
+// Each round's launch is signed in: from the interface thread's first wait in the event loop
+// until a second after the backend was asked to renew the stored session, the interface thread's
+// longest stretch outside its wait, sampled as below, its time on a CPU from the start until then
+// (which a busy machine does not inflate), and the time from the start until that request;
+// printed as the median, lowest and highest of the rounds.
 //
 // Each round's dictation is the first after the program's launch. From the first tap until
 // listening has gone on for 3 s, the interface thread's current system call is sampled every
@@ -44,6 +51,7 @@
 #include "ProcessCpuUse.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -53,6 +61,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -73,27 +82,30 @@ namespace {
 constexpr auto measured = 10s;
 constexpr double measuredSeconds = double(measured.count());
 
-// Each watched process's threads over a span of `measured`, measured now: `pids[i]`'s threads, by
-// thread id, in `[i]`. A process not running has none.
-std::vector<std::map<qint64, ThreadCpuUse>> threadCpuUsesOver(const std::vector<qint64> &pids)
+// Over a span of `measured`, measured now: what each of `readings` (a reading of some threads'
+// uses since they started) read at its end less what it read at its start, by thread id.
+std::vector<std::map<qint64, ThreadCpuUse>> threadCpuUsesOver(
+    const std::vector<std::function<std::map<qint64, ThreadCpuUse>()>> &readings)
 {
     std::vector<std::map<qint64, ThreadCpuUse>> before;
-    for (const qint64 pid : pids)
-        before.push_back(pid > 0 ? threadCpuUses(pid) : std::map<qint64, ThreadCpuUse>());
+    for (const auto &reading : readings)
+        before.push_back(reading());
     processEventsUntil([] { return false; }, measured);
     std::vector<std::map<qint64, ThreadCpuUse>> spans;
-    for (std::size_t index = 0; index < pids.size(); ++index)
-        spans.push_back(threadCpuUsesBetween(before[index],
-            pids[index] > 0 ? threadCpuUses(pids[index]) : std::map<qint64, ThreadCpuUse>()));
+    for (std::size_t index = 0; index < readings.size(); ++index)
+        spans.push_back(threadCpuUsesBetween(before[index], readings[index]()));
     return spans;
 }
 
 // What the program, the X server and the floor did over one span of `measured`.
 struct Span
 {
-    // The program's threads of one name taken together.
+    // The threads of the program and of its helper programs, those of one name taken together.
     std::map<std::string, CpuUse> threads;
+    // The program with the programs it started (the recording's encoder).
     CpuUse program;
+    // The programs it started alone.
+    CpuUse helpers;
     // The interface thread (the process's first) alone.
     CpuUse interface;
     CpuUse xServer;
@@ -103,10 +115,19 @@ struct Span
 
 Span measureSpan(qint64 program, std::optional<qint64> xServer, std::optional<qint64> floor)
 {
-    const auto spans = threadCpuUsesOver({program, xServer.value_or(0), floor.value_or(0)});
+    const auto process = [](std::optional<qint64> pid) {
+        return [pid] { return pid ? threadCpuUses(*pid) : std::map<qint64, ThreadCpuUse>(); };
+    };
+    const auto spans = threadCpuUsesOver(
+        {[program] { return processTreeCpuUses(program); }, process(xServer), process(floor)});
     Span span;
     span.threads = byThreadName(spans[0]);
     span.program = totalCpuUse(spans[0]);
+    const std::map<qint64, ThreadCpuUse> ownThreads = threadCpuUses(program);
+    for (const auto &[id, thread] : spans[0]) {
+        if (!ownThreads.contains(id))
+            span.helpers += thread.use;
+    }
     if (const auto interface = spans[0].find(program); interface != spans[0].end())
         span.interface = interface->second.use;
     span.xServer = totalCpuUse(spans[1]);
@@ -206,11 +227,15 @@ private:
 
 // Samples what the interface thread (the process's first thread) does, on a thread of its own,
 // from construction until destruction; the longest stretch it spent outside the event loop's wait.
+// A process just started counts only from its first wait: before that it builds its program.
 class InterfaceThreadSampler
 {
 public:
-    explicit InterfaceThreadSampler(qint64 pid)
+    enum class Since { now, firstWait };
+
+    explicit InterfaceThreadSampler(qint64 pid, Since since = Since::now)
         : path(QStringLiteral("/proc/%1/task/%1/syscall").arg(pid).toStdString())
+        , hasWaited(since == Since::now)
         , sampler([this] { sample(); })
     { }
     ~InterfaceThreadSampler() { finish(); }
@@ -250,7 +275,8 @@ private:
                 if (busySince)
                     longest = std::max(longest, now - *busySince);
                 busySince.reset();
-            } else if (!busySince) {
+                hasWaited = true;
+            } else if (!busySince && hasWaited) {
                 busySince = now;
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -258,6 +284,7 @@ private:
     }
 
     const std::string path;
+    bool hasWaited;
     std::atomic<bool> done {false};
     std::chrono::steady_clock::duration longest {};
     std::thread sampler;
@@ -265,6 +292,14 @@ private:
 
 struct Round
 {
+    // From the launch's first wait until a second after the backend was asked to renew the stored
+    // session, the interface thread's longest stretch outside its wait, in milliseconds.
+    double longestLaunchStretch = 0;
+    // From the start until the backend was asked to renew the stored session, in milliseconds.
+    double launchToRefresh = 0;
+    // The interface thread's time on a CPU from the start until a second after that request, in
+    // milliseconds: what the launch cost it, whatever else the machine ran meanwhile.
+    double launchInterfaceCpu = 0;
     // The interface thread's longest stretch outside its wait, from the first tap until 3 s of
     // listening, in milliseconds.
     double longestInterfaceStretch = 0;
@@ -310,13 +345,26 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
         });
     };
     std::optional<Round> round;
-    if (!quillo.waitForStarted())
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    std::unique_ptr<InterfaceThreadSampler> launch;
+    if (quillo.waitForStarted())
+        launch = std::make_unique<InterfaceThreadSampler>(
+            quillo.processId(), InterfaceThreadSampler::Since::firstWait);
+    if (!launch)
         std::fprintf(stderr, "listening: %s did not start\n", qPrintable(program));
     else if (!processEventsUntil(restored, 60s))
         std::fprintf(stderr, "listening: the stored session was not restored within 60 s\n");
     else {
-        processEventsUntil([] { return false; }, 3s);
         Round measuredRound;
+        measuredRound.launchToRefresh = double(sinceStart.nsecsElapsed()) / 1e6;
+        processEventsUntil([] { return false; }, 1s);
+        measuredRound.longestLaunchStretch = launch->finish();
+        const auto launchThreads = threadCpuUses(quillo.processId());
+        if (const auto interface = launchThreads.find(quillo.processId());
+            interface != launchThreads.end())
+            measuredRound.launchInterfaceCpu = interface->second.use.milliseconds();
+        processEventsUntil([] { return false; }, 2s);
         measuredRound.idle = measureSpan(quillo.processId(), xServer, std::nullopt);
 
         const std::size_t connections = speechService.connections().size();
@@ -397,8 +445,12 @@ int main(int argc, char **argv)
         &speechService, &SpeechServiceEmulator::acceptKey);
 
     std::vector<double> longestStretches;
+    std::vector<double> launchStretches;
+    std::vector<double> launchToRefresh;
+    std::vector<double> launchInterfaceCpu;
     std::vector<double> idleTotals;
     std::vector<double> listeningTotals;
+    std::vector<double> listeningHelpers;
     std::vector<double> floors;
     std::vector<double> interfaceWakeups;
     std::vector<double> interfaceMilliseconds;
@@ -416,17 +468,23 @@ int main(int argc, char **argv)
         if (listening.floor)
             std::snprintf(
                 floor, sizeof floor, "%.2f%%", listening.floor->coreShare(measuredSeconds));
-        std::printf("round %d: listening %.2f%% of a core; interface thread %.1f wake-ups/s, "
+        std::printf("round %d: listening %.2f%% of a core (its helper programs %.2f%%); interface "
+                    "thread %.1f wake-ups/s, "
                     "%.0f ms on a CPU per %.0f s; X server %.2f%%; parec %s; the interface "
                     "thread's longest stretch outside its wait, from the first tap through 3 s "
                     "of listening: %.1f ms\n",
             index + 1, listening.program.coreShare(measuredSeconds),
+            listening.helpers.coreShare(measuredSeconds),
             listening.interface.wakeupsPerSecond(measuredSeconds),
             listening.interface.milliseconds(), measuredSeconds,
             listening.xServer.coreShare(measuredSeconds), floor, round->longestInterfaceStretch);
         longestStretches.push_back(round->longestInterfaceStretch);
+        launchStretches.push_back(round->longestLaunchStretch);
+        launchToRefresh.push_back(round->launchToRefresh);
+        launchInterfaceCpu.push_back(round->launchInterfaceCpu);
         idleTotals.push_back(round->idle.program.coreShare(measuredSeconds));
         listeningTotals.push_back(listening.program.coreShare(measuredSeconds));
+        listeningHelpers.push_back(listening.helpers.coreShare(measuredSeconds));
         if (listening.floor)
             floors.push_back(listening.floor->coreShare(measuredSeconds));
         interfaceWakeups.push_back(listening.interface.wakeupsPerSecond(measuredSeconds));
@@ -466,13 +524,26 @@ int main(int argc, char **argv)
         median(longestStretches),
         *std::max_element(longestStretches.begin(), longestStretches.end()),
         longestStretches.size());
+    std::printf("signed-in launch, the interface thread's longest stretch outside its wait, from "
+                "its first wait until 1 s after the session's renewal was asked: %s ms "
+                "(issue 73: 87–307 ms)\n",
+        medianAndRange(launchStretches, 1).c_str());
+    std::printf("signed-in launch, the interface thread's time on a CPU from the start until 1 s "
+                "after the session's renewal was asked: %s ms (issue 73: 283–393 ms with "
+                "QUILLO_EXTRA_CA_CERTS, 92–112 ms signed out)\n",
+        medianAndRange(launchInterfaceCpu, 0).c_str());
+    std::printf("signed-in launch, from the start until the backend was asked to renew the "
+                "session: %s ms\n",
+        medianAndRange(launchToRefresh, 0).c_str());
     std::printf("process idle: %s%% of a core\n", medianAndRange(idleTotals).c_str());
 
-    // The figures of issue 63 were measured with the FIFO microphone and a release build.
+    // The figures of issues 63 and 73 were measured with the FIFO microphone and a release build.
     std::printf("While listening, median (lowest–highest) of the rounds, beside issue 63:\n");
     std::printf("  %-40s %-28s %s\n", "", "this run", "issue 63");
-    std::printf("  %-40s %-28s %s\n", "process, % of a core (goal 1.5)",
-        medianAndRange(listeningTotals).c_str(), "3.05 (2.94–3.32, n = 3)");
+    std::printf("  %-40s %-28s %s\n", "program and helpers, % of a core (goal 1.5)",
+        medianAndRange(listeningTotals).c_str(), "1.34–1.48 (issue 73)");
+    std::printf("  %-40s %-28s %s\n", "  of which helper programs (encoder)",
+        medianAndRange(listeningHelpers).c_str(), "0.29–0.33 (issue 73)");
     std::printf("  %-40s %-28s %s\n", "parec on the same microphone, % of a core",
         medianAndRange(floors).c_str(), "1.29");
     std::printf("  %-40s %-28s %s\n", "interface thread, wake-ups/s",

@@ -72,6 +72,48 @@ inline std::map<qint64, ThreadCpuUse> threadCpuUses(qint64 pid)
     return uses;
 }
 
+// The processes `pid` started, and the ones they started, running now (found by their parent in
+// /proc).
+inline std::vector<qint64> descendantProcesses(qint64 pid)
+{
+    std::multimap<qint64, qint64> children;
+    const QDir processes(QStringLiteral("/proc"));
+    for (const QString &entry : processes.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isProcess = false;
+        const qint64 id = entry.toLongLong(&isProcess);
+        QFile stat(processes.filePath(entry + QStringLiteral("/stat")));
+        if (!isProcess || !stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // After the command name, which is in parentheses and may hold spaces: the state, then
+        // the parent.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            children.emplace(fields[1].toLongLong(), id);
+    }
+    std::vector<qint64> found;
+    std::vector<qint64> parents {pid};
+    while (!parents.empty()) {
+        const qint64 parent = parents.back();
+        parents.pop_back();
+        const auto [first, last] = children.equal_range(parent);
+        for (auto child = first; child != last; ++child) {
+            found.push_back(child->second);
+            parents.push_back(child->second);
+        }
+    }
+    return found;
+}
+
+// Each thread of `pid` and of every process it started (`descendantProcesses`), by thread id.
+inline std::map<qint64, ThreadCpuUse> processTreeCpuUses(qint64 pid)
+{
+    std::map<qint64, ThreadCpuUse> uses = threadCpuUses(pid);
+    for (const qint64 descendant : descendantProcesses(pid))
+        uses.merge(threadCpuUses(descendant));
+    return uses;
+}
+
 // What the threads of `pid` did between two readings of `threadCpuUses`, by thread id. A thread
 // that ended meanwhile is not counted; one that started is, from its start.
 inline std::map<qint64, ThreadCpuUse> threadCpuUsesBetween(

@@ -2,7 +2,8 @@
 """What a waiting Quillo costs beside CopyQ and a minimal Qt 6 program, measured in one run.
 
     scripts/headless-session benchmarks/idle-resident.py build/release/bin/quillo \
-        [--minimal build/dev/bin/quillo-benchmark-minimal-qt] [--rounds 10]
+        [--minimal build/dev/bin/quillo-benchmark-minimal-qt] [--rounds 10] \
+        [--signed-in build/dev/bin/quillo-benchmark-signed-in-backend]
 
 Run inside the headless desktop (it needs its session bus and sound server). The script owns
 the StatusNotifier watcher on the session bus, so the programs' tray icons register with it.
@@ -13,8 +14,11 @@ to its tray icon's registration, the resident memory after 5 s, and the CPU tick
 CPU (from the scheduler's statistics, to the microsecond) and the wake-ups over the next 10 s of
 idle, the threads and the shared libraries it maps. A fourth program is the minimal one with an
 empty timer every 0.5 s (`--poll`), the period of Quillo's permission poll: what the wake-ups
-alone cost on this machine. It prints the medians
-over the rounds and Quillo's ratios to the others. CopyQ comes from the distribution
+alone cost on this machine. With `--signed-in`, Quillo is also started signed in, as a fifth
+program: against the development backend that program serves (an account with 200 history records
+and 50 vocabulary terms, its session token in the keyring), so that each launch restores the
+session and loads the history and the vocabulary before it waits. It prints the medians over the
+rounds and the ratios of each Quillo to the others. CopyQ comes from the distribution
 (apt-get install copyq); without it the script says so and compares with the minimal program
 only.
 """
@@ -88,10 +92,11 @@ class Watcher:
 class Program:
     """One program the run measures: how to start it and what to do once its icon is up."""
 
-    def __init__(self, name, command, after_start=None):
+    def __init__(self, name, command, after_start=None, environment=None):
         self.name = name
         self.command = command
         self.after_start = after_start
+        self.environment = environment or {}
         self.rounds = []
 
 
@@ -100,7 +105,7 @@ def start(program, watcher):
     home = tempfile.mkdtemp(prefix="quillo-idle-")
     environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config",
                        XDG_DATA_HOME=f"{home}/.local/share", XDG_CACHE_HOME=f"{home}/.cache",
-                       QT_XCB_GL_INTEGRATION="none")
+                       QT_XCB_GL_INTEGRATION="none", **program.environment)
     watcher.registered_at = None
     started_at = time.monotonic()
     process = subprocess.Popen(program.command, env=environment, stdout=subprocess.DEVNULL,
@@ -212,12 +217,28 @@ def show_copyq_window(environment):
                    stderr=subprocess.DEVNULL, timeout=10, check=False)
 
 
+def start_signed_in_backend(path):
+    """Starts the signed-in user's backend; returns it and the variables Quillo needs for it."""
+    backend = subprocess.Popen([path], stdout=subprocess.PIPE, text=True)
+    variables = {}
+    for line in backend.stdout:
+        line = line.strip()
+        if line == "ready":
+            return backend, variables
+        name, _, value = line.partition("=")
+        variables[name] = value
+    backend.wait()
+    sys.exit(f"idle-resident: {path} ended before it was ready")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("program", help="the quillo executable")
     parser.add_argument("--minimal", help="the minimal Qt program (default: beside the quillo "
                         "executable, else in build/dev/bin)")
     parser.add_argument("--rounds", type=int, default=10, help="rounds measured (default 10)")
+    parser.add_argument("--signed-in", metavar="BACKEND", help="also measure Quillo signed in, "
+                        "against this quillo-benchmark-signed-in-backend (default: none)")
     arguments = parser.parse_args()
 
     minimal = arguments.minimal
@@ -230,6 +251,13 @@ def main():
 
     quillo = Program("Quillo", [arguments.program])
     programs = [quillo]
+    quillos = [quillo]
+    backend = None
+    if arguments.signed_in:
+        backend, variables = start_signed_in_backend(arguments.signed_in)
+        signed_in = Program("Quillo, signed in", [arguments.program], environment=variables)
+        programs.append(signed_in)
+        quillos.append(signed_in)
     copyq = None
     if shutil.which("copyq"):
         copyq = Program("CopyQ (window shown)", ["copyq"], after_start=show_copyq_window)
@@ -242,11 +270,15 @@ def main():
     programs += [yardstick, polling]
 
     watcher = Watcher()
-    for round_number in range(arguments.rounds):
-        # Interleaved, each round in another order, so that a drift of the machine spreads.
-        for offset in range(len(programs)):
-            program = programs[(round_number + offset) % len(programs)]
-            program.rounds.append(measure(program, watcher))
+    try:
+        for round_number in range(arguments.rounds):
+            # Interleaved, each round in another order, so that a drift of the machine spreads.
+            for offset in range(len(programs)):
+                program = programs[(round_number + offset) % len(programs)]
+                program.rounds.append(measure(program, watcher))
+    finally:
+        if backend:
+            stop(backend)
 
     print(f"medians of {arguments.rounds} rounds, each program started alone:")
     print(f"{'':28}{'to tray icon':>14}{'RSS after 5 s':>15}{'PSS':>9}{'ticks in 10 s':>15}"
@@ -257,16 +289,20 @@ def main():
               f"{median(program, 'ticks'):>15.1f}{median(program, 'cpu_ms'):>8.1f} ms"
               f"{median(program, 'wakeups'):>10.0f}"
               f"{median(program, 'threads'):>9.0f}{median(program, 'libraries'):>11.0f}")
-    last = quillo.rounds[-1]
-    print(f"Quillo, last round: sockets {last['sockets']}, sound-server clients {last['pulse']}, "
-          f"FFmpeg codec/format libraries mapped {last['ffmpeg']}")
-    for other in (copyq, yardstick, polling):
-        if other is None:
-            continue
-        print(f"Quillo / {other.name}: RSS {median(quillo, 'rss') / median(other, 'rss'):.2f}x, "
-              f"libraries {median(quillo, 'libraries') / median(other, 'libraries'):.2f}x, "
-              f"ticks {median(quillo, 'ticks'):.1f} against {median(other, 'ticks'):.1f}, "
-              f"on CPU {median(quillo, 'cpu_ms'):.1f} ms against {median(other, 'cpu_ms'):.1f} ms")
+    for measured in quillos:
+        last = measured.rounds[-1]
+        print(f"{measured.name}, last round: sockets {last['sockets']}, sound-server clients "
+              f"{last['pulse']}, FFmpeg codec/format libraries mapped {last['ffmpeg']}")
+    for measured in quillos:
+        for other in (copyq, yardstick, polling):
+            if other is None:
+                continue
+            print(f"{measured.name} / {other.name}: "
+                  f"RSS {median(measured, 'rss') / median(other, 'rss'):.2f}x, "
+                  f"libraries {median(measured, 'libraries') / median(other, 'libraries'):.2f}x, "
+                  f"ticks {median(measured, 'ticks'):.1f} against {median(other, 'ticks'):.1f}, "
+                  f"on CPU {median(measured, 'cpu_ms'):.1f} ms against "
+                  f"{median(other, 'cpu_ms'):.1f} ms")
 
 
 if __name__ == "__main__":

@@ -163,7 +163,17 @@ Result<QList<QSslCertificate>, QString> readCertificateFile(const QString &path)
 QSslConfiguration trustingExtraCertificates(const QString &path)
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    const auto certificates = readCertificateFile(path);
+    auto certificates = readCertificateFile(path);
+    // Qt adds the certificates of a file beside the system's roots, which OpenSSL goes on looking
+    // up in the system's folders, one when a connection needs it: only the file's few
+    // certificates are decoded. Added as a list, or with the system's list named in full, they
+    // would end that lookup (and the system's whole store would have to be decoded). Read a
+    // second time here, the file must still hold what was checked.
+    if (certificates
+        && (!configuration.addCaCertificates(
+                path, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString)
+            || configuration.caCertificates() != certificates.value()))
+        certificates = u"changed"_s;
     if (!certificates) {
         Log::error(LogCategory::performance,
             LogLine(u"extra_ca_certificates_ignored")
@@ -171,13 +181,8 @@ QSslConfiguration trustingExtraCertificates(const QString &path)
                 .field(u"reason", certificates.error())
                 .field(u"path", path)
                 .field(u"trusted", u"system_roots_only"));
-        return configuration;
+        return QSslConfiguration::defaultConfiguration();
     }
-    // Adding to the default configuration would stop Qt from looking the system's roots up on
-    // demand and leave the added certificates the only ones trusted: the system's list is named
-    // in full.
-    configuration.setCaCertificates(
-        QSslConfiguration::systemCaCertificates() + certificates.value());
     Log::info(LogCategory::performance,
         LogLine(u"extra_ca_certificates_trusted")
             .field(u"variable", extraCertificatesVariable)
@@ -237,7 +242,10 @@ CloudRequest jsonPostRequest(const QString &baseURL, QStringView route, QByteArr
 QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudRequest(
     CloudRequest request, CloudSessionConfiguration configuration, std::stop_token token)
 {
-    if (token.stop_requested())
+    // The TLS settings are made on a thread of their own the first time; this thread goes on
+    // meanwhile.
+    const std::optional<QSslConfiguration> ssl = co_await configuration.ssl.value(token);
+    if (!ssl || token.stop_requested())
         co_return Cancellation {};
 
     // A request Qt may send again travels on the connection the configuration keeps alive, which
@@ -270,9 +278,8 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
         connectionsBefore = configuration.sendBuffers->openConnections();
         body.hold();
     }
-    std::unique_ptr<QNetworkReply> reply(
-        manager->sendCustomRequest(networkRequest(request, configuration.ssl.value()),
-            request.method, maySendAgain(request) ? nullptr : &body));
+    std::unique_ptr<QNetworkReply> reply(manager->sendCustomRequest(
+        networkRequest(request, *ssl), request.method, maySendAgain(request) ? nullptr : &body));
     if (limitsSendBuffer) {
         QObject::connect(reply.get(), &QNetworkReply::encrypted, reply.get(), [&] {
             // A request cancelled as its owners went may hear of its connection after the

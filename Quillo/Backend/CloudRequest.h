@@ -25,8 +25,9 @@ namespace Quillo {
 // How a client's connections travel: the TLS settings (the system's trust store, with the
 // certificate authorities QUILLO_EXTRA_CA_CERTS names, or a test backend's CA) and the clock that
 // measures time-outs. Made once by the object graph and given to every backend client and the
-// speech client, whose copies share one set of TLS settings, built by the first connection, and
-// the connection kept alive for requests that may be sent again; never changed by a send.
+// speech client, whose copies share one set of TLS settings, made on a thread of their own when the
+// first connection asks for them, and the connection kept alive for requests that may be sent
+// again; never changed by a send.
 struct CloudSessionConfiguration
 {
     SharedTlsConfiguration ssl;
@@ -37,11 +38,11 @@ struct CloudSessionConfiguration
 
     // From QUILLO_EXTRA_CA_CERTS in the process environment.
     static CloudSessionConfiguration current();
-    // The system's roots, plus every certificate of the PEM file QUILLO_EXTRA_CA_CERTS names
-    // (absent or empty: nothing more), read when the TLS settings are first needed. A file that
-    // is missing, not a regular file, unreadable, empty or not made of PEM certificates only is
-    // logged as ignored then; the system's roots alone are trusted. Verification stays on either
-    // way.
+    // The system's roots, looked up one at a time as connections need them, plus every
+    // certificate of the PEM file QUILLO_EXTRA_CA_CERTS names (absent or empty: nothing more),
+    // read when the TLS settings are made. A file that is missing, not a regular file, unreadable,
+    // empty, not made of PEM certificates only or changed while it is read is logged as ignored
+    // then; the system's roots alone are trusted. Verification stays on either way.
     static CloudSessionConfiguration resolve(const QHash<QString, QString> &environment);
 };
 

@@ -2,9 +2,12 @@
 
 #include <QSslConfiguration>
 
+#include <QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class QNetworkAccessManager;
 
@@ -13,9 +16,10 @@ namespace Quillo {
 class ConnectionTurns;
 
 // TLS settings made the first time a connection needs them, and the HTTPS connections opened with
-// them for requests that may be sent again, shared by every copy. Making any QSslConfiguration
-// loads Qt's TLS back end and OpenSSL (a few MiB and libraries), so a program that only waits
-// makes none.
+// them for requests that may be sent again, shared by every copy. Making the first
+// QSslConfiguration loads Qt's TLS back end and OpenSSL (a few MiB, libraries and tens of
+// milliseconds), so a program that only waits makes none, and the settings are made on a thread
+// of their own while the threads that need them only wait.
 class SharedTlsConfiguration
 {
 public:
@@ -23,13 +27,19 @@ public:
 
     // The system's trust store.
     SharedTlsConfiguration();
-    // Fixed settings, such as a test server's certificate authority.
+    // Fixed settings, such as a test server's certificate authority: made already.
     SharedTlsConfiguration(QSslConfiguration fixed);
-    // Settings `make` builds on the first `value()`, on that caller's thread.
+    // Settings that `make` builds, on a thread of its own, once some copy asks for them.
     explicit SharedTlsConfiguration(Make make);
 
-    // Any thread.
-    QSslConfiguration value() const;
+    // Starts making the settings unless they are made or being made. Any thread.
+    void prepare() const;
+    // The settings once made; none before. Never makes them. Any thread.
+    std::optional<QSslConfiguration> ready() const;
+    // The settings: made on their own thread when they are not yet (started now unless under
+    // way), while the calling thread's event loop goes on. None when `token` stops first. Any
+    // thread with an event loop.
+    QCoro::Task<std::optional<QSslConfiguration>> value(std::stop_token token) const;
 
     // The manager that keeps connections with these settings alive between requests, and the
     // turns its requests take.
@@ -51,6 +61,8 @@ public:
 
 private:
     struct State;
+    struct Waiter;
+    static void startMaking(State &state);
     std::shared_ptr<State> state;
 };
 

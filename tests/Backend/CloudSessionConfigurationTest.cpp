@@ -11,10 +11,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <optional>
 
 using namespace Quillo;
@@ -123,20 +126,17 @@ TEST_F(CloudSessionConfigurationTest, TheNamedCertificateAuthorityIsTrustedBesid
         = CloudSessionConfiguration::resolve({{variable, path}});
 
     expectTrusted(configuration);
-    // Adding to Qt's default configuration would have dropped the system's roots.
-    const QList<QSslCertificate> trusted = configuration.ssl.value().caCertificates();
-    const QList<QSslCertificate> system = QSslConfiguration::systemCaCertificates();
-    ASSERT_FALSE(system.isEmpty());
-    QStringList untrustedRoots;
-    for (const QSslCertificate &root : system) {
-        if (!trusted.contains(root))
-            untrustedRoots.append(root.subjectDisplayName());
-    }
-    EXPECT_TRUE(untrustedRoots.isEmpty())
-        << untrustedRoots.size() << " of " << system.size() << " system roots untrusted, the first "
-        << untrustedRoots.value(0).toStdString();
-    EXPECT_TRUE(trusted.contains(DevelopmentCertificates::shared().caCertificate()));
-    EXPECT_EQ(configuration.ssl.value().peerVerifyMode(), QSslSocket::AutoVerifyPeer);
+    const QSslConfiguration made = *configuration.ssl.ready();
+    // Only the named certificate is decoded; the system's roots stay with OpenSSL, which looks one
+    // up in the system's folders when a connection needs it. The same certificate given as a list
+    // ends that lookup, which is all that tells the two settings apart.
+    const QList<QSslCertificate> named {DevelopmentCertificates::shared().caCertificate()};
+    EXPECT_EQ(made.caCertificates(), named);
+    QSslConfiguration withoutSystemRoots = QSslConfiguration::defaultConfiguration();
+    withoutSystemRoots.addCaCertificates(named);
+    EXPECT_EQ(withoutSystemRoots.caCertificates(), made.caCertificates());
+    EXPECT_NE(made, withoutSystemRoots);
+    EXPECT_EQ(made.peerVerifyMode(), QSslSocket::AutoVerifyPeer);
 
     ASSERT_EQ(log->entries().size(), 1);
     EXPECT_EQ(log->entries().front().level, LogLevel::info);
@@ -144,25 +144,82 @@ TEST_F(CloudSessionConfigurationTest, TheNamedCertificateAuthorityIsTrustedBesid
         u"extra_ca_certificates_trusted variable=QUILLO_EXTRA_CA_CERTS count=1 path="_s + path);
 }
 
-// The file is read, and Qt's TLS back end loaded, by the first connection, not when the
-// configuration is made; every copy then uses what that connection built.
-TEST_F(CloudSessionConfigurationTest, TheTrustIsBuiltOnceByTheFirstConnectionForEveryCopy)
+// The file is read, and Qt's TLS back end loaded, when the first connection asks for the settings,
+// not when the configuration is made; every copy then uses what was made for it.
+TEST_F(CloudSessionConfigurationTest, TheTrustIsBuiltOnceForTheFirstConnectionForEveryCopy)
 {
     const QString path = writeFile(u"development-ca.pem"_s, developmentCAPem());
     const CloudSessionConfiguration configuration
         = CloudSessionConfiguration::resolve({{variable, path}});
     const CloudSessionConfiguration copy = configuration;
     EXPECT_TRUE(log->entries().isEmpty());
+    EXPECT_FALSE(configuration.ssl.ready());
 
     const auto sent = send(copy);
     ASSERT_TRUE(sent.hasValue());
     EXPECT_EQ(log->entries().size(), 1);
 
-    // The file is gone, yet the speech socket still trusts what the first connection read.
+    // The file is gone, yet the speech socket still trusts what was read for the first connection.
     ASSERT_TRUE(QFile::remove(path));
     EXPECT_EQ(openSpeechSocket(configuration), std::nullopt);
-    EXPECT_EQ(configuration.ssl.value(), copy.ssl.value());
+    EXPECT_EQ(configuration.ssl.ready(), copy.ssl.ready());
     EXPECT_EQ(log->entries().size(), 1);
+}
+
+// The first connection may be the speech service's: its socket opens once the settings are made.
+TEST_F(CloudSessionConfigurationTest, ASpeechSocketOpenedFirstWaitsForTheTrustMadeForIt)
+{
+    const QString path = writeFile(u"development-ca.pem"_s, developmentCAPem());
+    const CloudSessionConfiguration configuration
+        = CloudSessionConfiguration::resolve({{variable, path}});
+    ASSERT_FALSE(configuration.ssl.ready());
+
+    EXPECT_EQ(openSpeechSocket(configuration), std::nullopt);
+    EXPECT_EQ(speech.connections().size(), 1u);
+    EXPECT_EQ(log->entries().size(), 1);
+}
+
+// Loading the TLS back end and reading the file are left to a thread of their own: the thread
+// that sends goes on with its events until the settings are made, and a sender that gives up
+// meanwhile sends nothing.
+TEST_F(CloudSessionConfigurationTest, TheTrustIsMadeOnAThreadOfItsOwnWhileTheSenderGoesOn)
+{
+    QSemaphore allowed;
+    std::atomic<bool> madeOnSendingThread {true};
+    std::atomic<int> made {0};
+    const QThread *sending = QThread::currentThread();
+    CloudSessionConfiguration configuration;
+    configuration.ssl = SharedTlsConfiguration([&] {
+        madeOnSendingThread = QThread::currentThread() == sending;
+        // Bounded, so that settings made on the sending thread fail the test instead of hanging.
+        (void)allowed.tryAcquire(1, 10'000);
+        ++made;
+        return DevelopmentCertificates::shared().clientConfiguration();
+    });
+    CloudRequest request;
+    request.url = cloudURL(backend.baseURL(), u"trust-check");
+    request.body = "{}";
+
+    std::stop_source abandoned;
+    RunningTask givenUp(performCloudRequest(request, configuration, abandoned.get_token()));
+    RunningTask sent(performCloudRequest(request, configuration, {}));
+    // The sending thread's events go on: a posted call runs while the settings are being made.
+    bool turned = false;
+    QMetaObject::invokeMethod(&backend, [&] { turned = true; }, Qt::QueuedConnection);
+    EXPECT_TRUE(processEventsUntil([&] { return turned; }));
+    EXPECT_FALSE(configuration.ssl.ready());
+    EXPECT_FALSE(sent.isFinished());
+    abandoned.request_stop();
+    EXPECT_EQ(givenUp.wait().error(), (Failure<QuilloCloudError>(Cancellation {})));
+
+    allowed.release();
+    const auto &reply = sent.wait();
+    ASSERT_TRUE(reply.hasValue());
+    EXPECT_EQ(reply.value().statusCode, 200);
+    EXPECT_FALSE(madeOnSendingThread);
+    EXPECT_EQ(made, 1);
+    // Only the request that went on waiting was sent.
+    EXPECT_EQ(backend.requests().size(), 1);
 }
 
 TEST_F(CloudSessionConfigurationTest, WithoutTheVariableOnlyTheSystemRootsAreTrusted)
@@ -179,8 +236,8 @@ TEST_F(CloudSessionConfigurationTest, WithoutTheVariableOnlyTheSystemRootsAreTru
         SCOPED_TRACE(name);
         const CloudSessionConfiguration configuration
             = CloudSessionConfiguration::resolve(environment);
-        EXPECT_EQ(configuration.ssl.value(), QSslConfiguration::defaultConfiguration());
         expectUntrusted(configuration);
+        EXPECT_EQ(configuration.ssl.ready(), QSslConfiguration::defaultConfiguration());
     }
     EXPECT_TRUE(log->entries().isEmpty());
 }
@@ -216,8 +273,8 @@ TEST_F(CloudSessionConfigurationTest, AnUnusableFileIsLoggedAndOnlyTheSystemRoot
         const qsizetype logged = log->entries().size();
         const CloudSessionConfiguration configuration
             = CloudSessionConfiguration::resolve({{variable, path}});
-        EXPECT_EQ(configuration.ssl.value(), QSslConfiguration::defaultConfiguration());
         expectUntrusted(configuration);
+        EXPECT_EQ(configuration.ssl.ready(), QSslConfiguration::defaultConfiguration());
 
         const auto entries = log->entries().sliced(logged);
         ASSERT_EQ(entries.size(), 1);

@@ -153,7 +153,7 @@ protected:
     {
         QNetworkAccessManager manager;
         QNetworkRequest request(url);
-        request.setSslConfiguration(backend.sessionConfiguration().ssl.value());
+        request.setSslConfiguration(*backend.sessionConfiguration().ssl.ready());
         request.setAttribute(
             QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
         std::unique_ptr<QNetworkReply> reply(manager.get(request));

@@ -117,7 +117,7 @@ protected:
 TEST_F(BrowserSignInDesktopTest, SignInThroughTheBrowserLandsInTheSidebarWithTheTokenInTheKeyring)
 {
     auto browser = std::make_unique<BrowserEmulator>(
-        backend.sessionConfiguration().ssl.value(), runtime.path());
+        *backend.sessionConfiguration().ssl.ready(), runtime.path());
     BrowserEmulator &browserEmulator = *browser;
     AppDelegate delegate(std::make_unique<JsonPreferenceFile>(), std::move(browser));
     AppModel &model = delegate.model();

@@ -126,7 +126,6 @@ std::optional<RealtimeTranscriptionError> SonioxRealtimeClient::connect(const QS
     request.setRawHeader("Authorization", "Bearer " + apiKey.toUtf8());
 
     socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    socket->setSslConfiguration(session.ssl.value());
     QObject::connect(socket, &QWebSocket::connected, this, [this] { handleConnected(); });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
         [this](QAbstractSocket::SocketError error) { handleSocketFailure(error); });
@@ -142,7 +141,23 @@ std::optional<RealtimeTranscriptionError> SonioxRealtimeClient::connect(const QS
     opening = Opening::inProgress;
     hasReachedService = false;
     openingAlarm = session.clock->wakeAfter(connectTimeout, [this] { handleOpeningTimeout(); });
-    socket->open(request);
+    if (const std::optional<QSslConfiguration> ssl = session.ssl.ready()) {
+        socket->setSslConfiguration(*ssl);
+        socket->open(request);
+        return std::nullopt;
+    }
+    // The TLS settings are being made on a thread of their own: the socket opens once they are,
+    // within the opening's time-out.
+    trustWait = TaskHandle::start(this,
+        [request, opened = QPointer<QWebSocket>(socket), ssl = session.ssl](
+            TaskTarget<SonioxRealtimeClient> self) -> QCoro::Task<> {
+            const std::optional<QSslConfiguration> made = co_await ssl.value(self.stopToken());
+            if (!self || !made || !opened || self->socket != opened
+                || self->opening != Opening::inProgress)
+                co_return;
+            opened->setSslConfiguration(*made);
+            opened->open(request);
+        });
     return std::nullopt;
 }
 
@@ -414,6 +429,7 @@ void SonioxRealtimeClient::close()
     const bool wasOpening = opening == Opening::inProgress;
     opening = Opening::none;
     openingAlarm.reset();
+    trustWait = {};
     openingError.reset();
     startRequestText.clear();
     if (socket)

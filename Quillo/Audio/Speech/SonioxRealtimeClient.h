@@ -4,6 +4,7 @@
 #include "Audio/Speech/TranscriptAccumulator.h"
 #include "Backend/CloudRequest.h"
 #include "Support/Clock.h"
+#include "Support/TaskHandle.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -107,6 +108,8 @@ private:
     QPointer<QWebSocket> socket;
     Opening opening = Opening::none;
     std::unique_ptr<ClockAlarm> openingAlarm;
+    // Waits for the TLS settings when the socket is opened before they are made.
+    TaskHandle trustWait;
     // Some byte of the opening (the TLS handshake or the upgrade request) went out: the service
     // accepted the TCP connection.
     bool hasReachedService = false;
