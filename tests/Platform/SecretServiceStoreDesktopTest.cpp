@@ -381,7 +381,7 @@ TEST(SecretServiceStoreDesktopTest, AKeychainProgramThatIsMissingFailsOrHangsIsR
         {"missing", {}, SecretStoreStatus::programMissing},
         {"never answers", "#!/bin/sh\nexec sleep 600\n", SecretStoreStatus::notResponding,
             std::chrono::milliseconds(300)},
-        {"answers, then never exits", "#!/bin/sh\nprintf s >&0\nexec sleep 600 <&-\n",
+        {"answers, then never exits", "#!/bin/sh\ncat >/dev/null\nprintf s >&0\nexec sleep 600 <&-\n",
             SecretStoreStatus::notResponding, std::chrono::milliseconds(300)},
         {"exits without answering", "#!/bin/sh\nexit 1\n", SecretStoreStatus::failed},
         {"killed", "#!/bin/sh\nkill -KILL $$\n", SecretStoreStatus::failed},

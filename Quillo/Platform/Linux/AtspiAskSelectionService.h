@@ -19,8 +19,8 @@ namespace Quillo {
 class AtspiAskSelectionService final : public AskSelectionCapturing
 {
 public:
-    static constexpr std::chrono::seconds readLimit {3};
-    static constexpr std::chrono::seconds captureLimit {8};
+    static constexpr std::chrono::seconds readLimit {5};
+    static constexpr std::chrono::seconds captureLimit {15};
 
     // `ownProcessId` is this program's, whose windows are never captured.
     AtspiAskSelectionService(AtspiAskInsertionTarget::Desktop desktop, qint64 ownProcessId);
