@@ -2,11 +2,11 @@
 
 #include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
-#include "Backend/AuthTokenStoring.h"
 #include "Backend/QuilloAccountAuthenticating.h"
 #include "History/HistorySessionUpdating.h"
 #include "Localization/L10n.h"
 #include "Support/Publish.h"
+#include "Support/UnlessStopped.h"
 #include "Vocabulary/VocabularySessionUpdating.h"
 
 #include <utility>
@@ -34,10 +34,25 @@ AccountSessionFlow::AccountSessionFlow(Services services, Hooks hooks, QObject *
 {
     connect(
         &restoreRetry, &SessionRefreshRetry::attemptDue, this, &AccountSessionFlow::retryRestore);
-    // Optimistic until the restore verifies the session with the backend.
-    const auto token = this->services.keychain->readAuthToken();
-    if (token && token.value() && !token.value()->isEmpty())
-        m_status = QuilloAccountStatus::signedIn;
+    // The keyring may wait for an unlock prompt: the stored token is read off the main thread,
+    // and the account counts as being checked meanwhile.
+    m_status = QuilloAccountStatus::restoring;
+    reportedVerifying = true;
+    launchRead = std::make_shared<SharedCompletion<TokenRead>>();
+    completeWhenDone(
+        this->services.asyncKeychain->readAuthToken(), launchRead, this->services.asyncKeychain);
+    constructionStatus = TaskHandle::start(
+        this, [read = launchRead](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
+            const auto token = co_await read->wait(self.stopToken());
+            if (!self || !token)
+                co_return;
+            // Optimistic until the restore verifies the session with the backend.
+            const bool stored = *token && token->value() && !token->value()->isEmpty();
+            publish(*self, self->m_status,
+                stored ? QuilloAccountStatus::signedIn : QuilloAccountStatus::signedOut,
+                &AccountSessionFlow::statusChanged);
+            self->reportVerifying();
+        });
 }
 
 AccountSessionFlow::~AccountSessionFlow() = default;
@@ -73,11 +88,27 @@ void AccountSessionFlow::changeSession(const std::optional<QuilloAccountSession>
     if (signedIn && origin.renewedToken) {
         // The same account: a dictation waiting for its speech key goes on.
         services.speechLeaseManager->renewAuthToken(*origin.renewedToken, session->token);
+        reportVerifying();
         return;
     }
     services.speechLeaseManager->invalidate();
     if (!signedIn)
         Q_EMIT signedOut();
+    reportVerifying();
+}
+
+bool AccountSessionFlow::isVerifying() const
+{
+    return m_status == QuilloAccountStatus::restoring
+        || (m_status == QuilloAccountStatus::expired && restoreRetry.isActive());
+}
+
+void AccountSessionFlow::reportVerifying()
+{
+    if (isVerifying() == reportedVerifying)
+        return;
+    reportedVerifying = !reportedVerifying;
+    Q_EMIT verifyingChanged();
 }
 
 bool AccountSessionFlow::canChange() const
@@ -109,6 +140,7 @@ void AccountSessionFlow::signOut()
         return;
     task = {};
     restoreRetry.stop();
+    reportVerifying();
     clearPendingAuthentication();
 
     // Runs as the account task so that a sign-in started meanwhile supersedes it: the keyring
@@ -147,6 +179,9 @@ void AccountSessionFlow::handleUnauthorized()
 
 void AccountSessionFlow::restore()
 {
+    // The restore decides the status from the launch's read.
+    constructionStatus = {};
+    m_verificationFailure.reset();
     restoreRetry.stop();
     clearPendingAuthentication();
     if (!task.id().isNull()) {
@@ -162,11 +197,18 @@ void AccountSessionFlow::refreshStoredToken(StoredTokenRefresh kind)
     task = TaskHandle::start(
         this,
         [id, kind](TaskTarget<AccountSessionFlow> self) -> QCoro::Task<> {
-            const auto read = co_await self->services.asyncKeychain->readAuthToken();
-            if (!self)
+            std::optional<TokenRead> read;
+            // The launch's restore takes over the read made at construction.
+            if (const auto made = kind == StoredTokenRefresh::launch
+                    ? std::exchange(self->launchRead, nullptr)
+                    : nullptr)
+                read = co_await made->wait(self.stopToken());
+            else
+                read = co_await self->services.asyncKeychain->readAuthToken();
+            if (!self || !read)
                 co_return;
             // An unreadable item is left alone: a locked keyring is no reason to lose it.
-            if (!read || !read.value() || read.value()->isEmpty()) {
+            if (!*read || !read->value() || read->value()->isEmpty()) {
                 self->finishTask(id);
                 if (kind == StoredTokenRefresh::launch)
                     self->applySession(std::nullopt, QuilloAccountStatus::signedOut, false);
@@ -175,7 +217,7 @@ void AccountSessionFlow::refreshStoredToken(StoredTokenRefresh kind)
             if (kind == StoredTokenRefresh::launch)
                 publish(*self, self->m_status, QuilloAccountStatus::restoring,
                     &AccountSessionFlow::statusChanged);
-            co_await refresh(self, *read.value(), kind);
+            co_await refresh(self, *read->value(), kind);
             if (self)
                 self->finishTask(id);
         },
@@ -201,6 +243,7 @@ QCoro::Task<> AccountSessionFlow::refresh(
             co_return;
         if (!saveFailure) {
             self->restoreRetry.stop();
+            self->m_verificationFailure.reset();
             self->changeSession(refreshed.value(), QuilloAccountStatus::signedIn, false,
                 {.inBackground = kind == StoredTokenRefresh::retry, .renewedToken = storedToken});
             co_return;
@@ -211,6 +254,7 @@ QCoro::Task<> AccountSessionFlow::refresh(
         error = std::get<QuilloAccountError>(refreshed.error());
     }
 
+    self->m_verificationFailure = error;
     if (error == QuilloAccountError::unauthorized || error == QuilloAccountError::forbidden) {
         self->restoreRetry.stop();
         co_await self->services.asyncKeychain->deleteAuthToken();
@@ -219,15 +263,17 @@ QCoro::Task<> AccountSessionFlow::refresh(
         self->applySession(std::nullopt, QuilloAccountStatus::expired, false);
         co_return;
     }
-    // The token stays stored and the texts on screen, so the next launch tries again; a retry
-    // finds the account expired already.
-    if (self->m_status != QuilloAccountStatus::expired)
-        self->applySession(std::nullopt, QuilloAccountStatus::expired, true);
-    // A backend out of reach may be back soon: this run tries again too.
+    // A backend out of reach may be back soon: this run tries again too. Decided first, so that
+    // the account's observers see the check still going on when it becomes expired.
     if (error == QuilloAccountError::network || error == QuilloAccountError::server)
         self->restoreRetry.attemptFailed();
     else
         self->restoreRetry.stop();
+    // The token stays stored and the texts on screen, so the next launch tries again; a retry
+    // finds the account expired already.
+    if (self->m_status != QuilloAccountStatus::expired)
+        self->applySession(std::nullopt, QuilloAccountStatus::expired, true);
+    self->reportVerifying();
 }
 
 void AccountSessionFlow::retryRestore()
@@ -242,6 +288,7 @@ void AccountSessionFlow::terminate()
 {
     isTerminating = true;
     task = {};
+    constructionStatus = {};
     restoreRetry.stop();
     clearPendingAuthentication();
 }

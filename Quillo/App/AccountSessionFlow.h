@@ -2,11 +2,14 @@
 
 #include "App/PendingAccountAuthentication.h"
 #include "App/SessionRefreshRetry.h"
+#include "Backend/KeychainStoreError.h"
 #include "Backend/QuilloAccountError.h"
 #include "Backend/QuilloAccountSession.h"
 #include "Backend/QuilloAccountStatus.h"
 #include "Backend/QuilloAuthenticationMethod.h"
 #include "Support/Clock.h"
+#include "Support/Result.h"
+#include "Support/SharedCompletion.h"
 #include "Support/TaskHandle.h"
 
 #include <QObject>
@@ -21,7 +24,6 @@
 namespace Quillo {
 
 class AsyncTokenStore;
-class AuthTokenStoring;
 class BrowserAuthenticationPresenting;
 class HistorySessionUpdating;
 class NetworkReachability;
@@ -41,8 +43,7 @@ class AccountSessionFlow final : public QObject
 public:
     struct Services
     {
-        std::shared_ptr<AuthTokenStoring> keychain;
-        // The same store, through its worker thread; shared, so that every Keychain call of the
+        // The Keychain through its worker thread; shared, so that every Keychain call of the
         // program keeps its order.
         std::shared_ptr<AsyncTokenStore> asyncKeychain;
         std::shared_ptr<QuilloAccountAuthenticating> accountClient;
@@ -62,8 +63,9 @@ public:
         std::function<bool()> isBusyElsewhere;
     };
 
-    // Counts the account as signed in when the Keychain holds a non-empty token; the read is
-    // synchronous and waits for the keyring. A read error counts as no token.
+    // Reads the stored token off the main thread, the account `restoring` meanwhile; then counts
+    // it as signed in when the Keychain holds a non-empty token (a read error counts as no
+    // token), unless the launch's restore has begun by then and decides.
     AccountSessionFlow(Services services, Hooks hooks, QObject *parent = nullptr);
     ~AccountSessionFlow() override;
 
@@ -112,6 +114,11 @@ public:
     bool changedInBackground() const { return m_changedInBackground; }
     // Cancels the running operation; final.
     void terminate();
+    // The stored account is being checked: the launch reads or verifies it, or a check that
+    // could not reach the backend is due again while the account counts as expired.
+    bool isVerifying() const;
+    // Why the latest check of the stored account failed; none since one that succeeded.
+    std::optional<QuilloAccountError> verificationFailure() const { return m_verificationFailure; }
 
 Q_SIGNALS:
     void statusChanged();
@@ -124,6 +131,8 @@ Q_SIGNALS:
     void signedOut();
     // The settings message (none clears it) and whether it reports a success.
     void messageReported(const std::optional<QString> &message, bool isSuccess);
+    // isVerifying() changed.
+    void verifyingChanged();
 
 private:
     // The browser sign-in's two network steps, each run as `task`.
@@ -159,6 +168,8 @@ private:
         QuilloAccountStatus status, bool keepAccountTexts, const ChangeOrigin &origin);
     // Ends `task` from inside the task `id` without cancelling it; a newer task is left.
     void finishTask(const QUuid &id);
+    // Tells verifyingChanged() when isVerifying() differs from what it last told.
+    void reportVerifying();
 
     Services services;
     Hooks hooks;
@@ -170,6 +181,13 @@ private:
     bool m_changedInBackground = false;
     std::optional<QuilloAuthenticationMethod> m_authenticationMethod;
     TaskHandle task;
+    // The launch's read of the stored token, made at construction; the launch's restore takes
+    // it over. And the task that sets the status from it when no restore has begun by then.
+    using TokenRead = Result<std::optional<QString>, KeychainStoreError>;
+    std::shared_ptr<SharedCompletion<TokenRead>> launchRead;
+    TaskHandle constructionStatus;
+    std::optional<QuilloAccountError> m_verificationFailure;
+    bool reportedVerifying = false;
     std::optional<PendingAccountAuthentication> pendingAuthentication;
     SessionRefreshRetry restoreRetry;
     bool isTerminating = false;

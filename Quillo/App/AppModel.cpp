@@ -33,7 +33,7 @@ AppModel::AppModel(Services services, QObject *parent)
     , m_dictation(*this->services.dictation)
     , notices(this->services.audioCapture, this->services.inputDevices, noticeHooks(),
           *this->services.clock)
-    , account({this->services.keychain, this->services.asyncKeychain, this->services.accountClient,
+    , account({this->services.asyncKeychain, this->services.accountClient,
                   this->services.browserAuthentication, this->services.historyStore,
                   this->services.vocabularyStore, this->services.speechLeaseManager,
                   this->services.networkReachability, this->services.clock},
@@ -140,6 +140,8 @@ void AppModel::connectDictation()
     // What the road must know, pushed whenever it changes.
     connect(
         &account, &AccountSessionFlow::statusChanged, this, &AppModel::updateDictationConditions);
+    connect(&account, &AccountSessionFlow::verifyingChanged, this,
+        &AppModel::updateDictationConditions);
     connect(
         &deletion, &AccountDeletionFlow::stateChanged, this, &AppModel::updateDictationConditions);
     for (const auto changed : {&AppModel::permissionsChanged, &AppModel::preferencesChanged})

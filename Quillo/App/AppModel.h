@@ -52,9 +52,8 @@ public:
     {
         DictationPermissionAccess permissionAccess;
         std::shared_ptr<PrivacySettingsOpening> privacySettings;
-        std::shared_ptr<AuthTokenStoring> keychain;
-        // The same keychain for the main thread, shared with the dictation road so that every
-        // call keeps its order.
+        // The keychain for the main thread, shared with the dictation road so that every call
+        // keeps its order.
         std::shared_ptr<AsyncTokenStore> asyncKeychain;
         std::shared_ptr<QuilloAccountAuthenticating> accountClient;
         std::shared_ptr<FeedbackSubmitting> feedbackClient;

@@ -259,6 +259,10 @@ void AppModel::updateDictationConditions()
     m_dictation.setConditions({
         .signedIn = account.status() == QuilloAccountStatus::signedIn,
         .accountRestoring = account.status() == QuilloAccountStatus::restoring,
+        .accountVerifying = account.isVerifying(),
+        .accountCheckFailure = account.verificationFailure()
+            ? std::optional(L10n::string(localizationKey(*account.verificationFailure())))
+            : std::nullopt,
         .accountDeletionOpen
         = deletion.state().kind() != QuilloAccountDeletionState::Kind::idle,
         .accessibilityGranted = m_permissions.accessibilityGranted,

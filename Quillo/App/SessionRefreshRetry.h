@@ -28,6 +28,8 @@ public:
     void attemptFailed();
     // Forgets the failures and the attempt due.
     void stop();
+    // A failure was reported and not stopped since: an attempt is due, or under way.
+    bool isActive() const { return failures > 0; }
 
     // The delay after `failures` failures in a row (at least one).
     static std::chrono::seconds delayAfter(int failures);

@@ -28,6 +28,10 @@ std::optional<QString> statusMessageKey(qint32 status)
         return u"error.keychain.status.service_unavailable"_s;
     case SecretStoreStatus::failed:
         return u"error.keychain.status.failed"_s;
+    case SecretStoreStatus::notResponding:
+        return u"error.keychain.status.not_responding"_s;
+    case SecretStoreStatus::programMissing:
+        return u"error.keychain.status.program_missing"_s;
     }
     return std::nullopt;
 }

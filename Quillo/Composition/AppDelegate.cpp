@@ -119,8 +119,8 @@ AppDelegate::AppDelegate(
 
     AppModel::Services services;
     services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);
-    services.keychain = std::make_shared<KeychainStore>(*secrets, configuration());
-    services.asyncKeychain = std::make_shared<AsyncTokenStore>(services.keychain);
+    services.asyncKeychain = std::make_shared<AsyncTokenStore>(
+        std::make_shared<KeychainStore>(*secrets, configuration()));
     services.accountClient = std::make_shared<PocketBaseAccountClient>(configuration(), session);
     services.feedbackClient
         = std::make_shared<QuilloBackendFeedbackClient>(configuration().baseURL, session);

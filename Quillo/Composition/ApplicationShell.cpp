@@ -136,7 +136,7 @@ void ApplicationShell::accountStatusDidChange()
             return;
         // A dictation waiting for this verdict, or running, keeps the user's application in front,
         // where its text goes.
-        if (dictation.hasActivity()) {
+        if (dictationHoldsFocus()) {
             Q_EMIT mainWindowShowRequested();
             refreshMainWindow();
             return;
@@ -154,9 +154,22 @@ void ApplicationShell::accountStatusDidChange()
         if (model.accountDeletion().state().kind() == QuilloAccountDeletionState::Kind::deleted)
             return;
         Q_EMIT settingsResetRequested();
+        // The sign-in screen comes up behind a dictation in flight or showing how it ended.
+        if (dictationHoldsFocus()) {
+            Q_EMIT mainWindowShowRequested();
+            refreshMainWindow();
+            return;
+        }
         showMainWindow();
         return;
     }
+}
+
+bool ApplicationShell::dictationHoldsFocus() const
+{
+    const DictationPhase::Kind phase = dictation.state().phase().kind();
+    return dictation.hasActivity() || phase == DictationPhase::Kind::inserted
+        || phase == DictationPhase::Kind::failed;
 }
 
 void ApplicationShell::accountDeletionStateDidChange()

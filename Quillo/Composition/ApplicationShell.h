@@ -102,6 +102,8 @@ private:
     void refreshMainWindow();
     void openSettingsFromMenu();
     void accountStatusDidChange();
+    // A dictation is in flight, or shows how it ended: the user's application keeps the focus.
+    bool dictationHoldsFocus() const;
     // The settings close once a deletion that ended the account is closed.
     void accountDeletionStateDidChange();
     void applicationBecameActive();

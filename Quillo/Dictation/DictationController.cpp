@@ -74,6 +74,9 @@ void DictationController::handleShortcutPressed(ShortcutAction action, double ti
         finish();
         break;
     default:
+        // A start still checking what it needs, before it shows connecting, stops the same way.
+        if (!startTask.id().isNull() && !m_state.phase().isBusy())
+            cancel();
         break;
     }
 }
@@ -227,7 +230,7 @@ void DictationController::setConditions(Conditions next)
     conditions = std::move(next);
     // The starts waiting for the verdict go on a turn later, not inside the account's own
     // notification.
-    if (accountVerdict && !conditions.accountRestoring)
+    if (accountVerdict && !conditions.accountVerifying)
         std::exchange(accountVerdict, nullptr)->complete(true);
 }
 
@@ -283,8 +286,9 @@ void DictationController::cancel()
     if (!services.sessions->cancel())
         return;
 
-    // The tasks clear their own handles when they end.
-    startTask.cancel();
+    // The start is let go at once, so that a press right after this one starts anew; it ends
+    // at its next wait. The stop task clears its own handle when it ends.
+    startTask = {};
     stopTask.cancel();
     stopSessionRecording();
     closeSessionClient();

@@ -2,6 +2,7 @@
 
 #include "Ask/Exchange/AskSelectionCapturing.h"
 #include "Audio/Speech/RealtimeTranscribing.h"
+#include "Backend/KeychainStoreError.h"
 #include "Dictation/DictationHistoryRecorder.h"
 #include "Dictation/DictationPermissionAccess.h"
 #include "Dictation/DictationShortcutGestureInterpreter.h"
@@ -78,6 +79,11 @@ public:
         // The launch is verifying the stored account with the server: a session starts
         // connecting and waits for the verdict before it asks for its speech key.
         bool accountRestoring = false;
+        // The stored account is being checked: by the launch, or again after a check that could
+        // not reach the backend. A session waiting for the verdict goes on waiting meanwhile.
+        bool accountVerifying = false;
+        // Why the latest check of the stored account failed, for the user.
+        std::optional<QString> accountCheckFailure;
         // An account deletion is open: no dictation starts and the user's choices stay.
         bool accountDeletionOpen = false;
         bool accessibilityGranted = false;
@@ -226,6 +232,15 @@ private:
         TaskTarget<DictationController> self, QUuid sessionID, QString accountToken,
         std::shared_ptr<RecordingStartupContext> startup, QStringList contextTerms,
         std::optional<QString> translationTarget);
+    using TokenRead = Result<std::optional<QString>, KeychainStoreError>;
+    // The account token for the start; none when the start was cancelled or replaced meanwhile.
+    // A keyring slow to answer shows the session connecting while it is waited for.
+    static QCoro::Task<std::optional<TokenRead>> readAccountToken(
+        TaskTarget<DictationController> self, QUuid sessionID, DictationSessionKind kind,
+        TextProcessingConfiguration configuration);
+    // Shows the session of `kind` connecting, with the voice bar.
+    void showConnecting(
+        DictationSessionKind kind, const TextProcessingConfiguration &configuration);
     // The Ask branch of the start: the consent, the selection and the exchange begun; whether
     // the start goes on.
     static QCoro::Task<bool> beginAskExchange(
@@ -329,7 +344,7 @@ private:
     };
     TaskHandle provisionalStartTask;
     std::optional<ProvisionalClaim> provisionalClaim;
-    // Given once the launch's verification of the stored account has ended; made by the first
+    // Given once the check of the stored account has ended, retries included; made by the first
     // start that waits for it.
     std::shared_ptr<SharedCompletion<bool>> accountVerdict;
     // What activityChanged() last told: start task, stop task, session, recording start-up.

@@ -5,6 +5,7 @@
 
 #include "Ask/Exchange/AskSession.h"
 #include "Audio/AudioInputDeviceManaging.h"
+#include "Audio/Speech/SonioxRealtimeClient.h"
 #include "Audio/Speech/SpeechSessionLeaseManaging.h"
 #include "Backend/AsyncTokenStore.h"
 #include "Dictation/DictationSessionCoordinator.h"
@@ -12,6 +13,7 @@
 #include "Support/Log.h"
 #include "Support/Sleep.h"
 #include "Support/Unicode.h"
+#include "Support/UnlessStopped.h"
 #include "Vocabulary/DictationVocabulary.h"
 
 #include <utility>
@@ -25,6 +27,28 @@ namespace Quillo {
 namespace {
 
 constexpr std::chrono::nanoseconds statusMenuStartDelay = 160ms;
+// How long the keyring may take before the voice bar shows that the start waits for it.
+constexpr std::chrono::nanoseconds keyringAnswerUnseen = 250ms;
+// How long a start waits for the check of the stored account: as long as its connection to the
+// speech service may take to open.
+constexpr std::chrono::nanoseconds accountVerdictLimit = SonioxRealtimeClient::connectTimeout;
+
+// The value of `completion`, or none when `token` stops the wait or `limit` passes first.
+template<typename T>
+QCoro::Task<std::optional<T>> waitAtMost(std::shared_ptr<SharedCompletion<T>> completion,
+    Clock &clock, std::chrono::nanoseconds limit, std::stop_token token)
+{
+    std::stop_source ended;
+    const std::stop_callback stopped(token, [&ended] { ended.request_stop(); });
+    const auto alarm = clock.wakeAfter(limit, [&ended] { ended.request_stop(); });
+    co_return co_await completion->wait(ended.get_token());
+}
+
+// The microphone request, holding the request that made it until the user has answered.
+QCoro::Task<bool> askForMicrophone(std::function<QCoro::Task<bool>()> request)
+{
+    co_return co_await request();
+}
 
 // A number for the failed start's log line; nothing reads it but people.
 qint64 errorCode(const QuilloCloudError &error)
@@ -50,9 +74,12 @@ qint64 errorCode(const AudioCaptureFailure &failure)
 
 struct DictationController::StageFailure
 {
-    // The launch's verification of the stored account ended without a signed-in account.
+    // The check of the stored account ended without a signed-in account, or did not end in
+    // time; `message` says why.
     struct AccountNotSignedIn
-    { };
+    {
+        QString message;
+    };
 
     QString stage;
     std::variant<Cancellation, AccountNotSignedIn, QuilloCloudError, RealtimeTranscriptionError,
@@ -102,9 +129,9 @@ QCoro::Task<> DictationController::performStart(
         co_return;
     }
     if (self->conditions.microphonePermission == MicrophonePermission::unknown) {
-        // A copy, so that the request's state lives in this frame while the user answers.
-        const auto request = self->services.permissionAccess.requestMicrophone;
-        co_await request();
+        // A cancel ends the wait; the request goes on until the user has answered it.
+        auto request = askForMicrophone(self->services.permissionAccess.requestMicrophone);
+        co_await unlessStopped(std::move(request), self.stopToken());
         if (!self)
             co_return;
         Q_EMIT self->permissionsRefreshRequested();
@@ -124,11 +151,10 @@ QCoro::Task<> DictationController::performStart(
     const TextProcessingConfiguration configuration = snapshot->configuration;
     const DictationSessionKind kind = snapshot->kind;
 
-    // Read off the main thread: the keyring may wait for an unlock prompt.
-    const std::shared_ptr<AsyncTokenStore> keychain = self->services.keychain;
-    const auto read = co_await keychain->readAuthToken();
-    if (!self || !self->isCurrent(sessionID))
+    const auto tokenRead = co_await readAccountToken(self, sessionID, kind, configuration);
+    if (!tokenRead || !self || !self->isCurrent(sessionID))
         co_return;
+    const TokenRead &read = *tokenRead;
     std::optional<QString> failure;
     if (!read)
         failure = localizedDescription(read.error());
@@ -143,7 +169,8 @@ QCoro::Task<> DictationController::performStart(
     const auto keychainMark = self->clock.uptime();
 
     const std::shared_ptr<AudioInputDeviceManaging> devices = self->services.inputDevices;
-    co_await devices->requestRefresh();
+    auto refresh = devices->requestRefresh();
+    co_await unlessStopped(std::move(refresh), self.stopToken(), devices);
     if (!self || !self->isCurrent(sessionID))
         co_return;
     if (!devices->hasUsableInput()) {
@@ -182,12 +209,7 @@ QCoro::Task<> DictationController::performStart(
     self->services.sessions->setAuthToken(sessionID, accountToken);
     const bool translating
         = kind == DictationSessionKind::dictation && configuration.translationEnabled;
-    state.setSessionKind(kind);
-    state.setActiveTranslationTarget(
-        translating ? std::optional(configuration.targetLanguage) : std::nullopt);
-    state.setProcessingStep(std::nullopt);
-    state.setPhase(DictationPhase::connecting());
-    Q_EMIT self->voiceBarVisibilityRequested(true);
+    self->showConnecting(kind, configuration);
 
     const auto startup = self->bindRecordingStartup(sessionID, kind);
     const auto runClient = startup->realtimeClient;
@@ -239,12 +261,52 @@ QCoro::Task<> DictationController::performStart(
             .field(u"audio_wait_ms", wholeMilliseconds(marks.audioWaitEnd - marks.audioWaitStart)));
 }
 
+void DictationController::showConnecting(
+    DictationSessionKind kind, const TextProcessingConfiguration &configuration)
+{
+    const bool translating
+        = kind == DictationSessionKind::dictation && configuration.translationEnabled;
+    m_state.setSessionKind(kind);
+    m_state.setActiveTranslationTarget(
+        translating ? std::optional(configuration.targetLanguage) : std::nullopt);
+    m_state.setProcessingStep(std::nullopt);
+    if (m_state.phase().kind() == DictationPhase::Kind::connecting)
+        return;
+    m_state.setPhase(DictationPhase::connecting());
+    Q_EMIT voiceBarVisibilityRequested(true);
+}
+
+QCoro::Task<std::optional<DictationController::TokenRead>> DictationController::readAccountToken(
+    TaskTarget<DictationController> self, QUuid sessionID, DictationSessionKind kind,
+    TextProcessingConfiguration configuration)
+{
+    // Read off the main thread: the keyring may wait for an unlock prompt, until the store's
+    // limit.
+    const std::shared_ptr<AsyncTokenStore> keychain = self->services.keychain;
+    const auto completion = std::make_shared<SharedCompletion<TokenRead>>();
+    completeWhenDone(keychain->readAuthToken(), completion, keychain);
+    // A quick answer keeps the start out of sight until its target is captured.
+    auto quickRead = waitAtMost(completion, self->clock, keyringAnswerUnseen, self.stopToken());
+    if (auto read = co_await std::move(quickRead))
+        co_return read;
+    if (!self || !self->isCurrent(sessionID))
+        co_return std::nullopt;
+    // A slow keyring shows the voice bar, whose cancel and stop end the wait as at any stage.
+    self->showConnecting(kind, configuration);
+    co_return co_await completion->wait(self.stopToken());
+}
+
 QCoro::Task<bool> DictationController::beginAskExchange(
     TaskTarget<DictationController> self, QUuid sessionID)
 {
     if (!self->conditions.askConsentAccepted) {
-        self->stopSessionRecording();
-        self->clearSession();
+        // Back to idle when a slow keyring showed the voice bar.
+        if (self->m_state.phase().isBusy()) {
+            self->endSession();
+        } else {
+            self->stopSessionRecording();
+            self->clearSession();
+        }
         self->m_state.setAskConsentPresented(true);
         Q_EMIT self->askConsentRequested();
         co_return false;
@@ -254,9 +316,12 @@ QCoro::Task<bool> DictationController::beginAskExchange(
         self->services.askSession->begin(sessionID, {});
         co_return true;
     }
-    const auto captured = co_await selection->capture(self.stopToken());
-    if (!self || !self->isCurrent(sessionID))
+    // A cancel ends the wait at once; the capture ends at its next read.
+    auto capture = selection->capture(self.stopToken());
+    const auto finished = co_await unlessStopped(std::move(capture), self.stopToken(), selection);
+    if (!finished || !self || !self->isCurrent(sessionID))
         co_return false;
+    const auto &captured = *finished;
     if (!captured) {
         if (const auto *failure = std::get_if<AskFailure>(&captured.error()))
             self->fail(localizedDescription(*failure));
@@ -282,23 +347,30 @@ DictationController::runConnectionStages(TaskTarget<DictationController> self, Q
         co_return cancelled();
 
     stage = u"speech_authorization"_s;
-    // A start during the launch's verification of the stored account connects meanwhile, and
-    // asks for its key with the token the verdict leaves.
-    if (self->conditions.accountRestoring) {
+    // A start during the check of the stored account connects meanwhile, and asks for its key
+    // with the token the verdict leaves. A check that could not reach the backend is waited for
+    // while it is tried again, as long as a connection may take to open.
+    if (self->conditions.accountVerifying) {
         if (!self->accountVerdict)
             self->accountVerdict = std::make_shared<SharedCompletion<bool>>();
-        const auto verdict = self->accountVerdict;
-        if (!co_await verdict->wait(self.stopToken()) || !isCurrentRun())
-            co_return cancelled();
-        if (!self->conditions.signedIn)
-            co_return StageFailure {stage, StageFailure::AccountNotSignedIn {}};
-        const std::shared_ptr<AsyncTokenStore> keychain = self->services.keychain;
-        const auto read = co_await keychain->readAuthToken();
+        auto verdict
+            = waitAtMost(self->accountVerdict, self->clock, accountVerdictLimit, self.stopToken());
+        const bool given = (co_await std::move(verdict)).has_value();
         if (!isCurrentRun())
             co_return cancelled();
+        if (!given || !self->conditions.signedIn) {
+            co_return StageFailure {stage,
+                StageFailure::AccountNotSignedIn {self->conditions.accountCheckFailure.value_or(
+                    L10n::string(u"account.error.required"))}};
+        }
+        const std::shared_ptr<AsyncTokenStore> keychain = self->services.keychain;
+        auto reading = keychain->readAuthToken();
+        const auto read = co_await unlessStopped(std::move(reading), self.stopToken(), keychain);
+        if (!read || !isCurrentRun())
+            co_return cancelled();
         // An unreadable renewed token leaves the one the session started with.
-        if (read && read.value() && !Unicode::trimmed(*read.value()).isEmpty()) {
-            accountToken = *read.value();
+        if (*read && read->value() && !Unicode::trimmed(*read->value()).isEmpty()) {
+            accountToken = *read->value();
             self->services.sessions->setAuthToken(sessionID, accountToken);
         }
     }
@@ -370,14 +442,17 @@ void DictationController::handleStageFailure(const StageFailure &failure, const 
         return;
     }
 
-    // Refused as a start while signed out is: without a word, the account asked for.
-    if (std::holds_alternative<StageFailure::AccountNotSignedIn>(failure.error)) {
+    // The account's check failed: shown in the voice bar, the user's application left in front.
+    if (const auto *account = std::get_if<StageFailure::AccountNotSignedIn>(&failure.error)) {
         runClient->close();
         if (!current)
             return;
-        client.reset();
-        endSession();
-        Q_EMIT settingsRequested(SettingsDestination::account);
+        Log::error(LogCategory::performance,
+            LogLine(u"dictation_initialization_failed")
+                .field(u"stage", failure.stage)
+                .field(u"elapsed_ms", elapsed)
+                .field(u"error_code", qint64(0)));
+        fail(account->message);
         return;
     }
 

@@ -12,6 +12,8 @@ constexpr std::array statusCodes {
     std::pair {SecretStoreStatus::locked, qint32(-25308)},
     std::pair {SecretStoreStatus::serviceUnavailable, qint32(-25291)},
     std::pair {SecretStoreStatus::failed, qint32(-2070)},
+    std::pair {SecretStoreStatus::notResponding, qint32(-25309)},
+    std::pair {SecretStoreStatus::programMissing, qint32(-25294)},
 };
 
 } // namespace
@@ -22,7 +24,7 @@ qint32 statusCode(SecretStoreStatus status)
         if (candidate == status)
             return code;
     }
-    return statusCodes.back().second;
+    return statusCode(SecretStoreStatus::failed);
 }
 
 std::optional<SecretStoreStatus> secretStoreStatus(qint32 code)

@@ -23,11 +23,17 @@ enum class SecretStoreStatus {
     serviceUnavailable,
     // The service answered with any other failure.
     failed,
+    // The service, or the program of ours that asks it, gave no answer in time; the request was
+    // abandoned.
+    notResponding,
+    // The program of ours that asks the service is not installed.
+    programMissing,
 };
 
 // The numeric status a keychain error carries for `status`, in the Security framework's
 // numbering: 0, -25300 (item not found), -25308 (interaction not allowed), -25291 (no keychain
-// available), -2070 (internal component failure).
+// available), -2070 (internal component failure), -25294 (no such keychain) for a missing
+// program, and -25309, a number of the same range, for no answer in time.
 qint32 statusCode(SecretStoreStatus status);
 // The status behind a numeric status; nothing for numbers no store reports.
 std::optional<SecretStoreStatus> secretStoreStatus(qint32 code);

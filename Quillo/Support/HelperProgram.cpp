@@ -4,12 +4,17 @@
 
 #include <QFile>
 
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 extern char **environ;
@@ -60,6 +65,58 @@ bool HelperProgram::end(pid_t process, bool kill)
             return false;
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+namespace {
+
+// Milliseconds left until `deadline` for poll(), none once it has passed.
+int pollTimeout(HelperProgram::Deadline deadline)
+{
+    const auto left
+        = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+}
+
+// Waits for `events` on `descriptor` until `deadline`; whether they came.
+bool pollUntil(int descriptor, short events, HelperProgram::Deadline deadline)
+{
+    pollfd watched {descriptor, events, 0};
+    for (;;) {
+        const int ready = ::poll(&watched, 1, pollTimeout(deadline));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0;
+    }
+}
+
+} // namespace
+
+bool HelperProgram::end(pid_t process, bool kill, Deadline deadline)
+{
+    if (kill)
+        return end(process, true);
+    // A descriptor that becomes readable when the program exits.
+    const int exitWatch = int(::syscall(SYS_pidfd_open, process, 0));
+    bool exited = false;
+    if (exitWatch >= 0) {
+        exited = pollUntil(exitWatch, POLLIN, deadline);
+        ::close(exitWatch);
+    } else {
+        // Kernels before 5.3 have no such descriptor: look every 10 ms.
+        while (!exited && std::chrono::steady_clock::now() < deadline) {
+            siginfo_t info {};
+            exited = ::waitid(P_PID, id_t(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+                && info.si_pid == process;
+            if (!exited)
+                ::poll(nullptr, 0, 10);
+        }
+    }
+    return end(process, !exited) && exited;
+}
+
+bool HelperProgram::waitReadable(int descriptor, Deadline deadline)
+{
+    return pollUntil(descriptor, POLLIN, deadline);
 }
 
 } // namespace Quillo

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <initializer_list>
 
 #include <sys/types.h>
@@ -11,9 +12,14 @@ namespace Quillo {
 
 // A program of our own that a feature starts for a piece of work, so that the libraries only
 // that work needs are mapped in its process, never in the program that waits.
+//
+// A program may hang (a service it waits on that never answers): every wait on one has a
+// deadline, after which the caller ends the program and reports the work as failed.
 class HelperProgram
 {
 public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
     // A descriptor of the caller's that the program finds as `target`.
     struct Descriptor
     {
@@ -33,6 +39,12 @@ public:
     // Waits for the started program to exit, ending it first when `kill`; whether it exited with
     // status 0.
     static bool end(pid_t process, bool kill);
+    // end() that waits until `deadline` at most: a program still running then is killed, and
+    // counts as failed.
+    static bool end(pid_t process, bool kill, Deadline deadline);
+    // Waits until `descriptor` has something to read or has reached its end; false when
+    // `deadline` passes first or the wait fails.
+    static bool waitReadable(int descriptor, Deadline deadline);
 
 private:
     const QStringList candidatePaths;

@@ -171,6 +171,32 @@ TEST_F(AppModelAskTest, ACaptureFailureOrAFailedSpeechFailsTheVoiceSession)
     EXPECT_FALSE(model->askSession().id().has_value());
 }
 
+// A selection capture stuck on an application that does not answer holds no shortcut: Escape
+// ends the start at once, the next press starts a dictation, and the capture that comes back
+// late changes nothing.
+TEST_F(AppModelAskTest, EscapeDuringACaptureThatDoesNotAnswerLetsTheNextPressStart)
+{
+    askSelection->hang = std::make_shared<SharedCompletion<bool>>();
+    makeSignedInModel();
+    Q_EMIT hotKeys->shortcutPressed(ShortcutAction::askAnything, 1.0);
+    ASSERT_TRUE(processEventsUntil([this] { return askSelection->captures == 1; }));
+    processPendingEvents();
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
+
+    Q_EMIT hotKeys->cancelPressed();
+    Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 2.0);
+    ASSERT_TRUE(processEventsUntil(
+        [this] { return model->dictationState().phase() == DictationPhase::connecting(); }));
+    EXPECT_EQ(model->dictationState().sessionKind(), DictationSessionKind::dictation);
+
+    askSelection->hang->complete(true);
+    processPendingEvents();
+    EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+    EXPECT_EQ(model->dictationState().sessionKind(), DictationSessionKind::dictation);
+    EXPECT_FALSE(model->askSession().id().has_value());
+    EXPECT_EQ(askSelection->captures, 1);
+}
+
 TEST_F(AppModelAskTest, AnUnauthorizedAnswerSignsOutAndStillShowsThePanel)
 {
     makeSignedInModel();

@@ -170,8 +170,8 @@ TEST_F(AppModelDictationTest, AStartWhileSignedOutOnlyAsksForTheAccount)
 // A tap while the launch verifies the stored account is a session like any other: its target is
 // the field focused at the press, it shows connecting with the voice bar, and a second press, a
 // release, Escape and the client's limit on queued audio act as while connecting. Only its speech
-// key waits for the verdict, and takes the renewed token; without a signed-in account it ends
-// quietly and asks for the account.
+// key waits for the verdict, and takes the renewed token; without a signed-in account it fails
+// with the check's error, and no window is asked for while it shows.
 TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountConnectsUntilTheVerdict)
 {
     enum class Meanwhile { nothing, pressAgain, escape, holdAndRelease, recordTooLong };
@@ -185,8 +185,8 @@ TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountConnectsUnti
     };
     const Case cases[] {
         {"signed in", Meanwhile::nothing, true, DictationPhase::listening(), {}},
-        {"expired", Meanwhile::nothing, false, DictationPhase::idle(),
-            {SettingsDestination::account}},
+        {"expired", Meanwhile::nothing, false,
+            DictationPhase::failed(L10n::string(u"account.error.unauthorized")), {}},
         {"pressed again", Meanwhile::pressAgain, true, DictationPhase::idle(), {}},
         {"escape", Meanwhile::escape, true, DictationPhase::idle(), {}},
         {"held and let go", Meanwhile::holdAndRelease, true, DictationPhase::finishing(), {}},
@@ -284,6 +284,150 @@ TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountConnectsUnti
         EXPECT_EQ(inserter->targets.front(), atPress);
         inserter->inserted.clear();
         inserter->targets.clear();
+    }
+}
+
+// A tap while the launch checks the account, whose check then cannot reach the backend: the start
+// keeps waiting while the check is tried again, and ends with what the check last found; it gives
+// up with the check's error once it has waited as long as a connection may take to open. No
+// window is asked for meanwhile.
+TEST_F(AppModelDictationTest, AStartWaitsWhileTheAccountCheckIsTriedAgain)
+{
+    enum class Retry { signsIn, isRefused, staysUnreachable };
+    struct Case
+    {
+        const char *name;
+        Retry retry;
+        DictationPhase expected;
+    };
+    const Case cases[] {
+        {"signs in", Retry::signsIn, DictationPhase::listening()},
+        {"is refused", Retry::isRefused,
+            DictationPhase::failed(L10n::string(u"account.error.unauthorized"))},
+        {"stays unreachable", Retry::staysUnreachable,
+            DictationPhase::failed(L10n::string(u"account.error.network"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openedSettings.clear();
+        voiceBar.clear();
+        leaseManager->consumes = 0;
+        leaseManager->scriptedLeases.clear();
+        keychain->token = u"stored-token"_s;
+        model = makeModel();
+        recordOpenedSettings();
+        startRestoring(*model);
+        const qsizetype failedLines = lines(u"dictation_initialization_failed").size();
+        model->startDictation(ShortcutAction::dictation);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->dictationState().phase() == DictationPhase::connecting(); }));
+
+        accountClient->refreshReply.resolve(QuilloAccountError::network);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
+        processPendingEvents();
+        // Still connecting, with the voice bar, while the check is due again.
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+        EXPECT_EQ(voiceBar, std::vector {true});
+        EXPECT_EQ(leaseManager->consumes, 0);
+
+        clock.advance(5s);
+        ASSERT_TRUE(processEventsUntil([&] { return accountClient->refreshReply.isWaiting(); }));
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+        leaseManager->scriptedLeases.push_back(lease());
+        switch (c.retry) {
+        case Retry::signsIn:
+            accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
+            break;
+        case Retry::isRefused:
+            accountClient->refreshReply.resolve(QuilloAccountError::unauthorized);
+            break;
+        case Retry::staysUnreachable:
+            accountClient->refreshReply.resolve(QuilloAccountError::network);
+            processPendingEvents();
+            EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+            // The tries later in the minute find no answer either: the start gives up at its
+            // limit.
+            clock.advance(55s);
+            break;
+        }
+        EXPECT_TRUE(
+            processEventsUntil([&] { return model->dictationState().phase() == c.expected; }));
+        processPendingEvents();
+
+        EXPECT_EQ(model->dictationState().phase(), c.expected);
+        EXPECT_TRUE(openedSettings.empty());
+        if (c.retry == Retry::signsIn) {
+            EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+            model->cancelDictation();
+            processPendingEvents();
+            continue;
+        }
+        EXPECT_EQ(leaseManager->consumes, 0);
+        EXPECT_EQ(sessions->snapshot(), std::nullopt);
+        EXPECT_TRUE(client().isClosed());
+        EXPECT_EQ(lines(u"dictation_initialization_failed").size(), failedLines + 1);
+        model->prepareForTermination();
+        processPendingEvents();
+    }
+}
+
+// A keyring slow to answer the start's token read (an unlock prompt left open): the start shows
+// connecting with the voice bar while it waits, and Escape or a second press ends it there; a
+// keyring that answers lets it go on.
+TEST_F(AppModelDictationTest, AStartWaitingForTheKeyringShowsTheVoiceBarAndObeysTheUser)
+{
+    enum class Meanwhile { answer, escape, pressAgain };
+    const std::pair<const char *, Meanwhile> cases[] {
+        {"the keyring answers", Meanwhile::answer},
+        {"escape", Meanwhile::escape},
+        {"pressed again", Meanwhile::pressAgain},
+    };
+    for (const auto &[name, meanwhile] : cases) {
+        SCOPED_TRACE(name);
+        model = makeModel();
+        startSignedIn(*model);
+        voiceBar.clear();
+        inserter->captures = 0;
+        keychain->hold();
+        Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 1.0);
+        Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, 1.1);
+        processPendingEvents();
+        // A keyring that answers at once shows nothing before the target is captured.
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
+        EXPECT_TRUE(voiceBar.empty());
+
+        clock.advance(250ms);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->dictationState().phase() == DictationPhase::connecting(); }));
+        EXPECT_EQ(voiceBar, std::vector {true});
+        EXPECT_EQ(inserter->captures, 0) << "the target is captured once the token is read";
+
+        switch (meanwhile) {
+        case Meanwhile::answer:
+            keychain->release();
+            ASSERT_TRUE(processEventsUntil([&] { return leaseManager->lease.isWaiting(); }));
+            EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+            EXPECT_EQ(inserter->captures, 1);
+            model->cancelDictation();
+            break;
+        case Meanwhile::escape:
+            Q_EMIT hotKeys->cancelPressed();
+            break;
+        case Meanwhile::pressAgain:
+            Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, 2.0);
+            break;
+        }
+        processPendingEvents();
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
+        EXPECT_EQ(voiceBar, (std::vector {true, false}));
+        EXPECT_EQ(sessions->snapshot(), std::nullopt);
+        EXPECT_EQ(recordingStartup(), nullptr);
+        keychain->release();
+        processPendingEvents();
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
+        model->prepareForTermination();
+        processPendingEvents();
     }
 }
 

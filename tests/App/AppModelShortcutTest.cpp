@@ -176,9 +176,12 @@ TEST_F(AppModelShortcutTest, APressTogglesTheRunningSessionWhateverItsAction)
     EXPECT_FALSE(sessions->snapshot());
     EXPECT_FALSE(dictation->shortcutGesture().pressStartedAt.has_value());
 
-    // Finishing: only the recorded press goes.
+    // Finishing: only the recorded press goes. The press after the cancel starts a session of
+    // its own, taken to finishing here.
     holdPress();
-    const auto id = runSession(DictationPhase::finishing());
+    ASSERT_TRUE(sessions->snapshot());
+    const QUuid id = sessions->snapshot()->id;
+    setPhase(DictationPhase::finishing());
     press(ShortcutAction::dictation);
     EXPECT_EQ(model->dictationState().phase(), DictationPhase::finishing());
     EXPECT_EQ(sessions->snapshot()->id, id);

@@ -129,6 +129,23 @@ TEST_F(AppModelTest, ConstructionTakesTheAccountAsSignedInOnlyForANonEmptyToken)
     }
 }
 
+// The stored token is read off the main thread: a keyring that waits on its unlock prompt holds
+// no window, and the account counts as being checked until it answers.
+TEST_F(AppModelTest, ConstructionWaitsForTheKeyringOffTheMainThread)
+{
+    keychain->token = u"t"_s;
+    keychain->hold();
+    readsStoredAccount = false;
+    const auto model = makeModel();
+
+    EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::restoring);
+    EXPECT_TRUE(model->accountSession().isVerifying());
+    keychain->release();
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return model->accountSession().status() == QuilloAccountStatus::signedIn; }));
+    EXPECT_FALSE(model->accountSession().isVerifying());
+}
+
 TEST_F(AppModelTest, ConstructionReadsTheSystemAudioBehaviourAndAskConsentStrictly)
 {
     struct Case

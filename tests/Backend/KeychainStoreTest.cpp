@@ -154,6 +154,8 @@ TEST_F(KeychainStoreTest, EveryStoreFailureIsAnUnexpectedStatusWithItsCode)
         {"locked", SecretStoreStatus::locked, -25308},
         {"service unavailable", SecretStoreStatus::serviceUnavailable, -25291},
         {"failed", SecretStoreStatus::failed, -2070},
+        {"not responding", SecretStoreStatus::notResponding, -25309},
+        {"program missing", SecretStoreStatus::programMissing, -25294},
     };
     secrets.seed(store.authService, account, "kept");
     for (const Case &c : cases) {
@@ -214,6 +216,8 @@ protected:
             {{u"error.keychain.status"_s, u"Keyring: %@"_s},
                 {u"error.keychain.status.locked"_s, u"locked"_s},
                 {u"error.keychain.status.service_unavailable"_s, u"no service"_s},
+                {u"error.keychain.status.not_responding"_s, u"no answer"_s},
+                {u"error.keychain.status.program_missing"_s, u"no helper"_s},
                 {u"error.keychain.unknown"_s, u"unknown"_s},
                 {u"error.keychain.invalid_data"_s, u"unreadable"_s},
                 {u"account.error.required"_s, u"sign in"_s}});
@@ -233,6 +237,8 @@ TEST_F(KeychainStoreErrorTest, DescriptionsNameTheStoresMessageNeverTheNumber)
     EXPECT_EQ(localizedDescription(Error::invalidData()), u"unreadable"_s);
     EXPECT_EQ(localizedDescription(Error::unexpectedStatus(-25308)), u"Keyring: locked"_s);
     EXPECT_EQ(localizedDescription(Error::unexpectedStatus(-25291)), u"Keyring: no service"_s);
+    EXPECT_EQ(localizedDescription(Error::unexpectedStatus(-25309)), u"Keyring: no answer"_s);
+    EXPECT_EQ(localizedDescription(Error::unexpectedStatus(-25294)), u"Keyring: no helper"_s);
     // Numbers the store never reports have no message of their own.
     EXPECT_EQ(localizedDescription(Error::unexpectedStatus(-1)), u"Keyring: unknown"_s);
     EXPECT_EQ(localizedDescription(Error::unexpectedStatus(0)), u"Keyring: unknown"_s);

@@ -63,6 +63,15 @@ protected:
     KeychainStore keychain {secrets, QuilloBackendRuntimeConfiguration::current()};
 };
 
+// The account's status once the stored token, read off the main thread, has come back.
+QuilloAccountStatus storedAccountStatus(const AppDelegate &delegate)
+{
+    const AccountSessionFlow &account = delegate.model().accountSession();
+    EXPECT_TRUE(
+        processEventsUntil([&] { return account.status() != QuilloAccountStatus::restoring; }));
+    return account.status();
+}
+
 TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
 {
     {
@@ -74,7 +83,7 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
 
     const AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
     const AppModel &model = delegate.model();
-    EXPECT_EQ(model.accountSession().status(), QuilloAccountStatus::signedIn);
+    EXPECT_EQ(storedAccountStatus(delegate), QuilloAccountStatus::signedIn);
     // Only the exact raw value "duck" ducks.
     EXPECT_EQ(model.preferences().systemAudioBehavior, SystemAudioBehavior::mute);
     EXPECT_TRUE(model.preferences().askConsentAccepted);
@@ -85,11 +94,11 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
 
 TEST_F(AppDelegateDesktopTest, AnEmptyOrMissingTokenLeavesTheUserSignedOut)
 {
-    EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountSession().status(),
+    EXPECT_EQ(storedAccountStatus(AppDelegate(std::make_unique<JsonPreferenceFile>())),
         QuilloAccountStatus::signedOut);
 
     ASSERT_FALSE(keychain.saveAuthToken(QString()));
-    EXPECT_EQ(AppDelegate(std::make_unique<JsonPreferenceFile>()).model().accountSession().status(),
+    EXPECT_EQ(storedAccountStatus(AppDelegate(std::make_unique<JsonPreferenceFile>())),
         QuilloAccountStatus::signedOut);
 }
 

@@ -13,7 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QScopeGuard>
+
 #include <memory>
+
+#include <signal.h>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -119,6 +123,29 @@ TEST_F(AskRoadDesktopTest, TheAnswerReplacesExactlyTheSelectionOfTheField)
     EXPECT_EQ(session.applyFailure(), std::nullopt);
     EXPECT_EQ(
         program.state().value_or(QJsonObject())[u"text"_s].toString(), u"Grüße 👋 HELLO 👋 Grüße"_s);
+}
+
+// An application in front that no longer answers on the accessibility bus (a frozen editor) holds
+// no shortcut: Escape while its selection is captured ends the start, and a dictation starts next.
+TEST_F(AskRoadDesktopTest, EscapeWhileAFrozenApplicationIsCapturedLetsADictationStart)
+{
+    TextFieldProcess program({.toolkit = TextFieldProcess::Toolkit::gtk,
+        .field = u"entry"_s,
+        .text = u"frozen"_s,
+        .selection = std::pair(0, 6)});
+    ASSERT_TRUE(launch(program));
+    ASSERT_EQ(::kill(pid_t(program.processId()), SIGSTOP), 0);
+    const auto thaw = qScopeGuard([&] { ::kill(pid_t(program.processId()), SIGCONT); });
+
+    model->startDictation(ShortcutAction::askAnything);
+    processPendingEvents();
+    EXPECT_EQ(model->dictationState().phase().kind(), Kind::idle) << "still capturing";
+    model->cancelDictation();
+    model->startDictation(ShortcutAction::dictation);
+
+    EXPECT_TRUE(reach(Kind::connecting));
+    EXPECT_EQ(model->dictationState().sessionKind(), DictationSessionKind::dictation);
+    model->cancelDictation();
 }
 
 TEST_F(AskRoadDesktopTest, AnAnswerThatReplacesNothingGoesToThePanel)

@@ -412,6 +412,21 @@ protected:
             logLine(u"Performance"_s, u"dictation_delivery outcome=inserted"_s), from));
     }
 
+    // The field's window kept the focus from its report `reportsBefore` on, and is in front.
+    void expectFocusKept(TextFieldProcess &field, qsizetype reportsBefore)
+    {
+        // Every report is in once the state's answer is.
+        ASSERT_TRUE(field.state());
+        for (qsizetype index = reportsBefore; index < field.reports().size(); ++index) {
+            const QJsonObject &report = field.reports()[index];
+            EXPECT_FALSE(
+                report[u"event"_s].toString() == u"active"_s && !report[u"active"_s].toBool())
+                << "the field's window lost the focus: " << json(report);
+        }
+        const auto front = workspace.frontmostApplication();
+        EXPECT_TRUE(front && front->processId == field.processId());
+    }
+
     // Waits until a window of the program is the active one, as its launch makes the main window.
     bool waitUntilQuilloInFront()
     {
@@ -631,15 +646,40 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
     }));
 
     expectSpokenIn(*field, from);
-    // Every report is in once the state's answer is.
-    ASSERT_TRUE(field->state());
-    for (qsizetype index = reportsBefore; index < field->reports().size(); ++index) {
-        const QJsonObject &report = field->reports()[index];
-        EXPECT_FALSE(report[u"event"_s].toString() == u"active"_s && !report[u"active"_s].toBool())
-            << "the field's window lost the focus: " << json(report);
-    }
-    const auto front = workspace.frontmostApplication();
-    EXPECT_TRUE(front && front->processId == field->processId());
+    expectFocusKept(*field, reportsBefore);
+}
+
+// The same tap, while the launch's check of the account loses its connection: the start waits
+// while the check is tried again, and the text still goes into the field of the tap, with no
+// window of the program coming in front meanwhile.
+TEST_F(DictationEndToEndDesktopTest, ATapWhoseAccountCheckLosesItsConnectionTypesAfterTheRetry)
+{
+    const auto drop = std::make_shared<ReplyGate>();
+    DevelopmentAccounts &accounts = *DevelopmentAccounts::of(backend);
+    accounts.refreshesToDrop = 1;
+    accounts.refreshGate = drop;
+    ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
+    ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
+    ASSERT_TRUE(
+        quillo->waitForLine(logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
+    ASSERT_TRUE(waitUntilQuilloInFront());
+    const auto field = launch({.field = u"line"_s});
+    ASSERT_TRUE(field);
+    const qsizetype reportsBefore = field->reports().size();
+    const qsizetype from = quillo->lines().size();
+
+    ASSERT_NO_FATAL_FAILURE(dictate([&] {
+        ASSERT_TRUE(processEventsUntil([&] { return showsPanel(keyboard, quillo->processId()); }))
+            << "no voice bar while the account is checked";
+        backend.clearRequests();
+        drop->open();
+        // The check is tried again after the dropped one.
+        ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
+    }));
+
+    expectSpokenIn(*field, from);
+    EXPECT_EQ(accounts.refreshesToDrop, 0);
+    expectFocusKept(*field, reportsBefore);
 }
 
 // The session ends the program (SIGTERM) while it listens: the speech connection is closed as a

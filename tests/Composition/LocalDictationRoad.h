@@ -103,7 +103,6 @@ public:
     {
         AppModel::Services services;
         services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
-        services.keychain = keychain;
         services.asyncKeychain = std::make_shared<AsyncTokenStore>(keychain);
         services.accountClient
             = std::make_shared<PocketBaseAccountClient>(runtime, m_backend->sessionConfiguration());

@@ -70,7 +70,7 @@ public:
     int refreshesToDrop = 0;
     // Session refreshes are answered after this much real time, as by a distant server.
     std::chrono::milliseconds refreshDelay {0};
-    // When set, session refreshes are answered only once it opens.
+    // When set, session refreshes are answered, or dropped, only once it opens.
     std::shared_ptr<ReplyGate> refreshGate;
 
     // Where authorize URLs point: the backend's own base URL unless set.

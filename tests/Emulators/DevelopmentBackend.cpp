@@ -295,6 +295,16 @@ public:
         if (reply.hang)
             return;
         const bool keepAlive = keepsAlive(incoming.request, reply);
+        if (reply.gate && !reply.gate->isOpened() && reply.hangUp != BackendReply::HangUp::no) {
+            // Nothing goes out before the hang-up.
+            QObject::connect(
+                reply.gate.get(), &ReplyGate::opened, socket,
+                [this, socket, state, reply, keepAlive] {
+                    answerAfterDelay(socket, state, reply, keepAlive);
+                },
+                Qt::SingleShotConnection);
+            return;
+        }
         if (reply.gate && !reply.gate->isOpened()) {
             answerOnceOpen(socket, state, reply, keepAlive);
             return;

@@ -76,7 +76,8 @@ struct BackendReply
     enum class Endless { no, flood, stall };
     Endless endless = Endless::no;
     // The head and a blank of a chunked body every second go out at once; the body follows once
-    // this gate is open and `delay` has passed. For a plain reply: no hang-up, not endless.
+    // this gate is open and `delay` has passed. For a plain reply, not endless; a hang-up sends
+    // nothing and waits for the gate.
     std::shared_ptr<ReplyGate> gate {};
 
     // With "Content-Type: application/json".

@@ -198,6 +198,7 @@ void installAccountRoutes(DevelopmentBackend &backend)
                 --accounts.refreshesToDrop;
                 BackendReply dropped;
                 dropped.hangUp = BackendReply::HangUp::drop;
+                dropped.gate = accounts.refreshGate;
                 return dropped;
             }
             const DevelopmentAccounts::User *user = authorizedUser(accounts, request);

@@ -79,7 +79,6 @@ protected:
             = [this] { return microphonePermission(microphone.authorization()); };
         services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
         services.privacySettings = privacySettings;
-        services.keychain = keychain;
         services.accountClient = accountClient;
         services.feedbackClient = feedbackClient;
         services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(browser);
@@ -118,8 +117,17 @@ protected:
         auto model = std::make_unique<AppModel>(std::move(services));
         QObject::connect(model.get(), &AppModel::voiceBarVisibilityRequested, model.get(),
             [this](bool visible) { voiceBar.push_back(visible); });
+        // The stored token is read off the main thread: until it comes back the account is
+        // being checked.
+        if (readsStoredAccount)
+            EXPECT_TRUE(processEventsUntil([&] {
+                return model->accountSession().status() != QuilloAccountStatus::restoring;
+            }));
         return model;
     }
+
+    // Whether makeModel() waits for the account's construction read to come back.
+    bool readsStoredAccount = true;
 
     // Ask ships switched off; a suite switches it on for the models it makes after.
     bool askAnythingEnabled = false;

@@ -3,17 +3,25 @@
 #include "Backend/AuthTokenStoring.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace Quillo {
 
 // The account token in memory. `failure` makes every operation fail with that error; the
 // per-operation switches make only that kind fail. Operations may run on a worker thread: set
-// and read the fields only while none is in flight.
+// and read the fields only while none is in flight. hold() makes reads wait, as on a keyring
+// whose unlock prompt is open, until release() or, at the latest, 10 s.
 class FakeAuthTokenStore final : public AuthTokenStoring
 {
 public:
     Result<std::optional<QString>, KeychainStoreError> readAuthToken() override
     {
+        {
+            std::unique_lock lock(holdMutex);
+            holdReleased.wait_for(lock, std::chrono::seconds(10), [this] { return !held; });
+        }
         ++reads;
         if (failure)
             return *failure;
@@ -40,6 +48,20 @@ public:
         return outcome;
     }
 
+    void hold()
+    {
+        const std::lock_guard lock(holdMutex);
+        held = true;
+    }
+    void release()
+    {
+        {
+            const std::lock_guard lock(holdMutex);
+            held = false;
+        }
+        holdReleased.notify_all();
+    }
+
     std::optional<QString> token;
     std::optional<KeychainStoreError> failure;
     std::optional<KeychainStoreError> readFailure;
@@ -47,6 +69,11 @@ public:
     std::optional<KeychainStoreError> deleteFailure;
     int reads = 0;
     std::atomic<int> deletes = 0;
+
+private:
+    std::mutex holdMutex;
+    std::condition_variable holdReleased;
+    bool held = false;
 };
 
 } // namespace Quillo

@@ -89,8 +89,8 @@ TEST_F(AtspiFocusTrackerDesktopTest, BothLookupsFindTheSameFocusedField)
             AtspiFocusTracker &focus = c.sawTheFocus ? tracker : late;
 
             const auto waited = focus.focusedElement(program->processId());
-            const auto asynchronous = runTask(
-                focus.focusedBusElement(program->processId(), AtspiBusElement::untilBusTimeOut));
+            const auto asynchronous = runTask(focus.focusedBusElement(
+                program->processId(), std::chrono::steady_clock::now() + hangLimit));
 
             ASSERT_TRUE(waited);
             ASSERT_TRUE(asynchronous);

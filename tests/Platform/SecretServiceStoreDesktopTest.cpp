@@ -363,8 +363,10 @@ TEST(SecretServiceStoreDesktopTest, WithoutASessionBusTheServiceIsUnavailable)
 }
 
 // The keychain program stands in for libsecret: however it fails, the store reports it and never
-// takes a partial answer for a secret.
-TEST(SecretServiceStoreDesktopTest, AKeychainProgramThatIsMissingOrFailsIsReportedAsSuch)
+// takes a partial answer for a secret. A program that does not answer and exit within the store's
+// limit (a keyring waiting on an unlock prompt, a hung service) is ended, and the call reports that
+// the keyring did not answer.
+TEST(SecretServiceStoreDesktopTest, AKeychainProgramThatIsMissingFailsOrHangsIsReportedAsSuch)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
@@ -373,8 +375,14 @@ TEST(SecretServiceStoreDesktopTest, AKeychainProgramThatIsMissingOrFailsIsReport
         const char *name;
         QByteArray script; // empty: no such program
         SecretStoreStatus expected;
+        // The store's limit: the default, or a short one for the programs that never end.
+        std::chrono::milliseconds answerLimit = SecretServiceStore::defaultAnswerLimit;
     } cases[] = {
-        {"missing", {}, SecretStoreStatus::serviceUnavailable},
+        {"missing", {}, SecretStoreStatus::programMissing},
+        {"never answers", "#!/bin/sh\nexec sleep 600\n", SecretStoreStatus::notResponding,
+            std::chrono::milliseconds(300)},
+        {"answers, then never exits", "#!/bin/sh\ncat >/dev/null\nprintf s >&0\nexec sleep 600 <&-\n",
+            SecretStoreStatus::notResponding, std::chrono::milliseconds(300)},
         {"exits without answering", "#!/bin/sh\nexit 1\n", SecretStoreStatus::failed},
         {"killed", "#!/bin/sh\nkill -KILL $$\n", SecretStoreStatus::failed},
         {"answers success, then fails", "#!/bin/sh\nprintf s >&0\nexit 1\n",
@@ -391,7 +399,7 @@ TEST(SecretServiceStoreDesktopTest, AKeychainProgramThatIsMissingOrFailsIsReport
             program.close();
             ASSERT_TRUE(program.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
         }
-        SecretServiceStore secrets({path});
+        SecretServiceStore secrets({path}, failure.answerLimit);
         const auto read = secrets.read(service, tokenAccount);
         ASSERT_FALSE(read.hasValue());
         EXPECT_EQ(read.error(), failure.expected);

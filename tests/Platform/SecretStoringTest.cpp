@@ -14,6 +14,8 @@ TEST(SecretStoreStatusTest, CodesFollowTheSecurityFrameworkAndMapBack)
         {SecretStoreStatus::locked, -25308},
         {SecretStoreStatus::serviceUnavailable, -25291},
         {SecretStoreStatus::failed, -2070},
+        {SecretStoreStatus::notResponding, -25309},
+        {SecretStoreStatus::programMissing, -25294},
     };
     for (const auto &[status, code] : codes) {
         EXPECT_EQ(statusCode(status), code);

@@ -5,6 +5,8 @@
 #include "Platform/Linux/AtspiFocusTracker.h"
 #include "Platform/Workspace.h"
 
+#include <algorithm>
+
 namespace Quillo {
 
 AtspiAskSelectionService::AtspiAskSelectionService(
@@ -21,34 +23,43 @@ QCoro::Task<Result<AskSelectionContext, Failure<AskFailure>>> AtspiAskSelectionS
     const auto application = desktop.workspace->frontmostApplication();
     if (!application || application->processId == ownProcessId)
         co_return AskSelectionContext {};
-    // The reads of the capture wait as long as the bus lets them; the target's own calls
-    // later each get the messaging time-out.
-    constexpr AtspiBusElement::Deadline deadline = AtspiBusElement::untilBusTimeOut;
-    const auto found = co_await desktop.focus->focusedBusElement(application->processId, deadline);
+    // Each read waits for the application up to its own limit and the capture's; the target's
+    // own calls later each get the messaging time-out.
+    const AtspiBusElement::Deadline captureDeadline
+        = std::chrono::steady_clock::now() + captureLimit;
+    const auto readDeadline = [captureDeadline] {
+        return std::min(captureDeadline, std::chrono::steady_clock::now() + readLimit);
+    };
+    const auto found
+        = co_await desktop.focus->focusedBusElement(application->processId, readDeadline());
     if (token.stop_requested())
         co_return Cancellation {};
     if (!found)
         co_return AskSelectionContext {};
     const AtspiBusElement element = *found;
 
-    const bool secure = co_await element.isSecure(deadline);
+    const bool secure = co_await element.isSecure(readDeadline());
     if (token.stop_requested())
         co_return Cancellation {};
     if (secure)
         co_return AskFailure::sensitiveTarget;
     // Watched from here on, so that no change between the reads and the target goes unseen.
     auto watch = co_await AtspiEditWatch::start(element);
-    const auto range = co_await element.selectedRange(deadline);
+    if (token.stop_requested())
+        co_return Cancellation {};
+    const auto range = co_await element.selectedRange(readDeadline());
     if (token.stop_requested())
         co_return Cancellation {};
     if (!range || range->start < 0 || range->length() < 0)
         co_return AskSelectionContext {};
     if (!AskSelectionBounds::rangeMayBeRead(range->length()))
         co_return AskFailure::selectionTooLong;
-    const auto counting = co_await element.textCounting(deadline);
+    const auto counting = co_await element.textCounting(readDeadline());
+    if (token.stop_requested())
+        co_return Cancellation {};
     QString text;
     if (range->length() > 0) {
-        const auto read = co_await element.text(*range, deadline);
+        const auto read = co_await element.text(*range, readDeadline());
         if (token.stop_requested())
             co_return Cancellation {};
         if (!counting || !read || read->isEmpty()

@@ -26,8 +26,6 @@ const QString accessibleInterface = u"org.a11y.atspi.Accessible"_s;
 const QString textInterface = u"org.a11y.atspi.Text"_s;
 const QString editableTextInterface = u"org.a11y.atspi.EditableText"_s;
 const QString nullPath = u"/org/a11y/atspi/null"_s;
-// What Qt's D-Bus takes for the bus's own reply time-out.
-constexpr std::chrono::milliseconds busTimeOut {-1};
 // Elements the search for a password field examines, the start included.
 constexpr int secureSearchLength = 7;
 
@@ -121,8 +119,7 @@ QCoro::Task<std::optional<QList<QVariant>>> AtspiBusElement::call(
     QDBusMessage message = QDBusMessage::createMethodCall(m_service, m_path, interface, method);
     message.setArguments(arguments);
     const auto connection = co_await bus();
-    const auto timeout
-        = deadline == untilBusTimeOut ? std::optional(busTimeOut) : remaining(deadline);
+    const auto timeout = remaining(deadline);
     if (!connection || !timeout)
         co_return std::nullopt;
     const QDBusPendingCall pending = connection->asyncCall(message, int(timeout->count()));

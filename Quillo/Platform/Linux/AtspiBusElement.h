@@ -42,15 +42,13 @@ struct AtspiStates
 // An element of another application's accessibility tree, addressed by its bus name and object
 // path and asked with asynchronous D-Bus calls on a connection of its own to the AT-SPI bus: the
 // calling thread goes on with its events while the application answers. Every call is given a
-// deadline, or `untilBusTimeOut`; an answer that has not come by then, an error or a malformed
+// deadline; an answer that has not come by then, an error or a malformed
 // answer all read as absent (false for the writes). Main thread only; the element must outlive the
 // calls awaited on it.
 class AtspiBusElement
 {
 public:
     using Deadline = std::chrono::steady_clock::time_point;
-    // Lets each call wait for its answer as long as the bus's own reply time-out allows.
-    static constexpr Deadline untilBusTimeOut = Deadline::max();
 
     AtspiBusElement(QString service, QString path);
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Linux/SecretServiceProtocol.h"
 #include "Support/LoadableModule.h"
+#include "Support/Log.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -59,12 +60,15 @@ bool sendAll(int socket, QByteArrayView bytes)
     return true;
 }
 
-// Everything up to the end the program makes by exiting; none when reading fails.
-std::optional<QByteArray> receiveAll(int socket)
+// Everything up to the end the program makes by exiting; none when reading fails or `deadline`
+// passes first.
+std::optional<QByteArray> receiveAll(int socket, HelperProgram::Deadline deadline)
 {
     QByteArray received;
     std::array<char, 4096> block {};
     for (;;) {
+        if (!HelperProgram::waitReadable(socket, deadline))
+            return std::nullopt;
         const ssize_t count = ::recv(socket, block.data(), block.size(), 0);
         if (count < 0 && errno == EINTR)
             continue;
@@ -83,8 +87,9 @@ SecretServiceStore::SecretServiceStore()
         LoadableModule::installedPaths(QStringLiteral(QUILLO_KEYCHAIN_PROGRAM_NAME)))
 { }
 
-SecretServiceStore::SecretServiceStore(QStringList programPaths)
-    : program(std::move(programPaths), u"keychain_program_missing"_s)
+SecretServiceStore::SecretServiceStore(
+    QStringList programPaths, std::chrono::milliseconds answerLimit)
+    : program(std::move(programPaths), u"keychain_program_missing"_s), answerLimit(answerLimit)
 { }
 
 Result<QByteArray, SecretStoreStatus> SecretServiceStore::read(
@@ -112,11 +117,12 @@ Result<QByteArray, SecretStoreStatus> SecretServiceStore::ask(
     std::array<int, 2> sockets {};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets.data()) != 0)
         return SecretStoreStatus::failed;
+    const HelperProgram::Deadline deadline = std::chrono::steady_clock::now() + answerLimit;
     const pid_t process = program.start({{sockets[1], programSocket}});
     ::close(sockets[1]);
     if (process < 0) {
         ::close(sockets[0]);
-        return SecretStoreStatus::serviceUnavailable;
+        return SecretStoreStatus::programMissing;
     }
 
     QByteArray request(1, operation);
@@ -124,11 +130,16 @@ Result<QByteArray, SecretStoreStatus> SecretServiceStore::ask(
     appendField(request, account);
     request.append(secret);
     const bool sent = sendAll(sockets[0], request) && ::shutdown(sockets[0], SHUT_WR) == 0;
-    const std::optional<QByteArray> answer = sent ? receiveAll(sockets[0]) : std::nullopt;
+    const std::optional<QByteArray> answer = sent ? receiveAll(sockets[0], deadline) : std::nullopt;
     ::close(sockets[0]);
     // An answer counts only from a program that went on to exit cleanly: one ended midway may
     // have sent part of a secret.
-    const bool exited = HelperProgram::end(process, !answer);
+    const bool exited = HelperProgram::end(process, !answer, deadline);
+    if (sent && std::chrono::steady_clock::now() >= deadline && !(exited && answer)) {
+        Log::error(LogCategory::performance,
+            LogLine(u"keychain_program_timed_out").field(u"limit_ms", qint64(answerLimit.count())));
+        return SecretStoreStatus::notResponding;
+    }
 
     const std::optional<SecretStoreStatus> status
         = exited && answer && !answer->isEmpty() ? storeStatus(answer->front()) : std::nullopt;

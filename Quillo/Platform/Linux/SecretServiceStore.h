@@ -3,6 +3,8 @@
 #include "Platform/SecretStoring.h"
 #include "Support/HelperProgram.h"
 
+#include <chrono>
+
 namespace Quillo {
 
 // Generic passwords as items of the freedesktop Secret Service (gnome-keyring, KWallet), kept
@@ -13,15 +15,22 @@ namespace Quillo {
 // secret passes only through the socket between this process and the keychain program.
 //
 // Every call waits for the program, which blocks on D-Bus, and on the user when a locked keyring
-// asks to be unlocked, with no time limit of its own: never call it on the UI thread. A missing
-// keychain program counts as no service; one that fails without answering, as a failure.
+// asks to be unlocked: never call it on the UI thread. A program that has not answered and exited
+// within the answer limit (a hung service, an unlock prompt left open) is killed and the call
+// ends with `notResponding`. A missing keychain program is `programMissing`; one that fails
+// without answering, a failure.
 class SecretServiceStore final : public SecretStoring
 {
 public:
+    // How long a call waits for the keychain program: time for the user to type a password into
+    // an unlock prompt.
+    static constexpr std::chrono::seconds defaultAnswerLimit {30};
+
     // The installed keychain program.
     SecretServiceStore();
     // Tries the paths in order; the first that starts is the keychain program.
-    explicit SecretServiceStore(QStringList programPaths);
+    explicit SecretServiceStore(
+        QStringList programPaths, std::chrono::milliseconds answerLimit = defaultAnswerLimit);
 
     Result<QByteArray, SecretStoreStatus> read(
         const QString &service, const QString &account) override;
@@ -35,6 +44,7 @@ private:
         const QString &account, const QByteArray &secret = {}) const;
 
     const HelperProgram program;
+    const std::chrono::milliseconds answerLimit;
 };
 
 } // namespace Quillo
