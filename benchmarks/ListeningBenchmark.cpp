@@ -27,8 +27,8 @@
 //
 // Each round's launch is signed in: from the interface thread's first wait in the event loop
 // until a second after the backend was asked to renew the stored session, the interface thread's
-// longest stretch outside its wait, sampled as below, its time on a CPU from the start until then
-// (which a busy machine does not inflate), and the time from the start until that request;
+// longest stretch outside its wait, sampled as below, its time on a CPU from the start to that
+// span's end (which a busy machine does not inflate), and the time from the start until that request;
 // printed as the median, lowest and highest of the rounds.
 //
 // Each round's dictation is the first after the program's launch. From the first tap until

@@ -12,7 +12,7 @@
 namespace Quillo {
 
 // Gives `completion` the value of `task` once the task ends, holding `owner` (what the task works
-// with) until then. The returned coroutine may be dropped: it runs on, unowned, to its end.
+// with) as long as it runs. The returned coroutine may be dropped: it runs on, unowned, to its end.
 template<typename T>
 QCoro::Task<> completeWhenDone(QCoro::Task<T> task, std::shared_ptr<SharedCompletion<T>> completion,
     std::shared_ptr<const void> owner = {})
