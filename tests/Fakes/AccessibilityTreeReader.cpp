@@ -3,10 +3,12 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/OwnAccessibilityTree.h"
 
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QProcess>
 
 using namespace Qt::StringLiterals;
 
@@ -109,6 +111,24 @@ bool AccessibilityTreeReader::waitForAnswers(int count)
     const int target = state->answers + count;
     return processEventsUntil([&] { return state->answers >= target || state->stopped; })
         && !state->stopped;
+}
+
+bool tabWithAScreenReaderReading(int presses)
+{
+    if (!findOwnAccessibilityApplication())
+        return false;
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    reader.start(QStringLiteral(QUILLO_SYSTEM_PYTHON),
+        {QStringLiteral(QUILLO_TESTS_SOURCE_DIR "/Fakes/screen-reader-review.py"),
+            QString::number(QCoreApplication::applicationPid()), QString::number(presses)});
+    if (!processEventsUntil([&] { return reader.state() == QProcess::NotRunning; })) {
+        reader.kill();
+        reader.waitForFinished(hangLimitMsecs);
+        return false;
+    }
+    return reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0
+        && reader.readAllStandardOutput().trimmed() == "read";
 }
 
 } // namespace Quillo

@@ -39,4 +39,10 @@ private:
     std::thread thread;
 };
 
+// A screen reader in another process presses Tab `presses` times through the X server and reads
+// this process's whole accessibility tree after each press, while this thread's event loop runs
+// and answers it; true once it has read through to the end, false when it could not (or this
+// process did not live to see it).
+bool tabWithAScreenReaderReading(int presses);
+
 } // namespace Quillo

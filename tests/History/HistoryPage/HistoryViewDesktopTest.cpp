@@ -527,16 +527,22 @@ TEST_F(HistoryViewDesktopTest, TabAndShiftTabWalkEveryRowOfEveryDayInView)
     EXPECT_LT(view->findChildren<HistoryRow *>().size(), 16);
 }
 
-// A screen reader reads the whole page over the accessibility bus, again and again, while Tab
-// walks the forty rows and the rows left behind are dropped: the program survives it.
+// A screen reader reads the whole page over the accessibility bus while Tab walks the forty rows
+// and the rows left behind are dropped: once from another process that presses Tab through the X
+// server and reads after each press, once from a thread that reads again and again while Tab is
+// pressed here. The program survives both.
 TEST_F(HistoryViewDesktopTest, AScreenReaderReadingThePageWhileTabWalksTheRows)
 {
     serveForty();
     makeStore(true);
     showActiveView();
+    view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(tabWithAScreenReaderReading(40));
+    EXPECT_FALSE(placeOf(QApplication::focusWidget()).isEmpty());
+
+    view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
     AccessibilityTreeReader reader;
     ASSERT_TRUE(reader.started());
-    view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
     for (int presses = 0; presses < 90; ++presses) {
         pressKey(Qt::Key_Tab);
         ASSERT_TRUE(reader.waitForAnswers(30));
