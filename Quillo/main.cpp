@@ -14,6 +14,7 @@
 #include "Support/Log.h"
 #include "Support/PostedEvents.h"
 #include "Views/PageBlocks/ApplicationStyle.h"
+#include "Views/PageBlocks/ScrollAreaAccessible.h"
 #include "Views/WindowScope/ApplicationLocalization.h"
 
 #include <QApplication>
@@ -107,6 +108,7 @@ int main(int argc, char **argv)
 
     QApplication app(argc, argv);
     QApplication::setStyle(new Quillo::ApplicationStyle);
+    Quillo::installScrollAreaAccessibility();
     QApplication::setApplicationName(u"Quillo"_s);
     QApplication::setApplicationVersion(QStringLiteral(QUILLO_VERSION));
     QApplication::setDesktopFileName(u"quillo"_s);

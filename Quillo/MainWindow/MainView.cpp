@@ -16,6 +16,7 @@
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloWordmark.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/RoundedPanel.h"
 #include "Views/PageBlocks/SidebarToolButton.h"
 #include "Views/WindowScope/AppFocusScope.h"
@@ -281,7 +282,7 @@ void MainView::showSelectedPage()
     for (const auto &[section, button] : sectionButtons)
         button->setSelected(section == navigation.selection());
     if (page)
-        page->deleteLater();
+        retireWidget(*page);
     page = makePage(navigation.selection(), pageArea->parentWidget());
     pageArea->addWidget(page);
 }

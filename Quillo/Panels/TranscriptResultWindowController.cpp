@@ -3,6 +3,7 @@
 #include "Panels/FloatingPanel.h"
 #include "Panels/PanelPlacement.h"
 #include "Panels/TranscriptResultView.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QCursor>
@@ -72,9 +73,8 @@ void TranscriptResultWindowController::setContent(TranscriptResultView *view)
 {
     // The old view may be the one whose button is hiding the panel right now.
     if (content) {
-        content->hide();
         resultPanel->layout()->removeWidget(content);
-        content->deleteLater();
+        retireWidget(*content);
     }
     content = view;
     if (view)

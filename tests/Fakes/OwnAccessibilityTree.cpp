@@ -138,8 +138,8 @@ QList<const AccessibilityBusNode *> AccessibilityBusNode::all() const
 
 namespace {
 
-// One reading of the tree; nullopt while the registry does not list this process yet.
-std::optional<AccessibilityBusNode> readOwnTreeOnce()
+// The application element of this process; nullopt while the registry does not list it yet.
+std::optional<OwnAccessibilityApplication> findOwnApplicationOnce()
 {
     QDBusConnection bus(ownTreeConnection);
     if (!bus.isConnected()) {
@@ -159,20 +159,30 @@ std::optional<AccessibilityBusNode> readOwnTreeOnce()
         const auto process = ask(bus, u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
             u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s, {service});
         if (process && !process->isEmpty() && process->constFirst().toUInt() == uint(::getpid()))
-            return readNode(bus, service, path, 0);
+            return OwnAccessibilityApplication {ownTreeConnection, service, path};
     }
     return std::nullopt;
 }
 
 } // namespace
 
-std::optional<AccessibilityBusNode> readOwnAccessibilityTree()
+std::optional<OwnAccessibilityApplication> findOwnAccessibilityApplication()
 {
     // The registry lists a process some time after its first window shows, later on a busy
     // machine: wait for it.
-    std::optional<AccessibilityBusNode> tree;
-    processEventsUntil([&] { return (tree = readOwnTreeOnce()).has_value(); });
-    return tree;
+    std::optional<OwnAccessibilityApplication> application;
+    processEventsUntil([&] { return (application = findOwnApplicationOnce()).has_value(); });
+    return application;
+}
+
+std::optional<AccessibilityBusNode> readOwnAccessibilityTree()
+{
+    const std::optional<OwnAccessibilityApplication> application
+        = findOwnAccessibilityApplication();
+    if (!application)
+        return std::nullopt;
+    return readNode(
+        QDBusConnection(application->connectionName), application->service, application->path, 0);
 }
 
 } // namespace Quillo

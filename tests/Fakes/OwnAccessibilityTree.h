@@ -39,6 +39,18 @@ struct AccessibilityBusNode
     QList<const AccessibilityBusNode *> all() const;
 };
 
+// This process's application element on the accessibility bus, and the connection to that bus
+// that reaches it.
+struct OwnAccessibilityApplication
+{
+    QString connectionName;
+    QString service;
+    QString path;
+};
+
+// Waits until the registry lists this process; none when the bus cannot be reached.
+std::optional<OwnAccessibilityApplication> findOwnAccessibilityApplication();
+
 // Reads this process's tree over the AT-SPI bus, with asynchronous calls answered by its own
 // event loop meanwhile (the toolkit's bridge answers there), as a screen reader would read it.
 // None when the bus or the application cannot be reached.

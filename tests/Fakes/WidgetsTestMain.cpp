@@ -1,5 +1,6 @@
 #include "Fakes/CancelledTaskDrain.h"
 #include "Views/PageBlocks/ApplicationStyle.h"
+#include "Views/PageBlocks/ScrollAreaAccessible.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,5 +21,6 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setStyle(new Quillo::ApplicationStyle);
+    Quillo::installScrollAreaAccessibility();
     return RUN_ALL_TESTS();
 }

@@ -13,6 +13,7 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
@@ -271,6 +272,9 @@ void AskResultView::renderSections(const AskResultContent &content)
         break;
     }
     layout->addStretch();
+    // The sections shown so far go on a later turn: a control of theirs may be handling an event.
+    if (QWidget *shown = scroller->takeWidget())
+        retireWidget(*shown);
     scroller->setWidget(sections);
 }
 

@@ -7,6 +7,7 @@
 #include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Platform/PanelDesktop.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 
 #include <QCursor>
 #include <QEvent>
@@ -143,8 +144,7 @@ void AskResultWindowController::dropContent()
 {
     // Later: the view may be inside its own close button's click.
     if (content) {
-        content->hide();
-        content->deleteLater();
+        retireWidget(*content);
         content = nullptr;
     }
 }

@@ -6,6 +6,7 @@
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QApplication>
@@ -90,22 +91,48 @@ void HistoryListView::applyReplacement()
     QHash<QUuid, HistoryRow *> rows;
     QHash<QDate, QLabel *> titles;
     QHash<QUuid, int> measuredHeights;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && !viewport()->isAncestorOf(focused))
+        focused = nullptr;
+    std::optional<QUuid> focusedRecord;
+    // Where the focused row stood in the view, and the records around it, nearest first: the
+    // ones after it, then the ones before it.
+    int focusedOffset = 0;
+    QList<QUuid> around;
     for (const auto &[index, widget] : shown) {
         const Item &item = items[index];
-        if (item.row < 0)
+        if (item.row < 0) {
             titles.insert(sections[item.section].date, static_cast<QLabel *>(widget));
-        else
-            rows.insert(recordAt(item)->id, static_cast<HistoryRow *>(widget));
+            continue;
+        }
+        rows.insert(recordAt(item)->id, static_cast<HistoryRow *>(widget));
+        if (focused && widget->isAncestorOf(focused)) {
+            focusedRecord = recordAt(item)->id;
+            focusedOffset = item.top - verticalScrollBar()->value();
+        }
     }
+    QList<QUuid> before;
+    bool passedFocused = false;
     for (const Item &item : std::as_const(items)) {
-        if (item.row >= 0 && item.measured)
-            measuredHeights.insert(recordAt(item)->id, item.height);
+        if (item.row < 0)
+            continue;
+        const QUuid id = recordAt(item)->id;
+        if (item.measured)
+            measuredHeights.insert(id, item.height);
+        if (id == focusedRecord)
+            passedFocused = true;
+        else if (passedFocused)
+            around.append(id);
+        else
+            before.prepend(id);
     }
+    around += before;
     shown.clear();
     sections = std::move(replacement->sections);
     calendar = replacement->calendar;
     replacement.reset();
     rebuildItems();
+    QHash<QUuid, qsizetype> itemOfRecord;
     for (qsizetype index = 0; index < items.size(); ++index) {
         Item &item = items[index];
         if (item.row < 0) {
@@ -117,6 +144,7 @@ void HistoryListView::applyReplacement()
             continue;
         }
         const HistoryPageRow &row = sections[item.section].rows[item.row];
+        itemOfRecord.insert(row.record->id, index);
         if (const auto height = measuredHeights.constFind(row.record->id);
             height != measuredHeights.cend()) {
             item.height = *height;
@@ -127,12 +155,47 @@ void HistoryListView::applyReplacement()
             shown[index] = widget;
         }
     }
-    for (HistoryRow *gone : std::as_const(rows))
-        delete gone;
-    for (QLabel *gone : std::as_const(titles))
-        delete gone;
     placeItems();
-    showItemsInView();
+    // The focused row stays where it was in the view, also when newer records came above it;
+    // when it went, the focus goes to the row after it, or before it at the end.
+    std::optional<qsizetype> focusTarget;
+    const bool focusStays = focusedRecord && itemOfRecord.contains(*focusedRecord);
+    if (focusStays) {
+        verticalScrollBar()->setValue(items[itemOfRecord[*focusedRecord]].top - focusedOffset);
+    } else if (focusedRecord) {
+        for (const QUuid &id : std::as_const(around)) {
+            if (const auto found = itemOfRecord.constFind(id); found != itemOfRecord.cend()) {
+                focusTarget = *found;
+                break;
+            }
+        }
+    }
+    showItemsInView(focusTarget);
+    // Rows made in view are measured, which may move the focused one again: a few rounds settle
+    // it.
+    for (int round = 0; focusStays && round < 4; ++round) {
+        const int wanted = items[itemOfRecord[*focusedRecord]].top - focusedOffset;
+        if (verticalScrollBar()->value() == wanted)
+            break;
+        verticalScrollBar()->setValue(wanted);
+    }
+    if (focusTarget) {
+        auto *row = static_cast<HistoryRow *>(shown.at(*focusTarget));
+        const QList<QWidget *> order = row->focusOrder();
+        QWidget *same = nullptr;
+        for (QWidget *control : order) {
+            if (control->objectName() == focused->objectName() && control->isVisibleTo(row))
+                same = control;
+        }
+        if (QWidget *control = same ? same : (order.isEmpty() ? nullptr : order.last()))
+            control->setFocus(Qt::OtherFocusReason);
+    }
+    for (HistoryRow *gone : std::as_const(rows))
+        retireWidget(*gone);
+    for (QLabel *gone : std::as_const(titles))
+        retireWidget(*gone);
+    if (QWidget *now = QApplication::focusWidget(); now && viewport()->isAncestorOf(now))
+        FocusedControlInView::reveal(*this, *now);
 }
 
 const std::shared_ptr<TranscriptionRecord> &HistoryListView::recordAt(const Item &item) const
@@ -223,10 +286,12 @@ QWidget *HistoryListView::makeWidget(const Item &item)
     return widget;
 }
 
-void HistoryListView::showItemsInView()
+void HistoryListView::showItemsInView(std::optional<qsizetype> alsoKept)
 {
     const int width = viewport()->width();
-    const std::set<qsizetype> kept = itemsKeptForFocus();
+    std::set<qsizetype> kept = itemsKeptForFocus();
+    if (alsoKept)
+        kept.insert(*alsoKept);
     // Measuring a row may move the rows after it; a few passes settle it.
     for (int pass = 0; pass < 4; ++pass) {
         const int top = verticalScrollBar()->value();
@@ -254,7 +319,7 @@ void HistoryListView::showItemsInView()
             }
         }
         for (const auto &[index, widget] : shown)
-            delete widget;
+            retireWidget(*widget);
         shown = std::move(made);
         if (moved)
             placeItems();

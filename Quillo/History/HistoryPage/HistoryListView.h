@@ -30,6 +30,10 @@ class HistoryRow;
 // after the list comes to its last row. The focused control is scrolled into view. The list's own
 // Tab stop scrolls it with the keys; Tab goes from it to the first row in view.
 //
+// New sections keep the focused row where it stands in the view, also when newer records come
+// above it; when the focused row goes (its record deleted), the focus goes to the same control of
+// the row after it, or of the row before it at the end of the list.
+//
 // The rows' menu belongs to the list. New sections replace the rows at once, except inside the
 // event of a row that brought them (a button or menu item whose action the store answered at
 // once), where they wait for a later turn of the event loop, and while the menu is open, where
@@ -83,9 +87,9 @@ private:
     void openMenu(HistoryRow &row, const QRect &anchor);
     void rebuildItems();
     void placeItems();
-    // Makes, measures and places the widgets in view and those kept for the focus (see above),
-    // and drops the others.
-    void showItemsInView();
+    // Makes, measures and places the widgets in view, those kept for the focus (see above) and
+    // `alsoKept`, and drops the others (hidden at once, deleted on a later turn).
+    void showItemsInView(std::optional<qsizetype> alsoKept = std::nullopt);
     // The items of the focused row, the rows before and after it, and the last row.
     std::set<qsizetype> itemsKeptForFocus() const;
     qsizetype neighbouringRow(qsizetype index, int step) const;

@@ -1,5 +1,6 @@
 #include "History/HistoryPage/HistoryRecordText.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -24,6 +25,11 @@ HistoryRecordText::HistoryRecordText(const HistoryRecordTextPresentation &presen
     if (parent)
         parent->installEventFilter(this);
     display(presentation, isRTL);
+    // The line said in place of a missing text follows the interface language.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this, [this] {
+        if (!this->presentation.transcript)
+            display(this->presentation, this->isRTL);
+    });
 }
 
 bool HistoryRecordText::eventFilter(QObject *watched, QEvent *event)

@@ -139,6 +139,15 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
 {
     if (!shown || shown->time != content.time)
         time->setText(content.time);
+    // The row and each of its buttons say which record they act on.
+    if (!shown || shown->identity != content.identity) {
+        setAccessibleName(content.identity);
+        more->setAccessibleDescription(content.identity);
+        if (play)
+            play->setAccessibleDescription(content.identity);
+        if (retry)
+            retry->setAccessibleDescription(content.identity);
+    }
 
     if (content.translationCaption && !translation) {
         translation = caption(this);
@@ -194,6 +203,7 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
         play->setObjectName(u"history.record.play"_s);
         // The action the button shows when it is pressed, not when it was made.
         connect(play, &QToolButton::clicked, this, [this] { perform(m_content.playbackAction); });
+        play->setAccessibleDescription(content.identity);
         actions->insertWidget(0, play);
     }
     if (play) {
@@ -207,6 +217,7 @@ void HistoryRow::apply(const HistoryRowContent &content, const HistoryRowContent
         retry = borderlessButton(this);
         retry->setObjectName(u"history.record.retry"_s);
         connect(retry, &QToolButton::clicked, this, [this] { perform(HistoryRecordAction::retry); });
+        retry->setAccessibleDescription(content.identity);
         actions->insertWidget(madeBefore({play}), retry);
     }
     if (retry) {

@@ -27,6 +27,24 @@ std::optional<HistoryRowLabel> stateLabel(const TranscriptionRecord &record)
     return std::nullopt;
 }
 
+// The words a screen reader says of the record before its buttons: its time and the start of its
+// text, on one line.
+QString recordIdentity(const QString &time, const HistoryRecordTextPresentation &text)
+{
+    constexpr qsizetype start = 40;
+    if (!text.transcript)
+        return time + u", "_s + L10n::string(u"history.record.no_text");
+    QString words = text.transcript->simplified();
+    if (words.size() > start) {
+        words.truncate(start);
+        // A cut never splits a surrogate pair.
+        if (words.back().isHighSurrogate())
+            words.chop(1);
+        words = words.trimmed() + u'\u2026';
+    }
+    return time + u", "_s + words;
+}
+
 } // namespace
 
 std::optional<HistoryRowLabel> historyTranslationCaption(
@@ -81,6 +99,7 @@ HistoryRowContent HistoryRowContent::make(const TranscriptionRecord &record,
     if (hasRemoteAudio && failed)
         content.menu.append({HistoryRecordAction::retry, retry});
     content.menu.append({HistoryRecordAction::remove, L10n::string(u"common.delete")});
+    content.identity = recordIdentity(content.time, content.text);
     return content;
 }
 

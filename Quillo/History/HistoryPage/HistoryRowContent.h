@@ -62,6 +62,8 @@ struct HistoryRowContent
     // The retry button's title, for a failed record with audio on the server.
     std::optional<QString> retryButton;
     QList<HistoryRowMenuItem> menu;
+    // Which record the row shows, for screen readers: its time and the start of its text.
+    QString identity;
 
     // `texts` write the time in the user's own zone and locale, as HistoryCalendar gives them.
     static HistoryRowContent make(const TranscriptionRecord &record, HistoryRowPlayback playback,

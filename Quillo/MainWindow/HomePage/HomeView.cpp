@@ -20,6 +20,7 @@
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolView.h"
 
@@ -92,7 +93,8 @@ namespace {
 // `card` without its widgets and layout, in a new column of its own.
 QVBoxLayout *emptiedColumn(QWidget &card)
 {
-    qDeleteAll(card.findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    for (QWidget *child : card.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        retireWidget(*child);
     delete card.layout();
     return new QVBoxLayout(&card);
 }

@@ -13,6 +13,7 @@
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/RoundedPanel.h"
 #include "Views/PageBlocks/SidebarToolButton.h"
 
@@ -142,7 +143,7 @@ void SettingsView::showCategory()
 
     // The old area may be the sender of what asked for this (the language popover's choice).
     if (scrollArea)
-        scrollArea->deleteLater();
+        retireWidget(*scrollArea);
     scrollArea = new QScrollArea(this);
     scrollArea->setObjectName(u"settings.detail."_s + rawValue(category));
     scrollArea->setFrameShape(QFrame::NoFrame);
@@ -199,8 +200,7 @@ void SettingsView::presentDeletionSheet()
         sheet = new AccountDeletionSheet(model, clock, this);
         sheet->open();
     } else if (!open && sheet) {
-        sheet->hide();
-        sheet->deleteLater();
+        retireWidget(*sheet);
         sheet = nullptr;
     }
 }

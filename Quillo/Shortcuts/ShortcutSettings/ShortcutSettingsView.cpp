@@ -11,6 +11,7 @@
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/SymbolImage.h"
 
 #include <QHBoxLayout>
@@ -198,8 +199,7 @@ void ShortcutSettingsView::showRow(
         const EntryControls gone = controls.entries.takeLast();
         // A recorder taken away while it records says so, as any end of a recording does.
         gone.recorder->stopRecording();
-        gone.box->hide();
-        gone.box->deleteLater();
+        retireWidget(*gone.box);
     }
     for (qsizetype index = 0; index < row.entries.size(); ++index) {
         if (index == controls.entries.size()) {
@@ -218,8 +218,7 @@ void ShortcutSettingsView::showRow(
         controls.list->insertWidget(controls.list->indexOf(controls.add), controls.addingRecorder);
     } else if (!row.showsAddingRecorder && controls.addingRecorder) {
         controls.addingRecorder->stopRecording();
-        controls.addingRecorder->hide();
-        controls.addingRecorder->deleteLater();
+        retireWidget(*controls.addingRecorder);
         controls.addingRecorder = nullptr;
     }
     if (controls.addingRecorder)

@@ -6,6 +6,7 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/SymbolView.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
@@ -73,7 +74,8 @@ void TranslationLanguageButton::setLanguage(TranslationTargetLanguage language)
     code->setText(rawValue(language).toUpper());
     // The lines are made anew: whether there is a second one, and its side, go with the language.
     while (QLayoutItem *item = names->takeAt(0)) {
-        delete item->widget();
+        if (QWidget *line = item->widget())
+            retireWidget(*line);
         delete item;
     }
     const TranslationLanguageNames shown = TranslationLanguageNames::of(language);

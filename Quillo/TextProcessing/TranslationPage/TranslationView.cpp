@@ -16,6 +16,7 @@
 #include "Views/PageBlocks/OutlinedPanel.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/SettingsLockLine.h"
 
 #include <QHBoxLayout>
@@ -135,7 +136,8 @@ void TranslationView::refresh()
 void TranslationView::showShortcuts()
 {
     // Key caps take no focus: they are drawn anew.
-    qDeleteAll(std::exchange(keyCaps, {}));
+    for (QWidget *caps : std::exchange(keyCaps, {}))
+        retireWidget(*caps);
     const QList<GlobalShortcut> &shortcuts = model.preferences().shortcuts.translation;
     unassigned->setVisible(shortcuts.isEmpty());
     const int first = shortcutStack->indexOf(unassigned) + 1;

@@ -20,6 +20,7 @@
 #include "Views/PageBlocks/OutlinedPanel.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/SettingsLockLine.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
@@ -296,9 +297,8 @@ void WritingStyleView::placeCustomCards(const QList<WritingStyleCardContent> &ca
                 : addButton;
             next->setFocus(Qt::OtherFocusReason);
         }
-        card->hide();
         // A card's own delete button may be the one whose click deleted its style.
-        card->deleteLater();
+        retireWidget(*card);
     }
     customCards = placed;
     for (qsizetype index = 0; index < customCards.size(); ++index)

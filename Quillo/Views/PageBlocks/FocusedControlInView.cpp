@@ -1,7 +1,9 @@
 #include "Views/PageBlocks/FocusedControlInView.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -42,8 +44,31 @@ void FocusedControlInView::keep(QAbstractScrollArea &area)
 
 void FocusedControlInView::focusChanged(QWidget *now)
 {
-    if (now && area.viewport()->isAncestorOf(now))
+    if (watched)
+        watched->removeEventFilter(this);
+    watched = nullptr;
+    if (now && area.viewport()->isAncestorOf(now)) {
+        watched = now;
+        now->installEventFilter(this);
         reveal(area, *now);
+    }
+}
+
+bool FocusedControlInView::eventFilter(QObject *object, QEvent *event)
+{
+    if (object != watched || event->type() != QEvent::KeyPress)
+        return false;
+    const QWidget *viewport = area.viewport();
+    const QRect place(watched->mapTo(viewport, QPoint(0, 0)), watched->size());
+    if (viewport->rect().contains(place))
+        return false;
+    const bool unseen = !viewport->rect().intersects(place);
+    reveal(area, *watched);
+    // The key that would press a button the user could not see only brings it into view.
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    const bool presses = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter
+        || key == Qt::Key_Select;
+    return unseen && presses && qobject_cast<QAbstractButton *>(watched.data());
 }
 
 void FocusedControlInView::reveal(QAbstractScrollArea &area, const QWidget &control)

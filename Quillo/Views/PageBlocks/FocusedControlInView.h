@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 class QAbstractScrollArea;
 class QRect;
@@ -13,6 +14,10 @@ namespace Quillo {
 // a click, or the program. The area scrolls vertically by as little as shows the whole control (its
 // top, when it is taller than the area). The area itself is no Tab stop: keys its controls leave
 // unhandled, Page Down among them, reach it and scroll it.
+//
+// A key pressed on the focused control after the area was scrolled away from it (by the wheel, or
+// its scroll bar) first brings the control back into view; Space, Return or Enter then acts only
+// on a button the user could see: on one wholly out of view they only bring it back.
 class FocusedControlInView final : public QObject
 {
     Q_OBJECT
@@ -26,6 +31,9 @@ public:
     // `part`, in the control's coordinates, is in view: a link a control has selected.
     static void revealPart(const QWidget &control, const QRect &part);
 
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
 private:
     explicit FocusedControlInView(QAbstractScrollArea &area);
 
@@ -33,6 +41,8 @@ private:
     static void reveal(QAbstractScrollArea &area, const QWidget &control, const QRect &part);
 
     QAbstractScrollArea &area;
+    // The focused control inside the area, whose keys are watched.
+    QPointer<QWidget> watched;
 };
 
 } // namespace Quillo

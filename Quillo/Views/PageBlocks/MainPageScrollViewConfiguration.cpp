@@ -1,5 +1,7 @@
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 
+#include "Views/PageBlocks/ScrollAreaAccessible.h"
+
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
 #include <QEvent>
@@ -18,6 +20,8 @@ void apply(QAbstractScrollArea &area)
     if (area.property(overlayProperty).toBool())
         return;
     area.setProperty(overlayProperty, true);
+    // Its scroll bars come and go: screen readers read it through an element that bears it.
+    installScrollAreaAccessibility();
     // The bars and the area's layout take the style's new answers.
     for (QScrollBar *bar : {area.horizontalScrollBar(), area.verticalScrollBar()}) {
         QEvent change(QEvent::StyleChange);

@@ -16,6 +16,7 @@
 #include "Views/PageBlocks/MainPageScrollViewConfiguration.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/SubtleFillPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/PageBlocks/SymbolView.h"
@@ -529,8 +530,7 @@ void PersonalVocabularyView::closeImportSheet()
 {
     if (!sheet)
         return;
-    sheet->hide();
-    sheet->deleteLater();
+    retireWidget(*sheet);
     sheet = nullptr;
 }
 

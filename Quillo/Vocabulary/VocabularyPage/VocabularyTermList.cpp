@@ -8,6 +8,7 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
+#include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/PageBlocks/SymbolView.h"
 
@@ -128,10 +129,8 @@ void VocabularyTermList::setRows(
             ++view;
             continue;
         }
-        if (*view) {
-            (*view)->hide();
-            (*view)->deleteLater();
-        }
+        if (*view)
+            retireWidget(**view);
         view = views.erase(view);
     }
     m_rows = rows;
@@ -309,8 +308,7 @@ void VocabularyTermRowView::setRow(
         // A commit by Return arrives inside the field's own key press: the editor goes once that
         // has returned.
         const bool hadFocus = m_editor->isAncestorOf(QApplication::focusWidget());
-        m_editor->hide();
-        m_editor->deleteLater();
+        retireWidget(*m_editor);
         m_editor = nullptr;
         display->show();
         if (hadFocus)

@@ -1,5 +1,6 @@
 #include "History/HistoryPage/HistoryView.h"
 
+#include "Fakes/AccessibilityTreeReader.h"
 #include "Fakes/DrawnColours.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FocusInView.h"
@@ -16,8 +17,10 @@
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -522,6 +525,160 @@ TEST_F(HistoryViewDesktopTest, TabAndShiftTabWalkEveryRowOfEveryDayInView)
     }
     EXPECT_EQ(walked.join(u'\n').toStdString(), expected.join(u'\n').toStdString());
     EXPECT_LT(view->findChildren<HistoryRow *>().size(), 16);
+}
+
+// A screen reader reads the whole page over the accessibility bus while Tab walks the forty rows
+// and the rows left behind are dropped: once from another process that presses Tab through the X
+// server and reads after each press, once from a thread that reads again and again while Tab is
+// pressed here. The program survives both.
+TEST_F(HistoryViewDesktopTest, AScreenReaderReadingThePageWhileTabWalksTheRows)
+{
+    serveForty();
+    makeStore(true);
+    showActiveView();
+    view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(tabWithAScreenReaderReading(40));
+    EXPECT_FALSE(placeOf(QApplication::focusWidget()).isEmpty());
+
+    view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
+    AccessibilityTreeReader reader;
+    ASSERT_TRUE(reader.started());
+    for (int presses = 0; presses < 90; ++presses) {
+        pressKey(Qt::Key_Tab);
+        ASSERT_TRUE(reader.waitForAnswers(30));
+    }
+    EXPECT_GT(reader.walks(), 0);
+}
+
+// A keyboard user deletes a record through its "…" and the menu's Delete: the focus goes to the
+// same button of the row after it, or of the row before it when it was the last, for a record of
+// the server and for one still waiting to upload.
+TEST_F(HistoryViewDesktopTest, DeletingARecordByKeyboardLeavesTheFocusOnTheNextRow)
+{
+    struct Case
+    {
+        const char *deleted;
+        const char *focusedAfter;
+    };
+    // Today's records, the one waiting to upload (saved at the clock's now, early today) last
+    // among them, then yesterday's.
+    const char *meeting
+        = "The meeting moves to Thursday at three, in the large room on the second floor.";
+    for (const Case &deletion : {Case {"شكرا جزيلا على مساعدتك", meeting},
+             Case {"Waiting to upload", "Buy oat milk and coffee beans"},
+             Case {"Buy oat milk and coffee beans", "Waiting to upload"}}) {
+        SCOPED_TRACE(deletion.deleted);
+        serveTwoDays();
+        makeStore(true);
+        client->failures.insert(u"uploadRecord"_s, CloudHistoryClientError::unauthorized);
+        ASSERT_EQ(store->saveCloudRecord(dictationWithoutAudio(u"Waiting to upload"_s)),
+            HistorySaveResult::persisted);
+        ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
+        showActiveView();
+        const QString deleted = QString::fromUtf8(deletion.deleted);
+        ASSERT_TRUE(rowShowing(deleted));
+        auto *actions = rowShowing(deleted)->findChild<QToolButton *>(u"history.record.actions"_s);
+        view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
+        for (int presses = 0; presses < 30 && QApplication::focusWidget() != actions; ++presses)
+            pressKey(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), actions);
+
+        pressKey(Qt::Key_Space);
+        auto *menu = view->findChild<QMenu *>(u"history.record.menu"_s);
+        ASSERT_TRUE(processEventsUntil([&] { return menu->isVisible(); }));
+        // Delete is the menu's last item: Up from no item comes to it.
+        for (const int key : {Qt::Key_Up, Qt::Key_Return}) {
+            for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier);
+                QCoreApplication::sendEvent(menu, &event);
+            }
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !rowShowing(deleted); }));
+        processPendingEvents();
+
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(placeOf(focused).toStdString(),
+            (QString::fromUtf8(deletion.focusedAfter) + u" / history.record.actions"_s)
+                .toStdString());
+        EXPECT_TRUE(liesInVisiblePart(*focused));
+        view.reset();
+        store.reset();
+        client = std::make_shared<FakeCloudHistoryClient>();
+        QDir(root.path() + u"/CloudHistory"_s).removeRecursively();
+    }
+}
+
+// A screen reader tells the rows apart: each row, and each of its buttons, says the record's time
+// and the start of its text.
+TEST_F(HistoryViewDesktopTest, EveryRowAndItsButtonsSayWhichRecordTheyActOn)
+{
+    serveForty();
+    client->server[1].text = u"A very long dictation that goes on well past the start a screen "
+                             u"reader says of it"_s;
+    makeStore(true);
+    showActiveView();
+    const auto description = [](QWidget &widget) {
+        return QAccessible::queryAccessibleInterface(&widget)->text(QAccessible::Description);
+    };
+    for (const auto &[index, start] : {std::pair {0, u"Dictation number 0"_s},
+             std::pair {1, u"A very long dictation that goes on well\u2026"_s}}) {
+        HistoryRow *row = rowShowing(client->server[index].text);
+        ASSERT_TRUE(row);
+        const QString time = row->findChild<QLabel *>(u"history.record.time"_s)->text();
+        const QString identity = time + u", "_s + start;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name), identity);
+        for (const QString &button : {u"history.record.play"_s, u"history.record.actions"_s})
+            EXPECT_EQ(description(*row->findChild<QToolButton *>(button)), identity);
+    }
+}
+
+// A sync brings newer records above the row whose button has the focus: the button stays where
+// the user sees it.
+TEST_F(HistoryViewDesktopTest, NewerRecordsAboveTheFocusedRowKeepItInView)
+{
+    serveForty();
+    makeStore(true);
+    showActiveView();
+    view->findChild<QLineEdit *>(u"history.search"_s)->setFocus(Qt::TabFocusReason);
+    for (int presses = 0; presses < 8; ++presses)
+        pressKey(Qt::Key_Tab);
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    ASSERT_FALSE(placeOf(focused).isEmpty());
+    const QPoint before = focused->mapTo(view.get(), QPoint(0, 0));
+
+    for (int index = 0; index < 12; ++index) {
+        CloudHistoryRecord record = serverRecord(
+            u"n%1"_s.arg(index), u"Newer dictation %1"_s.arg(index), at(0, 23, 59 - index));
+        client->server.prepend(record);
+    }
+    store->refresh();
+    ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
+    processPendingEvents();
+    ASSERT_EQ(store->records().size(), 52);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(QApplication::focusWidget(), focused.data());
+    EXPECT_TRUE(liesInVisiblePart(*focused));
+    EXPECT_EQ(focused->mapTo(view.get(), QPoint(0, 0)), before);
+}
+
+// The line said of a record without text follows a change of the interface language.
+TEST_F(HistoryViewDesktopTest, TheNoTextLineFollowsTheLanguage)
+{
+    CloudHistoryRecord blank = serverRecord(u"blank1"_s, u"   "_s, at(0, 9, 0));
+    client->server = {blank};
+    makeStore(true);
+    showView();
+    const auto *line = view->findChild<QLabel *>(u"history.record.no_text"_s);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), L10n::string(u"history.record.no_text"));
+    resources.writeTable(u"ar"_s, {{u"history.record.no_text"_s, u"لم يُتعرف على أي نص."_s}});
+    L10n::setResourceDirectory(resources.path());
+    L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
+    processPendingEvents();
+    line = view->findChild<QLabel *>(u"history.record.no_text"_s);
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->text(), u"لم يُتعرف على أي نص."_s);
 }
 
 // After Page Down on the list's own stop, Tab goes to the first row in view and shows it whole.

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -212,6 +213,41 @@ TEST_F(SettingsKeyboardDesktopTest, AFocusedLanguageIsAlwaysInView)
         EXPECT_TRUE(liesInVisiblePart(*focused));
     }
     picker->close();
+}
+
+// After the wheel scrolled the list away from the focused language, Space first brings it back
+// into view and chooses nothing; only a language the user sees is chosen.
+TEST_F(SettingsKeyboardDesktopTest, SpaceChoosesOnlyALanguageTheUserSees)
+{
+    InterfaceLanguagePicker *picker = openLanguagePicker();
+    ASSERT_NE(picker, nullptr);
+    auto *list = picker->findChild<QScrollArea *>();
+    QList<InterfaceLanguage> chosen;
+    QObject::connect(picker, &InterfaceLanguagePicker::languageChosen, picker,
+        [&chosen](InterfaceLanguage language) { chosen.append(language); });
+    pressKey(*picker, Qt::Key_Backtab, Qt::ShiftModifier);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_EQ(focused->objectName(), u"settings.interface-language.cy"_s);
+
+    // The wheel turned up until the list shows its first rows.
+    const QPoint middle = list->viewport()->rect().center();
+    for (int turn = 0; turn < 100 && list->verticalScrollBar()->value() > 0; ++turn) {
+        QWheelEvent wheel(middle, list->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, 120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+        processPendingEvents();
+    }
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    ASSERT_FALSE(liesInVisiblePart(*focused));
+
+    pressKey(*picker, Qt::Key_Space);
+    EXPECT_EQ(chosen, QList<InterfaceLanguage>());
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    EXPECT_TRUE(liesInVisiblePart(*focused));
+
+    pressKey(*picker, Qt::Key_Space);
+    EXPECT_EQ(chosen, QList<InterfaceLanguage> {InterfaceLanguage::welsh});
 }
 
 } // namespace

@@ -15,7 +15,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +123,8 @@ TEST_F(TranslationViewDesktopTest, TheShortcutCardFollowsTheTranslationShortcuts
 {
     showView();
     ASSERT_TRUE(model->removeShortcut(ShortcutAction::translation, 0));
+    // Key caps shown before are dropped on the next turn.
+    processPendingEvents();
     EXPECT_TRUE(shows(u"translation.shortcut-unassigned"_s));
     EXPECT_TRUE(view->findChildren<QWidget *>(u"shortcut.key-caps"_s).isEmpty());
     ASSERT_TRUE(model->updateShortcut(
@@ -127,6 +132,7 @@ TEST_F(TranslationViewDesktopTest, TheShortcutCardFollowsTheTranslationShortcuts
     ASSERT_TRUE(model->updateShortcut(
         {quint16(2), ShortcutModifiers::control | ShortcutModifiers::option, u"D"_s},
         ShortcutAction::translation, {}));
+    processPendingEvents();
     EXPECT_FALSE(shows(u"translation.shortcut-unassigned"_s));
     EXPECT_EQ(view->findChildren<QWidget *>(u"shortcut.key-caps"_s).size(), 2);
 }
@@ -283,6 +289,45 @@ TEST_F(TranslationViewDesktopTest, TheKeyboardGoesFromTheSearchToTheMatchingLang
     QTest::keyClick(french, Qt::Key_Space);
     processPendingEvents();
     EXPECT_EQ(model->preferences().translationTargetLanguage, TranslationTargetLanguage::french);
+}
+
+// After the wheel scrolled the list away from the focused language, Space first brings it back
+// into view and chooses nothing; only a language the user sees is chosen.
+TEST_F(TranslationViewDesktopTest, SpaceChoosesOnlyALanguageTheUserSees)
+{
+    showView();
+    ASSERT_TRUE(activateAndWait(*view));
+    TranslationLanguagePicker &picker = openPicker();
+    QTest::keyClick(&picker.searchField(), Qt::Key_Tab);
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    const QString first = u"translation.language."_s + listedCodes().value(0);
+    ASSERT_EQ(focused->objectName(), first);
+
+    // The wheel turned down until the list shows its last rows.
+    auto *list = picker.findChild<QScrollArea *>();
+    ASSERT_NE(list, nullptr);
+    const QPoint middle = list->viewport()->rect().center();
+    QScrollBar *bar = list->verticalScrollBar();
+    for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
+        QWheelEvent wheel(middle, list->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(list->viewport(), &wheel);
+        processPendingEvents();
+    }
+    ASSERT_EQ(bar->value(), bar->maximum());
+    ASSERT_FALSE(liesInVisiblePart(*focused));
+
+    QTest::keyClick(focused, Qt::Key_Space);
+    processPendingEvents();
+    EXPECT_EQ(model->preferences().translationTargetLanguage, TranslationTargetLanguage::german);
+    ASSERT_TRUE(view->languagePicker());
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    EXPECT_TRUE(liesInVisiblePart(*focused));
+
+    QTest::keyClick(focused, Qt::Key_Space);
+    processPendingEvents();
+    EXPECT_EQ(rawValue(model->preferences().translationTargetLanguage), first.mid(21));
 }
 
 TEST_F(TranslationViewDesktopTest, InArabicTheNativeNamesOfRightToLeftScriptsKeepToTheTrailingSide)

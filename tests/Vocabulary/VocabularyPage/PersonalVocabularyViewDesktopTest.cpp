@@ -1,5 +1,6 @@
 #include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
 
+#include "Fakes/AccessibilityTreeReader.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeContacts.h"
 #include "Fakes/FakePrivacySettingsOpener.h"
@@ -820,6 +821,21 @@ TEST_F(PersonalVocabularyViewDesktopTest, ALanguageChangeTranslatesTheOpenImport
                 L10n::format(u"vocabulary.delete.accessibility", {term}));
         }
     }
+}
+
+// A screen reader in another process presses Tab through sixty terms and reads the whole page
+// after each press, while the rows are made and the page scrolls under it: the program survives
+// and the focus is on a row's button.
+TEST_F(PersonalVocabularyViewDesktopTest, AScreenReaderReadingThePageWhileTabWalksTheTerms)
+{
+    showWith(numbered(u"Term"_s, 60));
+    ASSERT_TRUE(activateAndWait(*view));
+    processPendingEvents();
+    list().row(0)->editButton()->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(tabWithAScreenReaderReading(30));
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(qobject_cast<QPushButton *>(focused)) << focused->objectName().toStdString();
 }
 
 // A screen reader found one list item per term and nothing to press: the rows were painted, with
