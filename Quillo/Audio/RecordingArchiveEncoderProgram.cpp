@@ -32,7 +32,8 @@ class EncoderStopSignal
 {
 public:
     explicit EncoderStopSignal(std::stop_token stop)
-        : descriptor(::eventfd(0, EFD_CLOEXEC)), onStop(std::in_place, std::move(stop), Notify {descriptor})
+        : descriptor(::eventfd(0, EFD_CLOEXEC))
+        , onStop(std::in_place, std::move(stop), Notify {descriptor})
     { }
     ~EncoderStopSignal()
     {
@@ -65,6 +66,7 @@ private:
 enum class EncoderWait {
     // The socket is ready for what was asked, or closed: the next call on it tells which.
     ready,
+    // The stop came, or the wait itself failed.
     stopped,
     timedOut,
 };
@@ -81,10 +83,11 @@ EncoderWait waitForProgram(
     };
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        const int count = ::poll(watched.data(), watched.size(), int(std::max<qint64>(left.count(), 0)));
+        const int count
+            = ::poll(watched.data(), watched.size(), int(std::max<qint64>(left.count(), 0)));
         if (count < 0 && errno == EINTR)
             continue;
-        if (watched[1].revents != 0)
+        if (count < 0 || watched[1].revents != 0)
             return EncoderWait::stopped;
         if (count == 0)
             return EncoderWait::timedOut;
@@ -130,8 +133,8 @@ std::optional<char> receiveAnswer(int socket, const EncoderStopSignal &stop,
 class EncoderProcess final : public RecordingArchiveEncoding
 {
 public:
-    EncoderProcess(pid_t process, int socket, std::stop_token stop,
-        std::chrono::milliseconds responseLimit)
+    EncoderProcess(
+        pid_t process, int socket, std::stop_token stop, std::chrono::milliseconds responseLimit)
         : process(process), socket(socket), stopped(std::move(stop)), responseLimit(responseLimit)
     { }
     ~EncoderProcess() override
@@ -165,8 +168,8 @@ public:
                 logUnresponsive(u"pcm", responseLimit);
                 return false;
             }
-            const ssize_t count = ::send(socket, pcm.data() + sent, size_t(pcm.size() - sent),
-                MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t count = ::send(
+                socket, pcm.data() + sent, size_t(pcm.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (count < 0)

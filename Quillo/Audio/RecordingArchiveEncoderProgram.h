@@ -24,8 +24,8 @@ public:
     static constexpr std::chrono::milliseconds defaultResponseLimit {std::chrono::seconds(10)};
 
     // Tries the paths in order; the first that starts is the program.
-    explicit RecordingArchiveEncoderProgram(QStringList candidatePaths,
-        std::chrono::milliseconds responseLimit = defaultResponseLimit);
+    explicit RecordingArchiveEncoderProgram(
+        QStringList candidatePaths, std::chrono::milliseconds responseLimit = defaultResponseLimit);
 
     // The installed program: next to the executable (the build tree), else in the installation's
     // library folder "lib/quillo".

@@ -266,10 +266,10 @@ private:
     void recordSpeechFailure(const QUuid &sessionID);
     // The history entry of a session, written once its recording's file is complete (at once when
     // it is); `text` is the entry's text and source text of a failed one. The delivered one says
-    // how its save went, `persisted` while it waits for the file.
+    // how its save went; none while it waits for the file, and historySaveSettled tells it then.
     std::optional<HistorySaveResult> saveDeliveredEntry(
-        const DictationHistoryRecorder::Session &session,
-        const QString &sourceText, const TextProcessingResult &result);
+        const DictationHistoryRecorder::Session &session, const QString &sourceText,
+        const TextProcessingResult &result);
     void saveFailedEntry(
         DictationHistoryRecorder::Session session, const QString &text, HistorySafeError safeError);
     // Deletes the session's recording once its file is complete.

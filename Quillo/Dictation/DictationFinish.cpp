@@ -197,13 +197,12 @@ QCoro::Task<> DictationController::processAndDeliver(
     const DictationSessionCoordinator::HistorySave saveToHistory
         = [controller, stopToken, session = context.session, spoken](const QUuid &,
               const TextProcessingResult &delivered,
-              const std::optional<QString> &applicationName) mutable
-        -> std::optional<HistorySaveResult> {
+              const std::optional<QString> &applicationName) mutable {
               if (!controller)
-                  return HistorySaveResult::ignored;
+                  return std::optional(HistorySaveResult::ignored);
               if (stopToken.stop_requested()) {
                   controller->discardRecording(session.id);
-                  return HistorySaveResult::ignored;
+                  return std::optional(HistorySaveResult::ignored);
               }
               session.applicationName = applicationName;
               return controller->saveDeliveredEntry(session, spoken, delivered);
@@ -345,9 +344,8 @@ std::optional<HistorySaveResult> DictationController::saveDeliveredEntry(
     return historyRecorder.saveDelivered(
         session, sourceText, result,
         [this, &session](auto use) { endedRecordings.whenComplete(session.id, std::move(use)); },
-        [this, sessionID = session.id](HistorySaveResult saved) {
-            Q_EMIT historySaveSettled(sessionID, saved);
-        });
+        [this, sessionID = session.id](
+            HistorySaveResult saved) { Q_EMIT historySaveSettled(sessionID, saved); });
 }
 
 void DictationController::saveFailedEntry(

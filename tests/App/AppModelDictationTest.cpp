@@ -810,7 +810,8 @@ TEST_F(AppModelDictationTest, ACopiedResultLearnsWhatBecameOfAnEntrySavedAfterIt
     std::vector<std::pair<QUuid, HistorySaveResult>> settled;
     QObject::connect(model.get(), &AppModel::historySaveSettled, model.get(),
         [&](const QUuid &id, HistorySaveResult saved) { settled.emplace_back(id, saved); });
-    for (const HistorySaveResult saved : {HistorySaveResult::persisted, HistorySaveResult::failed}) {
+    for (const HistorySaveResult saved :
+        {HistorySaveResult::persisted, HistorySaveResult::failed}) {
         SCOPED_TRACE(int(saved));
         copied.clear();
         settled.clear();
@@ -955,9 +956,8 @@ TEST_F(AppModelDictationTest, AHungEncoderProgramCostsTheEntryOnlyItsAudio)
         const StandInEncoderProgram standIn(folder.path(),
             StandInEncoderProgram::Behaviour::readyThenStops,
             quitsWhileHung ? std::chrono::milliseconds(std::chrono::hours(1)) : 300ms);
-        archiveFactory = [&] {
-            return std::make_shared<RecordingArchive>(folder.path(), &standIn.encoder());
-        };
+        archiveFactory
+            = [&] { return std::make_shared<RecordingArchive>(folder.path(), &standIn.encoder()); };
         model.reset();
         dictation.reset();
         model = makeModel();

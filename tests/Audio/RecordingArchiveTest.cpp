@@ -572,7 +572,8 @@ TEST_F(RecordingArchiveTest, AnEncoderProgramThatHangsOrFailsCostsOnlyTheAudio)
              Behaviour::readyThenStops, Behaviour::failsAtOnce, Behaviour::readyThenFails}) {
         SCOPED_TRACE(int(behaviour));
         const QTemporaryDir folder;
-        const StandInEncoderProgram standIn(folder.path(), behaviour, std::chrono::milliseconds(300));
+        const StandInEncoderProgram standIn(
+            folder.path(), behaviour, std::chrono::milliseconds(300));
         RecordingArchive archive(folder.path(), &standIn.encoder());
         appendInChunks(archive, tone(bytesPerSecond));
         archive.setEnabled(true);
@@ -600,15 +601,15 @@ TEST_F(RecordingArchiveTest, AHungEncoderProgramHoldsNeitherADropNorTheQuit)
     enum class Ending { disable, settle, destruction };
     for (const Behaviour behaviour : {Behaviour::readyThenNeverReads, Behaviour::readyThenStops}) {
         for (const Ending ending : {Ending::disable, Ending::settle, Ending::destruction}) {
-            SCOPED_TRACE(testing::Message()
-                << "behaviour " << int(behaviour) << ", ending " << int(ending));
+            SCOPED_TRACE(
+                testing::Message() << "behaviour " << int(behaviour) << ", ending " << int(ending));
             const QTemporaryDir folder;
             const StandInEncoderProgram standIn(folder.path(), behaviour, std::chrono::hours(1));
             auto archive = std::make_unique<RecordingArchive>(folder.path(), &standIn.encoder());
             archive->setEnabled(true);
             appendInChunks(*archive, tone(RecordingArchive::pendingLimit));
             ASSERT_TRUE(processEventsUntil([&] { return standIn.started().has_value(); }));
-            archive->finish(20000, [](std::optional<RecordingArchiveResult>) { });
+            archive->finish(20000, [](std::optional<RecordingArchiveResult>) {});
 
             std::atomic<bool> ended {false};
             std::optional<RecordingArchiveResult> settled;
@@ -630,8 +631,8 @@ TEST_F(RecordingArchiveTest, AHungEncoderProgramHoldsNeitherADropNorTheQuit)
             EXPECT_FALSE(settled.has_value());
             EXPECT_TRUE(processEventsUntil([&] { return standIn.isGone(); }));
             EXPECT_TRUE(QDir(folder.path() + u"/Quillo-RecordingArchive"_s)
-                    .entryList(QDir::Files)
-                    .isEmpty());
+                            .entryList(QDir::Files)
+                            .isEmpty());
         }
     }
 }
@@ -641,18 +642,20 @@ TEST_F(RecordingArchiveTest, AHungEncoderProgramHoldsNeitherADropNorTheQuit)
 TEST_F(RecordingArchiveTest, ALaunchRemovesTheRecordingsAnEarlierRunLeftBehind)
 {
     ASSERT_TRUE(QDir(base.path()).mkdir(u"Quillo-RecordingArchive"_s));
-    ASSERT_TRUE(QFile::setPermissions(archiveFolder(),
-        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QFile::setPermissions(
+        archiveFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const auto make = [this](const QString &name, std::chrono::seconds age, QByteArray bytes) {
         QFile file(archiveFolder() + u'/' + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
         file.close();
         const auto when = std::chrono::system_clock::now() - age;
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
-        const std::array<timespec, 2> times {timespec {seconds.count(), 0}, timespec {seconds.count(), 0}};
-        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(file.fileName()).constData(),
-                      times.data(), 0),
+        const auto seconds
+            = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
+        const std::array<timespec, 2> times {
+            timespec {seconds.count(), 0}, timespec {seconds.count(), 0}};
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, QFile::encodeName(file.fileName()).constData(), times.data(), 0),
             0);
     };
     make(u"0F1E2D3C-0000-4000-8000-000000000001.m4a"_s, std::chrono::hours(30), QByteArray());
