@@ -21,7 +21,7 @@ public:
     // How long the program may go without answering or taking the PCM it is sent: past it, the
     // program counts as hung (stopped, or waiting on something that never comes), is ended, and
     // its recording fails. Starting the program and loading its libraries fall within it.
-    static constexpr std::chrono::milliseconds defaultResponseLimit {std::chrono::seconds(10)};
+    static constexpr std::chrono::milliseconds defaultResponseLimit {std::chrono::seconds(20)};
 
     // Tries the paths in order; the first that starts is the program.
     explicit RecordingArchiveEncoderProgram(

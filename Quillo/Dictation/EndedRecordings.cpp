@@ -53,12 +53,12 @@ void EndedRecordings::settle(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::map<QUuid, Ended> settling;
-    std::erase_if(ended, [&settling](auto &entry) {
-        if (entry.second.waiting.empty())
-            return false;
-        settling.insert(std::move(entry));
-        return true;
-    });
+    for (auto entry = ended.begin(); entry != ended.end();) {
+        if (entry->second.waiting.empty())
+            ++entry;
+        else
+            settling.insert(ended.extract(entry++));
+    }
     for (auto &[sessionID, recording] : settling) {
         std::optional<RecordingArchiveResult> file = recording.archive
             ? recording.archive->settle(deadline)
