@@ -124,6 +124,8 @@ void AppModel::connectDictation()
     connect(&m_dictation, &DictationController::sessionStarted, this, &AppModel::dictationStarted);
     connect(&m_dictation, &DictationController::transcriptRequiresCopy, this,
         &AppModel::transcriptRequiresCopy);
+    connect(&m_dictation, &DictationController::historySaveSettled, this,
+        &AppModel::historySaveSettled);
     connect(&m_dictation, &DictationController::askConsentRequested, this,
         &AppModel::askConsentRequested);
     connect(&m_dictation, &DictationController::askResultVisibilityRequested, this,

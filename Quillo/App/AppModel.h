@@ -223,6 +223,8 @@ Q_SIGNALS:
     void voiceBarVisibilityRequested(bool visible);
     // A result that could not be inserted, for the copy panel.
     void transcriptRequiresCopy(const TranscriptResultPresentation &presentation);
+    // What became of a delivered session's history entry that was saved after the delivery.
+    void historySaveSettled(const QUuid &sessionID, HistorySaveResult saved);
     // A session reached connecting.
     void dictationStarted();
     // The settings should come forward, at `destination` when given.

@@ -8,12 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,6 +184,21 @@ void RecordingArchive::finish(qint64 durationMS, FinishedHandler finished)
     callOnMainThread([finished = std::move(finished)] { finished(std::nullopt); });
 }
 
+std::optional<RecordingArchiveResult> RecordingArchive::settle(
+    std::chrono::steady_clock::time_point deadline)
+{
+    {
+        std::unique_lock guard(lock);
+        whenFinished = {};
+        const bool ended = workerEnded.wait_until(
+            guard, deadline, [this] { return workerDone || !worker.joinable(); });
+        if (ended && current == State::finished && handedOut)
+            return std::exchange(handedOut, std::nullopt);
+    }
+    disable();
+    return std::nullopt;
+}
+
 void RecordingArchive::disable()
 {
     endWorker();
@@ -258,16 +276,20 @@ void RecordingArchive::encodeQueued(std::stop_token stop)
         // A `disable` tells a waiting finish itself; a destroyed archive tells nothing.
         if (!workerEnding)
             postFinished();
+        endWork();
         return;
     }
     for (;;) {
         queueChanged.wait(
             guard, [this] { return queuedBytes >= encodingBatch || finishing || workerEnding; });
-        if (workerEnding || current != State::enabled)
+        if (workerEnding || current != State::enabled) {
+            endWork();
             return;
+        }
         if (queue.empty()) {
             completeFile(guard);
             postFinished();
+            endWork();
             return;
         }
         const std::deque<QByteArray> batch = std::exchange(queue, {});
@@ -278,7 +300,10 @@ void RecordingArchive::encodeQueued(std::stop_token stop)
         guard.lock();
         if (!written) {
             fail();
-            postFinished();
+            // A `disable` or the destructor ends the writing itself and tells nothing.
+            if (!workerEnding)
+                postFinished();
+            endWork();
             return;
         }
     }
@@ -318,6 +343,12 @@ void RecordingArchive::endWorker()
     worker.request_stop();
     queueChanged.notify_one();
     worker.join();
+}
+
+void RecordingArchive::endWork()
+{
+    workerDone = true;
+    workerEnded.notify_all();
 }
 
 void RecordingArchive::postFinished()
@@ -374,8 +405,54 @@ std::optional<QString> RecordingArchive::releaseFile()
     return std::exchange(filePath, std::nullopt);
 }
 
+void RecordingArchive::removeLeftovers(const QString &temporaryFolder)
+{
+    // The clock the file system stamps files with: a file made after this has a later time.
+    timespec began {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &began);
+    const std::optional<QString> base
+        = temporaryFolder.isEmpty() ? userTemporaryFolder() : std::optional(temporaryFolder);
+    if (!base)
+        return;
+    const int parent
+        = ::open(QFile::encodeName(*base).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return;
+    // Only a folder that is this user's own and private, as the archive itself requires.
+    const int folder = PrivateFolder::open(parent, QFile::encodeName(archiveFolderName));
+    ::close(parent);
+    if (folder < 0)
+        return;
+    const int listed = ::dup(folder);
+    DIR *entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!entries) {
+        if (listed >= 0)
+            ::close(listed);
+        ::close(folder);
+        return;
+    }
+    const auto isBefore = [&began](const timespec &modified) {
+        return modified.tv_sec < began.tv_sec
+            || (modified.tv_sec == began.tv_sec && modified.tv_nsec < began.tv_nsec);
+    };
+    while (const dirent *entry = ::readdir(entries)) {
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(".m4a"))
+            continue;
+        struct stat status
+        { };
+        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
+            || !S_ISREG(status.st_mode) || !isBefore(status.st_mtim))
+            continue;
+        ::unlinkat(folder, entry->d_name, 0);
+    }
+    ::closedir(entries);
+    ::close(folder);
+}
+
 RecordingArchiveFactory makeRecordingArchiveFactory()
 {
+    QThreadPool::globalInstance()->start([] { RecordingArchive::removeLeftovers(); });
     return [] { return std::make_shared<RecordingArchive>(); };
 }
 

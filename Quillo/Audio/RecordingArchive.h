@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -25,11 +27,13 @@ class RecordingArchiveEncoding;
 // follow. Nothing reads the file before it is finished, so the worker wakes only once
 // `encodingBatch` bytes have gathered, not for every chunk: appending only queues.
 //
-// The worker starts the encoder program and waits until it is ready, however long that takes:
-// `finish` only marks the end of the recording, and the worker encodes what is queued, completes
-// and hashes the file once the program runs, then hands the file out on the main thread. So a
-// recording ended before its encoder was ready keeps all of its audio. `disable` and the
-// destructor never wait for the program's start: they end the program and drop the recording.
+// The worker starts the encoder program and waits until it is ready, within the program's
+// response limit: `finish` only marks the end of the recording, and the worker encodes what is
+// queued, completes and hashes the file once the program runs, then hands the file out on the
+// main thread. So a recording ended before its encoder was ready keeps all of its audio. A
+// program that stops answering or taking the audio for longer than its limit is ended and the
+// recording fails, handed out as none. `disable`, `settle` past its deadline and the destructor
+// never wait for the program: they stop the worker's wait, end the program and drop the recording.
 //
 // Threads: `lock` guards the state, the held audio, the queue and the finish. The worker owns the
 // file while it runs (from `setEnabled(true)` until it has completed the file, or `disable` or
@@ -64,9 +68,17 @@ public:
     // audio here.
     void setEnabled(bool enabled) override;
     void finish(qint64 durationMS, FinishedHandler finished) override;
+    std::optional<RecordingArchiveResult> settle(
+        std::chrono::steady_clock::time_point deadline) override;
     void disable() override;
 
     State state() const;
+
+    // Deletes the recording files left in the archive folder under `temporaryFolder` (empty for
+    // `userTemporaryFolder`) by an earlier run that ended before the history took them, such as
+    // the empty file of a run that was killed. Files made after this call began are kept: they
+    // belong to this run's recordings. Blocks on the disk: never on the interface thread.
+    static void removeLeftovers(const QString &temporaryFolder = {});
 
     // $XDG_RUNTIME_DIR; without it, a private folder with an unpredictable name in the system's
     // temporary folder, made on first use and kept for the process. None when it cannot be made
@@ -87,6 +99,8 @@ private:
     // With `lock` held: hands out the finished file (or none) on the main thread, when a finish
     // waits for it.
     void postFinished();
+    // On the worker, with `lock` held, as it returns.
+    void endWork();
     // On the main thread.
     void deliverFinished();
     // Runs `call` on the main thread unless the archive is destroyed first.
@@ -103,6 +117,9 @@ private:
 
     mutable std::mutex lock;
     std::condition_variable queueChanged;
+    // Signalled when the worker has ended its work (`workerDone`).
+    std::condition_variable workerEnded;
+    bool workerDone = false;
     std::deque<QByteArray> queue;
     qsizetype queuedBytes = 0;
     bool workerEnding = false;
@@ -125,7 +142,8 @@ private:
     std::optional<QString> filePath;
 };
 
-// Makes a new archive in the user's temporary folder for each recording.
+// Makes a new archive in the user's temporary folder for each recording. Made once at launch: it
+// first has the leftovers of earlier runs removed on a worker thread.
 RecordingArchiveFactory makeRecordingArchiveFactory();
 
 } // namespace Quillo

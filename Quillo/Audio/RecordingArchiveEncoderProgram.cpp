@@ -8,8 +8,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -24,25 +26,117 @@ constexpr int programFile = 3;
 constexpr char programReady = 'r';
 constexpr char programFinished = 'f';
 
-// One byte from the program; none once it has closed its side or failed.
-std::optional<char> receiveAnswer(int socket)
+// A descriptor that becomes readable once a stop is requested, so that a wait on the program can
+// watch for both. The callback is gone before the descriptor is closed.
+class EncoderStopSignal
 {
-    char answer = 0;
+public:
+    explicit EncoderStopSignal(std::stop_token stop)
+        : descriptor(::eventfd(0, EFD_CLOEXEC))
+        , onStop(std::in_place, std::move(stop), Notify {descriptor})
+    { }
+    ~EncoderStopSignal()
+    {
+        onStop.reset();
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    EncoderStopSignal(const EncoderStopSignal &) = delete;
+    EncoderStopSignal &operator=(const EncoderStopSignal &) = delete;
+
+    bool isValid() const { return descriptor >= 0; }
+    int fileDescriptor() const { return descriptor; }
+
+private:
+    struct Notify
+    {
+        int descriptor;
+        void operator()() const
+        {
+            if (descriptor >= 0)
+                (void)::eventfd_write(descriptor, 1);
+        }
+    };
+
+    const int descriptor;
+    std::optional<std::stop_callback<Notify>> onStop;
+};
+
+// How a wait on the program ended.
+enum class EncoderWait {
+    // The socket is ready for what was asked, or closed: the next call on it tells which.
+    ready,
+    // The stop came, or the wait itself failed.
+    stopped,
+    timedOut,
+};
+
+// Waits until `socket` is ready for `events`, the stop comes, or `limit` has passed.
+EncoderWait waitForProgram(
+    int socket, short events, const EncoderStopSignal &stop, std::chrono::milliseconds limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + limit;
+    std::array<pollfd, 2> watched {
+        pollfd {socket, events, 0},
+        pollfd {stop.fileDescriptor(), POLLIN, 0},
+    };
     for (;;) {
-        const ssize_t count = ::recv(socket, &answer, 1, 0);
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const int count
+            = ::poll(watched.data(), watched.size(), int(std::max<qint64>(left.count(), 0)));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 || watched[1].revents != 0)
+            return EncoderWait::stopped;
+        if (count == 0)
+            return EncoderWait::timedOut;
+        return EncoderWait::ready;
+    }
+}
+
+void logUnresponsive(QStringView waitingFor, std::chrono::milliseconds limit)
+{
+    Log::error(LogCategory::performance,
+        LogLine(u"recording_archive_encoder_unresponsive")
+            .field(u"waiting_for", waitingFor)
+            .field(u"limit_ms", qint64(limit.count())));
+}
+
+// One byte from the program within `limit`; none once it has closed its side, failed, not
+// answered in time or been stopped.
+std::optional<char> receiveAnswer(int socket, const EncoderStopSignal &stop,
+    std::chrono::milliseconds limit, QStringView waitingFor)
+{
+    for (;;) {
+        switch (waitForProgram(socket, POLLIN, stop, limit)) {
+        case EncoderWait::ready:
+            break;
+        case EncoderWait::stopped:
+            return std::nullopt;
+        case EncoderWait::timedOut:
+            logUnresponsive(waitingFor, limit);
+            return std::nullopt;
+        }
+        char answer = 0;
+        const ssize_t count = ::recv(socket, &answer, 1, MSG_DONTWAIT);
         if (count == 1)
             return answer;
-        if (count < 0 && errno == EINTR)
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         return std::nullopt;
     }
 }
 
-// The running encoder program of one file: the PCM goes to its socket.
+// The running encoder program of one file: the PCM goes to its socket. Every wait on the program
+// ends at the response limit or at the stop; the program is killed when the encoding ends.
 class EncoderProcess final : public RecordingArchiveEncoding
 {
 public:
-    EncoderProcess(pid_t process, int socket) : process(process), socket(socket) { }
+    EncoderProcess(
+        pid_t process, int socket, std::stop_token stop, std::chrono::milliseconds responseLimit)
+        : process(process), socket(socket), stopped(std::move(stop)), responseLimit(responseLimit)
+    { }
     ~EncoderProcess() override
     {
         ::close(socket);
@@ -53,13 +147,30 @@ public:
     EncoderProcess(const EncoderProcess &) = delete;
     EncoderProcess &operator=(const EncoderProcess &) = delete;
 
+    // Waits for the program's ready answer.
+    bool awaitReady()
+    {
+        if (!stopped.isValid())
+            return false;
+        return receiveAnswer(socket, stopped, responseLimit, u"ready") == programReady;
+    }
+
     bool write(QByteArrayView pcm) override
     {
         qsizetype sent = 0;
         while (sent < pcm.size()) {
-            const ssize_t count
-                = ::send(socket, pcm.data() + sent, size_t(pcm.size() - sent), MSG_NOSIGNAL);
-            if (count < 0 && errno == EINTR)
+            switch (waitForProgram(socket, POLLOUT, stopped, responseLimit)) {
+            case EncoderWait::ready:
+                break;
+            case EncoderWait::stopped:
+                return false;
+            case EncoderWait::timedOut:
+                logUnresponsive(u"pcm", responseLimit);
+                return false;
+            }
+            const ssize_t count = ::send(
+                socket, pcm.data() + sent, size_t(pcm.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (count < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (count < 0)
                 return false;
@@ -68,13 +179,13 @@ public:
         return true;
     }
 
-    // The program encodes what is left once the PCM has ended, completes the file and exits.
+    // The program encodes what is left once the PCM has ended, completes the file, answers and
+    // exits; it is ended all the same, so that nothing waits on its exit.
     bool finish() override
     {
-        if (::shutdown(socket, SHUT_WR) != 0)
-            return false;
-        const bool completed = receiveAnswer(socket) == programFinished;
-        HelperProgram::end(process, !completed);
+        const bool completed = ::shutdown(socket, SHUT_WR) == 0
+            && receiveAnswer(socket, stopped, responseLimit, u"finish") == programFinished;
+        HelperProgram::end(process, true);
         running = false;
         return completed;
     }
@@ -82,13 +193,17 @@ public:
 private:
     const pid_t process;
     const int socket;
+    const EncoderStopSignal stopped;
+    const std::chrono::milliseconds responseLimit;
     bool running = true;
 };
 
 } // namespace
 
-RecordingArchiveEncoderProgram::RecordingArchiveEncoderProgram(QStringList candidatePaths)
+RecordingArchiveEncoderProgram::RecordingArchiveEncoderProgram(
+    QStringList candidatePaths, std::chrono::milliseconds responseLimit)
     : program(std::move(candidatePaths), u"recording_archive_encoder_missing"_s)
+    , responseLimit(responseLimit)
 { }
 
 const RecordingArchiveEncoderProgram &RecordingArchiveEncoderProgram::installed()
@@ -113,28 +228,12 @@ std::unique_ptr<RecordingArchiveEncoding> RecordingArchiveEncoderProgram::open(
         ::close(sockets[0]);
         return nullptr;
     }
-    auto encoder = std::make_unique<EncoderProcess>(process, sockets[0]);
-
-    // The program's answer, unless the stop comes first.
-    const int stopped = ::eventfd(0, EFD_CLOEXEC);
-    if (stopped < 0)
-        return nullptr;
-    std::array<pollfd, 2> watched {
-        pollfd {sockets[0], POLLIN, 0},
-        pollfd {stopped, POLLIN, 0},
-    };
-    {
-        const std::stop_callback onStop(stop, [stopped] { (void)::eventfd_write(stopped, 1); });
-        while (::poll(watched.data(), watched.size(), -1) < 0 && errno == EINTR) { }
-    }
-    const bool isStopped = watched[1].revents != 0;
-    ::close(stopped);
-    if (isStopped) {
-        Log::info(LogCategory::performance, LogLine(u"recording_archive_encoder_not_ready"));
+    auto encoder = std::make_unique<EncoderProcess>(process, sockets[0], stop, responseLimit);
+    if (!encoder->awaitReady()) {
+        if (stop.stop_requested())
+            Log::info(LogCategory::performance, LogLine(u"recording_archive_encoder_not_ready"));
         return nullptr;
     }
-    if (receiveAnswer(sockets[0]) != programReady)
-        return nullptr;
     return encoder;
 }
 

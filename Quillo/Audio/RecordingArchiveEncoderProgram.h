@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <stop_token>
 
@@ -17,8 +18,14 @@ namespace Quillo {
 class RecordingArchiveEncoderProgram
 {
 public:
+    // How long the program may go without answering or taking the PCM it is sent: past it, the
+    // program counts as hung (stopped, or waiting on something that never comes), is ended, and
+    // its recording fails. Starting the program and loading its libraries fall within it.
+    static constexpr std::chrono::milliseconds defaultResponseLimit {std::chrono::seconds(20)};
+
     // Tries the paths in order; the first that starts is the program.
-    explicit RecordingArchiveEncoderProgram(QStringList candidatePaths);
+    explicit RecordingArchiveEncoderProgram(
+        QStringList candidatePaths, std::chrono::milliseconds responseLimit = defaultResponseLimit);
 
     // The installed program: next to the executable (the build tree), else in the installation's
     // library folder "lib/quillo".
@@ -27,11 +34,15 @@ public:
     // Any thread. Starts the program on `fileDescriptor` (the file, opened for reading and
     // writing, stays the caller's) and waits until its encoder is set up. None when the program is
     // missing (an error line says where it was looked for and why it failed), when it cannot set
-    // up the encoder, or when `stop` is requested first: the program is then ended at once.
+    // up the encoder, when it does not answer within the response limit, or when `stop` is
+    // requested first: the program is then ended at once. Every later wait of the encoding on the
+    // program (its `write` and `finish`) has the same limit and ends, failed, once `stop` is
+    // requested.
     std::unique_ptr<RecordingArchiveEncoding> open(int fileDescriptor, std::stop_token stop) const;
 
 private:
     const HelperProgram program;
+    const std::chrono::milliseconds responseLimit;
 };
 
 } // namespace Quillo

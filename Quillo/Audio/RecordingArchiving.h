@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,6 +36,12 @@ public:
     // file not yet handed out). A `disable` before the file is complete drops it: `finished` then
     // runs with none.
     virtual void finish(qint64 durationMS, FinishedHandler finished) = 0;
+    // At quit, after `finish`, on the calling thread: the completed file, waiting for it until
+    // `deadline` at most; past it the encoding is ended, its file deleted, and none given. The
+    // handler given to `finish` never runs afterwards.
+    virtual std::optional<RecordingArchiveResult> settle(
+        std::chrono::steady_clock::time_point deadline)
+        = 0;
     // Drops the held audio and the file handle and deletes the file; the archive becomes
     // disabled unless it was already finished (a finished file belongs to the history).
     virtual void disable() = 0;

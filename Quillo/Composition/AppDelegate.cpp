@@ -237,6 +237,8 @@ void AppDelegate::installPanels()
         [this] { showSettings(SettingsDestination::openAI); });
     QObject::connect(m_model.get(), &AppModel::transcriptRequiresCopy, resultPanel,
         &TranscriptResultWindowController::showResultPanel);
+    QObject::connect(m_model.get(), &AppModel::historySaveSettled, resultPanel,
+        &TranscriptResultWindowController::settleHistorySave);
     QObject::connect(m_model.get(), &AppModel::dictationStarted, resultPanel,
         &TranscriptResultWindowController::hideResultPanel);
     // A result waiting to be copied makes way for the next dictation.

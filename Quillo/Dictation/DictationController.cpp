@@ -39,7 +39,10 @@ DictationController::DictationController(
         &pipeline, &RecordingPipeline::startupChanged, this, &DictationController::reportActivity);
 }
 
-DictationController::~DictationController() = default;
+DictationController::~DictationController()
+{
+    endedRecordings.settle(quitRecordingLimit);
+}
 
 bool DictationController::ignoresShortcutEvent(ShortcutAction action) const
 {
@@ -365,6 +368,7 @@ void DictationController::terminate()
     clearSession();
     m_state.setTranscript({});
     closeSessionClient();
+    endedRecordings.settle(quitRecordingLimit);
 }
 
 bool DictationController::hasRunningTasks() const

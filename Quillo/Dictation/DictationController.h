@@ -154,7 +154,12 @@ public:
     void relocalizeFailure();
     // Forgets the press being held, so that its release finishes nothing.
     void forgetHeldPress();
-    // Cancels every task and stops everything; final.
+    // How long a quit waits, for all of them together, for the recordings whose history entries
+    // are waiting for their files; past it the entries are saved without their audio.
+    static constexpr std::chrono::milliseconds quitRecordingLimit {2000};
+
+    // Cancels every task and stops everything, and saves the history entries still waiting for
+    // their recordings; final.
     void terminate();
 
     bool hasRunningTasks() const;
@@ -196,6 +201,9 @@ Q_SIGNALS:
     void sessionStarted();
     // A result that could not be inserted, for the copy panel.
     void transcriptRequiresCopy(const TranscriptResultPresentation &presentation);
+    // The history entry of the session `sessionID`, delivered while it waited for its
+    // recording's file, is saved: what became of it.
+    void historySaveSettled(const QUuid &sessionID, HistorySaveResult saved);
     // An Ask session needs the data-use consent first: the consent alert should come up.
     void askConsentRequested();
     // The Ask result panel should come up (its session has an outcome) or go away.
@@ -273,9 +281,10 @@ private:
     void recordSpeechFailure(const QUuid &sessionID);
     // The history entry of a session, written once its recording's file is complete (at once when
     // it is); `text` is the entry's text and source text of a failed one. The delivered one says
-    // how its save went, `persisted` while it waits for the file.
-    HistorySaveResult saveDeliveredEntry(const DictationHistoryRecorder::Session &session,
-        const QString &sourceText, const TextProcessingResult &result);
+    // how its save went; none while it waits for the file, and historySaveSettled tells it then.
+    std::optional<HistorySaveResult> saveDeliveredEntry(
+        const DictationHistoryRecorder::Session &session, const QString &sourceText,
+        const TextProcessingResult &result);
     void saveFailedEntry(
         DictationHistoryRecorder::Session session, const QString &text, HistorySafeError safeError);
     // Deletes the session's recording once its file is complete.
@@ -323,8 +332,8 @@ private:
     Conditions conditions;
     Services services;
     DictationHistoryRecorder historyRecorder;
-    // The recordings of finished sessions while their files are completed; dropped with the
-    // controller at quit.
+    // The recordings of finished sessions while their files are completed. At quit the entries
+    // waiting for them are saved, with the files completed within `quitRecordingLimit`.
     EndedRecordings endedRecordings;
     TextProcessingPipeline textPipeline;
     Clock &clock;

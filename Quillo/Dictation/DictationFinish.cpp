@@ -199,10 +199,10 @@ QCoro::Task<> DictationController::processAndDeliver(
               const TextProcessingResult &delivered,
               const std::optional<QString> &applicationName) mutable {
               if (!controller)
-                  return HistorySaveResult::ignored;
+                  return std::optional(HistorySaveResult::ignored);
               if (stopToken.stop_requested()) {
                   controller->discardRecording(session.id);
-                  return HistorySaveResult::ignored;
+                  return std::optional(HistorySaveResult::ignored);
               }
               session.applicationName = applicationName;
               return controller->saveDeliveredEntry(session, spoken, delivered);
@@ -335,14 +335,17 @@ void DictationController::recordSpeechFailure(const QUuid &sessionID)
     saveFailedEntry(session, {}, HistorySafeError::speechUnavailable);
 }
 
-HistorySaveResult DictationController::saveDeliveredEntry(
+std::optional<HistorySaveResult> DictationController::saveDeliveredEntry(
     const DictationHistoryRecorder::Session &session, const QString &sourceText,
     const TextProcessingResult &result)
 {
     // The result is not held back for the recording: an entry that takes it is saved as soon as
-    // the file is complete.
-    return historyRecorder.saveDelivered(session, sourceText, result,
-        [this, &session](auto use) { endedRecordings.whenComplete(session.id, std::move(use)); });
+    // the file is complete, and what became of it is told then.
+    return historyRecorder.saveDelivered(
+        session, sourceText, result,
+        [this, &session](auto use) { endedRecordings.whenComplete(session.id, std::move(use)); },
+        [this, sessionID = session.id](
+            HistorySaveResult saved) { Q_EMIT historySaveSettled(sessionID, saved); });
 }
 
 void DictationController::saveFailedEntry(

@@ -26,13 +26,14 @@ DictationHistoryRecorder::DictationHistoryRecorder(std::shared_ptr<DictationHist
 HistorySaveResult DictationHistoryRecorder::saveDelivered(
     const Session &session, const QString &sourceText, const TextProcessingResult &result)
 {
-    return saveDelivered(
-        session, sourceText, result, [&session](const auto &use) { use(session.archive); });
+    // The recording is at hand: the entry is saved before this returns.
+    return *saveDelivered(
+        session, sourceText, result, [&session](const auto &use) { use(session.archive); }, {});
 }
 
-HistorySaveResult DictationHistoryRecorder::saveDelivered(const Session &session,
+std::optional<HistorySaveResult> DictationHistoryRecorder::saveDelivered(const Session &session,
     const QString &sourceText, const TextProcessingResult &result,
-    const RecordingUse &withRecording)
+    const RecordingUse &withRecording, std::function<void(HistorySaveResult)> settled)
 {
     const auto discardRecording = [&] {
         withRecording(
@@ -60,17 +61,26 @@ HistorySaveResult DictationHistoryRecorder::saveDelivered(const Session &session
         discardRecording();
         return HistorySaveResult::ignored;
     }
-    auto saved = std::make_shared<std::optional<HistorySaveResult>>();
+    // What became of the entry, and whether this call has returned without it.
+    struct Outcome
+    {
+        std::optional<HistorySaveResult> saved;
+        bool told = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
     withRecording(
-        [this, saved,
+        [this, outcome, settled = std::move(settled),
             draft = CloudHistoryRecordDraft {session.id, text, sourceText, session.applicationName,
                 result.metadata, session.configuration, false, std::nullopt, std::nullopt}](
             const std::optional<RecordingArchiveResult> &recording) mutable {
             draft.safeError = safeErrorFor(recording, std::nullopt);
             draft.archive = recording;
-            *saved = history->saveCloudRecord(draft);
+            outcome->saved = history->saveCloudRecord(draft);
+            if (outcome->told && settled)
+                settled(*outcome->saved);
         });
-    return saved->value_or(HistorySaveResult::persisted);
+    outcome->told = true;
+    return outcome->saved;
 }
 
 void DictationHistoryRecorder::saveFailed(const Session &session, const QString &text,

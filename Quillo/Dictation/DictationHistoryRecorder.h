@@ -45,10 +45,11 @@ public:
     HistorySaveResult saveDelivered(
         const Session &session, const QString &sourceText, const TextProcessingResult &result);
     // The same with a recording that `withRecording` gives: everything but the entry kept with
-    // the account is decided at once, and that entry is saved when the recording comes. Until
-    // then its save counts as `persisted` (a failure of it is shown by the history store).
-    HistorySaveResult saveDelivered(const Session &session, const QString &sourceText,
-        const TextProcessingResult &result, const RecordingUse &withRecording);
+    // the account is decided at once, and that entry is saved when the recording comes. None
+    // while it waits: `settled` then gets what became of the entry once it is saved.
+    std::optional<HistorySaveResult> saveDelivered(const Session &session,
+        const QString &sourceText, const TextProcessingResult &result,
+        const RecordingUse &withRecording, std::function<void(HistorySaveResult)> settled);
     // Writes the failed entry of a session whose speech or processing failed, when the history
     // keeps it with the account; `safeError` becomes audioUnavailable without a recording.
     void saveFailed(const Session &session, const QString &text, const QString &sourceText,

@@ -72,7 +72,8 @@ QCoro::Task<DictationSessionCoordinator::DeliveryResult> DictationSessionCoordin
         co_return Cancellation {};
     if (!insertable || !insertionStep) {
         const auto saved = historySave(sessionID, result, applicationName);
-        co_return DictationDeliveryOutcome::copy({std::move(result), saved, std::nullopt});
+        co_return DictationDeliveryOutcome::copy(
+            {std::move(result), saved, std::nullopt, sessionID});
     }
 
     const auto failure = co_await insertionStep(result.text, token);
@@ -86,7 +87,7 @@ QCoro::Task<DictationSessionCoordinator::DeliveryResult> DictationSessionCoordin
         co_return Cancellation {};
     const auto saved = historySave(sessionID, result, applicationName);
     co_return DictationDeliveryOutcome::copy(
-        {std::move(result), saved, std::get<QString>(*failure)});
+        {std::move(result), saved, std::get<QString>(*failure), sessionID});
 }
 
 } // namespace Quillo

@@ -44,8 +44,9 @@ public:
     // cancellation or with the localized description of the insertion error.
     using InsertionStep = std::function<QCoro::Task<std::optional<Failure<QString>>>(
         QString text, std::stop_token token)>;
-    // Saves the delivered result to the history; never fails.
-    using HistorySave = std::function<HistorySaveResult(const QUuid &sessionID,
+    // Saves the delivered result to the history; never fails. None while the entry waits for its
+    // recording: its outcome comes later.
+    using HistorySave = std::function<std::optional<HistorySaveResult>(const QUuid &sessionID,
         const TextProcessingResult &result, const std::optional<QString> &applicationName)>;
     // A cancellation means the session is no longer the caller's; never shown to the user.
     using DeliveryResult = Result<DictationDeliveryOutcome, Failure<CloudTextProcessingError>>;

@@ -49,6 +49,25 @@ void EndedRecordings::whenComplete(const QUuid &sessionID, Use use)
     ended[sessionID].waiting.push_back(std::move(use));
 }
 
+void EndedRecordings::settle(std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::map<QUuid, Ended> settling;
+    for (auto entry = ended.begin(); entry != ended.end();) {
+        if (entry->second.waiting.empty())
+            ++entry;
+        else
+            settling.insert(ended.extract(entry++));
+    }
+    for (auto &[sessionID, recording] : settling) {
+        std::optional<RecordingArchiveResult> file = recording.archive
+            ? recording.archive->settle(deadline)
+            : std::optional<RecordingArchiveResult>();
+        for (const Use &use : recording.waiting)
+            use(std::exchange(file, std::nullopt));
+    }
+}
+
 void EndedRecordings::complete(
     const QUuid &sessionID, std::optional<RecordingArchiveResult> recording)
 {

@@ -4,6 +4,7 @@
 
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,6 +36,10 @@ public:
     // Runs `use` with the session's recording once its file is complete: at once when it is, or
     // when the session has none. The first use takes the file; any other is given none.
     void whenComplete(const QUuid &sessionID, Use use);
+    // At quit: runs every use still waiting, with its recording when the file completes within
+    // `limit` (for all of them together), else with none; a recording nothing waits for is left
+    // as it is. Waits on this thread for `limit` at most.
+    void settle(std::chrono::milliseconds limit);
 
 private:
     struct Ended

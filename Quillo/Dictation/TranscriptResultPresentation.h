@@ -4,6 +4,7 @@
 #include "TextProcessing/TextProcessingResult.h"
 
 #include <QString>
+#include <QUuid>
 
 #include <optional>
 
@@ -13,9 +14,13 @@ namespace Quillo {
 struct TranscriptResultPresentation
 {
     TextProcessingResult result;
-    HistorySaveResult historySaveResult = HistorySaveResult::ignored;
+    // None while the entry waits for its recording's file: what became of it is told later,
+    // under `sessionID`.
+    std::optional<HistorySaveResult> historySaveResult = HistorySaveResult::ignored;
     // Why the insertion failed, localized; absent when no insertion was attempted.
     std::optional<QString> deliveryFailureMessage;
+    // The session whose result this is.
+    QUuid sessionID;
 
     bool operator==(const TranscriptResultPresentation &) const = default;
 };

@@ -580,6 +580,11 @@ void HistoryStore::presentSyncError(CloudHistoryClientError error)
             : u"history.cloud.sync_failed"));
 }
 
+void HistoryStore::presentPlaybackError()
+{
+    showError(L10n::string(u"history.audio.play_failed"));
+}
+
 template<typename T>
 bool HistoryStore::continuesAfter(const TaskTarget<HistoryStore> &self,
     const CloudHistoryResult<T> &reply, const QuilloAccountSession &session, const QUuid &revision,
@@ -593,6 +598,9 @@ bool HistoryStore::continuesAfter(const TaskTarget<HistoryStore> &self,
         const auto error = std::get<CloudHistoryClientError>(reply.error());
         if (view == FailureView::localRecords)
             self->failSync(session, revision, error);
+        else if (view == FailureView::recording
+            && error == CloudHistoryClientError::invalidResponse)
+            self->presentPlaybackError();
         else
             self->presentSyncError(error);
         return false;
@@ -883,7 +891,7 @@ void HistoryStore::togglePlayback(const TranscriptionRecord &record)
             // Read whole over the backend's own connections, so that the recording has the same
             // trust as every other request.
             auto audio = co_await client->fetchAudio(address.value(), sizeLimit, self.stopToken());
-            if (!continuesAfter(self, audio, session, revision)) {
+            if (!continuesAfter(self, audio, session, revision, FailureView::recording)) {
                 ended();
                 co_return;
             }
@@ -896,7 +904,7 @@ void HistoryStore::play(const QUuid &id, QByteArray audio)
 {
     player = collaborators.makePlayer ? collaborators.makePlayer() : nullptr;
     if (!player) {
-        presentSyncError(CloudHistoryClientError::invalidResponse);
+        presentPlaybackError();
         return;
     }
     setPlayingRecordID(id);
@@ -910,9 +918,8 @@ void HistoryStore::play(const QUuid &id, QByteArray audio)
                 if (!store || store->player.get() != started)
                     return;
                 store->stopPlayback();
-                // A recording the player cannot play is shown as a failed request.
                 if (end == AudioPlaybackEnd::failed)
-                    store->presentSyncError(CloudHistoryClientError::invalidResponse);
+                    store->presentPlaybackError();
             },
             Qt::QueuedConnection);
     });

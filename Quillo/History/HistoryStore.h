@@ -124,6 +124,8 @@ public:
     void refresh();
     bool isSessionCurrent(const QuilloAccountSession &session, const QUuid &revision) const;
     void presentSyncError(CloudHistoryClientError error);
+    // A recording that cannot be played: too large, not audio the player reads, or no player.
+    void presentPlaybackError();
     void updateRetention(HistoryRetention retention);
     void retryRecord(const Record &record);
     // Plays the entry's recording, downloaded whole first, in place of any other; stops it, or
@@ -174,6 +176,9 @@ private:
         message,
         // The sync's failure: the local view and the error text, for the current session only.
         localRecords,
+        // The read of a recording: one that cannot be had as audio (too large, not a reply)
+        // shows the playback error; a failed connection or a refusal, the error text.
+        recording,
     };
 
     // Whether a task goes on after awaiting a client call made for `session`: not once the store

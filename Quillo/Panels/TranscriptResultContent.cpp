@@ -51,7 +51,8 @@ TranscriptResultContent TranscriptResultContent::of(
     content.rightToLeft = translation && metadata.outcome == TextProcessingOutcome::success
         ? isRightToLeftLanguage(metadata.targetLanguage)
         : isRightToLeftText(result.text);
-    content.historyNotSaved = presentation.historySaveResult != HistorySaveResult::persisted;
+    content.historyNotSaved = presentation.historySaveResult
+        && *presentation.historySaveResult != HistorySaveResult::persisted;
     return content;
 }
 

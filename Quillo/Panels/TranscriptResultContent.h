@@ -32,7 +32,8 @@ struct TranscriptResultContent
     // Aligns the result text to the trailing edge: a successful translation into a
     // right-to-left language, otherwise a text whose first letter is right-to-left.
     bool rightToLeft = false;
-    // Every save result but persisted: the user learns the result is not in the history.
+    // Every save result but persisted: the user learns the result is not in the history. Not
+    // while the entry is still being saved.
     bool historyNotSaved = false;
 
     static TranscriptResultContent of(const TranscriptResultPresentation &presentation);

@@ -145,6 +145,7 @@ TranscriptResultView::TranscriptResultView(const TranscriptResultPresentation &p
     copyButton->setObjectName(u"transcript_result.copy"_s);
     copyAndCloseButton->setObjectName(u"transcript_result.copy_and_close"_s);
     closeButton->setObjectName(u"transcript_result.close"_s);
+    historyNotSaved->setObjectName(u"transcript_result.history_not_saved"_s);
     QSizePolicy keepsItsLine = copyFailed->sizePolicy();
     keepsItsLine.setRetainSizeWhenHidden(true);
     copyFailed->setSizePolicy(keepsItsLine);
@@ -190,6 +191,15 @@ void TranscriptResultView::copyResult(bool thenClose)
 {
     state.copyResult(thenClose, onCopy, onClose);
     showState();
+}
+
+bool TranscriptResultView::settleHistorySave(const QUuid &sessionID, HistorySaveResult saved)
+{
+    if (presentation.historySaveResult || presentation.sessionID != sessionID)
+        return false;
+    presentation.historySaveResult = saved;
+    relocalize();
+    return true;
 }
 
 void TranscriptResultView::requestClose()

@@ -34,6 +34,9 @@ public:
     const TranscriptResultContent &content() const { return shown; }
     void copyResult(bool thenClose);
     void requestClose();
+    // Shows what became of the history entry of the session `sessionID`, when this is that
+    // session's result and its entry was still being saved; whether it was.
+    bool settleHistorySave(const QUuid &sessionID, HistorySaveResult saved);
     // The height the card needs at its width.
     int fittingHeight() const { return heightForWidth(width); }
 

@@ -64,6 +64,15 @@ void TranscriptResultWindowController::showResultPanel(
     visibility.fadeIn(fadeInDuration);
 }
 
+void TranscriptResultWindowController::settleHistorySave(
+    const QUuid &sessionID, HistorySaveResult saved)
+{
+    if (!content || !content->settleHistorySave(sessionID, saved))
+        return;
+    resultPanel->setFixedSize(
+        TranscriptResultView::width, std::max(content->fittingHeight(), minimumHeight));
+}
+
 void TranscriptResultWindowController::hideResultPanel()
 {
     visibility.hide(fadeOutDuration, [this] { setContent(nullptr); });

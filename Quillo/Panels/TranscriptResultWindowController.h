@@ -37,6 +37,9 @@ public:
 
     void showResultPanel(const TranscriptResultPresentation &presentation);
     void hideResultPanel();
+    // What became of the history entry of the session `sessionID`: the shown result of that
+    // session, while its entry was still being saved, says so, and the panel grows to fit.
+    void settleHistorySave(const QUuid &sessionID, HistorySaveResult saved);
 
     qint64 visibilityGeneration() const { return visibility.generation(); }
     FloatingPanel &panel() const { return *resultPanel; }

@@ -7,6 +7,7 @@
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/FakeSpeechSessionAuthorizer.h"
 #include "Fakes/HeldEncoderProgram.h"
+#include "Fakes/StandInEncoderProgram.h"
 #include "Localization/L10n.h"
 
 #include <QCryptographicHash>
@@ -944,9 +945,47 @@ TEST_F(AppModelDictationTest, AnEntryWaitsForItsRecordingWhileTheResultGoesOut)
     }
 }
 
+// A result shown for copying while its entry waits for the recording does not claim the entry is
+// saved; what became of it is told once the save has run, failed too (signed out meanwhile).
+TEST_F(AppModelDictationTest, ACopiedResultLearnsWhatBecameOfAnEntrySavedAfterIt)
+{
+    historyStore->cloudBacked = true;
+    inserter->hasField = false;
+    std::vector<std::pair<QUuid, HistorySaveResult>> settled;
+    QObject::connect(model.get(), &AppModel::historySaveSettled, model.get(),
+        [&](const QUuid &id, HistorySaveResult saved) { settled.emplace_back(id, saved); });
+    for (const HistorySaveResult saved :
+        {HistorySaveResult::persisted, HistorySaveResult::failed}) {
+        SCOPED_TRACE(int(saved));
+        copied.clear();
+        settled.clear();
+        historyStore->cloudRecords.clear();
+        historyStore->cloudSaveResult = saved;
+        const QUuid id = driveSession(*model, DictationPhase::Kind::listening);
+        FakeRecordingArchive &archive = *archives.made.back();
+        archive.holdsFinish = true;
+        capture->deliver({QByteArray(640, 'a'), 0.5});
+        finishWith(u"hello"_s, std::nullopt, 2s);
+
+        ASSERT_EQ(copied.size(), 1u);
+        EXPECT_EQ(copied[0].sessionID, id);
+        EXPECT_EQ(copied[0].historySaveResult, std::nullopt);
+        EXPECT_TRUE(settled.empty());
+
+        archive.completeFinish();
+        ASSERT_TRUE(processEventsUntil([&] { return !settled.empty(); }));
+        EXPECT_EQ(settled, (std::vector {std::pair {id, saved}}));
+        ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
+        EXPECT_EQ(historyStore->cloudRecords[0].text, u"hello"_s);
+        clock.advance(3s);
+        processPendingEvents();
+    }
+}
+
 // The real archive, whose encoder program starts only when the test lets it: a dictation ended
 // before then is delivered at once, and its entry gets the whole recording once the program has
-// encoded it; quitting before then drops the recording and leaves no program running.
+// encoded it; quitting before then keeps the entry's text without the recording and leaves no
+// program running.
 class AppModelSlowEncoderTest : public AppModelDictationTest
 {
 protected:
@@ -1014,10 +1053,11 @@ TEST_F(AppModelSlowEncoderTest, TheEntryGetsTheWholeRecordingOnceTheEncoderHasIt
     }
 }
 
-TEST_F(AppModelSlowEncoderTest, QuittingDropsARecordingStillBeingEncoded)
+TEST_F(AppModelSlowEncoderTest, QuittingKeepsTheTextOfARecordingStillBeingEncoded)
 {
-    dictateWhileTheEncoderStarts();
+    const QUuid id = dictateWhileTheEncoderStarts();
     ASSERT_TRUE(program);
+    EXPECT_EQ(inserter->inserted, std::vector {u"hello"_s});
 
     // Opens the gate only if the quit hangs waiting for the program.
     std::atomic<bool> quit {false};
@@ -1039,7 +1079,75 @@ TEST_F(AppModelSlowEncoderTest, QuittingDropsARecordingStillBeingEncoded)
     processPendingEvents();
     EXPECT_TRUE(processEventsUntil([&] { return ::kill(*program, 0) != 0; }));
     EXPECT_TRUE(archivedFiles().isEmpty());
-    EXPECT_TRUE(historyStore->cloudRecords.empty());
+    ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
+    const CloudHistoryRecordDraft &entry = historyStore->cloudRecords[0];
+    EXPECT_EQ(entry.sessionID, id);
+    EXPECT_EQ(entry.text, u"hello"_s);
+    EXPECT_FALSE(entry.failed);
+    EXPECT_EQ(entry.archive, std::nullopt);
+    EXPECT_EQ(entry.safeError, HistorySafeError::audioUnavailable);
+}
+
+// An encoder program that stops taking the audio mid-recording costs the entry its audio only:
+// past the program's limit the entry is saved with its text and the program is ended; a quit
+// while such a program hangs, however long its limit, returns and saves the entry the same way.
+TEST_F(AppModelDictationTest, AHungEncoderProgramCostsTheEntryOnlyItsAudio)
+{
+    historyStore->cloudBacked = true;
+    for (const bool quitsWhileHung : {false, true}) {
+        SCOPED_TRACE(quitsWhileHung ? "quits while it hangs" : "stays");
+        const QTemporaryDir folder;
+        const StandInEncoderProgram standIn(folder.path(),
+            StandInEncoderProgram::Behaviour::readyThenStops,
+            quitsWhileHung ? std::chrono::milliseconds(std::chrono::hours(1)) : 300ms);
+        archiveFactory
+            = [&] { return std::make_shared<RecordingArchive>(folder.path(), &standIn.encoder()); };
+        model.reset();
+        dictation.reset();
+        model = makeModel();
+        historyStore->cloudRecords.clear();
+        inserter->inserted.clear();
+
+        const QUuid id = driveSession(*model, DictationPhase::Kind::listening);
+        // 20 s of audio: more than the program's socket holds.
+        for (int chunk = 0; chunk < 40; ++chunk)
+            capture->deliver({QByteArray(16000, '\0'), 0.5});
+        ASSERT_TRUE(processEventsUntil([&] { return standIn.started().has_value(); }));
+        finishWith(u"hello"_s, std::nullopt, 20s);
+        EXPECT_EQ(inserter->inserted, std::vector {u"hello"_s});
+
+        if (quitsWhileHung) {
+            std::atomic<bool> quit {false};
+            std::atomic<bool> waitedForTheEncoder {false};
+            std::thread safetyNet([&] {
+                const auto until = std::chrono::steady_clock::now() + hangLimit;
+                while (!quit && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(10ms);
+                if (!quit) {
+                    waitedForTheEncoder = true;
+                    ::kill(*standIn.started(), SIGKILL);
+                }
+            });
+            model.reset();
+            dictation.reset();
+            quit = true;
+            safetyNet.join();
+            EXPECT_FALSE(waitedForTheEncoder);
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return !historyStore->cloudRecords.empty(); }));
+        ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
+        const CloudHistoryRecordDraft &entry = historyStore->cloudRecords[0];
+        EXPECT_EQ(entry.sessionID, id);
+        EXPECT_EQ(entry.text, u"hello"_s);
+        EXPECT_EQ(entry.archive, std::nullopt);
+        EXPECT_EQ(entry.safeError, HistorySafeError::audioUnavailable);
+        EXPECT_TRUE(processEventsUntil([&] { return standIn.isGone(); }));
+        EXPECT_TRUE(
+            QDir(folder.path() + u"/Quillo-RecordingArchive"_s).entryList(QDir::Files).isEmpty());
+        // The next case makes its own model with its own program.
+        model.reset();
+        dictation.reset();
+    }
 }
 
 TEST_F(AppModelDictationTest, ANewerSessionOutlivesTheResetOfAnEarlierOne)

@@ -6,6 +6,7 @@
 #include "Fakes/FakeRecordingArchive.h"
 #include "Fakes/HeldEncoderProgram.h"
 #include "Fakes/ScopedEnvironment.h"
+#include "Fakes/StandInEncoderProgram.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -19,13 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -556,6 +560,114 @@ TEST_F(RecordingArchiveTest, ADropNeverWaitsForTheEncoderProgramToStart)
             QFile::remove(base.filePath(u"held-encoder.gate"_s));
         }
     }
+}
+
+// An encoder program that hangs (it never says it is ready, or stops taking the audio or
+// answering the finish) or fails costs the recording its audio and nothing else: past its limit
+// the program is ended, the finish is told there is no file, and no file is left behind.
+TEST_F(RecordingArchiveTest, AnEncoderProgramThatHangsOrFailsCostsOnlyTheAudio)
+{
+    using Behaviour = StandInEncoderProgram::Behaviour;
+    for (const Behaviour behaviour : {Behaviour::neverAnswers, Behaviour::readyThenNeverReads,
+             Behaviour::readyThenStops, Behaviour::failsAtOnce, Behaviour::readyThenFails}) {
+        SCOPED_TRACE(int(behaviour));
+        const QTemporaryDir folder;
+        const StandInEncoderProgram standIn(
+            folder.path(), behaviour, std::chrono::milliseconds(300));
+        RecordingArchive archive(folder.path(), &standIn.encoder());
+        appendInChunks(archive, tone(bytesPerSecond));
+        archive.setEnabled(true);
+        // More than a socket holds: a program that does not read blocks the sending.
+        appendInChunks(archive, tone(RecordingArchive::pendingLimit));
+        auto handedOut = std::make_shared<std::optional<std::optional<RecordingArchiveResult>>>();
+        archive.finish(21000, [handedOut](std::optional<RecordingArchiveResult> result) {
+            *handedOut = std::move(result);
+        });
+
+        ASSERT_TRUE(processEventsUntil([&] { return handedOut->has_value(); }));
+        EXPECT_FALSE(handedOut->value().has_value());
+        EXPECT_TRUE(processEventsUntil([&] { return standIn.isGone(); }));
+        EXPECT_TRUE(
+            QDir(folder.path() + u"/Quillo-RecordingArchive"_s).entryList(QDir::Files).isEmpty());
+    }
+}
+
+// However long the program's limit, a drop, a quit's settle past its deadline and the
+// destruction of an archive whose program hangs mid-recording return at once: the program is
+// ended, no file is left, and the settle gives no recording.
+TEST_F(RecordingArchiveTest, AHungEncoderProgramHoldsNeitherADropNorTheQuit)
+{
+    using Behaviour = StandInEncoderProgram::Behaviour;
+    enum class Ending { disable, settle, destruction };
+    for (const Behaviour behaviour : {Behaviour::readyThenNeverReads, Behaviour::readyThenStops}) {
+        for (const Ending ending : {Ending::disable, Ending::settle, Ending::destruction}) {
+            SCOPED_TRACE(
+                testing::Message() << "behaviour " << int(behaviour) << ", ending " << int(ending));
+            const QTemporaryDir folder;
+            const StandInEncoderProgram standIn(folder.path(), behaviour, std::chrono::hours(1));
+            auto archive = std::make_unique<RecordingArchive>(folder.path(), &standIn.encoder());
+            archive->setEnabled(true);
+            appendInChunks(*archive, tone(RecordingArchive::pendingLimit));
+            ASSERT_TRUE(processEventsUntil([&] { return standIn.started().has_value(); }));
+            archive->finish(20000, [](std::optional<RecordingArchiveResult>) {});
+
+            std::atomic<bool> ended {false};
+            std::optional<RecordingArchiveResult> settled;
+            std::thread quit([&] {
+                if (ending == Ending::disable)
+                    archive->disable();
+                else if (ending == Ending::settle)
+                    settled = archive->settle(std::chrono::steady_clock::now());
+                else
+                    archive.reset();
+                ended = true;
+            });
+            const bool returned = processEventsUntil([&] { return ended.load(); });
+            EXPECT_TRUE(returned) << "waited for the hung program";
+            // Frees a quit that waits for the program.
+            if (!returned)
+                ::kill(*standIn.started(), SIGKILL);
+            quit.join();
+            EXPECT_FALSE(settled.has_value());
+            EXPECT_TRUE(processEventsUntil([&] { return standIn.isGone(); }));
+            EXPECT_TRUE(QDir(folder.path() + u"/Quillo-RecordingArchive"_s)
+                            .entryList(QDir::Files)
+                            .isEmpty());
+        }
+    }
+}
+
+// The recordings an earlier run left in the folder (one killed while its file was empty) go at
+// launch; a file this run has made since, and anything that is not a recording, stay.
+TEST_F(RecordingArchiveTest, ALaunchRemovesTheRecordingsAnEarlierRunLeftBehind)
+{
+    ASSERT_TRUE(QDir(base.path()).mkdir(u"Quillo-RecordingArchive"_s));
+    ASSERT_TRUE(QFile::setPermissions(
+        archiveFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const auto make = [this](const QString &name, std::chrono::seconds age, QByteArray bytes) {
+        QFile file(archiveFolder() + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const auto when = std::chrono::system_clock::now() - age;
+        const auto seconds
+            = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch());
+        const std::array<timespec, 2> times {
+            timespec {seconds.count(), 0}, timespec {seconds.count(), 0}};
+        ASSERT_EQ(
+            ::utimensat(AT_FDCWD, QFile::encodeName(file.fileName()).constData(), times.data(), 0),
+            0);
+    };
+    make(u"0F1E2D3C-0000-4000-8000-000000000001.m4a"_s, std::chrono::hours(30), QByteArray());
+    make(u"0F1E2D3C-0000-4000-8000-000000000002.m4a"_s, std::chrono::seconds(120), "aac");
+    make(u"notes.txt"_s, std::chrono::hours(30), "kept");
+    // Made by this run after the clean-up began.
+    make(u"0F1E2D3C-0000-4000-8000-000000000003.m4a"_s, std::chrono::seconds(-60), "aac");
+
+    RecordingArchive::removeLeftovers(base.path());
+
+    EXPECT_EQ(archivedFiles(),
+        (QStringList {u"0F1E2D3C-0000-4000-8000-000000000003.m4a"_s, u"notes.txt"_s}));
 }
 
 // A dictation ended before its encoder program is ready keeps all of its audio: the finish

@@ -118,7 +118,7 @@ TEST_F(AppDelegateDesktopTest, TheModelShowsAndHidesTheVoiceBarAndTheCopyPanel)
     EXPECT_TRUE(processEventsUntil([&] { return !voiceBar.isVisible(); }));
 
     const TranscriptResultPresentation result {
-        {u"Not inserted."_s, {}, {}}, HistorySaveResult::ignored, {}};
+        {u"Not inserted."_s, {}, {}}, HistorySaveResult::ignored, {}, {}};
     Q_EMIT model.transcriptRequiresCopy(result);
     EXPECT_TRUE(copyPanel.isVisible());
     Q_EMIT model.dictationStarted();

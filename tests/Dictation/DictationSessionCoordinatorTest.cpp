@@ -276,7 +276,7 @@ TEST_F(DictationSessionCoordinatorTest, DeliveryOutcomes)
             ASSERT_TRUE(delivered.hasValue());
             EXPECT_EQ(delivered.value(),
                 DictationDeliveryOutcome::copy(
-                    {result, HistorySaveResult::memoryOnly, test.failureMessage}));
+                    {result, HistorySaveResult::memoryOnly, test.failureMessage, id}));
             break;
         case Expect::cancelled:
             EXPECT_TRUE(isCancelled(delivered));

@@ -49,7 +49,7 @@ public:
     HistorySaveResult saveCloudRecord(const CloudHistoryRecordDraft &record) override
     {
         cloudRecords.push_back(record);
-        return HistorySaveResult::persisted;
+        return cloudSaveResult;
     }
     void discardFile(const QUrl &file) override { discardedFiles.push_back(file); }
     void showErrorMessage(const QString &message) override { errorMessage = message; }
@@ -58,6 +58,8 @@ public:
     bool storageEnabled = true;
     bool cloudBacked = false;
     bool keepsCloud = true;
+    // What a cloud save answers: failed as when the account was signed out meanwhile.
+    HistorySaveResult cloudSaveResult = HistorySaveResult::persisted;
     QSet<QUuid> attemptedSessionIDs;
     std::vector<CloudHistoryRecordDraft> localRecords;
     std::vector<CloudHistoryRecordDraft> cloudRecords;

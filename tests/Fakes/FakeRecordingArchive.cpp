@@ -90,6 +90,18 @@ bool FakeRecordingArchive::isFinishHeld() const
     return bool(heldFinish);
 }
 
+std::optional<RecordingArchiveResult> FakeRecordingArchive::settle(
+    std::chrono::steady_clock::time_point)
+{
+    const std::lock_guard guard(lock);
+    if (heldFinish) {
+        heldFinish = {};
+        heldResult.reset();
+        fileDeleted = true;
+    }
+    return std::nullopt;
+}
+
 void FakeRecordingArchive::disable()
 {
     FinishedHandler dropped;

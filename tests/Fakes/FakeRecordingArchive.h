@@ -19,6 +19,9 @@ public:
     // Completes the "file" at once; the result reaches `finished` from the event loop, or once
     // `completeFinish` is called while `holdsFinish`.
     void finish(qint64 durationMS, FinishedHandler finished) override;
+    // A held finish counts as one whose encoder never gets done: it is dropped, the file deleted.
+    std::optional<RecordingArchiveResult> settle(
+        std::chrono::steady_clock::time_point deadline) override;
     void disable() override;
 
     State state() const;

@@ -703,12 +703,15 @@ TEST_F(HistoryStoreTest, PlaybackStartsStopsAndEnds)
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
 }
 
-// A playback that cannot start or that the player gives up ends, and says so on the page as
-// every failed request of the history does; a cancelled one says nothing.
+// A playback that cannot start or that the player gives up ends, and says so on the page: a
+// failed or refused request as every failed request of the history does, a recording that cannot
+// be played (too large, not audio, no player) as what it is; a cancelled one says nothing.
 TEST_F(HistoryStoreTest, AFailedPlaybackEndsAndShowsItsError)
 {
     const QString failed = L10n::string(u"history.cloud.sync_failed");
     const QString refused = L10n::string(u"account.error.unauthorized");
+    const QString unplayable = L10n::string(u"history.audio.play_failed");
+    ASSERT_NE(unplayable, failed);
     struct Case
     {
         const char *name;
@@ -725,8 +728,9 @@ TEST_F(HistoryStoreTest, AFailedPlaybackEndsAndShowsItsError)
         {"download fails", "fetchAudio", CloudHistoryClientError::network, false, failed},
         {"file refused", "fetchAudio", CloudHistoryClientError::unauthorized, false, refused},
         {"missing file", "fetchAudio", CloudHistoryClientError::server, false, failed},
-        {"not a recording", "", CloudHistoryClientError::network, true, failed},
-        {"no player", "", CloudHistoryClientError::network, false, failed, true},
+        {"too large", "fetchAudio", CloudHistoryClientError::invalidResponse, false, unplayable},
+        {"not a recording", "", CloudHistoryClientError::network, true, unplayable},
+        {"no player", "", CloudHistoryClientError::network, false, unplayable, true},
     };
     CloudHistoryRecord record;
     record.id = u"p1"_s;

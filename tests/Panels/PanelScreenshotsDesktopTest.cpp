@@ -124,13 +124,13 @@ TEST_F(PanelScreenshotsDesktopTest, CopyPanelForEachKindOfResult)
         {u"Please send the quarterly report to the whole team before Friday afternoon, and "
          u"copy in the finance department as well so that they can check the numbers."_s,
             {}, {}},
-        HistorySaveResult::persisted, {}};
+        HistorySaveResult::persisted, {}, {}};
     const TranscriptResultPresentation translationFailed {
         {u"Bitte schick mir den Bericht."_s,
             {TextProcessingOperation::translation, TranslationTargetLanguage::japanese,
                 TextProcessingOutcome::translationFailed},
             CloudTextProcessingError::timedOut},
-        HistorySaveResult::ignored, u"The text field no longer accepts input."_s};
+        HistorySaveResult::ignored, u"The text field no longer accepts input."_s, {}};
     EXPECT_TRUE(matchesReferenceScreenshot(
         copyPanel(textNotInserted), u"Panels/Screenshots"_s, u"copy-panel-text"_s));
     EXPECT_TRUE(matchesReferenceScreenshot(
@@ -163,7 +163,7 @@ TEST_F(PanelScreenshotsDesktopTest, CopyPanelAndVoiceBarInARightToLeftLanguage)
             {TextProcessingOperation::translation, TranslationTargetLanguage::arabic,
                 TextProcessingOutcome::success},
             {}},
-        HistorySaveResult::persisted, u"The field is read-only."_s};
+        HistorySaveResult::persisted, u"The field is read-only."_s, {}};
     EXPECT_TRUE(matchesReferenceScreenshot(
         copyPanel(translated), u"Panels/Screenshots"_s, u"copy-panel-arabic"_s));
 

@@ -469,7 +469,7 @@ TEST_F(PanelWindowsDesktopTest, ClickingTheBarLeavesTheOtherApplicationsFieldFoc
 
 TranscriptResultPresentation result(const QString &text)
 {
-    return {{text, {}, {}}, HistorySaveResult::persisted, {}};
+    return {{text, {}, {}}, HistorySaveResult::persisted, {}, {}};
 }
 
 TEST_F(PanelWindowsDesktopTest, CopyPanelIsAtLeast122HighAndCentredUnderThePointer)
@@ -496,6 +496,44 @@ TEST_F(PanelWindowsDesktopTest, CopyPanelIsAtLeast122HighAndCentredUnderThePoint
     ASSERT_NE(controller.view(), nullptr);
     EXPECT_GT(controller.panel().height(), shortHeight);
     EXPECT_EQ(controller.panel().height(), controller.view()->fittingHeight());
+}
+
+// A result delivered while its history entry waited for the recording says nothing of the
+// history until the entry is saved; then only what became of that session's entry shows.
+TEST_F(PanelWindowsDesktopTest, CopyPanelShowsAnEntrySavedAfterTheResultOnlyOnceItsFateIsKnown)
+{
+    TranscriptResultWindowController controller(desktop, clock, [](const QString &) {
+        return true;
+    });
+    const QUuid session = QUuid::createUuid();
+    TranscriptResultPresentation pending = result(u"Saved later."_s);
+    pending.historySaveResult = std::nullopt;
+    pending.sessionID = session;
+    controller.showResultPanel(pending);
+    clock.advance(200ms);
+    ASSERT_NE(controller.view(), nullptr);
+    const auto historyLine = [&] {
+        return controller.view()->findChild<QLabel *>(u"transcript_result.history_not_saved"_s);
+    };
+    ASSERT_NE(historyLine(), nullptr);
+    EXPECT_FALSE(historyLine()->isVisibleTo(controller.view()));
+    const int pendingHeight = controller.view()->fittingHeight();
+
+    controller.settleHistorySave(QUuid::createUuid(), HistorySaveResult::failed);
+    EXPECT_FALSE(historyLine()->isVisibleTo(controller.view())) << "another session's entry";
+
+    controller.settleHistorySave(session, HistorySaveResult::failed);
+    EXPECT_TRUE(historyLine()->isVisibleTo(controller.view()));
+    EXPECT_EQ(historyLine()->text(), u"This result was not saved to your history."_s);
+    EXPECT_GT(controller.view()->fittingHeight(), pendingHeight);
+    EXPECT_EQ(controller.panel().height(), std::max(controller.view()->fittingHeight(), 122));
+
+    // A result whose entry was saved at delivery keeps what it said.
+    TranscriptResultPresentation saved = result(u"Saved at once."_s);
+    saved.sessionID = session;
+    controller.showResultPanel(saved);
+    controller.settleHistorySave(session, HistorySaveResult::failed);
+    EXPECT_FALSE(historyLine()->isVisibleTo(controller.view()));
 }
 
 TEST_F(PanelWindowsDesktopTest, ACopyFromAShowingThatIsNoLongerCurrentWritesNothing)

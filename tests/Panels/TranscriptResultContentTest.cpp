@@ -37,10 +37,10 @@ TranscriptResultPresentation presentation(QString text, Operation operation,
     std::optional<Language> target = {}, Outcome outcome = Outcome::success,
     std::optional<CloudTextProcessingError> failure = {},
     std::optional<QString> deliveryFailure = {},
-    HistorySaveResult saved = HistorySaveResult::persisted)
+    std::optional<HistorySaveResult> saved = HistorySaveResult::persisted)
 {
     return {{std::move(text), {operation, target, outcome}, failure}, saved,
-        std::move(deliveryFailure)};
+        std::move(deliveryFailure), {}};
 }
 
 TEST_F(TranscriptResultContentTest, VariantDecidesTitleSymbolReasonAndButtonTexts)
@@ -126,11 +126,13 @@ TEST_F(TranscriptResultContentTest, RightToLeftFromTheTargetOfASuccessfulTransla
 
 TEST_F(TranscriptResultContentTest, EverySaveResultButPersistedSaysTheHistoryMissesIt)
 {
-    for (const auto &[saved, notSaved] : {std::pair {HistorySaveResult::persisted, false},
-             std::pair {HistorySaveResult::memoryOnly, true},
-             std::pair {HistorySaveResult::failed, true},
-             std::pair {HistorySaveResult::ignored, true}}) {
-        SCOPED_TRACE(int(saved));
+    // A save still waiting for its recording says nothing yet.
+    using Saved = std::optional<HistorySaveResult>;
+    for (const auto &[saved, notSaved] : {std::pair {Saved(HistorySaveResult::persisted), false},
+             std::pair {Saved(HistorySaveResult::memoryOnly), true},
+             std::pair {Saved(HistorySaveResult::failed), true},
+             std::pair {Saved(HistorySaveResult::ignored), true}, std::pair {Saved(), false}}) {
+        SCOPED_TRACE(saved ? int(*saved) : -1);
         const auto result
             = presentation(u"x"_s, Operation::original, {}, Outcome::success, {}, {}, saved);
         EXPECT_EQ(TranscriptResultContent::of(result).historyNotSaved, notSaved);

@@ -179,6 +179,7 @@ protected:
     const QString pause = L10n::string(u"history.audio.pause");
     const QString loading = L10n::string(u"history.audio.loading");
     const QString failed = L10n::string(u"history.cloud.sync_failed");
+    const QString unplayable = L10n::string(u"history.audio.play_failed");
 
     QTemporaryDir root;
     DevelopmentBackend backend;
@@ -230,14 +231,14 @@ TEST_F(HistoryPlaybackDesktopTest, ARecordingFromTheBackendPlaysToItsEndAndOneTh
     playButtonOf(u"Not a recording"_s)->click();
     ASSERT_TRUE(processEventsUntil([&] { return !errorLine().isEmpty(); }))
         << "a recording that cannot be played says nothing";
-    EXPECT_EQ(errorLine(), L10n::string(u"history.cloud.sync_failed"));
+    EXPECT_EQ(errorLine(), unplayable);
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
     EXPECT_EQ(playButtonOf(u"Not a recording"_s)->text(), play);
 }
 
 // A download longer than its record's size, or than any recording when the record gives none,
-// is no recording: it stops with the request's error and nothing plays. One of the record's
-// size plays.
+// is no recording: it stops, says the recording cannot be played, and nothing plays. One of the
+// record's size plays.
 TEST_F(HistoryPlaybackDesktopTest, ADownloadLongerThanARecordingStopsWithTheError)
 {
     const QByteArray recording(4096, 'r');
@@ -278,7 +279,7 @@ TEST_F(HistoryPlaybackDesktopTest, ADownloadLongerThanARecordingStopsWithTheErro
         ASSERT_TRUE(processEventsUntil([&] { return !errorLine().isEmpty(); }))
             << "the download never ended";
         processPendingEvents();
-        EXPECT_EQ(errorLine(), failed);
+        EXPECT_EQ(errorLine(), unplayable);
         EXPECT_EQ(buttonTextOf(text), play);
         EXPECT_TRUE(players.played.isEmpty());
     }
