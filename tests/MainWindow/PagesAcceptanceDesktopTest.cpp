@@ -18,6 +18,7 @@
 #include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
 #include "MainWindow/MainView.h"
+#include "MainWindow/Navigation/AccountMenuTransition.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "Settings/AccountDeletion/AccountDeletionSheetFixture.h"
 #include "Settings/Feedback/FeedbackFileDialog.h"
@@ -622,6 +623,8 @@ TEST_F(MainWindowAcceptanceDesktopTest, TheAccountMenuIsOperatedAndTabbedThrough
         page(MainSection::home);
         if (!menu() || !menu()->isVisible()) {
             row()->click();
+            // The menu fades in on the clock.
+            clock.advance(AccountMenuTransition::toggleDuration);
             processPendingEvents();
         }
         EXPECT_TRUE(menu() && menu()->isVisible());
