@@ -82,6 +82,14 @@ public:
     using QLabel::QLabel;
 
 protected:
+    // Shift+Tab on the first link leaves the label: Qt's label would select that link again.
+    bool focusNextPrevChild(bool next) override
+    {
+        if (!next && selectionStart() == 0)
+            return QWidget::focusNextPrevChild(false);
+        return QLabel::focusNextPrevChild(next);
+    }
+
     void paintEvent(QPaintEvent *event) override
     {
         QLabel::paintEvent(event);

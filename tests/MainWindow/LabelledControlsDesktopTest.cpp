@@ -13,8 +13,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Reads the program's accessibility tree over the bus as a screen reader does: every pop-up list
-// is labelled by a title of its own, never named only by the value it shows. Returns the titles
-// that label the lists.
+// is labelled by a title of its own and named by it, never by the value it shows. Returns the
+// titles that label the lists.
 QStringList labelsOfListsOnTheBus()
 {
     const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
@@ -30,6 +30,8 @@ QStringList labelsOfListsOnTheBus()
         for (const QString &label : node->labelledBy)
             EXPECT_FALSE(label.isEmpty()) << "the list showing \"" << node->name.toStdString()
                                           << "\" is labelled by an unnamed element";
+        EXPECT_TRUE(node->labelledBy.contains(node->name))
+            << "the list is named \"" << node->name.toStdString() << "\", not by its label";
         labels += node->labelledBy;
     }
     return labels;

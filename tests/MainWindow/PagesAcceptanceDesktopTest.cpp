@@ -18,6 +18,7 @@
 #include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
 #include "MainWindow/MainView.h"
+#include "MainWindow/Navigation/AccountMenuTransition.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "Settings/AccountDeletion/AccountDeletionSheetFixture.h"
 #include "Settings/Feedback/FeedbackFileDialog.h"
@@ -622,6 +623,8 @@ TEST_F(MainWindowAcceptanceDesktopTest, TheAccountMenuIsOperatedAndTabbedThrough
         page(MainSection::home);
         if (!menu() || !menu()->isVisible()) {
             row()->click();
+            // The menu fades in on the clock.
+            clock.advance(AccountMenuTransition::toggleDuration);
             processPendingEvents();
         }
         EXPECT_TRUE(menu() && menu()->isVisible());
@@ -790,7 +793,7 @@ TEST_F(SettingsAcceptanceDesktopTest, TheFeedbackWindowIsOperatedAndTabbedThroug
     coordinator.reset();
 }
 
-// The Ask panel with an answer holding a link and code.
+// The Ask panel with an answer holding code and two links, the first at its very start.
 TEST_F(AcceptanceFixture, TheAskPanelIsOperatedAndTabbedThrough)
 {
     // The model a dictation runs in, beside the panel.
@@ -808,7 +811,7 @@ TEST_F(AcceptanceFixture, TheAskPanelIsOperatedAndTabbedThrough)
                 QUuid::createUuid(), {u"text"_s, AskSelectionContext::Availability::selected, {}});
             RunningTask<bool> submitted(session.submit(u"Why?"_s, u"t"_s, u"en"_s, {}));
             generator->reply.resolve(AskResult {AskAction::answer,
-                u"Because of the [guide](https://quillo.test/guide).\n\n```\nquillo --help\n```\n"_s,
+                u"[Guide](https://quillo.test/guide) and [help](https://quillo.test/help).\n\n```\nquillo --help\n```\n"_s,
                 {}});
             submitted.wait();
             controller.show();

@@ -141,6 +141,8 @@ AskResultView::AskResultView(AskSession &session, QUuid presentationID, Pasteboa
     // a long answer's text is laid out once, not again when a bar appears.
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     FocusedControlInView::keep(*scroller);
+    // A Tab stop whose arrow keys scroll the exchange, named by the panel's title.
+    showLocalized(scroller, u"ask.title"_s, &QWidget::setAccessibleName);
     layout->addWidget(scroller, 1);
     layout->addWidget(divider(this));
 

@@ -188,6 +188,10 @@ bool SafeMarkdownTextView::selectLink(bool next)
 
 bool SafeMarkdownTextView::focusNextPrevChild(bool next)
 {
+    // Shift+Tab on a link at the very start goes on: the browser would select that link again.
+    if (const QTextCursor cursor = textCursor();
+        !next && cursor.hasSelection() && cursor.selectionStart() == 0)
+        return QTextEdit::focusNextPrevChild(false);
     return selectLink(next);
 }
 

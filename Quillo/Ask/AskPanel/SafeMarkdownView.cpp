@@ -481,7 +481,8 @@ QWidget *SafeMarkdownView::codeView(const Block &block)
     if (shown.endsWith(u'\n'))
         shown.chop(1);
     linesLayout->addWidget(plainLabel(shown, monospacedFont(13), lines));
-    auto *area = new SidewaysScrollArea(lines, code);
+    auto *area = showLocalized(new SidewaysScrollArea(lines, code), QStringLiteral("ask.code"),
+        &QWidget::setAccessibleName);
     // Its arrow keys scroll the code sideways.
     followInTabOrder(*area);
     layout->addWidget(area);
@@ -496,6 +497,13 @@ QWidget *SafeMarkdownView::tableView(const Block &block)
     layout->setHorizontalSpacing(18);
     layout->setVerticalSpacing(10);
     auto *area = new SidewaysScrollArea(grid, this);
+    // Screen readers name the table by its header.
+    QStringList header;
+    if (!block.rows.isEmpty()) {
+        for (const SafeMarkdownText &cell : block.rows.constFirst())
+            header.append(cell.toString());
+    }
+    area->setAccessibleName(header.join(u", "));
     followInTabOrder(*area);
     // Its cells follow in the next steps.
     pending.push_back({.table = &block, .grid = layout});
@@ -506,6 +514,10 @@ void SafeMarkdownView::followInTabOrder(QWidget &control)
 {
     if (!(control.focusPolicy() & Qt::TabFocus))
         return;
+    // A text is a Tab stop for its links: screen readers name it by who wrote it and read the
+    // text as its value.
+    if (qobject_cast<SafeMarkdownTextView *>(&control))
+        showLocalized(&control, QStringLiteral("ask.service_label"), &QWidget::setAccessibleName);
     if (lastTabStop) {
         setTabOrder(lastTabStop, &control);
     } else {

@@ -8,6 +8,7 @@
 #include "Settings/SettingsBlocks/SettingsCard.h"
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
+#include "Views/PageBlocks/LabelledListAccessible.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
@@ -182,6 +183,7 @@ QWidget *AccountPane::makeHistoryCard()
     activity = new ActivityIndicator(16, historyCard);
     retention = new QComboBox(historyCard);
     retention->setObjectName(u"settings.history.retention"_s);
+    nameByItsLabel(*retention);
     // Screen readers name the list by its title, not by the value it shows.
     heading->setBuddy(retention);
     showLocalized(retention, u"history.retention.title"_s, &QWidget::setAccessibleName);

@@ -7,6 +7,7 @@
 #include "Localization/L10n.h"
 #include "Settings/SettingsBlocks/SettingsMessageLine.h"
 #include "Views/PageBlocks/Divider.h"
+#include "Views/PageBlocks/LabelledListAccessible.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
@@ -76,6 +77,7 @@ AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
 
     systemAudio = new QComboBox(this);
     systemAudio->setObjectName(u"settings.system-audio"_s);
+    nameByItsLabel(*systemAudio);
     for (const auto &entry : RawValues<SystemAudioBehavior>::table)
         systemAudio->addItem(QString(), QVariant::fromValue(entry.first));
     const auto showBehaviourTitles = [this] {
@@ -113,6 +115,7 @@ QWidget *AudioPane::makeMicrophonePicker()
     auto *picker = new QWidget(this);
     microphone = new QComboBox(picker);
     microphone->setObjectName(u"settings.microphone"_s);
+    nameByItsLabel(*microphone);
     showLocalized(microphone, u"menu.microphone.title"_s, &QWidget::setAccessibleName);
     noDevices = showLocalized(makeLeadingPageText(QString(), MainPageTypography::regular13(), true,
                                   Qt::AlignVCenter, picker),

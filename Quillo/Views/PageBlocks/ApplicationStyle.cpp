@@ -50,9 +50,9 @@ void ApplicationStyle::drawControl(ControlElement element, const QStyleOption *o
 {
     const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
     if (element == CE_PushButton && button && widget
-        && button->features.testFlag(QStyleOptionButton::DefaultButton)) {
-        // The desktop styles outline a default button as they outline a focused one: the focus
-        // ring tells the two apart.
+        && (button->features & (QStyleOptionButton::DefaultButton | QStyleOptionButton::Flat))) {
+        // The desktop styles outline a default button as they outline a focused one, and draw no
+        // outline around a flat one: the focus ring tells them apart.
         QProxyStyle::drawControl(element, option, painter, widget);
         SidebarFocusAppearance::draw(*painter, *widget, option->rect);
         return;

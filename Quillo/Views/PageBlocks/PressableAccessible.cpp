@@ -10,6 +10,14 @@ PressableAccessible::PressableAccessible(QAbstractButton *button, QAccessible::R
     addControllingSignal(QStringLiteral("clicked(bool)"));
 }
 
+QString PressableAccessible::text(QAccessible::Text kind) const
+{
+    const QString text = QAccessibleWidget::text(kind);
+    if (kind == QAccessible::Name && text.isEmpty())
+        return static_cast<const QAbstractButton *>(widget())->text();
+    return text;
+}
+
 QStringList PressableAccessible::actionNames() const
 {
     return QStringList {pressAction()} + QAccessibleWidget::actionNames();
