@@ -33,7 +33,7 @@ TEST_F(CopyPanelFocusShownDesktopTest, EveryTabStopShowsItsFocus)
     TranscriptResultWindowController controller(
         desktop, clock, [](const QString &) { return true; });
     TranscriptResultPresentation shown {{u"Meet me at noon."_s, {}, {}}, HistorySaveResult::failed,
-        u"The field did not take the text."_s};
+        u"The field did not take the text."_s, QUuid::createUuid()};
     controller.showResultPanel(shown);
     processPendingEvents();
     FloatingPanel &panel = controller.panel();
