@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -62,37 +61,12 @@ private:
     std::optional<std::stop_callback<Notify>> onStop;
 };
 
-// How a wait on the program ended.
-enum class EncoderWait {
-    // The socket is ready for what was asked, or closed: the next call on it tells which.
-    ready,
-    // The stop came, or the wait itself failed.
-    stopped,
-    timedOut,
-};
-
 // Waits until `socket` is ready for `events`, the stop comes, or `limit` has passed.
-EncoderWait waitForProgram(
+HelperProgram::Wait waitForProgram(
     int socket, short events, const EncoderStopSignal &stop, std::chrono::milliseconds limit)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + limit;
-    std::array<pollfd, 2> watched {
-        pollfd {socket, events, 0},
-        pollfd {stop.fileDescriptor(), POLLIN, 0},
-    };
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        const int count
-            = ::poll(watched.data(), watched.size(), int(std::max<qint64>(left.count(), 0)));
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 || watched[1].revents != 0)
-            return EncoderWait::stopped;
-        if (count == 0)
-            return EncoderWait::timedOut;
-        return EncoderWait::ready;
-    }
+    return HelperProgram::waitFor(
+        socket, events, std::chrono::steady_clock::now() + limit, stop.fileDescriptor());
 }
 
 void logUnresponsive(QStringView waitingFor, std::chrono::milliseconds limit)
@@ -110,11 +84,11 @@ std::optional<char> receiveAnswer(int socket, const EncoderStopSignal &stop,
 {
     for (;;) {
         switch (waitForProgram(socket, POLLIN, stop, limit)) {
-        case EncoderWait::ready:
+        case HelperProgram::Wait::ready:
             break;
-        case EncoderWait::stopped:
+        case HelperProgram::Wait::stopped:
             return std::nullopt;
-        case EncoderWait::timedOut:
+        case HelperProgram::Wait::timedOut:
             logUnresponsive(waitingFor, limit);
             return std::nullopt;
         }
@@ -160,11 +134,11 @@ public:
         qsizetype sent = 0;
         while (sent < pcm.size()) {
             switch (waitForProgram(socket, POLLOUT, stopped, responseLimit)) {
-            case EncoderWait::ready:
+            case HelperProgram::Wait::ready:
                 break;
-            case EncoderWait::stopped:
+            case HelperProgram::Wait::stopped:
                 return false;
-            case EncoderWait::timedOut:
+            case HelperProgram::Wait::timedOut:
                 logUnresponsive(u"pcm", responseLimit);
                 return false;
             }

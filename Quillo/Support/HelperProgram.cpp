@@ -67,29 +67,28 @@ bool HelperProgram::end(pid_t process, bool kill)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-namespace {
-
-// Milliseconds left until `deadline` for poll(), none once it has passed.
-int pollTimeout(HelperProgram::Deadline deadline)
+HelperProgram::Wait HelperProgram::waitFor(
+    int descriptor, short events, Deadline deadline, int stop)
 {
-    const auto left
-        = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    return int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
-}
-
-// Waits for `events` on `descriptor` until `deadline`; whether they came.
-bool pollUntil(int descriptor, short events, HelperProgram::Deadline deadline)
-{
-    pollfd watched {descriptor, events, 0};
+    std::array<pollfd, 2> watched {
+        pollfd {descriptor, events, 0},
+        pollfd {stop, POLLIN, 0},
+    };
     for (;;) {
-        const int ready = ::poll(&watched, 1, pollTimeout(deadline));
-        if (ready < 0 && errno == EINTR)
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int timeout
+            = int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX));
+        const int count = ::poll(watched.data(), watched.size(), timeout);
+        if (count < 0 && errno == EINTR)
             continue;
-        return ready > 0;
+        if (count < 0 || watched[1].revents != 0)
+            return Wait::stopped;
+        if (count == 0)
+            return Wait::timedOut;
+        return Wait::ready;
     }
 }
-
-} // namespace
 
 bool HelperProgram::end(pid_t process, bool kill, Deadline deadline)
 {
@@ -99,7 +98,7 @@ bool HelperProgram::end(pid_t process, bool kill, Deadline deadline)
     const int exitWatch = int(::syscall(SYS_pidfd_open, process, 0));
     bool exited = false;
     if (exitWatch >= 0) {
-        exited = pollUntil(exitWatch, POLLIN, deadline);
+        exited = waitReadable(exitWatch, deadline);
         ::close(exitWatch);
     } else {
         // Kernels before 5.3 have no such descriptor: look every 10 ms.
@@ -116,7 +115,7 @@ bool HelperProgram::end(pid_t process, bool kill, Deadline deadline)
 
 bool HelperProgram::waitReadable(int descriptor, Deadline deadline)
 {
-    return pollUntil(descriptor, POLLIN, deadline);
+    return waitFor(descriptor, POLLIN, deadline) == Wait::ready;
 }
 
 } // namespace Quillo

@@ -42,6 +42,19 @@ public:
     // end() that waits until `deadline` at most: a program still running then is killed, and
     // counts as failed.
     static bool end(pid_t process, bool kill, Deadline deadline);
+
+    // How a wait on a descriptor of the program's ended.
+    enum class Wait {
+        // The descriptor is ready for what was asked, or has reached its end: the next call on it
+        // tells which.
+        ready,
+        // `stop` became readable, or the wait itself failed.
+        stopped,
+        timedOut,
+    };
+    // Waits until `descriptor` is ready for poll's `events`, `stop` becomes readable (-1: nothing
+    // stops the wait) or `deadline` passes.
+    static Wait waitFor(int descriptor, short events, Deadline deadline, int stop = -1);
     // Waits until `descriptor` has something to read or has reached its end; false when
     // `deadline` passes first or the wait fails.
     static bool waitReadable(int descriptor, Deadline deadline);

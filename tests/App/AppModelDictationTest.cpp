@@ -22,6 +22,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -55,6 +56,29 @@ protected:
             [this](std::optional<SettingsDestination> destination) {
                 openedSettings.push_back(destination);
             });
+    }
+
+    // Quits: drops the model and its dictation. Should the quit still wait at the hang limit,
+    // `release` (called from a thread of its own) ends what it waits on; whether the quit returned
+    // before that.
+    bool quitsWithoutWaiting(const std::function<void()> &release)
+    {
+        std::atomic<bool> quit {false};
+        std::atomic<bool> waited {false};
+        std::thread safetyNet([&] {
+            const auto until = std::chrono::steady_clock::now() + hangLimit;
+            while (!quit && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(10ms);
+            if (!quit) {
+                waited = true;
+                release();
+            }
+        });
+        model.reset();
+        dictation.reset();
+        quit = true;
+        safetyNet.join();
+        return !waited;
     }
 
     FakeRealtimeTranscriber &client() const { return *clients.made.back(); }
@@ -1060,22 +1084,7 @@ TEST_F(AppModelSlowEncoderTest, QuittingKeepsTheTextOfARecordingStillBeingEncode
     EXPECT_EQ(inserter->inserted, std::vector {u"hello"_s});
 
     // Opens the gate only if the quit hangs waiting for the program.
-    std::atomic<bool> quit {false};
-    std::atomic<bool> waitedForTheEncoder {false};
-    std::thread safetyNet([&] {
-        const auto until = std::chrono::steady_clock::now() + hangLimit;
-        while (!quit && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(10ms);
-        if (!quit) {
-            waitedForTheEncoder = true;
-            held.open();
-        }
-    });
-    model.reset();
-    dictation.reset();
-    quit = true;
-    safetyNet.join();
-    EXPECT_FALSE(waitedForTheEncoder);
+    EXPECT_TRUE(quitsWithoutWaiting([&] { held.open(); }));
     processPendingEvents();
     EXPECT_TRUE(processEventsUntil([&] { return ::kill(*program, 0) != 0; }));
     EXPECT_TRUE(archivedFiles().isEmpty());
@@ -1117,22 +1126,7 @@ TEST_F(AppModelDictationTest, AHungEncoderProgramCostsTheEntryOnlyItsAudio)
         EXPECT_EQ(inserter->inserted, std::vector {u"hello"_s});
 
         if (quitsWhileHung) {
-            std::atomic<bool> quit {false};
-            std::atomic<bool> waitedForTheEncoder {false};
-            std::thread safetyNet([&] {
-                const auto until = std::chrono::steady_clock::now() + hangLimit;
-                while (!quit && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(10ms);
-                if (!quit) {
-                    waitedForTheEncoder = true;
-                    ::kill(*standIn.started(), SIGKILL);
-                }
-            });
-            model.reset();
-            dictation.reset();
-            quit = true;
-            safetyNet.join();
-            EXPECT_FALSE(waitedForTheEncoder);
+            EXPECT_TRUE(quitsWithoutWaiting([&] { ::kill(*standIn.started(), SIGKILL); }));
         }
         ASSERT_TRUE(processEventsUntil([&] { return !historyStore->cloudRecords.empty(); }));
         ASSERT_EQ(historyStore->cloudRecords.size(), 1u);

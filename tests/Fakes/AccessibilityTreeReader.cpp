@@ -4,10 +4,8 @@
 #include "Fakes/OwnAccessibilityTree.h"
 
 #include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QProcess>
 
 using namespace Qt::StringLiterals;
@@ -49,19 +47,7 @@ void readElement(AccessibilityTreeReader::State &state, const QDBusConnection &b
     const auto children = readerCall(state, bus, service, path, readerAccessible, u"GetChildren"_s);
     if (!children)
         return;
-    QList<std::pair<QString, QString>> found;
-    const auto argument = children->constFirst().value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString childService;
-        QDBusObjectPath childPath;
-        argument.beginStructure();
-        argument >> childService >> childPath;
-        argument.endStructure();
-        found.append({childService, childPath.path()});
-    }
-    argument.endArray();
-    for (const auto &[childService, childPath] : std::as_const(found))
+    for (const auto &[childService, childPath] : accessibilityReferences(children->constFirst()))
         readElement(state, bus, childService, childPath, depth + 1);
 }
 

@@ -1,12 +1,10 @@
 #include "Fakes/AccessibilityTreeWalker.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/OwnAccessibilityTree.h"
 
-#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusVariant>
 
 #include <unistd.h>
 
@@ -31,23 +29,6 @@ std::optional<QList<QVariant>> callOnBus(const QDBusConnection &bus, const QStri
     return reply.arguments();
 }
 
-QList<std::pair<QString, QString>> objectReferences(const QVariant &value)
-{
-    QList<std::pair<QString, QString>> found;
-    const auto argument = value.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString service;
-        QDBusObjectPath path;
-        argument.beginStructure();
-        argument >> service >> path;
-        argument.endStructure();
-        found.append({service, path.path()});
-    }
-    argument.endArray();
-    return found;
-}
-
 // Reads one object as a screen reader's review mode does, then the objects below it; returns how
 // many were read.
 int walkObject(const QDBusConnection &bus, const QString &service, const QString &path, int depth,
@@ -66,7 +47,8 @@ int walkObject(const QDBusConnection &bus, const QString &service, const QString
         return read;
     if (const auto children = callOnBus(bus, service, path, walkerAccessible, u"GetChildren"_s);
         children && !children->isEmpty()) {
-        for (const auto &[childService, childPath] : objectReferences(children->constFirst()))
+        for (const auto &[childService, childPath] :
+            accessibilityReferences(children->constFirst()))
             read += walkObject(bus, childService, childPath, depth + 1, stopping);
     }
     return read;
@@ -113,7 +95,7 @@ void AccessibilityTreeWalker::run()
             const auto applications = callOnBus(bus, u"org.a11y.atspi.Registry"_s,
                 u"/org/a11y/atspi/accessible/root"_s, walkerAccessible, u"GetChildren"_s);
             for (const auto &[candidate, path] : applications && !applications->isEmpty()
-                    ? objectReferences(applications->constFirst())
+                    ? accessibilityReferences(applications->constFirst())
                     : QList<std::pair<QString, QString>> {}) {
                 const auto process
                     = callOnBus(bus, u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,

@@ -48,23 +48,6 @@ QString textProperty(
     return reply->constFirst().value<QDBusVariant>().variant().toString();
 }
 
-QList<std::pair<QString, QString>> references(const QVariant &value)
-{
-    QList<std::pair<QString, QString>> found;
-    const auto argument = value.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QString service;
-        QDBusObjectPath path;
-        argument.beginStructure();
-        argument >> service >> path;
-        argument.endStructure();
-        found.append({service, path.path()});
-    }
-    argument.endArray();
-    return found;
-}
-
 // The elements `path` is labelled by: the targets of its relations of type "labelled-by".
 QList<std::pair<QString, QString>> labellingElements(
     const QDBusConnection &bus, const QString &service, const QString &path)
@@ -120,13 +103,31 @@ AccessibilityBusNode readNode(
         return node;
     if (const auto children = ask(bus, service, path, accessibleInterface, u"GetChildren"_s);
         children && !children->isEmpty()) {
-        for (const auto &[childService, childPath] : references(children->constFirst()))
+        for (const auto &[childService, childPath] :
+            accessibilityReferences(children->constFirst()))
             node.children.append(readNode(bus, childService, childPath, depth + 1));
     }
     return node;
 }
 
 } // namespace
+
+QList<std::pair<QString, QString>> accessibilityReferences(const QVariant &value)
+{
+    QList<std::pair<QString, QString>> found;
+    const auto argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QString service;
+        QDBusObjectPath path;
+        argument.beginStructure();
+        argument >> service >> path;
+        argument.endStructure();
+        found.append({service, path.path()});
+    }
+    argument.endArray();
+    return found;
+}
 
 QList<const AccessibilityBusNode *> AccessibilityBusNode::all() const
 {
@@ -155,7 +156,7 @@ std::optional<OwnAccessibilityApplication> findOwnApplicationOnce()
         = ask(bus, u"org.a11y.atspi.Registry"_s, rootPath, accessibleInterface, u"GetChildren"_s);
     if (!applications || applications->isEmpty())
         return std::nullopt;
-    for (const auto &[service, path] : references(applications->constFirst())) {
+    for (const auto &[service, path] : accessibilityReferences(applications->constFirst())) {
         const auto process = ask(bus, u"org.freedesktop.DBus"_s, u"/org/freedesktop/DBus"_s,
             u"org.freedesktop.DBus"_s, u"GetConnectionUnixProcessID"_s, {service});
         if (process && !process->isEmpty() && process->constFirst().toUInt() == uint(::getpid()))

@@ -3,8 +3,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <optional>
+#include <utility>
 
 namespace Quillo {
 
@@ -47,6 +49,10 @@ struct OwnAccessibilityApplication
     QString service;
     QString path;
 };
+
+// The (service, path) of each object an AT-SPI reply's array of references names (GetChildren's
+// answer, the registry's applications).
+QList<std::pair<QString, QString>> accessibilityReferences(const QVariant &value);
 
 // Waits until the registry lists this process; none when the bus cannot be reached.
 std::optional<OwnAccessibilityApplication> findOwnAccessibilityApplication();

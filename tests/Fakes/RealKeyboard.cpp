@@ -1,9 +1,7 @@
 #include "Fakes/RealKeyboard.h"
 
 #include "Fakes/EventLoop.h"
-
-#include <QCoreApplication>
-#include <QKeyEvent>
+#include "Fakes/KeyReleaseCounter.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -12,35 +10,6 @@
 namespace Quillo {
 
 namespace {
-
-// Notes the release of one key this application receives, whichever object receives it.
-#pragma push_macro("KeyRelease")
-#undef KeyRelease
-class KeyReleaseWatch final : public QObject
-{
-public:
-    explicit KeyReleaseWatch(unsigned keycode) : keycode(keycode)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool released = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyRelease) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (!key->isAutoRepeat() && key->nativeScanCode() == keycode)
-                released = true;
-        }
-        return false;
-    }
-
-private:
-    unsigned keycode;
-};
-#pragma pop_macro("KeyRelease")
 
 KeySym keysymOf(Qt::Key key)
 {
@@ -88,7 +57,7 @@ bool RealKeyboard::press(Qt::Key key)
     const KeyCode code = XKeysymToKeycode(display, symbol);
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     const bool shifted = key == Qt::Key_Backtab;
-    const KeyReleaseWatch watch(code);
+    const KeyReleaseCounter released {quint32(code)};
     if (shifted)
         XTestFakeKeyEvent(display, shift, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
@@ -96,7 +65,7 @@ bool RealKeyboard::press(Qt::Key key)
     if (shifted)
         XTestFakeKeyEvent(display, shift, False, CurrentTime);
     XSync(display, False);
-    const bool received = processEventsUntil([&] { return watch.released; });
+    const bool received = processEventsUntil([&] { return released.count > 0; });
     processPendingEvents();
     return received;
 }

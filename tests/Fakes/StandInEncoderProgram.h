@@ -1,23 +1,18 @@
 #pragma once
 
-#include "Audio/RecordingArchiveEncoderProgram.h"
+#include "Fakes/ScriptedEncoderProgram.h"
 
-#include <QFile>
 #include <QString>
 
-#include <gtest/gtest.h>
-
 #include <signal.h>
-#include <sys/types.h>
 
 #include <chrono>
-#include <optional>
 
 namespace Quillo {
 
 // An encoder program that misbehaves: a script in its place that notes its process id, then
 // hangs or fails as asked.
-class StandInEncoderProgram
+class StandInEncoderProgram : public ScriptedEncoderProgram
 {
 public:
     enum class Behaviour {
@@ -36,36 +31,16 @@ public:
     // `responseLimit`: the archive's limit on the program's silence.
     StandInEncoderProgram(
         const QString &folder, Behaviour behaviour, std::chrono::milliseconds responseLimit)
-        : script(folder + QStringLiteral("/stand-in-encoder"))
-        , entered(folder + QStringLiteral("/stand-in-encoder.pid"))
-        , program({script}, responseLimit)
-    {
-        QFile file(script);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("#!/bin/sh\necho $$ > '%1.part' && mv '%1.part' '%1'\n%2\n")
-                       .arg(entered, body(behaviour))
-                       .toUtf8());
-        file.close();
-        EXPECT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+        : ScriptedEncoderProgram(
+            folder, QStringLiteral("stand-in-encoder"), body(behaviour), responseLimit)
+    { }
     ~StandInEncoderProgram()
     {
         // Whatever the test saw, no stand-in outlives it.
         if (const auto process = started())
             ::kill(*process, SIGKILL);
     }
-    StandInEncoderProgram(const StandInEncoderProgram &) = delete;
-    StandInEncoderProgram &operator=(const StandInEncoderProgram &) = delete;
 
-    const RecordingArchiveEncoderProgram &encoder() const { return program; }
-    // The stand-in's process, once it has started.
-    std::optional<pid_t> started() const
-    {
-        QFile file(entered);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::nullopt;
-        return pid_t(file.readAll().trimmed().toInt());
-    }
     // It was started and has exited and been waited for.
     bool isGone() const
     {
@@ -90,10 +65,6 @@ private:
         }
         return {};
     }
-
-    const QString script;
-    const QString entered;
-    const RecordingArchiveEncoderProgram program;
 };
 
 } // namespace Quillo

@@ -200,16 +200,10 @@ TEST_F(SettingsFocusPlacesDesktopTest, EveryPaneKeepsANamedFocusThroughADictatio
     model = makeModel();
     model->applyAccountSession(graceSession(), QuilloAccountStatus::signedIn, false);
     QWidget &window = showSettings();
-    for (const SettingsCategory category : allCases<SettingsCategory>()) {
-        auto *entry = find<QAbstractButton>(u"settings.category."_s + rawValue(category));
-        if (!entry || !entry->isVisibleTo(&window))
-            continue;
-        SCOPED_TRACE(rawValue(category).toStdString());
-        entry->click();
-        processPendingEvents();
+    forEachOfferedPane(window, [&](QAbstractButton &entry) {
         expectNamedFocusDuringDictations(
-            window, *entry, [this](DictationPhase phase) { setPhase(std::move(phase)); });
-    }
+            window, entry, [this](DictationPhase phase) { setPhase(std::move(phase)); });
+    });
 }
 
 // Settings opened at a permission that is granted focus its row, named by the permission; each

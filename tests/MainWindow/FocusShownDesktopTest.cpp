@@ -93,16 +93,8 @@ TEST_F(SettingsFocusShownDesktopTest, EveryPaneShowsTheFocusOfEveryTabStop)
     model = makeModel();
     model->applyAccountSession(graceSession(), QuilloAccountStatus::signedIn, false);
     QWidget &window = showSettings();
-    for (const SettingsCategory category : allCases<SettingsCategory>()) {
-        SCOPED_TRACE(rawValue(category).toStdString());
-        // The categories this account is offered.
-        auto *entry = find<QAbstractButton>(u"settings.category."_s + rawValue(category));
-        if (!entry || !entry->isVisibleTo(&window))
-            continue;
-        entry->click();
-        processPendingEvents();
-        expectEveryTabStopShowsFocus(window, *entry);
-    }
+    forEachOfferedPane(
+        window, [&](QAbstractButton &entry) { expectEveryTabStopShowsFocus(window, entry); });
 }
 
 TEST_F(SettingsFocusShownDesktopTest, TheLanguagePickerShowsTheFocusOfEveryTabStop)

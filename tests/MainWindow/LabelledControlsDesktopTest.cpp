@@ -48,15 +48,7 @@ TEST_F(SettingsLabelledControlsDesktopTest, EveryListIsNamedByItsLabel)
     model->applyAccountSession(graceSession(), QuilloAccountStatus::signedIn, false);
     QWidget &window = showSettings();
     QStringList labels;
-    for (const SettingsCategory category : allCases<SettingsCategory>()) {
-        auto *entry = find<QAbstractButton>(u"settings.category."_s + rawValue(category));
-        if (!entry || !entry->isVisibleTo(&window))
-            continue;
-        SCOPED_TRACE(rawValue(category).toStdString());
-        entry->click();
-        processPendingEvents();
-        labels += labelsOfListsOnTheBus();
-    }
+    forEachOfferedPane(window, [&](QAbstractButton &) { labels += labelsOfListsOnTheBus(); });
     for (const char16_t *key :
         {u"menu.microphone.title", u"settings.system_audio.title", u"history.retention.title"})
         EXPECT_TRUE(labels.contains(L10n::string(key))) << QString::fromUtf16(key).toStdString();

@@ -763,19 +763,9 @@ TEST_F(SettingsAcceptanceDesktopTest, TheFeedbackWindowIsOperatedAndTabbedThroug
         }};
     presentation.setAccountEmail(u"ada@example.com"_s);
     presentation.setText(u"The shortcut stops working."_s);
-    coordinator = std::make_unique<SettingsSupportCoordinator>(*model,
-        SettingsSupportCoordinator::Services {
-            .accessibility = accessibility,
-            .privacySettings = *privacySettings,
-            .keys = keys,
-            .history = *history,
-            .preferences = preferences,
-            .clock = clock,
-            .inputDevices = *inputDevices,
-        },
-        SettingsSupportCoordinator::FeedbackForm {
-            .draft = &presentation, .makeView = [&] { return new FeedbackView(presentation); }});
-    coordinator->showFeedback();
+    const SettingsSupportCoordinator::FeedbackForm shownForm {
+        .draft = &presentation, .makeView = [&] { return new FeedbackView(presentation); }};
+    makeCoordinator(shownForm).showFeedback();
     processPendingEvents();
     QWidget &window = *coordinator->feedbackWindow().window();
     const auto form = [&]() -> QWidget & {

@@ -5,16 +5,23 @@
 #include "Fakes/FakeFeedbackDraft.h"
 #include "Fakes/FakeKeyEventTranslator.h"
 #include "History/HistoryStore.h"
+#include "Settings/SettingsCategory.h"
 #include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
 #include "Settings/SettingsWindow/InterfaceLanguageRow.h"
 #include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
 #include "Settings/SettingsWindow/UtilityWindowController.h"
+#include "Support/RawValue.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace Quillo {
 
@@ -39,7 +46,10 @@ protected:
         AppModelFixture::TearDown();
     }
 
-    SettingsSupportCoordinator &makeCoordinator()
+    // The windows' coordinator; its feedback window shows `feedback`, a blank form over `draft`
+    // unless given.
+    SettingsSupportCoordinator &makeCoordinator(
+        std::optional<SettingsSupportCoordinator::FeedbackForm> feedback = std::nullopt)
     {
         if (!model)
             model = makeModel();
@@ -53,8 +63,8 @@ protected:
                 .clock = clock,
                 .inputDevices = *inputDevices,
             },
-            SettingsSupportCoordinator::FeedbackForm {
-                .draft = &draft, .makeView = [] { return new QWidget; }});
+            feedback.value_or(SettingsSupportCoordinator::FeedbackForm {
+                .draft = &draft, .makeView = [] { return new QWidget; }}));
         return *coordinator;
     }
 
@@ -72,6 +82,22 @@ protected:
     T *find(const QString &name) const
     {
         return coordinator->settingsWindow().window()->findChild<T *>(name);
+    }
+
+    // Opens in turn each pane of the settings `window` that the account is offered, by a click on
+    // its category's entry, and calls `visit` with that entry.
+    void forEachOfferedPane(QWidget &window, const std::function<void(QAbstractButton &)> &visit)
+    {
+        for (const SettingsCategory category : allCases<SettingsCategory>()) {
+            auto *entry
+                = find<QAbstractButton>(QStringLiteral("settings.category.") + rawValue(category));
+            if (!entry || !entry->isVisibleTo(&window))
+                continue;
+            SCOPED_TRACE(rawValue(category).toStdString());
+            entry->click();
+            processPendingEvents();
+            visit(*entry);
+        }
     }
 
     // The general pane's language popover, opened by its button; its search field has the focus.

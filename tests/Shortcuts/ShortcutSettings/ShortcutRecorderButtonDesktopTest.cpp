@@ -1,18 +1,16 @@
 #include "Shortcuts/ShortcutSettings/ShortcutRecorderButton.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/KeyReleaseCounter.h"
 #include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/X11KeyEventTranslator.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 // Last: Xlib's macros (None, Bool, KeyPress) clash with names of the headers above.
 #include <X11/Xlib.h>
@@ -23,39 +21,6 @@ using namespace Quillo;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Counts the releases of one key anywhere in the application, whichever object receives them:
-// the key as Qt names it, or the server's key code, for keys Qt names alike (Left and Right Ctrl).
-#pragma push_macro("KeyRelease")
-#undef KeyRelease
-class KeyReleaseCounter final : public QObject
-{
-public:
-    explicit KeyReleaseCounter(Qt::Key key)
-        : matches([key](const QKeyEvent &event) { return event.key() == key; })
-    {
-        qApp->installEventFilter(this);
-    }
-    explicit KeyReleaseCounter(quint32 keyCode)
-        : matches([keyCode](const QKeyEvent &event) { return event.nativeScanCode() == keyCode; })
-    {
-        qApp->installEventFilter(this);
-    }
-
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyRelease && matches(*static_cast<QKeyEvent *>(event)))
-            ++count;
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    const std::function<bool(const QKeyEvent &)> matches;
-};
-#pragma pop_macro("KeyRelease")
 
 // A recorder in a window of its own, typed at through XTest as a user types.
 class ShortcutRecorderButtonDesktopTest : public testing::Test
