@@ -20,7 +20,10 @@
 //   main thread; the time until the output's muting is asked for (the device listing and the
 //   checks before it); how long the muting and the capture's start took from being asked for
 //   until the sound server had answered (the main thread handles other events meanwhile); and
-//   the time between the muting's answer and the capture's start being asked for.
+//   the time between the muting's answer and the capture's start being asked for. Beside it, the
+//   main thread's CPU time over the same span (the benchmark sleeps in the event loop's wait
+//   meanwhile, so this is the road's own work on that thread, which a busy machine does not
+//   inflate) and every thread's.
 // - finish to insertion: from the second press until the text is handed to the insertion
 //   service, less the time spent awaiting the speech service's final transcript and the
 //   backend's rewrite. What is subtracted holds the services' own work, the loopback and TLS,
@@ -31,17 +34,21 @@
 #include "Audio/DictationSystemAudioControlling.h"
 #include "Composition/LocalDictationRoad.h"
 
+#include "BenchmarkTiming.h"
+
 #include "Fakes/EventLoop.h"
 #include "Fakes/RealTimeFeeder.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -54,6 +61,14 @@ namespace {
 
 using Stopwatch = std::chrono::steady_clock;
 
+// The CPU time every thread of the process has used so far.
+std::chrono::nanoseconds processCpuTime()
+{
+    timespec now {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // What the wrappers below saw of the current round.
 struct Marks
 {
@@ -62,6 +77,8 @@ struct Marks
     Stopwatch::time_point captureStartAsked;
     Stopwatch::duration captureStartCall {};
     Stopwatch::time_point captureStarted;
+    std::chrono::nanoseconds mainThreadCpuAtCapture {};
+    std::chrono::nanoseconds processCpuAtCapture {};
     Stopwatch::time_point textHandedOver;
     Stopwatch::duration awaited {};
 };
@@ -103,6 +120,8 @@ public:
         marks.captureStartAsked = called;
         auto failure = co_await capture->start(handler);
         marks.captureStarted = Stopwatch::now();
+        marks.mainThreadCpuAtCapture = threadCpuTime();
+        marks.processCpuAtCapture = processCpuTime();
         marks.captureStartCall = marks.captureStarted - called;
         co_return failure;
     }
@@ -260,6 +279,8 @@ double seconds(Stopwatch::time_point time)
 struct Figures
 {
     std::vector<double> pressToCapture;
+    std::vector<double> mainThreadCpu;
+    std::vector<double> processCpu;
     std::vector<double> pressCalls;
     std::vector<double> beforeSystemAudio;
     std::vector<double> systemAudioCall;
@@ -280,6 +301,8 @@ double percentile(std::vector<double> values, double fraction)
 void printPress(const Figures &figures, void (*line)(const char *, const std::vector<double> &))
 {
     line("press to capture running", figures.pressToCapture);
+    line("  the main thread's CPU time meanwhile", figures.mainThreadCpu);
+    line("  every thread's CPU time meanwhile", figures.processCpu);
     line("  of which: the press's own calls", figures.pressCalls);
     line("  of which: until the muting is asked", figures.beforeSystemAudio);
     line("  of which: muting the output", figures.systemAudioCall);
@@ -299,6 +322,19 @@ void print(const char *label, const std::vector<double> &values)
         percentile(values, 0.95));
 }
 
+// Handles events until `done` holds, sleeping in the event loop's wait between them (unlike
+// `processEventsUntil`, whose bounded turns spin), so that the main thread's CPU time from the
+// press is the road's own work; false after 10 s.
+bool awaitWithoutSpinning(const std::function<bool()> &done)
+{
+    QTimer bound;
+    bound.setSingleShot(true);
+    bound.start(10s);
+    while (!done() && bound.isActive())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
+}
+
 // One dictation through the model; false when the road did not end with an insertion.
 bool dictate(AppModel &model, DictationController &dictation, LocalDictationRoad &road,
     const QByteArray &speech, Figures *figures)
@@ -307,11 +343,13 @@ bool dictate(AppModel &model, DictationController &dictation, LocalDictationRoad
     // The user's pause before a dictation: nothing of the previous one is left to do.
     processEventsUntil([] { return false; }, 200ms);
     const Stopwatch::time_point pressed = Stopwatch::now();
+    const std::chrono::nanoseconds mainThreadCpu = threadCpuTime();
+    const std::chrono::nanoseconds processCpu = processCpuTime();
     dictation.beginProvisionalRecording();
     dictation.handleShortcutPressed(ShortcutAction::dictation, seconds(pressed));
     const Stopwatch::duration pressCalls = Stopwatch::now() - pressed;
     dictation.handleShortcutReleased(ShortcutAction::dictation, seconds(Stopwatch::now()));
-    if (!processEventsUntil(
+    if (!awaitWithoutSpinning(
             [&] { return state.phase().kind() == DictationPhase::Kind::listening; }))
         return false;
     const Marks started = marks;
@@ -328,6 +366,8 @@ bool dictate(AppModel &model, DictationController &dictation, LocalDictationRoad
         return false;
     if (figures) {
         figures->pressToCapture.push_back(milliseconds(started.captureStarted - pressed));
+        figures->mainThreadCpu.push_back(milliseconds(started.mainThreadCpuAtCapture - mainThreadCpu));
+        figures->processCpu.push_back(milliseconds(started.processCpuAtCapture - processCpu));
         figures->pressCalls.push_back(milliseconds(pressCalls));
         figures->beforeSystemAudio.push_back(milliseconds(started.systemAudioAsked - pressed));
         figures->systemAudioCall.push_back(milliseconds(started.systemAudioCall));
