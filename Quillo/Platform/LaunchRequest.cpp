@@ -10,9 +10,11 @@ namespace Quillo {
 
 namespace {
 
+// Read as a browser or xdg-open hands a link over: a space or another character a strict reading
+// refuses is taken as given.
 bool isURL(const QString &text)
 {
-    const QUrl url(text, QUrl::StrictMode);
+    const QUrl url(text);
     return url.isValid() && !url.scheme().isEmpty();
 }
 

@@ -27,6 +27,8 @@ TEST(LaunchRequest, TakesTheURLsAfterTheSeparatorOrOneQuilloLinkAlone)
             {callback, u"https://example.org/a"_s}},
         {"kept as given", {u"quillo"_s, u"--"_s, u"QUILLO://AUTH/callback?a=%62"_s},
             {u"QUILLO://AUTH/callback?a=%62"_s}},
+        {"a space, as xdg-open hands it over", {u"quillo"_s, u"--"_s, u"quillo://x?s=$HOME x"_s},
+            {u"quillo://x?s=$HOME x"_s}},
     };
     for (const Case &c : cases) {
         const auto result = LaunchRequest::fromArguments(c.arguments);

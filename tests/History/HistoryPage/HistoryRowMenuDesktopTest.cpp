@@ -197,7 +197,9 @@ TEST_P(HistoryRowMenuDesktopTest, DeleteTakesTheRowAwayAfterItsMenuHasClosed)
     ASSERT_TRUE(processEventsUntil(
         [&] { return store->records().size() == 2 && !rowShowing(u"Second note"_s); }));
     EXPECT_EQ(openMenu(), nullptr);
-    EXPECT_EQ(view->findChildren<HistoryRow *>().size(), 2);
+    // The row leaves the screen at once and is deleted on a later turn.
+    EXPECT_TRUE(
+        processEventsUntil([&] { return view->findChildren<HistoryRow *>().size() == 2; }));
     EXPECT_TRUE(rowShowing(u"First note"_s));
     EXPECT_TRUE(rowShowing(u"Third note"_s));
 }
