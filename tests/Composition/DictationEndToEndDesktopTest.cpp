@@ -356,6 +356,19 @@ protected:
     }
 
     // Starts the application and waits until it is in front with its field focused.
+    // Launches the program in the direct style while the backend holds its check of the account,
+    // and, once the program waits in front, a line field in front of it.
+    void launchWhileTheAccountIsChecked(std::unique_ptr<TextFieldProcess> &field)
+    {
+        ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
+        ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
+        ASSERT_TRUE(quillo->waitForLine(
+            logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
+        ASSERT_TRUE(waitUntilQuilloInFront());
+        field = launch({.field = u"line"_s});
+        ASSERT_TRUE(field);
+    }
+
     std::unique_ptr<TextFieldProcess> launch(TextFieldProcess::Options options)
     {
         auto program = std::make_unique<TextFieldProcess>(std::move(options));
@@ -628,13 +641,8 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhileTheLaunchChecksTheAccountTypesInto
 {
     const auto confirmation = std::make_shared<ReplyGate>();
     DevelopmentAccounts::of(backend)->refreshGate = confirmation;
-    ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
-    ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
-    ASSERT_TRUE(
-        quillo->waitForLine(logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
-    ASSERT_TRUE(waitUntilQuilloInFront());
-    const auto field = launch({.field = u"line"_s});
-    ASSERT_TRUE(field);
+    std::unique_ptr<TextFieldProcess> field;
+    ASSERT_NO_FATAL_FAILURE(launchWhileTheAccountIsChecked(field));
     const qsizetype reportsBefore = field->reports().size();
     const qsizetype from = quillo->lines().size();
 
@@ -658,13 +666,8 @@ TEST_F(DictationEndToEndDesktopTest, ATapWhoseAccountCheckLosesItsConnectionType
     DevelopmentAccounts &accounts = *DevelopmentAccounts::of(backend);
     accounts.refreshesToDrop = 1;
     accounts.refreshGate = drop;
-    ASSERT_NO_FATAL_FAILURE(launchQuillo(u"direct"_s));
-    ASSERT_TRUE(waitForRequest(u"api/collections/users/auth-refresh"_s));
-    ASSERT_TRUE(
-        quillo->waitForLine(logLine(u"Performance"_s, u"audio_prewarm duration_ms=\\d+"_s), 0));
-    ASSERT_TRUE(waitUntilQuilloInFront());
-    const auto field = launch({.field = u"line"_s});
-    ASSERT_TRUE(field);
+    std::unique_ptr<TextFieldProcess> field;
+    ASSERT_NO_FATAL_FAILURE(launchWhileTheAccountIsChecked(field));
     const qsizetype reportsBefore = field->reports().size();
     const qsizetype from = quillo->lines().size();
 
