@@ -28,14 +28,21 @@
 // Each round's launch is signed in: from the interface thread's first wait in the event loop
 // until a second after the backend was asked to renew the stored session, the interface thread's
 // longest stretch outside its wait, sampled as below, its time on a CPU from the start to that
-// span's end (which a busy machine does not inflate), and the time from the start until that request;
-// printed as the median, lowest and highest of the rounds.
+// span's end (which a busy machine does not inflate), and the time from the start until that
+// request; printed as the median, lowest and highest of the rounds.
 //
 // Each round's dictation is the first after the program's launch. From the first tap until
 // listening has gone on for 3 s, the interface thread's current system call is sampled every
 // 0.2 ms: a sample outside the event loop's wait (poll) is the thread at work or blocked. Printed
 // per round and as the median and the maximum over the rounds: the interface thread's longest
 // stretch outside that wait.
+//
+// After it, each round dictates `laterDictations` more times, a sentence each: from the tap that
+// starts one until its history record has reached the backend (after the text's insertion) and a
+// quarter of a second more, the interface thread's longest stretch outside its wait, sampled the
+// same way, with the thread's time on a CPU within that stretch and over the first half second
+// from the tap (the start, up to listening). Printed per round as the longest of them, and as the
+// median and the maximum over every later dictation of the run.
 
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
@@ -55,6 +62,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUuid>
 
 #include <algorithm>
@@ -80,6 +88,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto measured = 10s;
+constexpr int laterDictations = 4;
 constexpr double measuredSeconds = double(measured.count());
 
 // Over a span of `measured`, measured now: what each of `readings` (a reading of some threads'
@@ -226,7 +235,8 @@ private:
 };
 
 // Samples what the interface thread (the process's first thread) does, on a thread of its own,
-// from construction until destruction; the longest stretch it spent outside the event loop's wait.
+// from construction until destruction; the longest stretch it spent outside the event loop's wait,
+// and the thread's time on a CPU within it (which a busy machine does not inflate).
 // A process just started counts only from its first wait: before that it builds its program.
 class InterfaceThreadSampler
 {
@@ -235,6 +245,7 @@ public:
 
     explicit InterfaceThreadSampler(qint64 pid, Since since = Since::now)
         : path(QStringLiteral("/proc/%1/task/%1/syscall").arg(pid).toStdString())
+        , statisticsPath(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid).toStdString())
         , hasWaited(since == Since::now)
         , sampler([this] { sample(); })
     { }
@@ -251,6 +262,13 @@ public:
             sampler.join();
         return std::chrono::duration<double, std::milli>(longest).count();
     }
+    // After finish(): the thread's time on a CPU within the longest stretch, in milliseconds.
+    double longestCpuMilliseconds() const { return double(longestCpu) / 1e6; }
+    // After finish(): when the longest stretch began, in milliseconds from the construction.
+    double longestStartMilliseconds() const
+    {
+        return std::chrono::duration<double, std::milli>(longestStart - constructed).count();
+    }
 
 private:
     // Whether the thread sits in the event loop's wait: poll or ppoll on x86-64.
@@ -265,30 +283,112 @@ private:
         return !read || std::string(call) == "7" || std::string(call) == "271";
     }
 
+    // The thread's time on a CPU so far, in nanoseconds.
+    long long cpuTime() const
+    {
+        std::FILE *file = std::fopen(statisticsPath.c_str(), "r");
+        if (!file)
+            return 0;
+        long long nanoseconds = 0;
+        if (std::fscanf(file, "%lld", &nanoseconds) != 1)
+            nanoseconds = 0;
+        std::fclose(file);
+        return nanoseconds;
+    }
+
     void sample()
     {
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> busySince;
+        long long cpuSince = 0;
         while (!done) {
             const Clock::time_point now = Clock::now();
             if (isWaiting()) {
-                if (busySince)
-                    longest = std::max(longest, now - *busySince);
+                if (busySince && now - *busySince > longest) {
+                    longest = now - *busySince;
+                    longestStart = *busySince;
+                    longestCpu = cpuTime() - cpuSince;
+                }
                 busySince.reset();
                 hasWaited = true;
             } else if (!busySince && hasWaited) {
                 busySince = now;
+                cpuSince = cpuTime();
             }
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     }
 
     const std::string path;
+    const std::string statisticsPath;
+    const std::chrono::steady_clock::time_point constructed = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point longestStart;
     bool hasWaited;
     std::atomic<bool> done {false};
     std::chrono::steady_clock::duration longest {};
+    long long longestCpu = 0;
     std::thread sampler;
 };
+
+// The history records the backend has been sent so far.
+qsizetype historyUploads(const DevelopmentBackend &backend)
+{
+    const auto requests = backend.requests();
+    return std::count_if(requests.cbegin(), requests.cend(), [](const auto &request) {
+        return request.method == "POST" && request.path == u"api/quillo/v1/history/records"_s;
+    });
+}
+
+// One stretch of the interface thread outside its wait, in milliseconds.
+struct Stretch
+{
+    double wall = 0;
+    // Its time on a CPU within it.
+    double cpu = 0;
+    // When it began, from the tap.
+    double at = 0;
+    // The thread's time on a CPU over the dictation's first half second from its tap.
+    double start = 0;
+};
+
+// The process's first thread's time on a CPU so far, in milliseconds.
+double interfaceCpuMilliseconds(qint64 pid)
+{
+    const auto threads = threadCpuUses(pid);
+    const auto interface = threads.find(pid);
+    return interface == threads.end() ? 0 : interface->second.use.milliseconds();
+}
+
+// Dictates `sentence` `laterDictations` times into the program `pid`; for each, the interface
+// thread's longest stretch outside its wait from its tap until its history record has reached the
+// backend and a quarter of a second more, in milliseconds. Stops at the first that fails.
+std::vector<Stretch> measureLaterDictations(const DevelopmentBackend &backend, qint64 pid,
+    Display *display, Microphone microphone, const QByteArray &sentence)
+{
+    std::vector<Stretch> stretches;
+    for (int index = 0; index < laterDictations; ++index) {
+        const qsizetype uploads = historyUploads(backend);
+        InterfaceThreadSampler sampler(pid);
+        const double cpuAtTap = interfaceCpuMilliseconds(pid);
+        tapRightControl(display);
+        std::optional<double> startCpu;
+        QTimer::singleShot(500ms, [&] { startCpu = interfaceCpuMilliseconds(pid) - cpuAtTap; });
+        const Speaker speaker(microphone, sentence);
+        processEventsUntil([&] { return speaker.isDone() && startCpu; }, 30s);
+        tapRightControl(display);
+        if (!processEventsUntil([&] { return historyUploads(backend) > uploads; }, 30s)) {
+            std::fprintf(
+                stderr, "listening: later dictation %d was not recorded within 30 s\n", index + 1);
+            break;
+        }
+        processEventsUntil([] { return false; }, 250ms);
+        const double wall = sampler.finish();
+        stretches.push_back({wall, sampler.longestCpuMilliseconds(),
+            sampler.longestStartMilliseconds(), startCpu.value_or(0)});
+        processEventsUntil([] { return false; }, 1s);
+    }
+    return stretches;
+}
 
 struct Round
 {
@@ -303,6 +403,9 @@ struct Round
     // The interface thread's longest stretch outside its wait, from the first tap until 3 s of
     // listening, in milliseconds.
     double longestInterfaceStretch = 0;
+    // For each later dictation, the interface thread's longest stretch outside its wait from its
+    // tap through its insertion, in milliseconds.
+    std::vector<Stretch> laterStretches;
     Span idle;
     Span listening;
     // What the speech service received per second while listening was measured.
@@ -406,6 +509,9 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
         processEventsUntil([&] { return speaker.isDone(); }, 30s);
         tapRightControl(display);
         processEventsUntil([] { return false; }, 2s);
+        if (round)
+            round->laterStretches = measureLaterDictations(
+                backend, quillo.processId(), display, microphone, sentence);
     }
     quillo.terminate();
     if (!quillo.waitForFinished(10'000))
@@ -446,6 +552,9 @@ int main(int argc, char **argv)
 
     std::vector<double> longestStretches;
     std::vector<double> launchStretches;
+    std::vector<double> laterStretches;
+    std::vector<double> laterStretchCpu;
+    std::vector<double> laterStartCpu;
     std::vector<double> launchToRefresh;
     std::vector<double> launchInterfaceCpu;
     std::vector<double> idleTotals;
@@ -464,6 +573,10 @@ int main(int argc, char **argv)
             continue;
         }
         const Span &listening = round->listening;
+        const Stretch longestLater = round->laterStretches.empty()
+            ? Stretch()
+            : *std::max_element(round->laterStretches.begin(), round->laterStretches.end(),
+                [](const Stretch &a, const Stretch &b) { return a.wall < b.wall; });
         char floor[32] = "did not run";
         if (listening.floor)
             std::snprintf(
@@ -472,13 +585,21 @@ int main(int argc, char **argv)
                     "thread %.1f wake-ups/s, "
                     "%.0f ms on a CPU per %.0f s; X server %.2f%%; parec %s; the interface "
                     "thread's longest stretch outside its wait, from the first tap through 3 s "
-                    "of listening: %.1f ms\n",
+                    "of listening: %.1f ms; the longest of %zu later dictations', from the "
+                    "tap through the insertion: %.1f ms (%.1f ms on a CPU, from %.0f ms after "
+                    "the tap)\n",
             index + 1, listening.program.coreShare(measuredSeconds),
             listening.helpers.coreShare(measuredSeconds),
             listening.interface.wakeupsPerSecond(measuredSeconds),
             listening.interface.milliseconds(), measuredSeconds,
-            listening.xServer.coreShare(measuredSeconds), floor, round->longestInterfaceStretch);
+            listening.xServer.coreShare(measuredSeconds), floor, round->longestInterfaceStretch,
+            round->laterStretches.size(), longestLater.wall, longestLater.cpu, longestLater.at);
         longestStretches.push_back(round->longestInterfaceStretch);
+        for (const Stretch &stretch : round->laterStretches) {
+            laterStretches.push_back(stretch.wall);
+            laterStretchCpu.push_back(stretch.cpu);
+            laterStartCpu.push_back(stretch.start);
+        }
         launchStretches.push_back(round->longestLaunchStretch);
         launchToRefresh.push_back(round->launchToRefresh);
         launchInterfaceCpu.push_back(round->launchInterfaceCpu);
@@ -524,6 +645,19 @@ int main(int argc, char **argv)
         median(longestStretches),
         *std::max_element(longestStretches.begin(), longestStretches.end()),
         longestStretches.size());
+    if (!laterStretches.empty())
+        std::printf("later dictation, the interface thread's longest stretch outside its wait "
+                    "from the tap through the insertion: median %.1f ms, max %.1f ms over %zu "
+                    "dictations, %td over 50 ms (issue 73: 54.0 and 50.4 ms in 2 of 14); the "
+                    "thread's time on a CPU within it: median %.1f ms, max %.1f ms; over the "
+                    "first 0.5 s from the tap: %s ms\n",
+            median(laterStretches), *std::max_element(laterStretches.begin(), laterStretches.end()),
+            laterStretches.size(),
+            std::count_if(laterStretches.begin(), laterStretches.end(),
+                [](double stretch) { return stretch > 50; }),
+            median(laterStretchCpu),
+            *std::max_element(laterStretchCpu.begin(), laterStretchCpu.end()),
+            medianAndRange(laterStartCpu, 1).c_str());
     std::printf("signed-in launch, the interface thread's longest stretch outside its wait, from "
                 "its first wait until 1 s after the session's renewal was asked: %s ms "
                 "(issue 73: 87–307 ms)\n",
