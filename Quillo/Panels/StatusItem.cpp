@@ -17,15 +17,17 @@ namespace Quillo {
 
 namespace {
 
-QIcon paletteGlyph()
+QColor paletteGlyphColour()
 {
-    return statusGlyphIcon(QGuiApplication::palette().color(QPalette::WindowText));
+    return QGuiApplication::palette().color(QPalette::WindowText);
 }
 
 } // namespace
 
 StatusItem::StatusItem(QObject *parent)
-    : QObject(parent), icon(new QSystemTrayIcon(paletteGlyph(), this))
+    : QObject(parent)
+    , glyphColour(paletteGlyphColour())
+    , icon(new QSystemTrayIcon(statusGlyphIcon(glyphColour), this))
 {
     icon->setToolTip(u"Quillo"_s);
     // A left click opens the menu too; the desktop shows it itself on a right click.
@@ -46,8 +48,13 @@ void StatusItem::setMenu(QMenu *menu)
 
 void StatusItem::update(const AppModel &model)
 {
-    icon->setIcon(paletteGlyph());
-    icon->setToolTip(statusItemText(model));
+    // The desktop is told only what changed: each change is a message to the status area's host.
+    if (const QColor colour = paletteGlyphColour(); colour != glyphColour) {
+        glyphColour = colour;
+        icon->setIcon(statusGlyphIcon(colour));
+    }
+    if (const QString text = statusItemText(model); text != icon->toolTip())
+        icon->setToolTip(text);
 }
 
 QString statusItemText(const AppModel &model)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -31,6 +32,8 @@ public:
     QSystemTrayIcon &trayIcon() const { return *icon; }
 
 private:
+    // The colour the glyph shown was drawn in.
+    QColor glyphColour;
     QSystemTrayIcon *icon;
 };
 

@@ -118,9 +118,10 @@ void StatusMenuController::refresh()
     if (lastContent == content)
         return;
     const QFontMetricsF metrics(m_menu->font());
-    shownRows = statusMenuRows(content, metrics);
+    QList<StatusMenuRow> rows = statusMenuRows(content, metrics);
     lastContent = std::move(content);
-    apply(*m_menu, shownRows);
+    apply(*m_menu, rows, shownRows);
+    shownRows = std::move(rows);
     // The hints and values end at the right edge; the rows' margins and the submenu arrows
     // take 44 points beside it.
     m_menu->setMinimumWidth(int(std::ceil(statusMenuRightEdge(shownRows, metrics) + 44)));
@@ -135,18 +136,22 @@ void StatusMenuController::refresh()
     Q_EMIT rewritten();
 }
 
-void StatusMenuController::apply(QMenu &menu, const QList<StatusMenuRow> &rows)
+void StatusMenuController::apply(
+    QMenu &menu, const QList<StatusMenuRow> &rows, const QList<StatusMenuRow> &shown)
 {
     const QList<QAction *> actions = menu.actions();
-    if (!sameIdentifiers(actions, rows)) {
+    if (!sameIdentifiers(actions, rows) || shown.size() != rows.size()) {
         fill(menu, rows);
         return;
     }
+    // Only the rows that changed are written, and only the submenus whose rows changed refilled:
+    // each change is redrawn and sent to the desktop's copy of the menu.
     for (qsizetype index = 0; index < rows.size(); ++index) {
-        if (rows[index].kind == StatusMenuRow::Kind::separator)
+        if (rows[index].kind == StatusMenuRow::Kind::separator || rows[index] == shown[index])
             continue;
         write(*actions[index], rows[index]);
-        if (QMenu *submenu = actions[index]->menu())
+        if (QMenu *submenu = actions[index]->menu();
+            submenu && rows[index].submenu != shown[index].submenu)
             fill(*submenu, rows[index].submenu);
     }
 }
@@ -168,6 +173,10 @@ void StatusMenuController::fill(QMenu &menu, const QList<StatusMenuRow> &rows)
         if (row.command || row.submenu.isEmpty()) {
             action = menu.addAction(QString());
             connect(action, &QAction::triggered, this, [this, action] {
+                // The model decides the check mark, not the click that toggled it: a choice the
+                // model refuses or already holds keeps the mark the menu showed.
+                if (action->isCheckable())
+                    action->setChecked(!action->isChecked());
                 if (const auto command = action->data().value<std::optional<StatusMenuCommand>>())
                     perform(*command);
             });

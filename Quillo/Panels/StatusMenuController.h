@@ -19,8 +19,8 @@ class StatusMenuStyle;
 // The status item's menu: open the main window, start, finish or cancel a dictation or a
 // translation, pick the writing style, translation target, system-audio behaviour and microphone,
 // open the settings, quit. Its rows are items made once and rewritten in place whenever the
-// model's snapshot (StatusMenuContent) differs from the one shown; the submenus are emptied and
-// refilled then. The menu is exported to the desktop as it is drawn: plain rows whose far text
+// model's snapshot (StatusMenuContent) differs from the one shown; a submenu is emptied and
+// refilled when its rows changed. The menu is exported to the desktop as it is drawn: plain rows whose far text
 // (a shortcut or a current value) follows a tab.
 class StatusMenuController : public QObject
 {
@@ -63,7 +63,8 @@ Q_SIGNALS:
 
 private:
     void reloadDevicesAndRefresh();
-    void apply(QMenu &menu, const QList<StatusMenuRow> &rows);
+    // Rewrites `menu`, which shows `shown`, to show `rows`.
+    void apply(QMenu &menu, const QList<StatusMenuRow> &rows, const QList<StatusMenuRow> &shown);
     void fill(QMenu &menu, const QList<StatusMenuRow> &rows);
     void write(QAction &action, const StatusMenuRow &row);
     QMenu *makeMenu(QWidget *parent);

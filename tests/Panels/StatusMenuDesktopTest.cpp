@@ -270,6 +270,27 @@ TEST_F(StatusMenuDesktopTest, ChoosingARowActsOnTheModel)
     EXPECT_EQ(model->dictationState().phase().kind(), DictationPhase::Kind::idle);
 }
 
+TEST_F(StatusMenuDesktopTest, ACheckMarkShowsTheModelsChoiceWhicheverRowWasClicked)
+{
+    model->setSystemAudioBehavior(SystemAudioBehavior::duck);
+    processPendingEvents();
+    QMenu *choices = row(u"systemAudio"_s)->menu();
+    const auto checked = [&](const QString &identifier) {
+        return choices->findChild<QAction *>(identifier)->isChecked();
+    };
+
+    // Choosing the choice already made changes nothing, so its mark stays.
+    choices->findChild<QAction *>(u"duck"_s)->trigger();
+    processPendingEvents();
+    EXPECT_TRUE(checked(u"duck"_s));
+    EXPECT_FALSE(checked(u"unchanged"_s));
+
+    model->setSystemAudioBehavior(SystemAudioBehavior::unchanged);
+    processPendingEvents();
+    EXPECT_FALSE(checked(u"duck"_s));
+    EXPECT_TRUE(checked(u"unchanged"_s));
+}
+
 TEST_F(StatusMenuDesktopTest, AnOpenAccountDeletionLeavesNoRowThatRecordsOrChanges)
 {
     startSignedIn(*model);
