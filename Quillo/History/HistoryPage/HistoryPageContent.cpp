@@ -174,12 +174,6 @@ QString historyDayTitle(const QDate &day, const HistoryCalendar &calendar)
     return HistoryCalendarTexts(calendar).dayTitle(day);
 }
 
-QString historyTimeText(
-    const TranscriptionRecord &record, const QTimeZone &timeZone, const QLocale &locale)
-{
-    return HistoryCalendarTexts({QDateTime::currentDateTime(), timeZone, locale}).time(record);
-}
-
 QString historyCountText(qsizetype count)
 {
     return L10n::format(count == 1 ? u"history.count.one" : u"history.count.other",

@@ -155,11 +155,6 @@ private:
     mutable std::unique_ptr<const HistoryDateFormat> timeFormat;
 };
 
-// The time of day of `record` in the locale's own hours and minutes ("14:05", "2:05 PM"), as a
-// clock in `timeZone` shows it.
-QString historyTimeText(
-    const TranscriptionRecord &record, const QTimeZone &timeZone, const QLocale &locale);
-
 // "history.count.one" or "history.count.other" with `count` in the interface language's digits.
 QString historyCountText(qsizetype count);
 

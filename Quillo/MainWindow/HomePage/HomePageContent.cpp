@@ -27,7 +27,7 @@ QString homeInstruction(const ActionShortcuts &shortcuts, bool pressAndHoldEnabl
         {shortcut});
 }
 
-HomePageContent HomePageContent::make(const HomePageState &state, const HistoryCalendar &calendar)
+HomePageContent HomePageContent::make(const HomePageState &state, const HistoryCalendarTexts &times)
 {
     HomePageContent content;
     content.title = L10n::string(u"brand.slogan");
@@ -58,7 +58,7 @@ HomePageContent HomePageContent::make(const HomePageState &state, const HistoryC
     for (const auto &record : state.records.mid(0, recentCount)) {
         HomeRecentRow row;
         row.record = record;
-        row.time = historyTimeText(*record, calendar.timeZone, calendar.locale);
+        row.time = times.time(*record);
         row.translationCaption = historyTranslationCaption(*record, &row.translationFailed);
         row.text = HistoryRecordTextPresentation::of(*record);
         row.isRightToLeft = record->isRightToLeft();

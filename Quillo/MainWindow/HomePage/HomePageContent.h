@@ -85,7 +85,8 @@ struct HomePageContent
     // The newest records; the recent-history section is shown only when there are some.
     QList<HomeRecentRow> recent;
 
-    static HomePageContent make(const HomePageState &state, const HistoryCalendar &calendar);
+    // The recent rows' times are written by `times`.
+    static HomePageContent make(const HomePageState &state, const HistoryCalendarTexts &times);
 };
 
 bool isReady(HomeReadinessRequirement requirement, const HomePageState &state);

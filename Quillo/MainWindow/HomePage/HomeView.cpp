@@ -187,6 +187,10 @@ HomeView::HomeView(
 
 void HomeView::refresh()
 {
+    // The time formats are made once for the zone, the locale and the day they write for.
+    const HistoryCalendar calendar = HistoryCalendar::current(historyStore.clock());
+    if (!recentTimes || !recentTimes->writesFor(calendar))
+        recentTimes = std::make_unique<HistoryCalendarTexts>(calendar);
     const HomePageContent content = HomePageContent::make(
         {
             .accessibilityGranted = model.permissions().accessibilityGranted,
@@ -197,7 +201,7 @@ void HomeView::refresh()
             .askAnythingEnabled = model.askAnythingEnabled(),
             .records = historyStore.records(),
         },
-        HistoryCalendar::current(historyStore.clock()));
+        *recentTimes);
     header->setTitle(content.title);
     header->setSubtitle(content.instruction);
     for (qsizetype index = 0; index < tiles.size() && index < content.tiles.size(); ++index)

@@ -4,6 +4,8 @@
 
 #include <QScrollArea>
 
+#include <memory>
+
 class QPushButton;
 class QVBoxLayout;
 
@@ -42,6 +44,8 @@ private:
     HistoryStore &historyStore;
     MainNavigationModel &navigation;
     HomePageContent shown;
+    // Writes the recent rows' times; made anew for another zone, locale or day.
+    std::unique_ptr<HistoryCalendarTexts> recentTimes;
     MainPageHeader *header = nullptr;
     QList<HomeReadinessItem *> tiles;
     QPushButton *goToSettings = nullptr;

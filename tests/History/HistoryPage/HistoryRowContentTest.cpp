@@ -194,9 +194,13 @@ TEST(HistoryRowContentTest, CaptionsShowTheSourceAndOnlyANamedDevice)
 TEST(HistoryRowContentTest, TheTimeIsTheLocalesHoursAndMinutesInTheUsersZone)
 {
     const TranscriptionRecord record = makeRecord();
-    EXPECT_EQ(historyTimeText(record, berlinZone, QLocale(u"de_DE"_s)), u"14:05"_s);
-    EXPECT_EQ(historyTimeText(record, berlinZone, QLocale(u"en_US"_s)), u"2:05\u202FPM"_s);
-    EXPECT_EQ(historyTimeText(record, QTimeZone("Europe/London"), QLocale(u"de_DE"_s)), u"13:05"_s);
+    const auto time = [&record](const QTimeZone &zone, const QString &locale) {
+        return HistoryCalendarTexts({QDateTime::currentDateTime(), zone, QLocale(locale)})
+            .time(record);
+    };
+    EXPECT_EQ(time(berlinZone, u"de_DE"_s), u"14:05"_s);
+    EXPECT_EQ(time(berlinZone, u"en_US"_s), u"2:05\u202FPM"_s);
+    EXPECT_EQ(time(QTimeZone("Europe/London"), u"de_DE"_s), u"13:05"_s);
 }
 
 TEST(HistoryRowContentTest, ATranslationCaptionSaysWhetherItFailed)

@@ -63,7 +63,8 @@ TEST(HomePageContentTest, ReadinessShowsEachPermissionAndLeadsToTheFirstMissingO
         state.accessibilityGranted = c.accessibility;
         state.microphonePermission = c.microphone;
         state.firstMissingRequirement = c.firstMissing;
-        const HomePageContent content = HomePageContent::make(state, march6());
+        const HomePageContent content
+            = HomePageContent::make(state, HistoryCalendarTexts(march6()));
         ASSERT_EQ(content.tiles.size(), 2);
         EXPECT_EQ(content.tiles[0].requirement, HomeReadinessRequirement::accessibility);
         EXPECT_EQ(content.tiles[0].icon, u"accessibility"_s);
@@ -81,7 +82,7 @@ TEST(HomePageContentTest, TheShortcutsCardReadsEachActionsShortcuts)
     state.shortcuts.translation.clear();
     const GlobalShortcut superK {quint16(40), ShortcutModifiers::command, u"K"_s};
     state.shortcuts.dictation.append(superK);
-    const HomePageContent content = HomePageContent::make(state, march6());
+    const HomePageContent content = HomePageContent::make(state, HistoryCalendarTexts(march6()));
     ASSERT_EQ(content.shortcutBlocks.size(), 2) << "Ask is off";
     EXPECT_EQ(content.shortcutBlocks[0].action, ShortcutAction::dictation);
     EXPECT_EQ(content.shortcutBlocks[0].title, title(ShortcutAction::dictation));
@@ -90,7 +91,8 @@ TEST(HomePageContentTest, TheShortcutsCardReadsEachActionsShortcuts)
     EXPECT_EQ(content.shortcutBlocks[1].action, ShortcutAction::translation);
     EXPECT_TRUE(content.shortcutBlocks[1].shortcuts.isEmpty());
 
-    const HomePageContent defaults = HomePageContent::make(signedInState(), march6());
+    const HomePageContent defaults
+        = HomePageContent::make(signedInState(), HistoryCalendarTexts(march6()));
     EXPECT_EQ(defaults.shortcutBlocks[1].shortcuts, ActionShortcuts::defaults().translation);
 }
 
@@ -110,7 +112,8 @@ TEST(HomePageContentTest, TextsFollowPressAndHold)
         SCOPED_TRACE(c.pressAndHold);
         HomePageState state = signedInState();
         state.pressAndHoldEnabled = c.pressAndHold;
-        const HomePageContent content = HomePageContent::make(state, march6());
+        const HomePageContent content
+            = HomePageContent::make(state, HistoryCalendarTexts(march6()));
         EXPECT_EQ(content.title, L10n::string(u"brand.slogan"));
         EXPECT_EQ(content.instruction, L10n::format(c.instruction, {u"Right Ctrl"_s}));
         EXPECT_EQ(content.shortcutBlocks[0].detail, L10n::string(c.dictationDetail));
@@ -129,7 +132,8 @@ TEST(HomePageContentTest, RecentHistoryShowsTheThreeNewestEntries)
         HomePageState state = signedInState();
         for (qsizetype index = 0; index < c.records; ++index)
             state.records.append(record(u"Entry %1"_s.arg(index)));
-        const HomePageContent content = HomePageContent::make(state, march6());
+        const HomePageContent content
+            = HomePageContent::make(state, HistoryCalendarTexts(march6()));
         ASSERT_EQ(content.recent.size(), c.rows);
         for (qsizetype index = 0; index < c.rows; ++index) {
             EXPECT_EQ(content.recent[index].record, state.records[index]);
@@ -150,7 +154,7 @@ TEST(HomePageContentTest, ARecentRowShowsOnlyTheTimeACaptionForTranslationsAndIt
             TextProcessingMetadata {
                 TextProcessingOperation::cleanup, std::nullopt, TextProcessingOutcome::success}),
     };
-    const HomePageContent content = HomePageContent::make(state, march6());
+    const HomePageContent content = HomePageContent::make(state, HistoryCalendarTexts(march6()));
     EXPECT_EQ(content.recent[0].time, u"14:05"_s) << "an earlier day shows only its time";
     EXPECT_TRUE(content.recent[0].text.isUnavailable());
     EXPECT_EQ(content.recent[0].translationCaption, std::nullopt);
