@@ -390,11 +390,10 @@ HistorySaveResult HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &r
         return HistorySaveResult::failed;
     }
     const QDateTime now = collaborators.clock->now();
-    const auto installationID
-        = collaborators.identityStore->installationID(m_currentSession->userID);
-    if (!installationID)
-        return failSave(record, localizedDescription(installationID.error()));
-    const CloudHistoryUpload upload = makeUpload(record, now, installationID.value());
+    const auto identifier = installationID(m_currentSession->userID);
+    if (!identifier)
+        return failSave(record, localizedDescription(identifier.error()));
+    const CloudHistoryUpload upload = makeUpload(record, now, identifier.value());
     std::optional<QString> recordingPath;
     if (record.archive)
         recordingPath = record.archive->url.toLocalFile();
@@ -419,6 +418,16 @@ HistorySaveResult HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &r
     showError(std::nullopt);
     refresh();
     return HistorySaveResult::persisted;
+}
+
+Result<QString, KeychainStoreError> HistoryStore::installationID(const QString &userID)
+{
+    if (knownInstallationID && knownInstallationID->first == userID)
+        return knownInstallationID->second;
+    auto read = collaborators.identityStore->installationID(userID);
+    if (read)
+        knownInstallationID = {userID, read.value()};
+    return read;
 }
 
 void HistoryStore::deleteRecord(const TranscriptionRecord &record)

@@ -207,6 +207,9 @@ private:
     CloudHistoryUpload makeUpload(const CloudHistoryRecordDraft &record, const QDateTime &now,
         const QString &installationID) const;
     HistorySaveResult failSave(const CloudHistoryRecordDraft &record, const QString &description);
+    // The installation's identifier for `userID`: read from the keychain (a wait on another
+    // program) at the account's first save, then kept.
+    Result<QString, KeychainStoreError> installationID(const QString &userID);
     void showError(const std::optional<QString> &message);
     void setRecords(QList<Record> records);
     void setRefreshing(bool refreshing);
@@ -244,6 +247,8 @@ private:
 
     QSet<QUuid> attemptedSessionIDs;
     std::optional<QuilloAccountSession> m_currentSession;
+    // The account id and the installation identifier last read for it.
+    std::optional<std::pair<QString, QString>> knownInstallationID;
     TaskHandle syncTask;
     std::vector<TaskHandle> ownTasks;
     // The download of the recording to play; a new one, or stopping, cancels it.

@@ -283,6 +283,30 @@ TEST_F(HistoryStoreTest, UploadFieldsFollowTheSession)
     }
 }
 
+TEST_F(HistoryStoreTest, EachAccountsUploadsCarryItsOwnInstallationIdentifier)
+{
+    const auto store = signedInStore(alice);
+    // The uploads stay queued, with what they carry.
+    client->holding = true;
+    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    store->updateSession(bob);
+    settle();
+    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    store->updateSession(alice);
+    settle();
+    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+
+    QStringList aliceIDs;
+    for (const PendingHistoryUpload &upload : queued(u"alice"_s))
+        aliceIDs.append(upload.payload.installationID);
+    const QList<PendingHistoryUpload> bobs = queued(u"bob"_s);
+    ASSERT_EQ(aliceIDs.size() + bobs.size(), 3);
+    EXPECT_EQ(aliceIDs, QStringList(2, identity->installationID(u"alice"_s).value()));
+    ASSERT_EQ(bobs.size(), 1);
+    EXPECT_EQ(bobs[0].payload.installationID, identity->installationID(u"bob"_s).value());
+    EXPECT_NE(bobs[0].payload.installationID, aliceIDs[0]);
+}
+
 TEST_F(HistoryStoreTest, SavingWithoutAnAccountOrIdentityFails)
 {
     const auto store = makeCloudStore();
