@@ -36,6 +36,7 @@ void FloatingPanel::orderFront()
 void FloatingPanel::orderOut()
 {
     hide();
+    shapePicture = QImage();
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent *event)
@@ -63,8 +64,18 @@ void FloatingPanel::refreshShape()
         clearMask();
         return;
     }
-    const QImage picture = grab().toImage();
-    const QRegion shape(QBitmap::fromImage(picture.createAlphaMask(Qt::ThresholdAlphaDither)));
+    // Drawn into a picture kept from the last time: a new one for every phase of a dictation
+    // would be memory fetched from the system anew.
+    const qreal ratio = devicePixelRatio();
+    const QSize pixels = size() * ratio;
+    if (shapePicture.size() != pixels)
+        shapePicture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    shapePicture.setDevicePixelRatio(ratio);
+    shapePicture.fill(Qt::transparent);
+    // Whole, not cut to the shape it had.
+    render(&shapePicture, QPoint(), QRegion(),
+        QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    const QRegion shape(QBitmap::fromImage(shapePicture.createAlphaMask(Qt::ThresholdAlphaDither)));
     // An empty mask would mean no mask at all: keep one pixel instead.
     setMask(shape.isEmpty() ? QRegion(0, 0, 1, 1) : shape);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 namespace Quillo {
@@ -43,6 +44,8 @@ protected:
 private:
     PanelDesktop &panelDesktop;
     bool movableByBackground = false;
+    // What refreshShape last drew, kept for the next while the panel shows at that size.
+    QImage shapePicture;
 };
 
 } // namespace Quillo
