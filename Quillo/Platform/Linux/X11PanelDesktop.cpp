@@ -21,8 +21,8 @@ struct FreeReply
 
 xcb_connection_t *displayConnection()
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                              : nullptr;
+    const auto *x11
+        = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
@@ -60,7 +60,12 @@ bool X11PanelDesktop::isCompositing() const
     xcb_connection_t *connection = displayConnection();
     if (!connection)
         return false;
-    const xcb_atom_t selection = internAtom(connection, "_NET_WM_CM_S0");
+    // An atom keeps its number for the connection's life: asked once, not at every panel change.
+    if (connection != selectionConnection) {
+        compositingSelection = internAtom(connection, "_NET_WM_CM_S0");
+        selectionConnection = connection;
+    }
+    const xcb_atom_t selection = compositingSelection;
     if (selection == XCB_ATOM_NONE)
         return false;
     const std::unique_ptr<xcb_get_selection_owner_reply_t, FreeReply> owner(

@@ -2,6 +2,10 @@
 
 #include "Platform/PanelDesktop.h"
 
+#include <QtGlobal>
+
+struct xcb_connection_t;
+
 namespace Quillo {
 
 // Panels on an X11 desktop, over Qt's own display connection: a compositing manager owns the
@@ -13,6 +17,11 @@ class X11PanelDesktop final : public PanelDesktop
 public:
     bool isCompositing() const override;
     void keepOnAllDesktops(QWindow &window) override;
+
+private:
+    // The compositing manager's selection atom on the connection it was asked on.
+    mutable xcb_connection_t *selectionConnection = nullptr;
+    mutable quint32 compositingSelection = 0;
 };
 
 } // namespace Quillo
