@@ -40,8 +40,9 @@
 // After it, each round dictates `laterDictations` more times, a sentence each: from the tap that
 // starts one until its history record has reached the backend (after the text's insertion) and a
 // quarter of a second more, the interface thread's longest stretch outside its wait, sampled the
-// same way, with the thread's time on a CPU within that stretch and over the first half second
-// from the tap (the start, up to listening). Printed per round as the longest of them, and as the
+// same way, with the thread's time on a CPU within that stretch, within its busiest stretch (the
+// most time on a CPU), over the first half second from the tap (the start, up to listening) and
+// from the finishing tap to the span's end. Printed per round as the longest of them, and as the
 // median and the maximum over every later dictation of the run.
 
 #include "Backend/KeychainStore.h"
@@ -264,6 +265,9 @@ public:
     }
     // After finish(): the thread's time on a CPU within the longest stretch, in milliseconds.
     double longestCpuMilliseconds() const { return double(longestCpu) / 1e6; }
+    // After finish(): the most time on a CPU within one stretch, in milliseconds: the busiest
+    // stretch, whatever the machine made of its length.
+    double busiestCpuMilliseconds() const { return double(busiestCpu) / 1e6; }
     // After finish(): when the longest stretch began, in milliseconds from the construction.
     double longestStartMilliseconds() const
     {
@@ -304,10 +308,12 @@ private:
         while (!done) {
             const Clock::time_point now = Clock::now();
             if (isWaiting()) {
+                const long long cpu = busySince ? cpuTime() - cpuSince : 0;
+                busiestCpu = std::max(busiestCpu, cpu);
                 if (busySince && now - *busySince > longest) {
                     longest = now - *busySince;
                     longestStart = *busySince;
-                    longestCpu = cpuTime() - cpuSince;
+                    longestCpu = cpu;
                 }
                 busySince.reset();
                 hasWaited = true;
@@ -327,6 +333,7 @@ private:
     std::atomic<bool> done {false};
     std::chrono::steady_clock::duration longest {};
     long long longestCpu = 0;
+    long long busiestCpu = 0;
     std::thread sampler;
 };
 
@@ -347,8 +354,12 @@ struct Stretch
     double cpu = 0;
     // When it began, from the tap.
     double at = 0;
+    // The busiest stretch's time on a CPU.
+    double busiest = 0;
     // The thread's time on a CPU over the dictation's first half second from its tap.
     double start = 0;
+    // The thread's time on a CPU from the finishing tap until the end of the span.
+    double end = 0;
 };
 
 // The process's first thread's time on a CPU so far, in milliseconds.
@@ -375,6 +386,7 @@ std::vector<Stretch> measureLaterDictations(const DevelopmentBackend &backend, q
         QTimer::singleShot(500ms, [&] { startCpu = interfaceCpuMilliseconds(pid) - cpuAtTap; });
         const Speaker speaker(microphone, sentence);
         processEventsUntil([&] { return speaker.isDone() && startCpu; }, 30s);
+        const double cpuAtFinish = interfaceCpuMilliseconds(pid);
         tapRightControl(display);
         if (!processEventsUntil([&] { return historyUploads(backend) > uploads; }, 30s)) {
             std::fprintf(
@@ -384,7 +396,8 @@ std::vector<Stretch> measureLaterDictations(const DevelopmentBackend &backend, q
         processEventsUntil([] { return false; }, 250ms);
         const double wall = sampler.finish();
         stretches.push_back({wall, sampler.longestCpuMilliseconds(),
-            sampler.longestStartMilliseconds(), startCpu.value_or(0)});
+            sampler.longestStartMilliseconds(), sampler.busiestCpuMilliseconds(),
+            startCpu.value_or(0), interfaceCpuMilliseconds(pid) - cpuAtFinish});
         processEventsUntil([] { return false; }, 1s);
     }
     return stretches;
@@ -555,6 +568,8 @@ int main(int argc, char **argv)
     std::vector<double> laterStretches;
     std::vector<double> laterStretchCpu;
     std::vector<double> laterStartCpu;
+    std::vector<double> laterBusiestCpu;
+    std::vector<double> laterEndCpu;
     std::vector<double> launchToRefresh;
     std::vector<double> launchInterfaceCpu;
     std::vector<double> idleTotals;
@@ -599,6 +614,8 @@ int main(int argc, char **argv)
             laterStretches.push_back(stretch.wall);
             laterStretchCpu.push_back(stretch.cpu);
             laterStartCpu.push_back(stretch.start);
+            laterBusiestCpu.push_back(stretch.busiest);
+            laterEndCpu.push_back(stretch.end);
         }
         launchStretches.push_back(round->longestLaunchStretch);
         launchToRefresh.push_back(round->launchToRefresh);
@@ -658,6 +675,11 @@ int main(int argc, char **argv)
             median(laterStretchCpu),
             *std::max_element(laterStretchCpu.begin(), laterStretchCpu.end()),
             medianAndRange(laterStartCpu, 1).c_str());
+    if (!laterStretches.empty())
+        std::printf("later dictation, the interface thread's time on a CPU in its busiest stretch: "
+                    "%s ms; from the finishing tap through the insertion and the history record: "
+                    "%s ms\n",
+            medianAndRange(laterBusiestCpu, 1).c_str(), medianAndRange(laterEndCpu, 1).c_str());
     std::printf("signed-in launch, the interface thread's longest stretch outside its wait, from "
                 "its first wait until 1 s after the session's renewal was asked: %s ms "
                 "(issue 73: 87–307 ms)\n",
