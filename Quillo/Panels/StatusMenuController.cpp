@@ -51,11 +51,18 @@ QString menuText(const StatusMenuRow &row)
     return text;
 }
 
+// Whether `row` is shown as a submenu, not as an item of its own.
+bool opensSubmenu(const StatusMenuRow &row)
+{
+    return !row.command && !row.submenu.isEmpty();
+}
+
 bool sameIdentifiers(const QList<QAction *> &actions, const QList<StatusMenuRow> &rows)
 {
     return std::ranges::equal(actions, rows, [](const QAction *action, const StatusMenuRow &row) {
         return action->isSeparator() == (row.kind == StatusMenuRow::Kind::separator)
-            && action->objectName() == row.identifier;
+            && action->objectName() == row.identifier
+            && (action->menu() != nullptr) == opensSubmenu(row);
     });
 }
 
@@ -144,15 +151,14 @@ void StatusMenuController::apply(
         fill(menu, rows);
         return;
     }
-    // Only the rows that changed are written, and only the submenus whose rows changed refilled:
-    // each change is redrawn and sent to the desktop's copy of the menu.
+    // Only the rows that changed are written, in the submenus too: each change is redrawn and
+    // sent to the desktop's copy of the menu.
     for (qsizetype index = 0; index < rows.size(); ++index) {
         if (rows[index].kind == StatusMenuRow::Kind::separator || rows[index] == shown[index])
             continue;
         write(*actions[index], rows[index]);
-        if (QMenu *submenu = actions[index]->menu();
-            submenu && rows[index].submenu != shown[index].submenu)
-            fill(*submenu, rows[index].submenu);
+        if (QMenu *submenu = actions[index]->menu())
+            apply(*submenu, rows[index].submenu, shown[index].submenu);
     }
 }
 
@@ -170,7 +176,7 @@ void StatusMenuController::fill(QMenu &menu, const QList<StatusMenuRow> &rows)
             continue;
         }
         QAction *action = nullptr;
-        if (row.command || row.submenu.isEmpty()) {
+        if (!opensSubmenu(row)) {
             action = menu.addAction(QString());
             connect(action, &QAction::triggered, this, [this, action] {
                 // The model decides the check mark, not the click that toggled it: a choice the

@@ -19,9 +19,9 @@ class StatusMenuStyle;
 // The status item's menu: open the main window, start, finish or cancel a dictation or a
 // translation, pick the writing style, translation target, system-audio behaviour and microphone,
 // open the settings, quit. Its rows are items made once and rewritten in place whenever the
-// model's snapshot (StatusMenuContent) differs from the one shown; a submenu is emptied and
-// refilled when its rows changed. The menu is exported to the desktop as it is drawn: plain rows whose far text
-// (a shortcut or a current value) follows a tab.
+// model's snapshot (StatusMenuContent) differs from the one shown, in the submenus too; a menu
+// whose rows are others than those shown is emptied and refilled. The menu is exported to the
+// desktop as it is drawn: plain rows whose far text (a shortcut or a current value) follows a tab.
 class StatusMenuController : public QObject
 {
     Q_OBJECT
@@ -42,8 +42,7 @@ public:
     // `dictation`: the road whose recording rows the menu shows; its commands go through the
     // model. `inputDevices`: the model's list of microphones.
     StatusMenuController(AppModel &model, const DictationController &dictation,
-        AudioInputDeviceManaging &inputDevices,
-        Navigation navigation, QObject *parent = nullptr);
+        AudioInputDeviceManaging &inputDevices, Navigation navigation, QObject *parent = nullptr);
     ~StatusMenuController() override;
 
     QMenu *menu() const { return m_menu.get(); }
