@@ -19,11 +19,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -259,11 +259,17 @@ bool RecordingArchive::openFile(std::stop_token stop)
     return bool(file);
 }
 
-bool RecordingArchive::writePiece(QByteArrayView pcm)
+bool RecordingArchive::writeBatch(const std::deque<QByteArray> &batch)
 {
-    if (!file || pcm.size() < 2)
+    if (!file)
         return true;
-    return file->write(pcm.first(pcm.size() & ~qsizetype(1)));
+    // One write for the batch: the encoder program wakes once for it, not once for every chunk.
+    QByteArray whole;
+    whole.reserve(std::accumulate(batch.cbegin(), batch.cend(), qsizetype(0),
+        [](qsizetype total, const QByteArray &pcm) { return total + pcm.size(); }));
+    for (const QByteArray &pcm : batch)
+        whole.append(QByteArrayView(pcm).first(pcm.size() & ~qsizetype(1)));
+    return whole.isEmpty() || file->write(whole);
 }
 
 void RecordingArchive::encodeQueued(std::stop_token stop)
@@ -295,8 +301,7 @@ void RecordingArchive::encodeQueued(std::stop_token stop)
         const std::deque<QByteArray> batch = std::exchange(queue, {});
         queuedBytes = 0;
         guard.unlock();
-        const bool written = std::all_of(batch.cbegin(), batch.cend(),
-            [this](const QByteArray &pcm) { return writePiece(pcm); });
+        const bool written = writeBatch(batch);
         guard.lock();
         if (!written) {
             fail();

@@ -107,7 +107,8 @@ private:
     void callOnMainThread(std::function<void()> call) const;
     // On the worker, or once it has ended.
     bool openFile(std::stop_token stop);
-    bool writePiece(QByteArrayView pcm);
+    // Writes the whole samples of every piece of `batch` (each piece's odd last byte dropped).
+    bool writeBatch(const std::deque<QByteArray> &batch);
     // The caller holds `lock` and is the worker, or the worker has ended.
     void fail();
     // Drops the writer, the held audio and the queue; gives the file's path, if one was named.

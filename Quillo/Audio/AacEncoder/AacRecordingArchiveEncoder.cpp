@@ -76,6 +76,9 @@ bool AacRecordingArchiveEncoder::setUp()
     }
     container->pb = io;
     container->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Nothing reads the file before its index is written at the end: the muxer fills its buffer
+    // and writes it whole, instead of writing every packet (16 a second) on its own.
+    container->flush_packets = 0;
 
     stream = avformat_new_stream(container, nullptr);
     codec = avcodec_alloc_context3(aac);
