@@ -74,7 +74,7 @@ QImage stretched(const QImage &small, QSize size)
 QImage makeShadow(const PanelShadow::Look &look, QSize panel, qreal devicePixelRatio)
 {
     // Beyond this from its corners, the shadow of a panel's edge no longer changes along the edge.
-    const int reach = qCeil(look.cornerRadius) + 3 * look.blurRadius;
+    const int reach = qCeil(look.cornerRadius) + 2 * look.blurRadius;
     const QSize small(2 * reach + 1, 2 * reach + 1);
     QImage picture;
     if (panel.width() > small.width() && panel.height() > small.height()) {
