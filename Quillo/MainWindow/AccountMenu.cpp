@@ -4,12 +4,12 @@
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PanelShadow.h"
 #include "Views/PageBlocks/RoundedPanel.h"
 #include "Views/PageBlocks/SymbolImage.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QAbstractButton>
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -87,8 +87,7 @@ private:
 };
 
 // Draws its widget at the account menu's look: faded, and scaled towards an anchor point. It
-// always draws a picture of the widget, also at full presence: drawn directly, the widget would
-// lose its panel, whose shadow is an effect of its own.
+// draws a picture of the widget at every look, full presence included.
 class TransitionEffect final : public QGraphicsEffect
 {
 public:
@@ -138,6 +137,31 @@ constexpr int shadowDrop = 8;
 // Around the panel, the room its shadow takes.
 constexpr QMargins shadowRoom {
     shadowRadius, shadowRadius - shadowDrop, shadowRadius, shadowRadius + shadowDrop};
+
+// The menu's panel, with the room around it where it paints the panel's shadow.
+class AccountMenuFrame final : public QWidget
+{
+public:
+    explicit AccountMenuFrame(QWidget *parent)
+        : QWidget(parent)
+        , panel(new RoundedPanel({.cornerRadius = 18, .outlineOpacity = 0.13f}, this))
+    { }
+
+    RoundedPanel *const panel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        shadow.paint(painter, panel->geometry(), devicePixelRatioF());
+    }
+
+private:
+    PanelShadow shadow {{.cornerRadius = 18,
+        .colour = QColor::fromRgbF(0, 0, 0, 0.18f),
+        .blurRadius = shadowRadius,
+        .offset = {0, shadowDrop}}};
+};
 
 } // namespace
 
@@ -196,19 +220,14 @@ QWidget *divider(QWidget *parent)
 AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     : QWidget(parent)
     , model(model)
-    , frame(new QWidget(this))
-    , panel(new RoundedPanel({.cornerRadius = 18, .outlineOpacity = 0.13f}, frame))
+    , frame(new AccountMenuFrame(this))
+    , panel(static_cast<AccountMenuFrame *>(frame)->panel)
     , effect(new TransitionEffect(frame))
     , transition(clock, [this](AccountMenuTransition::Look look) { effect->setLook(look); })
 {
     setObjectName(u"sidebar.account.menu.layer"_s);
     frame->setGraphicsEffect(effect);
     panel->setObjectName(u"sidebar.account.menu"_s);
-    auto *shadow = new QGraphicsDropShadowEffect(panel);
-    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.18f));
-    shadow->setBlurRadius(shadowRadius);
-    shadow->setOffset(0, shadowDrop);
-    panel->setGraphicsEffect(shadow);
 
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(0, 8, 0, 8);

@@ -16,7 +16,6 @@
 #include "Views/PageBlocks/SymbolView.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -103,7 +102,15 @@ protected:
 } // namespace
 
 SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidget *parent)
-    : QWidget(parent), model(model), browser(browser), website(std::move(website))
+    : QWidget(parent)
+    , model(model)
+    , browser(browser)
+    , website(std::move(website))
+    , cardShadow({.cornerRadius = 28,
+          .panelOpacity = 0.92f,
+          .colour = QColor::fromRgbF(0, 0, 0, 0.13f),
+          .blurRadius = 34,
+          .offset = {0, 18}})
 {
     setObjectName(u"authentication.required"_s);
 
@@ -112,11 +119,8 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
     card->setFixedWidth(500);
     // As tall as its content: Qt's height-for-width pass would squeeze the buttons.
     card->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
-    auto *shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setColor(QColor::fromRgbF(0, 0, 0, 0.13f));
-    shadow->setBlurRadius(34);
-    shadow->setOffset(0, 18);
-    card->setGraphicsEffect(shadow);
+    // Its shadow reaches beyond it: moved or resized, the view paints it again.
+    card->installEventFilter(this);
 
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(42, 42, 42, 42);
@@ -329,6 +333,14 @@ void SignInView::paintEvent(QPaintEvent *)
     glow.setColorAt(20.0 / 430, blue);
     glow.setColorAt(1, Qt::transparent);
     painter.fillRect(area, glow);
+    cardShadow.paint(painter, card->geometry(), devicePixelRatioF());
+}
+
+bool SignInView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == card && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace Quillo

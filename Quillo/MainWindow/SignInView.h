@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Backend/QuilloAuthenticationMethod.h"
+#include "Views/PageBlocks/PanelShadow.h"
 #include "Views/PageBlocks/ParkedFocus.h"
 
 #include <QUrl>
@@ -30,6 +31,7 @@ public:
     SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidget *parent = nullptr);
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -42,6 +44,8 @@ private:
     URLOpening &browser;
     QUrl website;
     QWidget *card;
+    // Painted beneath the card by this view.
+    PanelShadow cardShadow;
     QLabel *title;
     QLabel *detail;
     QWidget *restoring;

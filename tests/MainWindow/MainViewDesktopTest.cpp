@@ -13,6 +13,7 @@
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "MainWindow/AccountMenu.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
+#include "Views/PageBlocks/RoundedPanel.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 
 #include <QAbstractButton>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
@@ -211,6 +213,25 @@ TEST_F(MainViewDesktopTest, SignInScreenLooksRightLeftToRightAndRightToLeft)
     processPendingEvents();
     EXPECT_EQ(view->layoutDirection(), Qt::RightToLeft);
     expectLooksLike(*view, u"sign-in-arabic"_s);
+}
+
+TEST_F(MainViewDesktopTest, TheSignInCardsShadowFollowsTheCardWhenTheRestoreEnds)
+{
+    model->applyAccountSession(std::nullopt, QuilloAccountStatus::restoring, false);
+    const auto view = makeView();
+    const auto *card = view->findChild<QWidget *>(u"authentication.required"_s)
+                           ->findChild<RoundedPanel *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(card);
+    const QRect restoring = card->geometry();
+
+    model->applyAccountSession(std::nullopt, QuilloAccountStatus::signedOut, false);
+    processPendingEvents();
+    ASSERT_NE(card->geometry(), restoring);
+    // On the screen as painted since, and as a view made for the new state paints.
+    const QImage shown
+        = view->screen()->grabWindow(view->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const auto fresh = makeView();
+    EXPECT_EQ(shown, fresh->grab().toImage().convertToFormat(QImage::Format_RGB32));
 }
 
 TEST_F(MainViewDesktopTest, TheAccountRowTurnsRoundWithTheInterfaceLanguage)
