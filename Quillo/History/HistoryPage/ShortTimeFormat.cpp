@@ -18,11 +18,12 @@ namespace Quillo {
 
 namespace {
 
-// The resource bundles a lookup in a locale's data falls back through: the locale's own (or,
-// when the system has no data for it, the one the platform's formatter would fall back to), then
-// each parent (an explicit one where the data names it), root last. The bundles are opened as the
-// platform's own formatters open them: a bundle opened without its parents would be cached in
-// their place under an alias locale's name ("zh_TW") and mislead later formatters.
+// The resource bundles a lookup in a locale's data falls back through, as the platform's
+// formatters look: the locale's own, then each parent (an explicit one where the data names it),
+// root last; a locale the system has no data for ("C") has root alone, not the process's default
+// locale. The bundles are opened with their parents, as those formatters open them: a bundle
+// opened without would be cached in their place under an alias locale's name ("zh_TW") and
+// mislead later formatters.
 class LocaleBundleChain
 {
 public:
@@ -32,6 +33,11 @@ public:
         while (bundles.size() < 8) {
             UErrorCode status = U_ZERO_ERROR;
             UResourceBundle *bundle = ures_open(nullptr, current.constData(), &status);
+            if (status == U_USING_DEFAULT_WARNING) {
+                ures_close(bundle);
+                status = U_ZERO_ERROR;
+                bundle = ures_open(nullptr, "root", &status);
+            }
             const char *actual = ures_getLocaleByType(bundle, ULOC_ACTUAL_LOCALE, &status);
             if (U_FAILURE(status) || !actual) {
                 ures_close(bundle);
@@ -52,8 +58,8 @@ public:
     LocaleBundleChain(const LocaleBundleChain &) = delete;
     LocaleBundleChain &operator=(const LocaleBundleChain &) = delete;
 
-    // The resource at `path` from the first bundle that has it; `path` ends in the string's key,
-    // or in an array's key followed by the index of the string in it.
+    // The string at `path` (keys from the bundle's top), or the `index`th string of the array
+    // there, from the first bundle that has it.
     std::optional<QString> string(const std::vector<const char *> &path, int index = -1) const
     {
         for (const UResourceBundle *bundle : bundles) {
@@ -82,11 +88,19 @@ public:
 private:
     static QByteArray parentOf(const UResourceBundle *bundle, const QByteArray &localeID)
     {
+        // The bundle answers for its parents' top-level keys too: only its own names its parent.
         UErrorCode status = U_ZERO_ERROR;
+        UResourceBundle *named = ures_getByKey(bundle, "%%Parent", nullptr, &status);
+        const char *namedIn = ures_getLocaleByType(named, ULOC_ACTUAL_LOCALE, &status);
         int32_t length = 0;
-        const UChar *named = ures_getStringByKey(bundle, "%%Parent", &length, &status);
-        if (U_SUCCESS(status) && named)
-            return QString::fromUtf16(reinterpret_cast<const char16_t *>(named), length).toUtf8();
+        const UChar *name = ures_getString(named, &length, &status);
+        std::optional<QByteArray> parentNamed;
+        if (U_SUCCESS(status) && namedIn && localeID == namedIn && name)
+            parentNamed
+                = QString::fromUtf16(reinterpret_cast<const char16_t *>(name), length).toUtf8();
+        ures_close(named);
+        if (parentNamed)
+            return *parentNamed;
         std::array<char, ULOC_FULLNAME_CAPACITY> parent {};
         status = U_ZERO_ERROR;
         length
@@ -304,20 +318,29 @@ QString ShortTimeFormat::operator()(const QDateTime &instant, const QTimeZone &t
 {
     if (resolved->written)
         return resolved->write(instant.toTimeZone(timeZone).time());
-    const QString zone = QString::fromUtf8(timeZone.id());
+    // The platform's formatter is opened once for a zone, for a list's many times.
     UErrorCode status = U_ZERO_ERROR;
-    UDateFormat *format = udat_open(UDAT_SHORT, UDAT_NONE, resolved->localeID.constData(),
-        reinterpret_cast<const UChar *>(zone.utf16()), int32_t(zone.size()), nullptr, 0, &status);
+    if (!platformFormat || platformFormatZone != timeZone) {
+        const QString zone = QString::fromUtf8(timeZone.id());
+        platformFormat.reset(udat_open(UDAT_SHORT, UDAT_NONE, resolved->localeID.constData(),
+            reinterpret_cast<const UChar *>(zone.utf16()), int32_t(zone.size()), nullptr, 0,
+            &status));
+        platformFormatZone = timeZone;
+    }
     std::array<UChar, 128> text {};
-    const int32_t length = U_SUCCESS(status)
-        ? udat_format(format, UDate(instant.toMSecsSinceEpoch()), text.data(), int32_t(text.size()),
-            nullptr, &status)
+    const int32_t length = U_SUCCESS(status) && platformFormat
+        ? udat_format(platformFormat.get(), UDate(instant.toMSecsSinceEpoch()), text.data(),
+            int32_t(text.size()), nullptr, &status)
         : 0;
-    udat_close(format);
-    if (U_FAILURE(status))
+    if (!platformFormat || U_FAILURE(status))
         return QLocale(QString::fromUtf8(resolved->localeID))
             .toString(instant.toTimeZone(timeZone).time(), QLocale::ShortFormat);
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.data()), length);
+}
+
+void ShortTimeFormat::ClosePlatformFormat::operator()(UDateFormat *format) const
+{
+    udat_close(format);
 }
 
 } // namespace Quillo

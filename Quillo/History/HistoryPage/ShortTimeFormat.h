@@ -14,7 +14,7 @@ namespace Quillo {
 // The style's pattern, the day-half names and the digits are read from the locale's data in the
 // system's Unicode library, without opening its calendar and formatter machinery (megabytes of
 // locale data for a two-field time); a pattern this class does not write (flexible day periods,
-// digits that are not a plain run of ten) is written by that formatter.
+// digits that are not a plain run of ten) is written by that formatter. One thread at a time.
 class ShortTimeFormat
 {
 public:
@@ -28,7 +28,14 @@ public:
     struct Resolved;
 
 private:
+    struct ClosePlatformFormat
+    {
+        void operator()(void **format) const;
+    };
+
     std::shared_ptr<const Resolved> resolved;
+    mutable std::unique_ptr<void *, ClosePlatformFormat> platformFormat;
+    mutable QTimeZone platformFormatZone;
 };
 
 } // namespace Quillo

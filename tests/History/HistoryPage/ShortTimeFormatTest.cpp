@@ -90,6 +90,10 @@ TEST(ShortTimeFormatTest, WritesTheLocalesHoursDigitsAndDayHalvesInTheGivenZone)
         {u"ko_KR", afternoon, utc, u"\uC624\uD6C4 1:05"_s},
         {u"bg_BG", justAfterMidnight, utc, u"0:07 \u0447."_s},
         {u"fi_FI", afternoon, utc, u"13.05"_s},
+        // A locale the system has no data for is written in the common pattern, not in the
+        // process's default locale's.
+        {u"C", afternoon, utc, u"13:05"_s},
+        {u"zh_HK", justAfterMidnight, utc, u"\u4E0A\u534812:07"_s},
     };
     for (const auto &[locale, at, zone, text] : cases)
         EXPECT_EQ(ShortTimeFormat(QLocale(QString::fromUtf16(locale)))(at, zone), text)
