@@ -1,5 +1,7 @@
 #include "History/HistoryPage/HistoryPageContent.h"
 
+#include "History/HistoryPage/ShortTimeFormat.h"
+
 #include "History/TranscriptionRecord.h"
 #include "Localization/L10n.h"
 #include "Support/Clock.h"
@@ -158,9 +160,8 @@ QString HistoryCalendarTexts::dayTitle(const QDate &day) const
 QString HistoryCalendarTexts::time(const TranscriptionRecord &record) const
 {
     if (!timeFormat)
-        timeFormat = std::make_unique<const HistoryDateFormat>(
-            u"jmm"_s, calendar.locale, calendar.timeZone);
-    return (*timeFormat)(record.createdAt);
+        timeFormat = std::make_unique<const ShortTimeFormat>(calendar.locale);
+    return (*timeFormat)(record.createdAt, calendar.timeZone);
 }
 
 bool HistoryCalendarTexts::writesFor(const HistoryCalendar &other) const

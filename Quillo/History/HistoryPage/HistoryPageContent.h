@@ -128,6 +128,7 @@ QList<HistoryDaySection> historyDaySections(const HistoryRecords &records,
 QString historyDayTitle(const QDate &day, const HistoryCalendar &calendar);
 
 class HistoryDateFormat;
+class ShortTimeFormat;
 
 // Writes what a calendar shows of records: the titles of their days and their times of day, in
 // the calendar's locale and time zone. Each format is opened when first used: opening one costs
@@ -143,7 +144,7 @@ public:
     // "history.today", "history.yesterday", or the date with year, abbreviated month and day
     // ("Mar 4, 2025").
     QString dayTitle(const QDate &day) const;
-    // The time of day in the locale's own hours and minutes ("14:05", "2:05 PM").
+    // The time of day in the locale's short time style ("14:05", "2:05 PM").
     QString time(const TranscriptionRecord &record) const;
     // Writes as texts made for `calendar` would: same zone, locale and day.
     bool writesFor(const HistoryCalendar &calendar) const;
@@ -152,7 +153,7 @@ private:
     HistoryCalendar calendar;
     QDate today;
     mutable std::unique_ptr<const HistoryDateFormat> dateFormat;
-    mutable std::unique_ptr<const HistoryDateFormat> timeFormat;
+    mutable std::unique_ptr<const ShortTimeFormat> timeFormat;
 };
 
 // "history.count.one" or "history.count.other" with `count` in the interface language's digits.
