@@ -45,46 +45,17 @@ QImage blurredShadow(const PanelShadow::Look &look, QSize panel, qreal devicePix
         (shadow.topLeft() - drawn.topLeft()) * devicePixelRatio, shadow.size() * devicePixelRatio));
 }
 
-// The shadow of a panel of `size` (device pixels) from that of a smaller one with the same corners:
-// its corners as they are, and the lines across its middle stretched along the edges, where the
-// shadow does not change.
-QImage stretched(const QImage &small, QSize size)
+// The three parts of a length along one axis of the shadow, as (start, length) in the picture
+// of a smaller panel and in the shadow drawn: the part before the middle line, the line, which is
+// stretched, and the part after it.
+std::array<std::pair<std::pair<int, int>, std::pair<int, int>>, 3> stretchedParts(
+    int pictureLength, int length)
 {
-    QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    // Along one axis: the part before the middle line, the line, the part after it.
-    const auto parts = [](int smallLength, int length) {
-        const int middle = smallLength / 2;
-        const int after = smallLength - middle - 1;
-        return std::array {std::pair {std::pair {0, middle}, std::pair {0, middle}},
-            std::pair {std::pair {middle, 1}, std::pair {middle, length - middle - after}},
-            std::pair {std::pair {middle + 1, after}, std::pair {length - after, after}}};
-    };
-    for (const auto &[sourceX, targetX] : parts(small.width(), size.width())) {
-        for (const auto &[sourceY, targetY] : parts(small.height(), size.height())) {
-            painter.drawImage(QRect(targetX.first, targetY.first, targetX.second, targetY.second),
-                small, QRect(sourceX.first, sourceY.first, sourceX.second, sourceY.second));
-        }
-    }
-    return picture;
-}
-
-QImage makeShadow(const PanelShadow::Look &look, QSize panel, qreal devicePixelRatio)
-{
-    // Beyond this from its corners, the shadow of a panel's edge no longer changes along the edge.
-    const int reach = qCeil(look.cornerRadius) + 2 * look.blurRadius;
-    const QSize small(2 * reach + 1, 2 * reach + 1);
-    QImage picture;
-    if (panel.width() > small.width() && panel.height() > small.height()) {
-        picture = stretched(blurredShadow(look, small, devicePixelRatio),
-            (panel + QSize(2 * look.blurRadius, 2 * look.blurRadius)) * devicePixelRatio);
-    } else {
-        picture = blurredShadow(look, panel, devicePixelRatio);
-    }
-    picture.setDevicePixelRatio(devicePixelRatio);
-    return picture;
+    const int middle = pictureLength / 2;
+    const int after = pictureLength - middle - 1;
+    return {std::pair {std::pair {0, middle}, std::pair {0, middle}},
+        std::pair {std::pair {middle, 1}, std::pair {middle, length - middle - after}},
+        std::pair {std::pair {middle + 1, after}, std::pair {length - after, after}}};
 }
 
 } // namespace
@@ -93,13 +64,38 @@ PanelShadow::PanelShadow(Look look) : look(look) { }
 
 void PanelShadow::paint(QPainter &painter, const QRect &panel, qreal devicePixelRatio)
 {
-    const QSize made = (QSizeF(picture.size()) / picture.devicePixelRatio()).toSize()
-        - QSize(2 * look.blurRadius, 2 * look.blurRadius);
-    if (picture.isNull() || made != panel.size()
-        || !qFuzzyCompare(picture.devicePixelRatio(), devicePixelRatio))
-        picture = makeShadow(look, panel.size(), devicePixelRatio);
-    painter.drawImage(
-        panel.topLeft() + look.offset - QPoint(look.blurRadius, look.blurRadius), picture);
+    // Beyond this from its corners, the shadow of a panel's edge no longer changes along the edge:
+    // a larger panel's shadow is that of a smaller one with the same corners, its middle lines
+    // stretched along the edges.
+    const int reach = qCeil(look.cornerRadius) + 2 * look.blurRadius;
+    const QSize small(2 * reach + 1, 2 * reach + 1);
+    const bool stretches = panel.width() > small.width() && panel.height() > small.height();
+    const QSize blurred = stretches ? small : panel.size();
+    if (picture.isNull() || pictureShape != blurred
+        || !qFuzzyCompare(picture.devicePixelRatio(), devicePixelRatio)) {
+        picture = blurredShadow(look, blurred, devicePixelRatio);
+        picture.setDevicePixelRatio(devicePixelRatio);
+        pictureShape = blurred;
+    }
+    const QPoint origin = panel.topLeft() + look.offset - QPoint(look.blurRadius, look.blurRadius);
+    if (!stretches) {
+        painter.drawImage(origin, picture);
+        return;
+    }
+    // In the picture's pixels; each part is drawn where the shadow's device pixels put it.
+    const QSize shadow
+        = (panel.size() + QSize(2 * look.blurRadius, 2 * look.blurRadius)) * devicePixelRatio;
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    for (const auto &[sourceX, targetX] : stretchedParts(picture.width(), shadow.width())) {
+        for (const auto &[sourceY, targetY] : stretchedParts(picture.height(), shadow.height())) {
+            const QRectF target(targetX.first / devicePixelRatio, targetY.first / devicePixelRatio,
+                targetX.second / devicePixelRatio, targetY.second / devicePixelRatio);
+            painter.drawImage(target.translated(origin), picture,
+                QRect(sourceX.first, sourceY.first, sourceX.second, sourceY.second));
+        }
+    }
+    painter.restore();
 }
 
 } // namespace Quillo

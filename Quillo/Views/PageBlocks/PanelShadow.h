@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPoint>
+#include <QSize>
 
 class QPainter;
 class QRect;
@@ -10,9 +11,11 @@ class QRect;
 namespace Quillo {
 
 // The soft shadow a rounded panel casts, painted by the panel's parent beneath it, as Qt's
-// drop-shadow effect draws it. The shadow is made once for each size of the panel, so that what
-// changes inside the panel (an activity indicator's frames, a hovered button) repaints without
-// picturing the panel and blurring its shadow again, as the effect does at every paint.
+// drop-shadow effect draws it. The shadow is blurred once, for a panel no larger than its corners
+// need, and kept; a larger panel's is painted from it, stretched along the edges. So what changes
+// inside the panel (an activity indicator's frames, a hovered button) repaints without picturing
+// the panel and blurring its shadow again, as the effect does at every paint, and a large panel
+// keeps no picture of its own size.
 class PanelShadow
 {
 public:
@@ -33,7 +36,9 @@ public:
 
 private:
     Look look;
+    // The blurred shadow of a panel of `pictureShape`, in device pixels.
     QImage picture;
+    QSize pictureShape;
 };
 
 } // namespace Quillo
