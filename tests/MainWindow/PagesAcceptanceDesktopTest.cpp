@@ -493,14 +493,6 @@ protected:
         model = makeModel();
         for (const QString &text : {u"Remind me to call the bank"_s, u"Thanks for your help"_s})
             history.saveLocalRecord(text, u"Mail"_s, QUuid::createUuid(), {});
-        QObject::connect(&vocabularyServer, &QTimer::timeout, [this] {
-            for (FakeVocabularyClient::Call &call : vocabularyClient->calls) {
-                if (call.snapshot->isWaiting())
-                    call.snapshot->resolve(
-                        vocabularySnapshot({u"Quillo"_s, u"Ada Lovelace"_s}, ++vocabularyRevision));
-            }
-        });
-        vocabularyServer.start(10);
         view = std::make_unique<MainView>(*model, history,
             PersonalVocabularyView::Services {
                 vocabulary, std::make_shared<FakeContacts>(), *privacySettings, clock},
@@ -511,7 +503,6 @@ protected:
     }
     void TearDown() override
     {
-        vocabularyServer.stop();
         view.reset();
         model.reset();
         AcceptanceFixture::TearDown();
@@ -527,6 +518,21 @@ protected:
         processPendingEvents();
     }
 
+    // Answers every request the vocabulary page made, as a server holding two terms, and those
+    // the answers lead to, until the page asks nothing more.
+    void answerVocabularyRequests()
+    {
+        std::vector<FakeVocabularyClient::Call> &calls = vocabularyClient->calls;
+        EXPECT_TRUE(processEventsUntil([&] {
+            for (; answeredVocabularyCalls < calls.size(); ++answeredVocabularyCalls) {
+                calls[answeredVocabularyCalls].snapshot->resolve(
+                    vocabularySnapshot({u"Quillo"_s, u"Ada Lovelace"_s}, ++vocabularyRevision));
+            }
+            processPendingEvents();
+            return answeredVocabularyCalls == calls.size();
+        }));
+    }
+
     // The page of `section`, entered again when a control took the window elsewhere.
     QWidget &page(MainSection section)
     {
@@ -534,6 +540,7 @@ protected:
             signIn();
         navigation.setSelection(section);
         processPendingEvents();
+        answerVocabularyRequests();
         for (QWidget *page : view->findChildren<QWidget *>()) {
             if (pageNames.contains(page->objectName()) && page->isVisible())
                 return *page;
@@ -548,8 +555,7 @@ protected:
     std::shared_ptr<FakeVocabularyClient> vocabularyClient
         = std::make_shared<FakeVocabularyClient>();
     PersonalVocabularyStore vocabulary {vocabularyClient, PersonalVocabularyCache(), u"test"_s};
-    // Answers every request of the vocabulary page at once, as a server holding two terms.
-    QTimer vocabularyServer;
+    std::size_t answeredVocabularyCalls = 0;
     std::int64_t vocabularyRevision = 1;
     HistoryStore history {[] {
                               HistoryStore::Options options;
@@ -770,7 +776,10 @@ TEST_F(SettingsAcceptanceDesktopTest, TheFeedbackWindowIsOperatedAndTabbedThroug
     QWidget &window = *coordinator->feedbackWindow().window();
     const auto form = [&]() -> QWidget & {
         FeedbackFileDialog::setNextAnswer(QStringList {notes});
-        processEventsUntil([&] { return !presentation.isAddingAttachments(); });
+        // Files are read, and a submission prepared, off the interface thread.
+        EXPECT_TRUE(processEventsUntil([&] {
+            return !presentation.isAddingAttachments() && !presentation.isSubmitting();
+        }));
         return window;
     };
     TransientWindows transient;
