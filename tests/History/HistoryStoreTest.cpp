@@ -48,7 +48,10 @@ void settle()
 {
     processPendingEvents();
     while (QThreadPool::globalInstance()->activeThreadCount() > 0) {
-        QThreadPool::globalInstance()->waitForDone();
+        if (!QThreadPool::globalInstance()->waitForDone(hangLimitMsecs)) {
+            ADD_FAILURE() << "a read on Qt's pool never ended";
+            return;
+        }
         processPendingEvents();
     }
 }

@@ -1,6 +1,7 @@
 #include "Ask/AskPanel/AskResultPanel.h"
 #include "Ask/AskPanel/AskResultView.h"
 #include "Ask/AskPanel/AskResultWindowController.h"
+#include "Ask/AskPanel/SafeMarkdownView.h"
 #include "Ask/Exchange/AskSession.h"
 #include "Fakes/AccessibilityTreeWalker.h"
 #include "Fakes/AppModelFixture.h"
@@ -26,6 +27,7 @@
 #include "Settings/Feedback/FeedbackView.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
 #include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
 
 #include <QAbstractButton>
@@ -519,17 +521,19 @@ protected:
     }
 
     // Answers every request the vocabulary page made, as a server holding two terms, and those
-    // the answers lead to, until the page asks nothing more.
-    void answerVocabularyRequests()
+    // the answers lead to, until the page asks nothing more and has read what it imports (off the
+    // interface thread).
+    void settleVocabularyPage()
     {
         std::vector<FakeVocabularyClient::Call> &calls = vocabularyClient->calls;
+        const auto *page = view->findChild<PersonalVocabularyView *>();
         EXPECT_TRUE(processEventsUntil([&] {
             for (; answeredVocabularyCalls < calls.size(); ++answeredVocabularyCalls) {
                 calls[answeredVocabularyCalls].snapshot->resolve(
                     vocabularySnapshot({u"Quillo"_s, u"Ada Lovelace"_s}, ++vocabularyRevision));
             }
             processPendingEvents();
-            return answeredVocabularyCalls == calls.size();
+            return answeredVocabularyCalls == calls.size() && !(page && page->isPreparingImport());
         }));
     }
 
@@ -540,7 +544,7 @@ protected:
             signIn();
         navigation.setSelection(section);
         processPendingEvents();
-        answerVocabularyRequests();
+        settleVocabularyPage();
         for (QWidget *page : view->findChildren<QWidget *>()) {
             if (pageNames.contains(page->objectName()) && page->isVisible())
                 return *page;
@@ -814,10 +818,13 @@ TEST_F(AcceptanceFixture, TheAskPanelIsOperatedAndTabbedThrough)
                 {}});
             submitted.wait();
             controller.show();
-            processEventsUntil([&] {
+            // The answer is built off the interface thread, then shown slice by slice.
+            EXPECT_TRUE(processEventsUntil([&] {
+                const auto *answer = controller.panel()->findChild<SafeMarkdownView *>();
                 return controller.panel()->windowHandle()
-                    && controller.panel()->windowHandle()->isExposed();
-            });
+                    && controller.panel()->windowHandle()->isExposed() && answer
+                    && answer->isComplete();
+            }));
             processPendingEvents();
         }
         return *controller.panel();

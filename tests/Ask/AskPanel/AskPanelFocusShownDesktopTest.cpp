@@ -1,5 +1,6 @@
 #include "Ask/AskPanel/AskResultPanel.h"
 #include "Ask/AskPanel/AskResultWindowController.h"
+#include "Ask/AskPanel/SafeMarkdownView.h"
 #include "Ask/Exchange/AskSession.h"
 #include "Fakes/FakeAskGenerator.h"
 #include "Fakes/FakePanelDesktop.h"
@@ -54,6 +55,12 @@ TEST_F(AskPanelFocusShownDesktopTest, EveryTabStopShowsItsFocus)
     processPendingEvents();
     ASSERT_TRUE(controller.panel());
     AskResultPanel &panel = *controller.panel();
+    // The answer is built off the interface thread, then shown slice by slice.
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto *answer = panel.findChild<SafeMarkdownView *>();
+        return answer && answer->isComplete();
+    }));
+    processPendingEvents();
     ASSERT_TRUE(activateAndWait(panel));
     expectEveryTabStopShowsFocus(panel, panel);
 }
