@@ -526,7 +526,7 @@ protected:
     void settleVocabularyPage()
     {
         std::vector<FakeVocabularyClient::Call> &calls = vocabularyClient->calls;
-        const auto *page = view->findChild<PersonalVocabularyView *>();
+        const QPointer<PersonalVocabularyView> page = view->findChild<PersonalVocabularyView *>();
         EXPECT_TRUE(processEventsUntil([&] {
             for (; answeredVocabularyCalls < calls.size(); ++answeredVocabularyCalls) {
                 calls[answeredVocabularyCalls].snapshot->resolve(
@@ -781,9 +781,8 @@ TEST_F(SettingsAcceptanceDesktopTest, TheFeedbackWindowIsOperatedAndTabbedThroug
     const auto form = [&]() -> QWidget & {
         FeedbackFileDialog::setNextAnswer(QStringList {notes});
         // Files are read, and a submission prepared, off the interface thread.
-        EXPECT_TRUE(processEventsUntil([&] {
-            return !presentation.isAddingAttachments() && !presentation.isSubmitting();
-        }));
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return !presentation.isAddingAttachments() && !presentation.isSubmitting(); }));
         return window;
     };
     TransientWindows transient;
