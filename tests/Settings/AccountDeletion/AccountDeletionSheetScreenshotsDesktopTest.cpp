@@ -38,9 +38,11 @@ protected:
         reachCodeEntry();
         type(u"000000"_s);
         button(u"account.deletion.confirm"_s)->click();
-        processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); });
+        EXPECT_TRUE(
+            processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); }));
         accountClient->deletionReply.resolve(QuilloAccountDeletionError::invalidVerification);
-        processEventsUntil([this] { return model->accountDeletion().error().has_value(); });
+        EXPECT_TRUE(
+            processEventsUntil([this] { return model->accountDeletion().error().has_value(); }));
         type(u"12345"_s);
     }
 };
@@ -61,7 +63,7 @@ TEST_P(AccountDeletionSheetScreenshotsDesktopTest, Deleting)
     reachCodeEntry();
     type(u"123456"_s);
     button(u"account.deletion.confirm"_s)->click();
-    processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); });
+    EXPECT_TRUE(processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); }));
     expectLooksLike(u"deletion-deleting"_s);
     accountClient->deletionReply.resolve(false);
 }
@@ -71,11 +73,11 @@ TEST_P(AccountDeletionSheetScreenshotsDesktopTest, DeletedWithTheProvidersNotice
     reachCodeEntry();
     type(u"123456"_s);
     button(u"account.deletion.confirm"_s)->click();
-    processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); });
+    EXPECT_TRUE(processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); }));
     accountClient->deletionReply.resolve(true);
-    processEventsUntil([this] {
+    EXPECT_TRUE(processEventsUntil([this] {
         return model->accountDeletion().state().kind() == QuilloAccountDeletionState::Kind::deleted;
-    });
+    }));
     expectLooksLike(u"deletion-deleted"_s);
 }
 

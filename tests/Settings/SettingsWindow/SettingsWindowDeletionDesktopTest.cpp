@@ -35,7 +35,8 @@ protected:
             return;
         if (step == Step::requestingCode) {
             button(u"account.deletion.send-code"_s)->click();
-            processEventsUntil([this] { return accountClient->challengeReply.isWaiting(); });
+            EXPECT_TRUE(
+                processEventsUntil([this] { return accountClient->challengeReply.isWaiting(); }));
             return;
         }
         reachCodeEntry();
@@ -43,11 +44,12 @@ protected:
             return;
         type(u"123456"_s);
         button(u"account.deletion.confirm"_s)->click();
-        processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); });
+        EXPECT_TRUE(
+            processEventsUntil([this] { return accountClient->deletionReply.isWaiting(); }));
         if (step == Step::deleted) {
             accountClient->deletionReply.resolve(true);
-            processEventsUntil(
-                [this] { return model->accountDeletion().state().kind() == Kind::deleted; });
+            EXPECT_TRUE(processEventsUntil(
+                [this] { return model->accountDeletion().state().kind() == Kind::deleted; }));
         }
     }
 };
