@@ -36,7 +36,6 @@ AsyncTokenStore::AsyncTokenStore(std::shared_ptr<AuthTokenStoring> store) : stor
 
 AsyncTokenStore::~AsyncTokenStore()
 {
-    stopWaiting();
     delete inFlight;
 }
 

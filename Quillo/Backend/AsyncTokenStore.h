@@ -24,12 +24,14 @@ namespace Quillo {
 //
 // A quit lets the calls in flight end first, within its limit for lingering work (a save after a
 // sign-in, a delete at a sign-out), and then ends the keyring's waits: what is left fails at
-// once, and a save or delete lost so is logged. Main thread only.
+// once, and a save or delete lost so is logged. Once the application's loop has ended, the waits
+// of calls still in flight or made later end at once. Main thread only.
 class AsyncTokenStore final
 {
 public:
     explicit AsyncTokenStore(std::shared_ptr<AuthTokenStoring> store);
-    // Ends the keyring's waits, then waits for the calls to fail.
+    // Waits for the calls in flight: the quit before it has ended the keyring's waits. The store
+    // is not asked to end them here, since what it waits on may have gone with the application.
     ~AsyncTokenStore();
     AsyncTokenStore(const AsyncTokenStore &) = delete;
     AsyncTokenStore &operator=(const AsyncTokenStore &) = delete;

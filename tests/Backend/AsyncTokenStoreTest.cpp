@@ -189,8 +189,8 @@ private:
 
 // A quit lets a sign-in's save still in flight end within the quit's limit for lingering work,
 // and then ends the keyring's waits: the quit, and the store's end after it, return however the
-// keyring behaves, and a save given up so is logged. A store dropped without such a quit (the
-// loop already gone) ends the waits itself.
+// keyring behaves, and a save given up so is logged. Once the loop has ended (a quit that did not
+// wait), the waits end at once.
 TEST(AsyncTokenStoreTest, AQuitLetsTheCallsInFlightEndWithinItsLimitThenEndsTheKeyringsWaits)
 {
     using Peer = KeyringStandIn::Peer;
@@ -203,7 +203,7 @@ TEST(AsyncTokenStoreTest, AQuitLetsTheCallsInFlightEndWithinItsLimitThenEndsTheK
         {"a keyring that answers", Peer::answers, true},
         {"a keyring that fails", Peer::fails, true},
         {"a keyring that never answers", Peer::hangs, true},
-        {"a keyring that never answers, dropped without a quit", Peer::hangs, false},
+        {"a keyring that never answers, the loop ended", Peer::hangs, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,6 +232,9 @@ TEST(AsyncTokenStoreTest, AQuitLetsTheCallsInFlightEndWithinItsLimitThenEndsTheK
             } else {
                 EXPECT_TRUE(processEventsUntil([&quit] { return quit; }));
             }
+        } else {
+            // What the loop's end does to lingering work.
+            LingeringWork::shared().endAll();
         }
         async.reset();
         processPendingEvents();
