@@ -105,10 +105,12 @@ TextProcessingResult TextProcessingPipeline::unprocessed(const QString &text,
     std::optional<CloudTextProcessingError> failure)
 {
     const QString finalized = finalizeText(text, configuration.removeTrailingPeriod);
-    if (configuration.translationEnabled || configuration.style.kind() == WritingStyle::Kind::direct)
+    if (configuration.translationEnabled
+        || configuration.style.kind() == WritingStyle::Kind::direct)
         return {finalized, localMetadata(configuration), std::nullopt};
     return {finalized,
-        {rewriteOperation(configuration.style), std::nullopt, TextProcessingOutcome::cleanupFallback},
+        {rewriteOperation(configuration.style), std::nullopt,
+            TextProcessingOutcome::cleanupFallback},
         failure};
 }
 

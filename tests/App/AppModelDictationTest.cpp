@@ -948,7 +948,8 @@ TEST_F(AppModelDictationTest, AQuitDuringAFinishKeepsTheEntryWithTheTextKnownByT
             finishWith(u" hello world. "_s);
         }
         EXPECT_EQ(model->dictationState().phase(),
-            c.stall == Stall::rewriteFails ? DictationPhase::inserted() : DictationPhase::finishing());
+            c.stall == Stall::rewriteFails ? DictationPhase::inserted()
+                                           : DictationPhase::finishing());
 
         model->prepareForTermination();
         processPendingEvents();

@@ -172,7 +172,8 @@ private:
             return std::nullopt;
         if (peer == Peer::hangs && !stopped) {
             waiting = true;
-            hangLimitReached = !stoppedChanged.wait_for(lock, hangLimit, [this] { return stopped; });
+            hangLimitReached
+                = !stoppedChanged.wait_for(lock, hangLimit, [this] { return stopped; });
             waiting = false;
         }
         return KeychainStoreError::unexpectedStatus(-25309);

@@ -17,8 +17,8 @@ namespace Quillo {
 // Every call waits for the program, which blocks on D-Bus, and on the user when a locked keyring
 // asks to be unlocked: never call it on the UI thread. A program that has not answered and exited
 // within the answer limit (a hung service, an unlock prompt left open), or when the program quits
-// (stopWaiting), is killed and the call ends with `notResponding`. A missing keychain program is `programMissing`; one that fails
-// without answering, a failure.
+// (stopWaiting), is killed and the call ends with `notResponding`. A missing keychain program is
+// `programMissing`; one that fails without answering, a failure.
 class SecretServiceStore final : public SecretStoring
 {
 public:
