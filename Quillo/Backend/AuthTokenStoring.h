@@ -27,6 +27,9 @@ public:
     virtual std::optional<KeychainStoreError> saveAuthToken(const QString &token) = 0;
     // Afterwards no token is stored; deleting an absent token succeeds.
     virtual std::optional<KeychainStoreError> deleteAuthToken() = 0;
+    // The program is quitting: the call waiting now and every later one end at once, failing.
+    // Any thread. A store whose calls never wait has nothing to end.
+    virtual void stopWaiting() { }
 
     // The stored token, untrimmed, when it holds more than white space and newlines; otherwise
     // `missingAccount`. A read error passes through unchanged.

@@ -50,4 +50,9 @@ std::optional<KeychainStoreError> KeychainStore::deleteAuthToken()
     return KeychainStoreError::unexpectedStatus(statusCode(status));
 }
 
+void KeychainStore::stopWaiting()
+{
+    secrets.stopWaiting();
+}
+
 } // namespace Quillo

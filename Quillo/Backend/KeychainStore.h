@@ -24,6 +24,8 @@ public:
     Result<std::optional<QString>, KeychainStoreError> readAuthToken() override;
     std::optional<KeychainStoreError> saveAuthToken(const QString &token) override;
     std::optional<KeychainStoreError> deleteAuthToken() override;
+    // Ends the waits of every call of the keychain's, also those of its other users.
+    void stopWaiting() override;
 
 private:
     SecretStoring &secrets;

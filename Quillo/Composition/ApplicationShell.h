@@ -58,8 +58,9 @@ public:
     // Every way the user quits (the status menu, Ctrl+Q) comes here: terminates when allowed.
     void quit();
     // Quits without asking, as SIGTERM does: the termination steps run while the event loop
-    // still runs, what they leave lingering (a speech connection's closing handshake) has up to
-    // `lingeringWorkLimit` to end, and then the loop ends. A second call ends the loop at once.
+    // still runs, what they leave lingering (a speech connection's closing handshake, a keyring
+    // call such as a sign-in's save) has up to `lingeringWorkLimit` to end, and then the loop
+    // ends. A second call ends the loop at once.
     void terminate();
     static constexpr std::chrono::seconds lingeringWorkLimit {1};
     // The session manager asks before the desktop session ends; a refusal cancels the logout.

@@ -360,6 +360,7 @@ void DictationController::forgetHeldPress()
 void DictationController::terminate()
 {
     isTerminating = true;
+    saveUnsavedEntry();
     idleReset.cancel();
     startTask = {};
     stopTask = {};

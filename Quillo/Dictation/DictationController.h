@@ -159,7 +159,8 @@ public:
     static constexpr std::chrono::milliseconds quitRecordingLimit {2000};
 
     // Cancels every task and stops everything, and saves the history entries still waiting for
-    // their recordings; final.
+    // their recordings; final. A dictation whose finish is still in flight keeps its entry, with
+    // the text known by then: the processed result, else the transcript as it was heard.
     void terminate();
 
     bool hasRunningTasks() const;
@@ -287,6 +288,8 @@ private:
         const TextProcessingResult &result);
     void saveFailedEntry(
         DictationHistoryRecorder::Session session, const QString &text, HistorySafeError safeError);
+    // Saves the entry of the finish in flight with what is known of its text; at quit.
+    void saveUnsavedEntry();
     // Deletes the session's recording once its file is complete.
     void discardRecording(const QUuid &sessionID);
     void presentForCopy(const TranscriptResultPresentation &presentation);
@@ -358,6 +361,18 @@ private:
     std::shared_ptr<SharedCompletion<bool>> accountVerdict;
     // What activityChanged() last told: start task, stop task, session, recording start-up.
     std::array<bool, 4> reportedActivity {};
+    // The dictation being finished whose entry is not saved yet: without the final transcript
+    // while the speech service is still to send it (the live one stands in), without the result
+    // while its text is being processed.
+    struct UnsavedEntry
+    {
+        DictationHistoryRecorder::Session session;
+        std::optional<QString> spoken;
+        // What the processing was given: the transcript, or its translation.
+        std::optional<QString> input;
+        std::optional<TextProcessingResult> result;
+    };
+    std::optional<UnsavedEntry> unsavedEntry;
     // The realtime client of the running session.
     std::shared_ptr<RealtimeTranscribing> client;
     // Where the session's text goes, captured when it started.

@@ -55,6 +55,8 @@ QCoro::Task<> DictationController::finishRecording(
     if (!context)
         co_return;
 
+    if (context->session.kind == DictationSessionKind::dictation)
+        self->unsavedEntry = UnsavedEntry {context->session, {}, {}, {}};
     const auto finished = co_await context->client->finish(self.stopToken());
     if (!self.get())
         co_return;
@@ -123,6 +125,7 @@ QCoro::Task<> DictationController::processAndDeliver(
     self->client.reset();
 
     if (spoken.isEmpty()) {
+        self->unsavedEntry.reset();
         self->saveFailedEntry(context.session, {}, HistorySafeError::noSpeech);
         self->fail(L10n::string(u"dictation.error.no_speech"));
         co_return;
@@ -150,6 +153,7 @@ QCoro::Task<> DictationController::processAndDeliver(
                 ? DictationProcessingStep::finalizing
                 : DictationProcessingStep::cleaning);
     }
+    self->unsavedEntry = UnsavedEntry {context.session, spoken, input, {}};
 
     // Ends the finish when the session went away or a step failed; whether the road goes on.
     const auto goesOn = [&](const auto &outcome) {
@@ -172,6 +176,8 @@ QCoro::Task<> DictationController::processAndDeliver(
     if (!goesOn(processed))
         co_return;
     const TextProcessingResult &result = processed.value();
+    if (self->unsavedEntry)
+        self->unsavedEntry->result = result;
     // The fallback text is still delivered.
     if (result.failure == CloudTextProcessingError::unauthorized)
         Q_EMIT self->unauthorized();
@@ -200,6 +206,7 @@ QCoro::Task<> DictationController::processAndDeliver(
               const std::optional<QString> &applicationName) mutable {
               if (!controller)
                   return std::optional(HistorySaveResult::ignored);
+              controller->unsavedEntry.reset();
               if (stopToken.stop_requested()) {
                   controller->discardRecording(session.id);
                   return std::optional(HistorySaveResult::ignored);
@@ -291,6 +298,7 @@ void DictationController::handleFinishFailure(const FinishContext &context,
     std::optional<QString> failure, bool cancelled, bool speechStage, const QString &entryText)
 {
     const QUuid &sessionID = context.session.id;
+    unsavedEntry.reset();
     if (!failure) {
         discardRecording(sessionID);
         if (!isCurrent(sessionID))
@@ -356,6 +364,30 @@ void DictationController::saveFailedEntry(
             session.archive = std::move(recording);
             historyRecorder.saveFailed(session, text, text, safeError);
         });
+}
+
+void DictationController::saveUnsavedEntry()
+{
+    const auto entry = std::exchange(unsavedEntry, std::nullopt);
+    if (!entry)
+        return;
+    const TextProcessingConfiguration &configuration = entry->session.configuration;
+    const QString spoken = entry->spoken.value_or(Unicode::trimmed(m_state.transcript()));
+    if (spoken.isEmpty())
+        return;
+    TextProcessingResult result;
+    if (entry->result) {
+        result = *entry->result;
+    } else if (entry->input) {
+        result = TextProcessingPipeline::unprocessed(*entry->input, configuration, std::nullopt);
+    } else if (configuration.translationEnabled) {
+        // Only the words as heard are known: a translation that never came.
+        result = {TextProcessingPipeline::finalizeText(spoken, configuration.removeTrailingPeriod),
+            DictationHistoryRecorder::failedMetadata(configuration), std::nullopt};
+    } else {
+        result = TextProcessingPipeline::unprocessed(spoken, configuration, std::nullopt);
+    }
+    saveDeliveredEntry(entry->session, spoken, result);
 }
 
 void DictationController::discardRecording(const QUuid &sessionID)

@@ -60,8 +60,7 @@ TextProcessingPipeline::processTranscript(QString transcript,
 
     const auto operation = rewriteOperation(configuration.style);
     const auto fallback = [&](CloudTextProcessingError failure) {
-        return TextProcessingResult {finalizeText(trimmed, removePeriod),
-            {operation, std::nullopt, TextProcessingOutcome::cleanupFallback}, failure};
+        return unprocessed(trimmed, configuration, failure);
     };
 
     // Held here, so that the client outlives the request whatever happens to the pipeline.
@@ -99,6 +98,20 @@ QString TextProcessingPipeline::finalizeText(const QString &text, bool removeTra
     const QString shortened
         = Unicode::trimmed(trimmed.first(trimmed.size() - characters.last().size()));
     return shortened.isEmpty() ? trimmed : shortened;
+}
+
+TextProcessingResult TextProcessingPipeline::unprocessed(const QString &text,
+    const TextProcessingConfiguration &configuration,
+    std::optional<CloudTextProcessingError> failure)
+{
+    const QString finalized = finalizeText(text, configuration.removeTrailingPeriod);
+    if (configuration.translationEnabled
+        || configuration.style.kind() == WritingStyle::Kind::direct)
+        return {finalized, localMetadata(configuration), std::nullopt};
+    return {finalized,
+        {rewriteOperation(configuration.style), std::nullopt,
+            TextProcessingOutcome::cleanupFallback},
+        failure};
 }
 
 CloudTextProcessingError TextProcessingPipeline::classifyError(

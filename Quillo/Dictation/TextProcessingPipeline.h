@@ -36,6 +36,11 @@ public:
     // Trims the text and, with `removeTrailingPeriod`, drops one final "." or "。" unless it ends
     // an ellipsis or a doubled stop, or is all there is.
     static QString finalizeText(const QString &text, bool removeTrailingPeriod);
+    // `text` finalized locally, as the result a rewrite falls back to with `failure`; for a
+    // translation or the direct style, the result they always have.
+    static TextProcessingResult unprocessed(const QString &text,
+        const TextProcessingConfiguration &configuration,
+        std::optional<CloudTextProcessingError> failure);
     // The reason a rewrite failed, as the history and the copy panel show it. A transport
     // failure of the send is a time-out or a network error.
     static CloudTextProcessingError classifyError(

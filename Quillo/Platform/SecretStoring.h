@@ -56,6 +56,9 @@ public:
         = 0;
     // `itemNotFound` when there was nothing to delete.
     virtual SecretStoreStatus remove(const QString &service, const QString &account) = 0;
+    // The program is quitting: the call waiting now and every later one end at once with
+    // `notResponding`. Any thread. A store whose calls never wait has nothing to end.
+    virtual void stopWaiting() { }
 };
 
 } // namespace Quillo

@@ -90,7 +90,7 @@ HelperProgram::Wait HelperProgram::waitFor(
     }
 }
 
-bool HelperProgram::end(pid_t process, bool kill, Deadline deadline)
+bool HelperProgram::end(pid_t process, bool kill, Deadline deadline, int stop)
 {
     if (kill)
         return end(process, true);
@@ -98,16 +98,17 @@ bool HelperProgram::end(pid_t process, bool kill, Deadline deadline)
     const int exitWatch = int(::syscall(SYS_pidfd_open, process, 0));
     bool exited = false;
     if (exitWatch >= 0) {
-        exited = waitReadable(exitWatch, deadline);
+        exited = waitFor(exitWatch, POLLIN, deadline, stop) == Wait::ready;
         ::close(exitWatch);
     } else {
         // Kernels before 5.3 have no such descriptor: look every 10 ms.
-        while (!exited && std::chrono::steady_clock::now() < deadline) {
+        pollfd stopped {stop, POLLIN, 0};
+        while (!exited && std::chrono::steady_clock::now() < deadline && stopped.revents == 0) {
             siginfo_t info {};
             exited = ::waitid(P_PID, id_t(process), &info, WEXITED | WNOHANG | WNOWAIT) == 0
                 && info.si_pid == process;
             if (!exited)
-                ::poll(nullptr, 0, 10);
+                ::poll(&stopped, 1, 10);
         }
     }
     return end(process, !exited) && exited;

@@ -39,9 +39,9 @@ public:
     // Waits for the started program to exit, ending it first when `kill`; whether it exited with
     // status 0.
     static bool end(pid_t process, bool kill);
-    // end() that waits until `deadline` at most: a program still running then is killed, and
-    // counts as failed.
-    static bool end(pid_t process, bool kill, Deadline deadline);
+    // end() that waits until `deadline` at most, or until `stop` becomes readable (-1: nothing
+    // stops the wait): a program still running then is killed, and counts as failed.
+    static bool end(pid_t process, bool kill, Deadline deadline, int stop = -1);
 
     // How a wait on a descriptor of the program's ended.
     enum class Wait {

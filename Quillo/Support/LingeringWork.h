@@ -12,8 +12,8 @@
 
 namespace Quillo {
 
-// Work that outlives its owner and needs more turns of the event loop to end well, as a
-// websocket's closing handshake does. Quitting lets it end before the loop ends, within a limit
+// Work that outlives its owner or needs more turns of the event loop to end well, as a
+// websocket's closing handshake or a keyring call in flight does. Quitting lets it end before the loop ends, within a limit
 // of its own, and ends at once whatever is left then or when the loop has ended. Main thread.
 class LingeringWork final : public QObject
 {

@@ -891,6 +891,84 @@ TEST_F(AppModelSpeechKeyTest, NoSpeechKeyIsAskedForBeforeTheFirstDictation)
     EXPECT_TRUE(client().connectedKey == u"speech-key"_s);
 }
 
+// A quit while a dictation's text is still on its way keeps the entry with the text known by then:
+// the words as heard when the speech service's final transcript or the rewrite never comes, the
+// processed text when the insertion never ends. A rewrite that failed has saved its entry before
+// the quit, which leaves it alone.
+TEST_F(AppModelDictationTest, AQuitDuringAFinishKeepsTheEntryWithTheTextKnownByThen)
+{
+    enum class Stall { finalTranscript, rewriteHangs, rewriteFails, insertionHangs };
+    using Op = TextProcessingOperation;
+    using Outcome = TextProcessingOutcome;
+    const struct
+    {
+        const char *name;
+        Stall stall;
+        ShortcutAction action;
+        bool cloud;
+        QString text;
+        Op operation;
+        Outcome outcome;
+    } cases[] = {
+        {"the final transcript never comes", Stall::finalTranscript, ShortcutAction::dictation,
+            false, u"hello world"_s, Op::correction, Outcome::cleanupFallback},
+        {"the final translation never comes", Stall::finalTranscript, ShortcutAction::translation,
+            true, u"hello world"_s, Op::translation, Outcome::translationFailed},
+        {"the rewrite never answers", Stall::rewriteHangs, ShortcutAction::dictation, false,
+            u"hello world"_s, Op::correction, Outcome::cleanupFallback},
+        {"the rewrite never answers, with the account", Stall::rewriteHangs,
+            ShortcutAction::dictation, true, u"hello world"_s, Op::correction,
+            Outcome::cleanupFallback},
+        {"the rewrite fails", Stall::rewriteFails, ShortcutAction::dictation, false,
+            u"hello world"_s, Op::correction, Outcome::cleanupFallback},
+        {"the insertion never ends", Stall::insertionHangs, ShortcutAction::dictation, true,
+            u"Hello, world"_s, Op::correction, Outcome::success},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        model = makeModel();
+        ASSERT_EQ(model->selectWritingStyle(u"correction"_s), std::nullopt);
+        model->setRemoveTrailingPeriod(true);
+        historyStore->cloudBacked = c.cloud;
+        historyStore->localRecords.clear();
+        historyStore->cloudRecords.clear();
+        inserter->holdsInsertion = c.stall == Stall::insertionHangs;
+        if (c.stall == Stall::rewriteFails)
+            textClient->scriptedReplies.push_back(CloudTextProcessingError::network);
+        if (c.stall == Stall::insertionHangs)
+            textClient->scriptedReplies.push_back(u"Hello, world."_s);
+
+        const QUuid id = driveSession(*model, DictationPhase::Kind::listening, c.action);
+        if (c.stall == Stall::finalTranscript) {
+            client().emitTranscript(u" hello world. "_s);
+            clock.advance(1s);
+            model->finishDictation();
+            processPendingEvents();
+        } else {
+            finishWith(u" hello world. "_s);
+        }
+        EXPECT_EQ(model->dictationState().phase(),
+            c.stall == Stall::rewriteFails ? DictationPhase::inserted()
+                                           : DictationPhase::finishing());
+
+        model->prepareForTermination();
+        processPendingEvents();
+
+        const auto &entries = c.cloud ? historyStore->cloudRecords : historyStore->localRecords;
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].sessionID, id);
+        EXPECT_EQ(entries[0].text, c.text);
+        EXPECT_EQ(entries[0].metadata.operation, c.operation);
+        EXPECT_EQ(entries[0].metadata.outcome, c.outcome);
+        EXPECT_EQ(entries[0].sourceApplication, u"Text Editor"_s);
+        if (c.cloud) {
+            EXPECT_EQ(entries[0].sourceText, u"hello world."_s);
+            EXPECT_FALSE(entries[0].failed);
+        }
+        inserter->holdsInsertion = false;
+    }
+}
+
 TEST_F(AppModelDictationTest, ASpeechErrorWhileListeningFailsTheSessionAndKeepsItsRecording)
 {
     historyStore->cloudBacked = true;

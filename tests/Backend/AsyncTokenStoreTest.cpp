@@ -1,18 +1,24 @@
 #include "Backend/AsyncTokenStore.h"
 
+#include "Fakes/CapturingLogSink.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakeAuthTokenStore.h"
+#include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
+#include "Support/LingeringWork.h"
 
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -109,6 +115,143 @@ TEST(AsyncTokenStoreTest, ErrorsOfTheStoreComeBackUnchanged)
     EXPECT_EQ(read.error(), locked);
     EXPECT_EQ(runTask(async.saveAuthToken(u"t"_s)), locked);
     EXPECT_EQ(runTask(async.deleteAuthToken()), locked);
+}
+
+// A keyring that answers, fails, or hangs on every call (an unlock prompt nobody answers, a
+// service that never replies) until its waits are ended, after which every call fails at once.
+class KeyringStandIn final : public AuthTokenStoring
+{
+public:
+    enum class Peer { answers, fails, hangs };
+
+    explicit KeyringStandIn(Peer peer) : peer(peer) { }
+
+    Result<std::optional<QString>, KeychainStoreError> readAuthToken() override
+    {
+        if (const auto failure = answer(u"read"_s))
+            return *failure;
+        return std::optional<QString>(u"stored"_s);
+    }
+    std::optional<KeychainStoreError> saveAuthToken(const QString &) override
+    {
+        return answer(u"save"_s);
+    }
+    std::optional<KeychainStoreError> deleteAuthToken() override { return answer(u"delete"_s); }
+    void stopWaiting() override
+    {
+        {
+            const std::lock_guard lock(mutex);
+            stopped = true;
+        }
+        stoppedChanged.notify_all();
+    }
+
+    bool isWaiting() const
+    {
+        const std::lock_guard lock(mutex);
+        return waiting;
+    }
+    std::vector<QString> calls() const
+    {
+        const std::lock_guard lock(mutex);
+        return recorded;
+    }
+    // Whether a call still hung at the tests' hang limit, which nothing ended.
+    bool hungForGood() const
+    {
+        const std::lock_guard lock(mutex);
+        return hangLimitReached;
+    }
+
+private:
+    std::optional<KeychainStoreError> answer(const QString &call)
+    {
+        std::unique_lock lock(mutex);
+        recorded.push_back(call);
+        if (peer == Peer::answers && !stopped)
+            return std::nullopt;
+        if (peer == Peer::hangs && !stopped) {
+            waiting = true;
+            hangLimitReached
+                = !stoppedChanged.wait_for(lock, hangLimit, [this] { return stopped; });
+            waiting = false;
+        }
+        return KeychainStoreError::unexpectedStatus(-25309);
+    }
+
+    const Peer peer;
+    mutable std::mutex mutex;
+    std::condition_variable stoppedChanged;
+    std::vector<QString> recorded;
+    bool stopped = false;
+    bool waiting = false;
+    bool hangLimitReached = false;
+};
+
+// A quit lets a sign-in's save still in flight end within the quit's limit for lingering work,
+// and then ends the keyring's waits: the quit, and the store's end after it, return however the
+// keyring behaves, and a save given up so is logged. Once the loop has ended (a quit that did not
+// wait), the waits end at once.
+TEST(AsyncTokenStoreTest, AQuitLetsTheCallsInFlightEndWithinItsLimitThenEndsTheKeyringsWaits)
+{
+    using Peer = KeyringStandIn::Peer;
+    const struct
+    {
+        const char *name;
+        Peer peer;
+        bool quitWaits;
+    } cases[] = {
+        {"a keyring that answers", Peer::answers, true},
+        {"a keyring that fails", Peer::fails, true},
+        {"a keyring that never answers", Peer::hangs, true},
+        {"a keyring that never answers, the loop ended", Peer::hangs, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto log = std::make_shared<CapturingLogSink>();
+        const ScopedLogSink logSink(log);
+        const auto keyring = std::make_shared<KeyringStandIn>(c.peer);
+        auto async = std::make_unique<AsyncTokenStore>(keyring);
+        ManualClock clock;
+
+        // A sign-in's save, and a read behind it; neither is awaited.
+        async->saveAuthToken(u"token"_s);
+        async->readAuthToken();
+        if (c.peer == Peer::hangs)
+            ASSERT_TRUE(processEventsUntil([&] { return keyring->isWaiting(); }));
+        if (c.quitWaits) {
+            bool quit = false;
+            LingeringWork::shared().whenDone(clock, 1s, [&quit] { quit = true; });
+            if (c.peer == Peer::hangs) {
+                processPendingEvents();
+                clock.advance(999ms);
+                processPendingEvents();
+                EXPECT_FALSE(quit) << "the save is given the quit's whole limit";
+                clock.advance(1ms);
+                processPendingEvents();
+                EXPECT_TRUE(quit);
+            } else {
+                EXPECT_TRUE(processEventsUntil([&quit] { return quit; }));
+            }
+        } else {
+            // What the loop's end does to lingering work.
+            LingeringWork::shared().endAll();
+        }
+        async.reset();
+        processPendingEvents();
+
+        EXPECT_FALSE(keyring->hungForGood());
+        EXPECT_EQ(keyring->calls(), (std::vector {u"save"_s, u"read"_s}));
+        QStringList abandoned;
+        for (const auto &entry : log->entries()) {
+            if (entry.line.startsWith(u"keychain_change_abandoned"_s))
+                abandoned.append(entry.line);
+        }
+        EXPECT_EQ(abandoned,
+            c.peer == Peer::hangs ? QStringList {u"keychain_change_abandoned operation=save"_s}
+                                  : QStringList {});
+        EXPECT_TRUE(LingeringWork::shared().isEmpty());
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
 
 #include <QDeadlineTimer>
@@ -413,6 +414,55 @@ TEST(SecretServiceStoreDesktopTest, AKeychainProgramThatIsMissingFailsOrHangsIsR
             token.error(), KeychainStoreError::unexpectedStatus(statusCode(failure.expected)));
     }
     EXPECT_EQ(itemCount(service), 0);
+}
+
+// A quit ends the keyring's waits: a call waiting on a keychain program that hangs (before its
+// answer, or after it without exiting) ends at once as not answered, well before its limit, and
+// later calls fail without starting the program.
+TEST(SecretServiceStoreDesktopTest, EndingTheWaitsEndsAHungCallAndEveryLaterOne)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const struct
+    {
+        const char *name;
+        QByteArray script;
+    } hangs[] = {
+        {"never answers", "#!/bin/sh\necho started >>\"$0.started\"\nexec sleep 600\n"},
+        {"answers, then never exits",
+            "#!/bin/sh\ncat >/dev/null\nprintf s >&0\necho started >>\"$0.started\"\n"
+            "exec sleep 600 <&-\n"},
+    };
+    for (const auto &hang : hangs) {
+        SCOPED_TRACE(hang.name);
+        const QString path = folder.filePath(QString::fromUtf8(hang.name));
+        QFile program(path);
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.write(hang.script);
+        program.close();
+        ASSERT_TRUE(program.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        QFile started(path + u".started"_s);
+        const auto log = std::make_shared<CapturingLogSink>();
+        const ScopedLogSink logSink(log);
+        // A limit no test reaches: only the end of the waits ends the call.
+        SecretServiceStore secrets({path}, hangLimit);
+
+        auto read = std::async(std::launch::async, [&] { return secrets.read(u"s"_s, u"a"_s); });
+        ASSERT_TRUE(processEventsUntil([&] { return started.size() > 0; }));
+        secrets.stopWaiting();
+        const auto answer = read.get();
+        ASSERT_FALSE(answer.hasValue());
+        EXPECT_EQ(answer.error(), SecretStoreStatus::notResponding);
+        EXPECT_EQ(secrets.write(u"s"_s, u"a"_s, "token"), SecretStoreStatus::notResponding);
+        EXPECT_EQ(secrets.remove(u"s"_s, u"a"_s), SecretStoreStatus::notResponding);
+
+        ASSERT_TRUE(started.open(QIODevice::ReadOnly));
+        EXPECT_EQ(started.readAll(), "started\n") << "started once, for the first call only";
+        QStringList lines;
+        for (const auto &entry : log->entries())
+            lines.append(entry.line);
+        EXPECT_EQ(lines, QStringList {u"keychain_program_stopped"_s});
+    }
 }
 
 } // namespace

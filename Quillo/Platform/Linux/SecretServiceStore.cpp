@@ -4,6 +4,8 @@
 #include "Support/LoadableModule.h"
 #include "Support/Log.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,14 +62,14 @@ bool sendAll(int socket, QByteArrayView bytes)
     return true;
 }
 
-// Everything up to the end the program makes by exiting; none when reading fails or `deadline`
-// passes first.
-std::optional<QByteArray> receiveAll(int socket, HelperProgram::Deadline deadline)
+// Everything up to the end the program makes by exiting; none when reading fails, `deadline`
+// passes or `stop` becomes readable first.
+std::optional<QByteArray> receiveAll(int socket, HelperProgram::Deadline deadline, int stop)
 {
     QByteArray received;
     std::array<char, 4096> block {};
     for (;;) {
-        if (!HelperProgram::waitReadable(socket, deadline))
+        if (HelperProgram::waitFor(socket, POLLIN, deadline, stop) != HelperProgram::Wait::ready)
             return std::nullopt;
         const ssize_t count = ::recv(socket, block.data(), block.size(), 0);
         if (count < 0 && errno == EINTR)
@@ -89,8 +91,31 @@ SecretServiceStore::SecretServiceStore()
 
 SecretServiceStore::SecretServiceStore(
     QStringList programPaths, std::chrono::milliseconds answerLimit)
-    : program(std::move(programPaths), u"keychain_program_missing"_s), answerLimit(answerLimit)
+    : program(std::move(programPaths), u"keychain_program_missing"_s)
+    , answerLimit(answerLimit)
+    , stopSignal(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 { }
+
+SecretServiceStore::~SecretServiceStore()
+{
+    if (stopSignal >= 0)
+        ::close(stopSignal);
+}
+
+void SecretServiceStore::stopWaiting()
+{
+    // Never read back: the descriptor stays readable.
+    const quint64 one = 1;
+    if (stopSignal >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(stopSignal, &one, sizeof one);
+    }
+}
+
+bool SecretServiceStore::isStopped() const
+{
+    pollfd stop {stopSignal, POLLIN, 0};
+    return stopSignal >= 0 && ::poll(&stop, 1, 0) == 1;
+}
 
 Result<QByteArray, SecretStoreStatus> SecretServiceStore::read(
     const QString &service, const QString &account)
@@ -114,6 +139,8 @@ SecretStoreStatus SecretServiceStore::remove(const QString &service, const QStri
 Result<QByteArray, SecretStoreStatus> SecretServiceStore::ask(
     char operation, const QString &service, const QString &account, const QByteArray &secret) const
 {
+    if (isStopped())
+        return SecretStoreStatus::notResponding;
     std::array<int, 2> sockets {};
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets.data()) != 0)
         return SecretStoreStatus::failed;
@@ -130,11 +157,16 @@ Result<QByteArray, SecretStoreStatus> SecretServiceStore::ask(
     appendField(request, account);
     request.append(secret);
     const bool sent = sendAll(sockets[0], request) && ::shutdown(sockets[0], SHUT_WR) == 0;
-    const std::optional<QByteArray> answer = sent ? receiveAll(sockets[0], deadline) : std::nullopt;
+    const std::optional<QByteArray> answer
+        = sent ? receiveAll(sockets[0], deadline, stopSignal) : std::nullopt;
     ::close(sockets[0]);
     // An answer counts only from a program that went on to exit cleanly: one ended midway may
     // have sent part of a secret.
-    const bool exited = HelperProgram::end(process, !answer, deadline);
+    const bool exited = HelperProgram::end(process, !answer, deadline, stopSignal);
+    if (sent && !(exited && answer) && isStopped()) {
+        Log::error(LogCategory::performance, LogLine(u"keychain_program_stopped"));
+        return SecretStoreStatus::notResponding;
+    }
     if (sent && std::chrono::steady_clock::now() >= deadline && !(exited && answer)) {
         Log::error(LogCategory::performance,
             LogLine(u"keychain_program_timed_out").field(u"limit_ms", qint64(answerLimit.count())));
