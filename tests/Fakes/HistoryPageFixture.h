@@ -40,7 +40,8 @@ protected:
             options.process = QProcessEnvironment();
         store = std::make_unique<HistoryStore>(std::move(options),
             HistoryStore::Collaborators {client,
-                std::make_shared<CloudHistoryOutbox>(root.path() + QStringLiteral("/CloudHistory")),
+                std::make_shared<AsyncCloudHistoryOutbox>(std::make_shared<CloudHistoryOutbox>(
+                    root.path() + QStringLiteral("/CloudHistory"))),
                 std::make_shared<HistoryInstallationIdentityStore>(
                     secrets, QStringLiteral("svc")),
                 QStringLiteral("production"), nullptr, players.factory(), &clock});

@@ -1,5 +1,6 @@
 #include "History/HistoryPage/HistoryView.h"
 
+#include "Fakes/CloudRecordSave.h"
 #include "Fakes/AccessibilityTreeReader.h"
 #include "Fakes/DrawnColours.h"
 #include "Fakes/EventLoop.h"
@@ -415,7 +416,7 @@ TEST_F(HistoryViewDesktopTest, ASyncRefusedPartwayKeepsWhatThePageShowed)
     };
 
     client->failures.insert(u"uploadRecord"_s, CloudHistoryClientError::unauthorized);
-    ASSERT_EQ(store->saveCloudRecord(dictationWithoutAudio(u"Just dictated"_s)),
+    ASSERT_EQ(saveCloudRecord(*store, dictationWithoutAudio(u"Just dictated"_s)),
         HistorySaveResult::persisted);
     // The queued recording is read on a worker.
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
@@ -571,7 +572,7 @@ TEST_F(HistoryViewDesktopTest, DeletingARecordByKeyboardLeavesTheFocusOnTheNextR
         serveTwoDays();
         makeStore(true);
         client->failures.insert(u"uploadRecord"_s, CloudHistoryClientError::unauthorized);
-        ASSERT_EQ(store->saveCloudRecord(dictationWithoutAudio(u"Waiting to upload"_s)),
+        ASSERT_EQ(saveCloudRecord(*store, dictationWithoutAudio(u"Waiting to upload"_s)),
             HistorySaveResult::persisted);
         ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
         showActiveView();
