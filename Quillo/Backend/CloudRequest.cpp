@@ -12,6 +12,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QSslCertificate>
 
 #include <algorithm>
@@ -253,6 +254,9 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     // its own, closed with it, and a body that cannot be rewound: it reaches the server at most
     // once.
     std::unique_ptr<QNetworkAccessManager> ownManager;
+    // Goes after the reply, and off this thread: a manager's end waits for its connection thread.
+    const auto retireOwnManager
+        = qScopeGuard([&ownManager] { retireNetworkAccessManager(std::move(ownManager)); });
     QNetworkAccessManager *manager = nullptr;
     std::optional<ConnectionTurns::Turn> turn;
     if (const auto keptAlive = maySendAgain(request) && !request.takesLong
