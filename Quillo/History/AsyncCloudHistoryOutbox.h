@@ -6,6 +6,7 @@
 #include <QThreadPool>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,9 +37,11 @@ public:
 
     const CloudHistoryOutbox &files() const { return *outbox; }
 
-    // CloudHistoryOutbox's calls of the same names.
+    // CloudHistoryOutbox's calls of the same names. `complete` first fills in, on the worker,
+    // what the payload takes from other programs or files.
     QCoro::Task<Result<PendingHistoryUpload, Error>> enqueue(CloudHistoryUpload payload,
-        std::optional<QString> recordingPath, QString environment, QString userID);
+        std::function<void(CloudHistoryUpload &)> complete, std::optional<QString> recordingPath,
+        QString environment, QString userID);
     QCoro::Task<QList<PendingHistoryUpload>> pendingUploads(QString environment, QString userID);
     QCoro::Task<bool> removeUpload(
         PendingHistoryUpload upload, QString environment, QString userID);

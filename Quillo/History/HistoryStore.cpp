@@ -341,11 +341,8 @@ CloudHistoryUpload HistoryStore::makeUpload(const CloudHistoryRecordDraft &recor
         upload.audioSHA256 = record.archive->sha256;
     }
     upload.installationID = installationID;
-    upload.deviceName = uploadDeviceName(
-        collaborators.computerName ? collaborators.computerName->computerName() : QString());
     upload.platform = uploadPlatform;
     upload.appVersion = appVersion;
-    upload.osVersion = QSysInfo::prettyProductName();
     return upload;
 }
 
@@ -381,23 +378,21 @@ void HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSe
     std::optional<QString> recordingPath;
     if (record.archive)
         recordingPath = record.archive->url.toLocalFile();
-
-    auto entry = std::make_shared<TranscriptionRecord>(
-        record.sessionID, record.text, now, record.sourceApplication, record.metadata);
-    entry->cloudStatus = rawValue(upload.status);
-    if (!upload.safeError.isEmpty())
-        entry->safeError = upload.safeError;
-    entry->deviceName = upload.deviceName;
-    entry->audioDurationMS = upload.audioDurationMS;
-    entry->audioBytes = upload.audioBytes;
-    entry->isPendingUpload = true;
+    // The computer's name is asked of another program, and the system's version read from a
+    // file, on the outbox's worker.
+    const auto describeComputer = [computerName = collaborators.computerName](
+                                      CloudHistoryUpload &described) {
+        described.deviceName
+            = uploadDeviceName(computerName ? computerName->computerName() : QString());
+        described.osVersion = QSysInfo::prettyProductName();
+    };
     // Queued now, behind every earlier call: a later save of the same record and a later sync's
     // listing come after it.
-    auto written = collaborators.outbox->enqueue(
-        std::move(upload), recordingPath, collaborators.environment, m_currentSession->userID);
+    auto written = collaborators.outbox->enqueue(std::move(upload), describeComputer,
+        recordingPath, collaborators.environment, m_currentSession->userID);
     keep(TaskHandle::start(this,
         [written = std::move(written), session = *m_currentSession, revision = sessionRevision,
-            record, entry = std::move(entry), settled = std::move(settled)](
+            record, now, settled = std::move(settled)](
             TaskTarget<HistoryStore> self) mutable -> QCoro::Task<> {
             const auto queued = co_await std::move(written);
             if (!self)
@@ -411,6 +406,16 @@ void HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSe
             }
             // An entry saved for an account that is no longer signed in waits in its outbox.
             if (self->isSessionCurrent(session, revision)) {
+                const CloudHistoryUpload &upload = queued.value().payload;
+                auto entry = std::make_shared<TranscriptionRecord>(
+                    record.sessionID, record.text, now, record.sourceApplication, record.metadata);
+                entry->cloudStatus = rawValue(upload.status);
+                if (!upload.safeError.isEmpty())
+                    entry->safeError = upload.safeError;
+                entry->deviceName = upload.deviceName;
+                entry->audioDurationMS = upload.audioDurationMS;
+                entry->audioBytes = upload.audioBytes;
+                entry->isPendingUpload = true;
                 QList<Record> records = self->m_records;
                 records.removeIf([&](const Record &shown) { return shown->id == entry->id; });
                 records.prepend(std::move(entry));
