@@ -25,15 +25,15 @@ AsyncCloudHistoryOutbox::~AsyncCloudHistoryOutbox()
 
 QCoro::Task<Result<PendingHistoryUpload, AsyncCloudHistoryOutbox::Error>>
 AsyncCloudHistoryOutbox::enqueue(CloudHistoryUpload payload,
-    std::function<void(CloudHistoryUpload &)> complete, std::optional<QString> recordingPath,
+    std::function<bool(CloudHistoryUpload &)> complete, std::optional<QString> recordingPath,
     QString environment, QString userID)
 {
     return runOnWorker<Result<PendingHistoryUpload, Error>>(*worker,
         [outbox = outbox, payload = std::move(payload), complete = std::move(complete),
             recordingPath = std::move(recordingPath), environment = std::move(environment),
-            userID = std::move(userID)]() mutable {
-            if (complete)
-                complete(payload);
+            userID = std::move(userID)]() mutable -> Result<PendingHistoryUpload, Error> {
+            if (complete && !complete(payload))
+                return Error();
             return outbox->enqueue(payload, recordingPath, environment, userID);
         });
 }

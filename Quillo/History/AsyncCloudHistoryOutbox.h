@@ -38,9 +38,10 @@ public:
     const CloudHistoryOutbox &files() const { return *outbox; }
 
     // CloudHistoryOutbox's calls of the same names. `complete` first fills in, on the worker,
-    // what the payload takes from other programs or files.
+    // what the payload takes from other programs or files; when it cannot (false), nothing is
+    // written and the call fails with an error that describes nothing.
     QCoro::Task<Result<PendingHistoryUpload, Error>> enqueue(CloudHistoryUpload payload,
-        std::function<void(CloudHistoryUpload &)> complete, std::optional<QString> recordingPath,
+        std::function<bool(CloudHistoryUpload &)> complete, std::optional<QString> recordingPath,
         QString environment, QString userID);
     QCoro::Task<QList<PendingHistoryUpload>> pendingUploads(QString environment, QString userID);
     QCoro::Task<bool> removeUpload(

@@ -314,8 +314,8 @@ QString HistoryStore::uploadDeviceName(const QString &computerName)
     return name.isEmpty() ? fallbackDeviceName : name;
 }
 
-CloudHistoryUpload HistoryStore::makeUpload(const CloudHistoryRecordDraft &record,
-    const QDateTime &now, const QString &installationID) const
+CloudHistoryUpload HistoryStore::makeUpload(
+    const CloudHistoryRecordDraft &record, const QDateTime &now) const
 {
     const TextProcessingConfiguration &configuration = record.configuration;
     CloudHistoryUpload upload;
@@ -340,7 +340,6 @@ CloudHistoryUpload HistoryStore::makeUpload(const CloudHistoryRecordDraft &recor
         upload.audioBytes = record.archive->bytes;
         upload.audioSHA256 = record.archive->sha256;
     }
-    upload.installationID = installationID;
     upload.platform = uploadPlatform;
     upload.appVersion = appVersion;
     return upload;
@@ -369,41 +368,57 @@ void HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSe
         return;
     }
     const QDateTime now = collaborators.clock->now();
-    const auto identifier = installationID(m_currentSession->userID);
-    if (!identifier) {
-        tell(failSave(record, localizedDescription(identifier.error())));
-        return;
-    }
-    CloudHistoryUpload upload = makeUpload(record, now, identifier.value());
+    const QString userID = m_currentSession->userID;
+    std::optional<QString> knownID;
+    if (knownInstallationID && knownInstallationID->first == userID)
+        knownID = knownInstallationID->second;
     std::optional<QString> recordingPath;
     if (record.archive)
         recordingPath = record.archive->url.toLocalFile();
-    // The computer's name is asked of another program, and the system's version read from a
-    // file, on the outbox's worker.
-    const auto describeComputer = [computerName = collaborators.computerName](
-                                      CloudHistoryUpload &described) {
-        described.deviceName
+    // What the upload takes from other programs and files is read on the outbox's worker, before
+    // its files are written: the installation's identifier from the keychain at the account's
+    // first save (a helper program, which waits for the user when the keyring asks to be
+    // unlocked), the computer's name from hostnamed, the system's version from a file.
+    const auto identityFailure = std::make_shared<std::optional<KeychainStoreError>>();
+    const auto complete = [identityStore = collaborators.identityStore,
+                              computerName = collaborators.computerName, userID, knownID,
+                              identityFailure](CloudHistoryUpload &upload) {
+        if (knownID) {
+            upload.installationID = *knownID;
+        } else {
+            auto read = identityStore->installationID(userID);
+            if (!read) {
+                *identityFailure = read.error();
+                return false;
+            }
+            upload.installationID = read.value();
+        }
+        upload.deviceName
             = uploadDeviceName(computerName ? computerName->computerName() : QString());
-        described.osVersion = QSysInfo::prettyProductName();
+        upload.osVersion = QSysInfo::prettyProductName();
+        return true;
     };
     // Queued now, behind every earlier call: a later save of the same record and a later sync's
     // listing come after it.
-    auto written = collaborators.outbox->enqueue(std::move(upload), describeComputer,
-        recordingPath, collaborators.environment, m_currentSession->userID);
+    auto written = collaborators.outbox->enqueue(
+        makeUpload(record, now), complete, recordingPath, collaborators.environment, userID);
     keep(TaskHandle::start(this,
-        [written = std::move(written), session = *m_currentSession, revision = sessionRevision,
-            record, now, settled = std::move(settled)](
+        [written = std::move(written), identityFailure, session = *m_currentSession,
+            revision = sessionRevision, record, now, settled = std::move(settled)](
             TaskTarget<HistoryStore> self) mutable -> QCoro::Task<> {
             const auto queued = co_await std::move(written);
             if (!self)
                 co_return;
             if (!queued) {
-                const HistorySaveResult failed
-                    = self->failSave(record, queued.error().description);
+                const HistorySaveResult failed = self->failSave(record,
+                    *identityFailure ? localizedDescription(**identityFailure)
+                                     : queued.error().description);
                 if (settled)
                     settled(failed);
                 co_return;
             }
+            self->knownInstallationID
+                = std::pair(session.userID, queued.value().payload.installationID);
             // An entry saved for an account that is no longer signed in waits in its outbox.
             if (self->isSessionCurrent(session, revision)) {
                 const CloudHistoryUpload &upload = queued.value().payload;
@@ -426,16 +441,6 @@ void HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSe
             if (settled)
                 settled(HistorySaveResult::persisted);
         }));
-}
-
-Result<QString, KeychainStoreError> HistoryStore::installationID(const QString &userID)
-{
-    if (knownInstallationID && knownInstallationID->first == userID)
-        return knownInstallationID->second;
-    auto read = collaborators.identityStore->installationID(userID);
-    if (read)
-        knownInstallationID = {userID, read.value()};
-    return read;
 }
 
 void HistoryStore::deleteRecord(const TranscriptionRecord &record)

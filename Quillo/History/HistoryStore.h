@@ -220,12 +220,10 @@ private:
     static QList<Record> pendingRecords(const QList<PendingHistoryUpload> &queued);
     void publishSorted(QList<Record> records);
     void applyRetention(HistoryRetention retention, const QuilloAccountSession &session);
-    CloudHistoryUpload makeUpload(const CloudHistoryRecordDraft &record, const QDateTime &now,
-        const QString &installationID) const;
+    // The upload of `record` but what is read on the outbox's worker: the installation's
+    // identifier, the computer's name and the system's version.
+    CloudHistoryUpload makeUpload(const CloudHistoryRecordDraft &record, const QDateTime &now) const;
     HistorySaveResult failSave(const CloudHistoryRecordDraft &record, const QString &description);
-    // The installation's identifier for `userID`: read from the keychain (a wait on another
-    // program) at the account's first save, then kept.
-    Result<QString, KeychainStoreError> installationID(const QString &userID);
     void showError(const std::optional<QString> &message);
     void setRecords(QList<Record> records);
     void setRefreshing(bool refreshing);
@@ -263,7 +261,8 @@ private:
 
     QSet<QUuid> attemptedSessionIDs;
     std::optional<QuilloAccountSession> m_currentSession;
-    // The account id and the installation identifier last read for it.
+    // The account id and the installation identifier last read for it (at the account's first
+    // save, on the outbox's worker).
     std::optional<std::pair<QString, QString>> knownInstallationID;
     TaskHandle syncTask;
     std::vector<TaskHandle> ownTasks;

@@ -14,10 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <vector>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -42,6 +45,34 @@ QProcessEnvironment environment(bool testHost)
 const QuilloAccountSession alice {
     u"token-a"_s, u"alice"_s, u"a@example.com"_s, true, u"Alice"_s, u"A"_s};
 const QuilloAccountSession bob {u"token-b"_s, u"bob"_s, u"b@example.com"_s, true, u"Bob"_s, u"B"_s};
+
+// A keychain in memory that notes the thread of each read.
+class ThreadNotingSecretStore final : public SecretStoring
+{
+public:
+    Result<QByteArray, SecretStoreStatus> read(
+        const QString &service, const QString &account) override
+    {
+        const std::lock_guard lock(mutex);
+        readThreads.push_back(QThread::currentThread());
+        return items.read(service, account);
+    }
+    SecretStoreStatus write(
+        const QString &service, const QString &account, const QByteArray &secret) override
+    {
+        const std::lock_guard lock(mutex);
+        return items.write(service, account, secret);
+    }
+    SecretStoreStatus remove(const QString &service, const QString &account) override
+    {
+        const std::lock_guard lock(mutex);
+        return items.remove(service, account);
+    }
+
+    std::mutex mutex;
+    std::vector<const QThread *> readThreads;
+    InMemorySecretStore items;
+};
 
 class HistoryStoreTest : public testing::Test
 {
@@ -313,6 +344,24 @@ TEST_F(HistoryStoreTest, AWriteQueuedWhenTheStoreGoesIsKept)
     EXPECT_EQ(recording.readAll(), QByteArray("audio"));
 }
 
+// The keychain, another program that may wait for the user to unlock it, is asked for the
+// installation's identifier off the interface thread, once an account.
+TEST_F(HistoryStoreTest, TheKeychainIsReadOffTheInterfaceThreadOnceAnAccount)
+{
+    ThreadNotingSecretStore keychain;
+    identity = std::make_shared<HistoryInstallationIdentityStore>(keychain, u"svc"_s);
+    const auto store = signedInStore();
+    client->holding = true;
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(keychain.readThreads.size(), 1u);
+    EXPECT_NE(keychain.readThreads[0], QThread::currentThread());
+    const QList<PendingHistoryUpload> uploads = queued();
+    ASSERT_EQ(uploads.size(), 2);
+    EXPECT_EQ(uploads[0].payload.installationID, uploads[1].payload.installationID);
+    EXPECT_EQ(uploads[0].payload.installationID.size(), 36);
+}
+
 TEST_F(HistoryStoreTest, UploadFieldsFollowTheSession)
 {
     const auto store = signedInStore();
@@ -401,6 +450,9 @@ TEST_F(HistoryStoreTest, SavingWithoutAnAccountOrIdentityFails)
     secrets.setReadFailure(SecretStoreStatus::locked);
     const CloudHistoryRecordDraft locked = draft();
     EXPECT_EQ(saveCloudRecord(*store, locked), HistorySaveResult::failed);
+    EXPECT_EQ(store->errorMessage(),
+        L10n::format(u"error.history.save",
+            {localizedDescription(identity->installationID(u"alice"_s).error())}));
     EXPECT_FALSE(QFile::exists(locked.archive->url.toLocalFile()));
     EXPECT_TRUE(store->records().isEmpty());
     EXPECT_TRUE(queued().isEmpty());
