@@ -12,7 +12,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcessEnvironment>
-#include <QScopeGuard>
 #include <QSslCertificate>
 
 #include <algorithm>
@@ -254,9 +253,6 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     // its own, closed with it, and a body that cannot be rewound: it reaches the server at most
     // once.
     std::unique_ptr<QNetworkAccessManager> ownManager;
-    // Goes after the reply, and off this thread: a manager's end waits for its connection thread.
-    const auto retireOwnManager
-        = qScopeGuard([&ownManager] { retireNetworkAccessManager(std::move(ownManager)); });
     QNetworkAccessManager *manager = nullptr;
     std::optional<ConnectionTurns::Turn> turn;
     if (const auto keptAlive = maySendAgain(request) && !request.takesLong
@@ -333,7 +329,9 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     if (!status.isValid())
         co_return QuilloCloudError::unavailable;
     CloudResponse response {reply->readAll(), status.toInt()};
-    // The reply goes before its manager: the manager is its parent.
+    // The reply goes before its manager: the manager is its parent. A manager whose request
+    // ended with a complete reply is kept alive or ends off this thread; one whose request was
+    // abandoned ends here, with the connection it was still opening.
     reply.reset();
     if (ownManager)
         configuration.ssl.adoptAsKeptAlive(std::move(ownManager));
