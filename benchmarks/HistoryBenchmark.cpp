@@ -205,7 +205,8 @@ int main(int argc, char **argv)
 
     QTemporaryDir folder;
     auto client = std::make_shared<FakeCloudHistoryClient>();
-    auto outbox = std::make_shared<CloudHistoryOutbox>(folder.path() + u"/CloudHistory"_s);
+    auto outbox = std::make_shared<AsyncCloudHistoryOutbox>(
+        std::make_shared<CloudHistoryOutbox>(folder.path() + u"/CloudHistory"_s));
     HistoryStore::Options options;
     options.isCloudBacked = true;
     HistoryStore store(std::move(options),

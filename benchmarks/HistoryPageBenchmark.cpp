@@ -136,7 +136,8 @@ int main(int argc, char **argv)
     options.process = QProcessEnvironment();
     HistoryStore store(options,
         HistoryStore::Collaborators {client,
-            std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s),
+            std::make_shared<AsyncCloudHistoryOutbox>(
+                std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s)),
             std::make_shared<HistoryInstallationIdentityStore>(secrets, u"svc"_s), u"production"_s,
             nullptr, players.factory()});
     store.updateSession(account);

@@ -329,7 +329,9 @@ QCoro::Task<Result<CloudResponse, Failure<QuilloCloudError>>> performCloudReques
     if (!status.isValid())
         co_return QuilloCloudError::unavailable;
     CloudResponse response {reply->readAll(), status.toInt()};
-    // The reply goes before its manager: the manager is its parent.
+    // The reply goes before its manager: the manager is its parent. A manager whose request
+    // ended with a complete reply is kept alive or ends off this thread; one whose request was
+    // abandoned ends here, with the connection it was still opening.
     reply.reset();
     if (ownManager)
         configuration.ssl.adoptAsKeptAlive(std::move(ownManager));

@@ -3,6 +3,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
+#include <QThreadPool>
 
 namespace Quillo {
 
@@ -31,6 +32,15 @@ std::unique_ptr<QNetworkAccessManager> makeNetworkAccessManager()
     manager->setStrictTransportSecurityEnabled(false);
     manager->setAutoDeleteReplies(false);
     return manager;
+}
+
+void retireNetworkAccessManager(std::unique_ptr<QNetworkAccessManager> manager)
+{
+    if (!manager)
+        return;
+    // No thread handles its events any more, so the worker may end it.
+    manager->moveToThread(nullptr);
+    QThreadPool::globalInstance()->start([manager = manager.release()] { delete manager; });
 }
 
 } // namespace Quillo

@@ -145,8 +145,10 @@ std::optional<SharedTlsConfiguration::KeptAlive> SharedTlsConfiguration::keptAli
 void SharedTlsConfiguration::adoptAsKeptAlive(std::unique_ptr<QNetworkAccessManager> manager) const
 {
     const std::lock_guard lock(state->managerMutex);
-    if (state->manager)
+    if (state->manager) {
+        retireNetworkAccessManager(std::move(manager));
         return;
+    }
     state->manager = std::move(manager);
     state->turns = std::make_unique<ConnectionTurns>();
 }

@@ -56,7 +56,7 @@ public:
     std::optional<KeptAlive> keptAlive() const;
     // Keeps `manager`, whose one request has just ended with a complete reply, as the kept-alive
     // manager when none has been made yet, so that the reads after a program's first write go
-    // over that write's connection; otherwise `manager` goes.
+    // over that write's connection; otherwise `manager` is retired off this thread.
     void adoptAsKeptAlive(std::unique_ptr<QNetworkAccessManager> manager) const;
 
 private:

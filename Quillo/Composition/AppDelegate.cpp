@@ -23,7 +23,7 @@
 #include "Composition/ApplicationShell.h"
 #include "Composition/DictationRoadWiring.h"
 #include "Dictation/HotKeys/HotKeyMonitor.h"
-#include "History/CloudHistoryOutbox.h"
+#include "History/AsyncCloudHistoryOutbox.h"
 #include "History/HistoryInstallationIdentityStore.h"
 #include "History/HistoryStore.h"
 #include "History/PocketBaseHistoryClient.h"
@@ -109,7 +109,8 @@ AppDelegate::AppDelegate(
     m_historyStore = std::make_shared<HistoryStore>(HistoryStore::Options {},
         HistoryStore::Collaborators {
             .cloudClient = std::make_shared<PocketBaseHistoryClient>(backend.baseURL, session),
-            .outbox = std::make_shared<CloudHistoryOutbox>(),
+            .outbox = std::make_shared<AsyncCloudHistoryOutbox>(
+                std::make_shared<CloudHistoryOutbox>()),
             .identityStore = std::make_shared<HistoryInstallationIdentityStore>(
                 *secrets, backend.authKeychainService + u".history-installation"_s),
             .environment = backend.environment,

@@ -23,11 +23,10 @@ DictationHistoryRecorder::DictationHistoryRecorder(std::shared_ptr<DictationHist
     : history(std::move(history))
 { }
 
-HistorySaveResult DictationHistoryRecorder::saveDelivered(
+std::optional<HistorySaveResult> DictationHistoryRecorder::saveDelivered(
     const Session &session, const QString &sourceText, const TextProcessingResult &result)
 {
-    // The recording is at hand: the entry is saved before this returns.
-    return *saveDelivered(
+    return saveDelivered(
         session, sourceText, result, [&session](const auto &use) { use(session.archive); }, {});
 }
 
@@ -75,9 +74,11 @@ std::optional<HistorySaveResult> DictationHistoryRecorder::saveDelivered(const S
             const std::optional<RecordingArchiveResult> &recording) mutable {
             draft.safeError = safeErrorFor(recording, std::nullopt);
             draft.archive = recording;
-            outcome->saved = history->saveCloudRecord(draft);
-            if (outcome->told && settled)
-                settled(*outcome->saved);
+            history->saveCloudRecord(draft, [outcome, settled](HistorySaveResult saved) {
+                outcome->saved = saved;
+                if (outcome->told && settled)
+                    settled(saved);
+            });
         });
     outcome->told = true;
     return outcome->saved;
@@ -95,8 +96,10 @@ void DictationHistoryRecorder::saveFailed(const Session &session, const QString 
         return;
     }
     history->saveCloudRecord({session.id, Unicode::trimmed(text), sourceText,
-        session.applicationName, failedMetadata(session.configuration), session.configuration, true,
-        safeErrorFor(session.archive, safeError), session.archive});
+                                 session.applicationName, failedMetadata(session.configuration),
+                                 session.configuration, true,
+                                 safeErrorFor(session.archive, safeError), session.archive},
+        {});
 }
 
 void DictationHistoryRecorder::discard(const std::optional<RecordingArchiveResult> &archive)

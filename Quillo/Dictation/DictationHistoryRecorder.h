@@ -41,12 +41,13 @@ public:
 
     bool isStorageEnabled() const { return history->isStorageEnabled(); }
     // Saves a delivered result with the session's `archive`; `sourceText` is the transcript before
-    // processing.
-    HistorySaveResult saveDelivered(
+    // processing. None while the entry kept with the account is being written.
+    std::optional<HistorySaveResult> saveDelivered(
         const Session &session, const QString &sourceText, const TextProcessingResult &result);
     // The same with a recording that `withRecording` gives: everything but the entry kept with
     // the account is decided at once, and that entry is saved when the recording comes. None
-    // while it waits: `settled` then gets what became of the entry once it is saved.
+    // while it waits for the recording or for its files to be written: `settled` then gets what
+    // became of the entry once it is saved.
     std::optional<HistorySaveResult> saveDelivered(const Session &session,
         const QString &sourceText, const TextProcessingResult &result,
         const RecordingUse &withRecording, std::function<void(HistorySaveResult)> settled);

@@ -250,8 +250,8 @@ QList<PendingHistoryUpload> CloudHistoryOutbox::pendingUploads(
 
 void CloudHistoryOutbox::removeLeftovers(const QDir &directory) const
 {
-    // Writes run on this thread, so none runs now: all that is older than this listing was
-    // left by a write that was cut off.
+    // Writes run on this thread, the outbox's only one, so none runs now: all that is older
+    // than this listing was left by a write that was cut off.
     const QDateTime listedAt = clock.now();
     const QFileInfoList files = directory.entryInfoList(
         QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDir::Name);
@@ -295,6 +295,26 @@ void CloudHistoryOutbox::removeAll(const QString &environment, const QString &us
     const auto folder = directoryPath(environment, userID);
     if (folder)
         QDir(folder.value()).removeRecursively();
+}
+
+QueuedRecording CloudHistoryOutbox::recording(
+    const PendingHistoryUpload &upload, const QString &environment, const QString &userID) const
+{
+    const auto name = audioFilename(upload);
+    if (!name)
+        return {};
+    const auto folder = directoryPath(environment, userID);
+    if (!folder)
+        return {};
+    QFile file(folder.value() + u'/' + *name);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        return {.audio = std::nullopt, .unreadable = true};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {.audio = std::nullopt, .unreadable = true};
+    return {.audio = std::move(bytes)};
 }
 
 } // namespace Quillo

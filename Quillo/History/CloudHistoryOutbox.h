@@ -5,6 +5,7 @@
 #include "Support/Clock.h"
 #include "Support/Result.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -14,6 +15,13 @@
 class QDir;
 
 namespace Quillo {
+
+// A queued recording as read for its upload.
+struct QueuedRecording
+{
+    std::optional<QByteArray> audio;
+    bool unreadable = false;
+};
 
 // The uploads the server has not accepted yet, on disk: per backend environment and account a
 // folder (0700) holding, for each queued record, "<id>.json" with the upload metadata and
@@ -59,6 +67,10 @@ public:
         const QUuid &recordID, const QString &environment, const QString &userID) const;
     // The account folder with everything in it; other accounts stay.
     void removeAll(const QString &environment, const QString &userID) const;
+    // The queued recording of `upload` as its upload sends it: no audio when the upload names
+    // none or the file is gone; unreadable when the file is there but cannot be read whole.
+    QueuedRecording recording(const PendingHistoryUpload &upload, const QString &environment,
+        const QString &userID) const;
 
     // The file name stem of a record's files: its id in lower case.
     static QString stem(const QUuid &recordID);

@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace Quillo {
@@ -35,6 +36,8 @@ struct CloudHistoryRecordDraft
 class DictationHistoryStoring
 {
 public:
+    using SaveSettled = std::function<void(HistorySaveResult)>;
+
     virtual ~DictationHistoryStoring() = default;
 
     // A local history always keeps entries; one kept with the account only while signed in with
@@ -50,8 +53,9 @@ public:
         const std::optional<QString> &sourceApplication, const QUuid &sessionID,
         const TextProcessingMetadata &metadata)
         = 0;
-    // Needs a signed-in account; queues the entry and its recording for upload.
-    virtual HistorySaveResult saveCloudRecord(const CloudHistoryRecordDraft &record) = 0;
+    // Needs a signed-in account; queues the entry and its recording for upload. `settled` (when
+    // set) is told what became of the entry once, at once or when its files are written.
+    virtual void saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSettled settled) = 0;
     // Removes a recording the history does not keep; a failure is ignored.
     virtual void discardFile(const QUrl &file) = 0;
     // Shown on the history page.

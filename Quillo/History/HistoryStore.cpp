@@ -11,14 +11,12 @@
 #include "Support/Sleep.h"
 #include "Support/TestHost.h"
 #include "Support/Unicode.h"
-#include "Support/WorkerTask.h"
 
 #include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <utility>
@@ -73,27 +71,6 @@ CloudHistoryResult<CloudHistoryDone> acceptance(
                 == CloudHistoryClientError::conflict))
         return CloudHistoryDone {};
     return uploaded.error();
-}
-
-// A queued recording as its upload sends it: no audio when the upload names no file or the file
-// is gone; unreadable when the file is there but cannot be read whole.
-struct QueuedRecording
-{
-    std::optional<QByteArray> audio;
-    bool unreadable = false;
-};
-
-QueuedRecording readQueuedRecording(const std::optional<QString> &path)
-{
-    if (!path || !QFile::exists(*path))
-        return {};
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {.audio = std::nullopt, .unreadable = true};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {.audio = std::nullopt, .unreadable = true};
-    return {.audio = std::move(bytes)};
 }
 
 struct StoreSetup
@@ -337,8 +314,8 @@ QString HistoryStore::uploadDeviceName(const QString &computerName)
     return name.isEmpty() ? fallbackDeviceName : name;
 }
 
-CloudHistoryUpload HistoryStore::makeUpload(const CloudHistoryRecordDraft &record,
-    const QDateTime &now, const QString &installationID) const
+CloudHistoryUpload HistoryStore::makeUpload(
+    const CloudHistoryRecordDraft &record, const QDateTime &now) const
 {
     const TextProcessingConfiguration &configuration = record.configuration;
     CloudHistoryUpload upload;
@@ -363,12 +340,8 @@ CloudHistoryUpload HistoryStore::makeUpload(const CloudHistoryRecordDraft &recor
         upload.audioBytes = record.archive->bytes;
         upload.audioSHA256 = record.archive->sha256;
     }
-    upload.installationID = installationID;
-    upload.deviceName = uploadDeviceName(
-        collaborators.computerName ? collaborators.computerName->computerName() : QString());
     upload.platform = uploadPlatform;
     upload.appVersion = appVersion;
-    upload.osVersion = QSysInfo::prettyProductName();
     return upload;
 }
 
@@ -381,53 +354,93 @@ HistorySaveResult HistoryStore::failSave(
     return HistorySaveResult::failed;
 }
 
-HistorySaveResult HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record)
+void HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSettled settled)
 {
+    const auto tell = [&settled](HistorySaveResult result) {
+        if (settled)
+            settled(result);
+    };
     if (!m_currentSession) {
         if (record.archive)
             discardRecording(record.archive->url);
         showError(L10n::string(u"history.cloud.requires_account"));
-        return HistorySaveResult::failed;
+        tell(HistorySaveResult::failed);
+        return;
     }
     const QDateTime now = collaborators.clock->now();
-    const auto identifier = installationID(m_currentSession->userID);
-    if (!identifier)
-        return failSave(record, localizedDescription(identifier.error()));
-    const CloudHistoryUpload upload = makeUpload(record, now, identifier.value());
+    const QString userID = m_currentSession->userID;
+    std::optional<QString> knownID;
+    if (knownInstallationID && knownInstallationID->first == userID)
+        knownID = knownInstallationID->second;
     std::optional<QString> recordingPath;
     if (record.archive)
         recordingPath = record.archive->url.toLocalFile();
-    const auto queued = collaborators.outbox->enqueue(
-        upload, recordingPath, collaborators.environment, m_currentSession->userID);
-    if (!queued)
-        return failSave(record, queued.error().description);
-
-    auto entry = std::make_shared<TranscriptionRecord>(
-        record.sessionID, record.text, now, record.sourceApplication, record.metadata);
-    entry->cloudStatus = rawValue(upload.status);
-    if (!upload.safeError.isEmpty())
-        entry->safeError = upload.safeError;
-    entry->deviceName = upload.deviceName;
-    entry->audioDurationMS = upload.audioDurationMS;
-    entry->audioBytes = upload.audioBytes;
-    entry->isPendingUpload = true;
-    QList<Record> records = m_records;
-    records.removeIf([&](const Record &shown) { return shown->id == record.sessionID; });
-    records.prepend(std::move(entry));
-    setRecords(std::move(records));
-    showError(std::nullopt);
-    refresh();
-    return HistorySaveResult::persisted;
-}
-
-Result<QString, KeychainStoreError> HistoryStore::installationID(const QString &userID)
-{
-    if (knownInstallationID && knownInstallationID->first == userID)
-        return knownInstallationID->second;
-    auto read = collaborators.identityStore->installationID(userID);
-    if (read)
-        knownInstallationID = {userID, read.value()};
-    return read;
+    // What the upload takes from other programs and files is read on the outbox's worker, before
+    // its files are written: the installation's identifier from the keychain at the account's
+    // first save (a helper program, which waits for the user when the keyring asks to be
+    // unlocked), the computer's name from hostnamed, the system's version from a file.
+    const auto identityFailure = std::make_shared<std::optional<KeychainStoreError>>();
+    const auto complete = [identityStore = collaborators.identityStore,
+                              computerName = collaborators.computerName, userID, knownID,
+                              identityFailure](CloudHistoryUpload &upload) {
+        if (knownID) {
+            upload.installationID = *knownID;
+        } else {
+            auto read = identityStore->installationID(userID);
+            if (!read) {
+                *identityFailure = read.error();
+                return false;
+            }
+            upload.installationID = read.value();
+        }
+        upload.deviceName
+            = uploadDeviceName(computerName ? computerName->computerName() : QString());
+        upload.osVersion = QSysInfo::prettyProductName();
+        return true;
+    };
+    // Queued now, behind every earlier call: a later save of the same record and a later sync's
+    // listing come after it.
+    auto written = collaborators.outbox->enqueue(
+        makeUpload(record, now), complete, recordingPath, collaborators.environment, userID);
+    keep(TaskHandle::start(this,
+        [written = std::move(written), identityFailure, session = *m_currentSession,
+            revision = sessionRevision, record, now, settled = std::move(settled)](
+            TaskTarget<HistoryStore> self) mutable -> QCoro::Task<> {
+            const auto queued = co_await std::move(written);
+            if (!self)
+                co_return;
+            if (!queued) {
+                const HistorySaveResult failed = self->failSave(record,
+                    *identityFailure ? localizedDescription(**identityFailure)
+                                     : queued.error().description);
+                if (settled)
+                    settled(failed);
+                co_return;
+            }
+            self->knownInstallationID
+                = std::pair(session.userID, queued.value().payload.installationID);
+            // An entry saved for an account that is no longer signed in waits in its outbox.
+            if (self->isSessionCurrent(session, revision)) {
+                const CloudHistoryUpload &upload = queued.value().payload;
+                auto entry = std::make_shared<TranscriptionRecord>(
+                    record.sessionID, record.text, now, record.sourceApplication, record.metadata);
+                entry->cloudStatus = rawValue(upload.status);
+                if (!upload.safeError.isEmpty())
+                    entry->safeError = upload.safeError;
+                entry->deviceName = upload.deviceName;
+                entry->audioDurationMS = upload.audioDurationMS;
+                entry->audioBytes = upload.audioBytes;
+                entry->isPendingUpload = true;
+                QList<Record> records = self->m_records;
+                records.removeIf([&](const Record &shown) { return shown->id == entry->id; });
+                records.prepend(std::move(entry));
+                self->setRecords(std::move(records));
+                self->showError(std::nullopt);
+                self->refresh();
+            }
+            if (settled)
+                settled(HistorySaveResult::persisted);
+        }));
 }
 
 void HistoryStore::deleteRecord(const TranscriptionRecord &record)
@@ -492,21 +505,30 @@ void HistoryStore::clearAll()
     if (!m_currentSession)
         return;
     // Only what is queued now goes with the server's records: a dictation saved while the
-    // request travels is uploaded by a later sync.
-    const QList<PendingHistoryUpload> cleared
-        = collaborators.outbox->pendingUploads(collaborators.environment, m_currentSession->userID);
+    // request travels is uploaded by a later sync. The listing is queued now, behind the saves
+    // made so far.
+    auto listed = collaborators.outbox->pendingUploads(
+        collaborators.environment, m_currentSession->userID);
     keep(TaskHandle::start(this,
-        [session = *m_currentSession, revision = sessionRevision,
-            client = collaborators.cloudClient,
-            cleared](TaskTarget<HistoryStore> self) -> QCoro::Task<> {
+        [listed = std::move(listed), session = *m_currentSession, revision = sessionRevision,
+            client = collaborators.cloudClient](
+            TaskTarget<HistoryStore> self) mutable -> QCoro::Task<> {
+            const QList<PendingHistoryUpload> cleared = co_await std::move(listed);
+            if (!self)
+                co_return;
             const auto deleted = co_await client->deleteAllRecords(session.token, self.stopToken());
             if (!continuesAfter(self, deleted, session, revision))
                 co_return;
+            const std::shared_ptr<AsyncCloudHistoryOutbox> outbox = self->collaborators.outbox;
+            const QString environment = self->collaborators.environment;
             for (const PendingHistoryUpload &upload : cleared)
-                self->collaborators.outbox->removeUpload(
-                    upload, self->collaborators.environment, session.userID);
+                (void)outbox->removeUpload(upload, environment, session.userID);
+            const QList<PendingHistoryUpload> left
+                = co_await outbox->pendingUploads(environment, session.userID);
+            if (!self || !self->isSessionCurrent(session, revision))
+                co_return;
             self->stopPlayback();
-            self->setRecords(self->pendingRecords(session));
+            self->setRecords(pendingRecords(left));
             self->setLoadedRecords(true);
             self->showError(std::nullopt);
         }));
@@ -565,11 +587,26 @@ void HistoryStore::refresh()
     syncTask = TaskHandle::start(this,
         [session = *m_currentSession, revision, generation](
             TaskTarget<HistoryStore> self) -> QCoro::Task<> {
-            co_await syncRecords(self, session, revision);
-            // A newer sync or a session change owns the flags now.
-            if (self.get() == nullptr || !self->isSessionCurrent(session, revision)
-                || self->syncGeneration != generation)
+            // A newer sync or a session change owns the view and the flags now.
+            const auto isLatest = [&] {
+                return self.get() != nullptr && self->isSessionCurrent(session, revision)
+                    && self->syncGeneration == generation;
+            };
+            const std::optional<CloudHistoryClientError> failure
+                = co_await syncRecords(self, session, revision);
+            if (!isLatest())
                 co_return;
+            // A failed sync shows what is known here: the records shown, with the uploads
+            // queued now.
+            if (failure) {
+                const QList<PendingHistoryUpload> queued
+                    = co_await self->collaborators.outbox->pendingUploads(
+                        self->collaborators.environment, session.userID);
+                if (!isLatest())
+                    co_return;
+                self->showLocalRecords(queued);
+                self->presentSyncError(*failure);
+            }
             self->setRefreshing(false);
             self->syncTask = {};
         });
@@ -605,9 +642,7 @@ bool HistoryStore::continuesAfter(const TaskTarget<HistoryStore> &self,
         if (isCancellation(reply.error()))
             return false;
         const auto error = std::get<CloudHistoryClientError>(reply.error());
-        if (view == FailureView::localRecords)
-            self->failSync(session, revision, error);
-        else if (view == FailureView::recording
+        if (view == FailureView::recording
             && error == CloudHistoryClientError::invalidResponse)
             self->presentPlaybackError();
         else
@@ -615,15 +650,6 @@ bool HistoryStore::continuesAfter(const TaskTarget<HistoryStore> &self,
         return false;
     }
     return self->isSessionCurrent(session, revision);
-}
-
-void HistoryStore::failSync(const QuilloAccountSession &session, const QUuid &revision,
-    const std::optional<CloudHistoryClientError> &error)
-{
-    if (!isSessionCurrent(session, revision))
-        return;
-    showLocalRecords(session);
-    presentSyncError(error.value_or(CloudHistoryClientError::invalidResponse));
 }
 
 void HistoryStore::applyRetention(HistoryRetention retention, const QuilloAccountSession &session)
@@ -634,79 +660,95 @@ void HistoryStore::applyRetention(HistoryRetention retention, const QuilloAccoun
         collaborators.outbox->removeAll(collaborators.environment, session.userID);
 }
 
-QCoro::Task<> HistoryStore::syncRecords(
+template<typename T>
+std::optional<HistoryStore::SyncEnd> HistoryStore::syncEndAfter(const TaskTarget<HistoryStore> &self,
+    const CloudHistoryResult<T> &reply, const QuilloAccountSession &session, const QUuid &revision)
+{
+    if (!self)
+        return SyncEnd {};
+    if (!reply) {
+        if (isCancellation(reply.error()))
+            return SyncEnd {};
+        return SyncEnd {std::get<CloudHistoryClientError>(reply.error())};
+    }
+    if (!self->isSessionCurrent(session, revision))
+        return SyncEnd {};
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<CloudHistoryClientError>> HistoryStore::syncRecords(
     TaskTarget<HistoryStore> self, QuilloAccountSession session, QUuid revision)
 {
     if (!self)
-        co_return;
+        co_return std::nullopt;
     const auto client = self->collaborators.cloudClient;
     const auto preferences = co_await client->fetchPreferences(session.token, self.stopToken());
-    if (!continuesAfter(self, preferences, session, revision, FailureView::localRecords))
-        co_return;
+    if (const auto end = syncEndAfter(self, preferences, session, revision))
+        co_return end->failure;
     const auto retention = historyRetention(preferences.value().retentionDays);
-    if (!retention) {
-        self->failSync(session, revision, CloudHistoryClientError::invalidResponse);
-        co_return;
-    }
+    if (!retention)
+        co_return CloudHistoryClientError::invalidResponse;
     self->applyRetention(*retention, session);
     if (*retention == HistoryRetention::disabled) {
         self->showMergedRecords({});
-        co_return;
+        co_return std::nullopt;
     }
 
-    // One listing, taken now: an entry whose files could not be removed after its upload is
-    // not sent twice in one sync.
+    // One listing, taken now, behind every write asked before it: an entry whose files could
+    // not be removed after its upload is not sent twice in one sync.
     bool everyUploadRemoved = true;
-    const QList<PendingHistoryUpload> uploads = self->collaborators.outbox->pendingUploads(
-        self->collaborators.environment, session.userID);
+    const std::shared_ptr<AsyncCloudHistoryOutbox> outbox = self->collaborators.outbox;
+    const QString environment = self->collaborators.environment;
+    const QList<PendingHistoryUpload> uploads
+        = co_await outbox->pendingUploads(environment, session.userID);
     for (const PendingHistoryUpload &upload : uploads) {
         if (!self)
-            co_return;
-        const auto folder = self->collaborators.outbox->directoryPath(
-            self->collaborators.environment, session.userID);
-        const auto audioName = CloudHistoryOutbox::audioFilename(upload);
-        std::optional<QString> audioPath;
-        if (folder && audioName)
-            audioPath = folder.value() + u'/' + *audioName;
-        const std::function<QueuedRecording()> read
-            = [audioPath] { return readQueuedRecording(audioPath); };
-        QueuedRecording recording
-            = co_await runOnWorker<QueuedRecording>(*QThreadPool::globalInstance(), read);
+            co_return std::nullopt;
+        QueuedRecording recording = co_await outbox->recording(upload, environment, session.userID);
         if (!self)
-            co_return;
+            co_return std::nullopt;
         // A recording that is there but cannot be read stays queued for a later sync rather
         // than reaching the server without its audio.
-        if (recording.unreadable) {
-            self->failSync(session, revision, std::nullopt);
-            co_return;
-        }
+        if (recording.unreadable)
+            co_return CloudHistoryClientError::invalidResponse;
         const auto uploaded = co_await client->uploadRecord(
             upload.payload, std::move(recording.audio), session.token, self.stopToken());
-        if (!continuesAfter(
-                self, acceptance(uploaded), session, revision, FailureView::localRecords))
-            co_return;
-        if (!self->collaborators.outbox->removeUpload(
-                upload, self->collaborators.environment, session.userID))
+        if (const auto end = syncEndAfter(self, acceptance(uploaded), session, revision))
+            co_return end->failure;
+        if (!co_await outbox->removeUpload(upload, environment, session.userID))
             everyUploadRemoved = false;
     }
 
-    QList<Record> merged;
+    std::optional<QList<Record>> merged;
     {
         const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
-        if (!continuesAfter(self, fetched, session, revision, FailureView::localRecords))
-            co_return;
-        merged = self->mergedRecords(fetched.value(), session);
+        if (const auto end = syncEndAfter(self, fetched, session, revision))
+            co_return end->failure;
+        merged = co_await mergeWithQueued(self, fetched.value(), session);
+        if (!merged || !self->isSessionCurrent(session, revision))
+            co_return std::nullopt;
     }
     // The decoded listing is freed before the views rebuild for the new records, so what they
     // allocate does not stay scattered between the listing's freed pages.
-    self->showMergedRecords(std::move(merged));
+    self->showMergedRecords(std::move(*merged));
     returnFreedMemory();
     if (!everyUploadRemoved)
         self->presentSyncError(CloudHistoryClientError::invalidResponse);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<HistoryStore::Record>>> HistoryStore::mergeWithQueued(
+    TaskTarget<HistoryStore> self, QList<CloudHistoryRecord> items, QuilloAccountSession session)
+{
+    const QList<PendingHistoryUpload> queued = co_await self->collaborators.outbox->pendingUploads(
+        self->collaborators.environment, session.userID);
+    if (!self)
+        co_return std::nullopt;
+    co_return self->mergedRecords(items, queued);
 }
 
 QList<HistoryStore::Record> HistoryStore::mergedRecords(
-    const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session) const
+    const QList<CloudHistoryRecord> &items, const QList<PendingHistoryUpload> &queued) const
 {
     // A record the server still holds unchanged keeps its object, so a re-sync allocates only
     // what changed and the listing's decoded pages are freed whole afterwards.
@@ -726,7 +768,7 @@ QList<HistoryStore::Record> HistoryStore::mergedRecords(
                 : std::make_shared<TranscriptionRecord>(std::move(record)));
         ids.insert(item.clientRecordID);
     }
-    for (Record &pending : pendingRecords(session)) {
+    for (Record &pending : pendingRecords(queued)) {
         if (!ids.contains(pending->id))
             merged.append(std::move(pending));
     }
@@ -740,9 +782,9 @@ void HistoryStore::showMergedRecords(QList<Record> records)
     showError(std::nullopt);
 }
 
-void HistoryStore::showLocalRecords(const QuilloAccountSession &session)
+void HistoryStore::showLocalRecords(const QList<PendingHistoryUpload> &queued)
 {
-    const QList<Record> pending = pendingRecords(session);
+    const QList<Record> pending = pendingRecords(queued);
     QSet<QUuid> ids;
     for (const Record &record : pending)
         ids.insert(record->id);
@@ -755,11 +797,11 @@ void HistoryStore::showLocalRecords(const QuilloAccountSession &session)
     publishSorted(std::move(local));
 }
 
-QList<HistoryStore::Record> HistoryStore::pendingRecords(const QuilloAccountSession &session) const
+QList<HistoryStore::Record> HistoryStore::pendingRecords(const QList<PendingHistoryUpload> &queued)
 {
     QList<Record> records;
-    for (const PendingHistoryUpload &upload :
-        collaborators.outbox->pendingUploads(collaborators.environment, session.userID))
+    records.reserve(queued.size());
+    for (const PendingHistoryUpload &upload : queued)
         records.append(std::make_shared<TranscriptionRecord>(recordFromPendingUpload(upload)));
     return records;
 }
@@ -856,7 +898,10 @@ void HistoryStore::retryRecord(const Record &record)
                 const auto fetched = co_await client->fetchRecords(session.token, self.stopToken());
                 if (!continuesAfter(self, fetched, session, revision))
                     co_return;
-                self->showMergedRecords(self->mergedRecords(fetched.value(), session));
+                auto merged = co_await mergeWithQueued(self, fetched.value(), session);
+                if (!merged || !self->isSessionCurrent(session, revision))
+                    co_return;
+                self->showMergedRecords(std::move(*merged));
                 const auto found = std::find_if(fetched.value().begin(), fetched.value().end(),
                     [&](const CloudHistoryRecord &item) { return item.id == remoteID; });
                 if (found == fetched.value().end()

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Backend/QuilloAccountSession.h"
-#include "History/CloudHistoryOutbox.h"
+#include "History/AsyncCloudHistoryOutbox.h"
 #include "History/CloudHistoryServing.h"
 #include "History/DictationHistoryStoring.h"
 #include "History/HistoryInstallationIdentifying.h"
@@ -31,7 +31,8 @@ class ComputerNaming;
 // The one dictation history of the running program. Built local, it is the content of its own
 // record database (on disk, or in memory in a test host); built cloud-backed, as the program
 // builds it, it is the signed-in account's server history together with the uploads still
-// waiting in the outbox, and its database stays in memory and unused. Cloud work runs in tasks
+// waiting in the outbox, and its database stays in memory and unused. The outbox is read and
+// written on its own worker thread, and cloud work runs in tasks
 // that hold the store weakly and apply a result only while the session it began with is still
 // current (`sessionRevision`), a sync only while it is the latest (`syncGeneration`). Each
 // published value has its own change signal. Main thread only.
@@ -64,7 +65,8 @@ public:
     struct Collaborators
     {
         std::shared_ptr<CloudHistoryServing> cloudClient;
-        std::shared_ptr<CloudHistoryOutbox> outbox;
+        // Every read and write of the outbox runs on its worker, in the order asked.
+        std::shared_ptr<AsyncCloudHistoryOutbox> outbox;
         std::shared_ptr<HistoryInstallationIdentifying> identityStore;
         // The backend environment's name: the first folder of the account's outbox.
         QString environment;
@@ -152,7 +154,9 @@ public:
     HistorySaveResult saveLocalRecord(const QString &text,
         const std::optional<QString> &sourceApplication, const QUuid &sessionID,
         const TextProcessingMetadata &metadata) override;
-    HistorySaveResult saveCloudRecord(const CloudHistoryRecordDraft &record) override;
+    // Queues the entry's files on the outbox's worker; once they are written, shows the entry
+    // (while the session it was saved for is current), syncs, and tells `settled`.
+    void saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSettled settled) override;
     void discardFile(const QUrl &file) override { discardRecording(file); }
     void showErrorMessage(const QString &message) override;
 
@@ -174,8 +178,6 @@ private:
     enum class FailureView {
         // The error text, whichever session is current.
         message,
-        // The sync's failure: the local view and the error text, for the current session only.
-        localRecords,
         // The read of a recording: one that cannot be had as audio (too large, not a reply)
         // shows the playback error; a failed connection or a refusal, the error text.
         recording,
@@ -190,26 +192,38 @@ private:
         const QUuid &revision, FailureView view = FailureView::message);
     static QCoro::Task<> deleteRemoteRecord(TaskTarget<HistoryStore> self,
         QuilloAccountSession session, QUuid revision, QString remoteID, QUuid id);
-    static QCoro::Task<> syncRecords(
+    // How a sync ends: with the failure to show beside the local view, or none (done, stopped,
+    // or its session gone).
+    struct SyncEnd
+    {
+        std::optional<CloudHistoryClientError> failure;
+    };
+    // How a sync ends after awaiting a client call made for `session`; none while it goes on.
+    template<typename T>
+    static std::optional<SyncEnd> syncEndAfter(const TaskTarget<HistoryStore> &self,
+        const CloudHistoryResult<T> &reply, const QuilloAccountSession &session,
+        const QUuid &revision);
+    // Uploads what is queued and shows the server's listing with what is still queued; the
+    // failure to show when it fails.
+    static QCoro::Task<std::optional<CloudHistoryClientError>> syncRecords(
         TaskTarget<HistoryStore> self, QuilloAccountSession session, QUuid revision);
-    // The listing's records with the uploads it does not hold yet; a record the server left
-    // unchanged keeps the object it is shown with.
+    // The listing's records with the queued uploads it does not hold yet; a record the server
+    // left unchanged keeps the object it is shown with.
     QList<Record> mergedRecords(
-        const QList<CloudHistoryRecord> &items, const QuilloAccountSession &session) const;
+        const QList<CloudHistoryRecord> &items, const QList<PendingHistoryUpload> &queued) const;
+    // Lists the account's queued uploads, then merges them with the server's `items`.
+    static QCoro::Task<std::optional<QList<Record>>> mergeWithQueued(TaskTarget<HistoryStore> self,
+        QList<CloudHistoryRecord> items, QuilloAccountSession session);
     // Shows `records` newest first, the sync's error cleared.
     void showMergedRecords(QList<Record> records);
-    void showLocalRecords(const QuilloAccountSession &session);
-    QList<Record> pendingRecords(const QuilloAccountSession &session) const;
+    void showLocalRecords(const QList<PendingHistoryUpload> &queued);
+    static QList<Record> pendingRecords(const QList<PendingHistoryUpload> &queued);
     void publishSorted(QList<Record> records);
-    void failSync(const QuilloAccountSession &session, const QUuid &revision,
-        const std::optional<CloudHistoryClientError> &error);
     void applyRetention(HistoryRetention retention, const QuilloAccountSession &session);
-    CloudHistoryUpload makeUpload(const CloudHistoryRecordDraft &record, const QDateTime &now,
-        const QString &installationID) const;
+    // The upload of `record` but what is read on the outbox's worker: the installation's
+    // identifier, the computer's name and the system's version.
+    CloudHistoryUpload makeUpload(const CloudHistoryRecordDraft &record, const QDateTime &now) const;
     HistorySaveResult failSave(const CloudHistoryRecordDraft &record, const QString &description);
-    // The installation's identifier for `userID`: read from the keychain (a wait on another
-    // program) at the account's first save, then kept.
-    Result<QString, KeychainStoreError> installationID(const QString &userID);
     void showError(const std::optional<QString> &message);
     void setRecords(QList<Record> records);
     void setRefreshing(bool refreshing);
@@ -247,7 +261,8 @@ private:
 
     QSet<QUuid> attemptedSessionIDs;
     std::optional<QuilloAccountSession> m_currentSession;
-    // The account id and the installation identifier last read for it.
+    // The account id and the installation identifier last read for it (at the account's first
+    // save, on the outbox's worker).
     std::optional<std::pair<QString, QString>> knownInstallationID;
     TaskHandle syncTask;
     std::vector<TaskHandle> ownTasks;

@@ -1,4 +1,5 @@
 #include "Backend/CloudRequest.h"
+#include "Backend/NetworkAccess.h"
 #include "Emulators/DevelopmentBackend.h"
 #include "Fakes/BackendHangUps.h"
 #include "Fakes/EventLoop.h"
@@ -10,10 +11,14 @@
 
 #include <QDeadlineTimer>
 #include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -285,6 +290,29 @@ TEST_F(CloudRequestTest, ReadsShareTheKeptAliveConnectionAndWritesOpenTheirOwn)
     other.clock = &clock;
     ASSERT_TRUE(runTask(performCloudRequest(get(u"page"), other, {})).hasValue());
     EXPECT_EQ(backend.acceptedConnections(), 3);
+}
+
+// A write's manager, its request over, ends on a worker thread: its end waits for its connection
+// thread to finish, which the thread that made the request never does.
+TEST_F(CloudRequestTest, AWritesManagerEndsOffTheThreadOfItsRequest)
+{
+    backend.script("GET", u"page"_s, BackendReply::json(200, {}));
+    const std::optional<QSslConfiguration> ssl = runTask(configuration.ssl.value({}));
+    ASSERT_TRUE(ssl);
+    auto manager = makeNetworkAccessManager();
+    QNetworkRequest request(get(u"page").url);
+    request.setSslConfiguration(*ssl);
+    std::unique_ptr<QNetworkReply> reply(manager->get(request));
+    ASSERT_TRUE(processEventsUntil([&] { return reply->isFinished(); }));
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError);
+    reply.reset();
+
+    std::atomic<const QThread *> endedOn = nullptr;
+    QObject::connect(manager.get(), &QObject::destroyed,
+        [&endedOn] { endedOn = QThread::currentThread(); });
+    retireNetworkAccessManager(std::move(manager));
+    ASSERT_TRUE(processEventsUntil([&] { return endedOn.load() != nullptr; }));
+    EXPECT_NE(endedOn.load(), QThread::currentThread());
 }
 
 // Reads made together wait their turn on the kept-alive connection rather than opening one each,

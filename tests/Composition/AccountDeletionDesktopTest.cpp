@@ -77,7 +77,8 @@ protected:
     // The account is gone from the server, and nothing of it is left on this computer.
     void expectAccountDeleted(const AppModel &model, const HistoryStore &history)
     {
-        EXPECT_FALSE(QFileInfo::exists(outbox));
+        // The outbox is removed on its worker.
+        EXPECT_TRUE(processEventsUntil([&] { return !QFileInfo::exists(outbox); }));
         EXPECT_FALSE(vocabularyCache.load(history.environment(), userID));
         EXPECT_TRUE(history.records().isEmpty());
         EXPECT_FALSE(keychain().readAuthToken().value().has_value());

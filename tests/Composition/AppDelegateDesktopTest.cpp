@@ -20,6 +20,7 @@
 #include "Dictation/DictationController.h"
 #include "Emulators/DevelopmentAccounts.h"
 #include "Emulators/DevelopmentHistory.h"
+#include "Fakes/CloudRecordSave.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
 #include "History/HistoryPage/HistoryRow.h"
@@ -387,7 +388,7 @@ TEST_F(AppDelegateHistoryDesktopTest, ASavedDictationReachesBothPagesAndItsDelet
     dictation.sourceText = u"delivered by the road"_s;
     dictation.sourceApplication = u"Editor"_s;
     dictation.safeError = HistorySafeError::audioUnavailable;
-    ASSERT_EQ(store.saveCloudRecord(dictation), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(store, dictation), HistorySaveResult::persisted);
     EXPECT_TRUE(processEventsUntil([&] { return topRowText() == u"Delivered by the road"_s; }));
     ASSERT_TRUE(processEventsUntil([&] { return history.records(userID).size() == 2; }));
 

@@ -101,6 +101,26 @@ TEST_F(DictationHistoryRecorderTest, OneSessionNeverLeavesTwoEntriesAndBadMetada
     EXPECT_EQ(history->errorMessage, L10n::string(u"error.history.invalid_metadata"));
 }
 
+// A cloud entry's files are written after the call: what became of it is told when the history
+// tells it, a failed write as a failure.
+TEST_F(DictationHistoryRecorderTest, ACloudEntryWrittenLaterIsToldWhenItsFilesAre)
+{
+    history->cloudBacked = true;
+    history->settlesLater = true;
+    for (const HistorySaveResult written : {HistorySaveResult::persisted, HistorySaveResult::failed}) {
+        std::vector<HistorySaveResult> told;
+        const auto saved = recorder.saveDelivered(
+            session(), u"hi"_s, {u"Hi"_s, cleanedUp, std::nullopt},
+            [this](const auto &use) { use(session().archive); },
+            [&told](HistorySaveResult result) { told.push_back(result); });
+        EXPECT_EQ(saved, std::nullopt);
+        EXPECT_TRUE(told.empty());
+        ASSERT_EQ(history->unsettled.size(), 1u);
+        std::exchange(history->unsettled, {}).front()(written);
+        EXPECT_EQ(told, std::vector {written});
+    }
+}
+
 TEST_F(DictationHistoryRecorderTest, AFailedEntryGoesOnlyToACloudHistoryThatKeepsIt)
 {
     history->cloudBacked = true;

@@ -46,10 +46,15 @@ public:
             std::nullopt, std::nullopt});
         return HistorySaveResult::persisted;
     }
-    HistorySaveResult saveCloudRecord(const CloudHistoryRecordDraft &record) override
+    void saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSettled settled) override
     {
         cloudRecords.push_back(record);
-        return cloudSaveResult;
+        if (!settled)
+            return;
+        if (settlesLater)
+            unsettled.push_back(std::move(settled));
+        else
+            settled(cloudSaveResult);
     }
     void discardFile(const QUrl &file) override { discardedFiles.push_back(file); }
     void showErrorMessage(const QString &message) override { errorMessage = message; }
@@ -60,6 +65,10 @@ public:
     bool keepsCloud = true;
     // What a cloud save answers: failed as when the account was signed out meanwhile.
     HistorySaveResult cloudSaveResult = HistorySaveResult::persisted;
+    // Whether a cloud save tells its result later, as the store does once the files are written:
+    // the saves not told yet wait in `unsettled`.
+    bool settlesLater = false;
+    std::vector<DictationHistoryStoring::SaveSettled> unsettled;
     QSet<QUuid> attemptedSessionIDs;
     std::vector<CloudHistoryRecordDraft> localRecords;
     std::vector<CloudHistoryRecordDraft> cloudRecords;

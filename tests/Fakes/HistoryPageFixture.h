@@ -39,13 +39,23 @@ protected:
         else
             options.process = QProcessEnvironment();
         store = std::make_unique<HistoryStore>(std::move(options),
-            HistoryStore::Collaborators {client,
-                std::make_shared<CloudHistoryOutbox>(root.path() + QStringLiteral("/CloudHistory")),
+            HistoryStore::Collaborators {client, outbox,
                 std::make_shared<HistoryInstallationIdentityStore>(
                     secrets, QStringLiteral("svc")),
                 QStringLiteral("production"), nullptr, players.factory(), &clock});
         if (account)
             store->updateSession(*account);
+    }
+
+    // Lets the store's tasks and the fake's answers (each on a later turn) run their course, and
+    // the outbox calls whose answers its worker posts back.
+    void settle() const
+    {
+        processPendingEvents();
+        while (!outbox->waitForDone(std::chrono::milliseconds(0))) {
+            outbox->waitForDone(hangLimit);
+            processPendingEvents();
+        }
     }
 
     // A dictation of `text` without its recording, as the dictation hands it to the history.
@@ -65,6 +75,8 @@ protected:
     InMemorySecretStore secrets;
     FakeAudioStreamPlayers players;
     std::shared_ptr<FakeCloudHistoryClient> client = std::make_shared<FakeCloudHistoryClient>();
+    std::shared_ptr<AsyncCloudHistoryOutbox> outbox = std::make_shared<AsyncCloudHistoryOutbox>(
+        std::make_shared<CloudHistoryOutbox>(root.path() + QStringLiteral("/CloudHistory")));
     std::unique_ptr<HistoryStore> store;
     std::unique_ptr<HistoryView> view;
 };

@@ -1,8 +1,10 @@
 #include "History/HistoryStore.h"
 
+#include "Fakes/CloudRecordSave.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeAudioStreamPlayer.h"
 #include "Fakes/FakeCloudHistoryClient.h"
+#include "Fakes/FullDisk.h"
 #include "Fakes/InMemorySecretStore.h"
 #include "Fakes/ManualClock.h"
 #include "History/HistoryInstallationIdentityStore.h"
@@ -12,11 +14,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThreadPool>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <vector>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -42,28 +46,57 @@ const QuilloAccountSession alice {
     u"token-a"_s, u"alice"_s, u"a@example.com"_s, true, u"Alice"_s, u"A"_s};
 const QuilloAccountSession bob {u"token-b"_s, u"bob"_s, u"b@example.com"_s, true, u"Bob"_s, u"B"_s};
 
-// Lets the store's tasks and the fake's answers (each on a later turn) run their course. The
-// store reads queued recordings on Qt's pool, which posts each answer back when its read ends.
-void settle()
+// A keychain in memory that notes the thread of each read.
+class ThreadNotingSecretStore final : public SecretStoring
 {
-    processPendingEvents();
-    while (QThreadPool::globalInstance()->activeThreadCount() > 0) {
-        if (!QThreadPool::globalInstance()->waitForDone(hangLimitMsecs)) {
-            ADD_FAILURE() << "a read on Qt's pool never ended";
-            return;
-        }
-        processPendingEvents();
+public:
+    Result<QByteArray, SecretStoreStatus> read(
+        const QString &service, const QString &account) override
+    {
+        const std::lock_guard lock(mutex);
+        readThreads.push_back(QThread::currentThread());
+        return items.read(service, account);
     }
-}
+    SecretStoreStatus write(
+        const QString &service, const QString &account, const QByteArray &secret) override
+    {
+        const std::lock_guard lock(mutex);
+        return items.write(service, account, secret);
+    }
+    SecretStoreStatus remove(const QString &service, const QString &account) override
+    {
+        const std::lock_guard lock(mutex);
+        return items.remove(service, account);
+    }
+
+    std::mutex mutex;
+    std::vector<const QThread *> readThreads;
+    InMemorySecretStore items;
+};
 
 class HistoryStoreTest : public testing::Test
 {
 protected:
+    // Lets the store's tasks and the fake's answers (each on a later turn) run their course. The
+    // store reads and writes the outbox on its worker, which posts each answer back when its
+    // call ends.
+    void settle()
+    {
+        processPendingEvents();
+        while (!queue->waitForDone(std::chrono::milliseconds(0))) {
+            if (!queue->waitForDone(hangLimit)) {
+                ADD_FAILURE() << "a call on the outbox's worker never ended";
+                return;
+            }
+            processPendingEvents();
+        }
+    }
+
     std::unique_ptr<HistoryStore> makeStore(HistoryStore::Options options)
     {
         return std::make_unique<HistoryStore>(std::move(options),
             HistoryStore::Collaborators {
-                client, outbox, identity, u"production"_s, computer, players.factory(), &clock});
+                client, queue, identity, u"production"_s, computer, players.factory(), &clock});
     }
     std::unique_ptr<HistoryStore> makeCloudStore()
     {
@@ -116,6 +149,7 @@ protected:
     std::shared_ptr<FakeCloudHistoryClient> client = std::make_shared<FakeCloudHistoryClient>();
     std::shared_ptr<CloudHistoryOutbox> outbox
         = std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s);
+    std::shared_ptr<AsyncCloudHistoryOutbox> queue = std::make_shared<AsyncCloudHistoryOutbox>(outbox);
     std::shared_ptr<HistoryInstallationIdentityStore> identity
         = std::make_shared<HistoryInstallationIdentityStore>(
             secrets, u"svc.history-installation"_s);
@@ -210,7 +244,7 @@ TEST_F(HistoryStoreTest, ASavedDictationIsQueuedShownAndUploaded)
     CloudHistoryRecordDraft record = draft();
     record.configuration.translationEnabled = true;
     record.configuration.targetLanguage = TranslationTargetLanguage::german;
-    ASSERT_EQ(store->saveCloudRecord(record), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, record), HistorySaveResult::persisted);
     EXPECT_FALSE(QFile::exists(record.archive->url.toLocalFile()));
     ASSERT_EQ(store->records().size(), 1);
     EXPECT_TRUE(store->records()[0]->isPendingUpload);
@@ -233,6 +267,102 @@ TEST_F(HistoryStoreTest, ASavedDictationIsQueuedShownAndUploaded)
     EXPECT_FALSE(store->records()[0]->isPendingUpload);
     EXPECT_EQ(store->records()[0]->remoteID, u"server-1"_s);
     EXPECT_FALSE(store->isRefreshing());
+}
+
+// The outbox is written on its worker, one call after the other in the order they were asked:
+// of two saves of one record the later one stays, and a sync asked while a write is queued
+// lists it only once its files are whole.
+TEST_F(HistoryStoreTest, WritesKeepTheirOrderAndASyncSendsOnlyWrittenUploads)
+{
+    const auto store = signedInStore();
+    client->holding = true;
+    const QUuid id = QUuid::createUuid();
+    CloudHistoryRecordDraft first = draft(id);
+    first.text = u"First"_s;
+    CloudHistoryRecordDraft second = draft(id, false);
+    second.text = u"Second"_s;
+    std::vector<HistorySaveResult> told;
+    const auto tell = [&told](HistorySaveResult result) { told.push_back(result); };
+    store->saveCloudRecord(first, tell);
+    store->saveCloudRecord(second, tell);
+    ASSERT_TRUE(processEventsUntil([&] { return told.size() == 2; }));
+    EXPECT_EQ(told, std::vector(2, HistorySaveResult::persisted));
+    const QList<PendingHistoryUpload> uploads = queued();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].payload.text, u"Second"_s);
+    EXPECT_EQ(uploads[0].audioFilename, std::nullopt);
+    ASSERT_EQ(store->records().size(), 1);
+    EXPECT_EQ(store->records()[0]->text, u"Second"_s);
+
+    client->release();
+    settle();
+    client->uploads.clear();
+    client->uploadedAudio.clear();
+    const CloudHistoryRecordDraft third = draft();
+    store->saveCloudRecord(third, {});
+    store->refresh();
+    settle();
+    ASSERT_EQ(client->uploads.size(), 1);
+    EXPECT_EQ(client->uploads[0].clientRecordID, third.sessionID);
+    EXPECT_EQ(client->uploadedAudio[0], QByteArray("audio"));
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_EQ(store->errorMessage(), std::nullopt);
+}
+
+// A write that fails is told as a failure, shows why, and leaves nothing queued or shown.
+TEST_F(HistoryStoreTest, AFailedWriteIsToldAndLeavesNothing)
+{
+    const auto store = signedInStore();
+    client->holding = true;
+    const CloudHistoryRecordDraft record = draft();
+    {
+        const FullDisk full;
+        EXPECT_EQ(saveCloudRecord(*store, record), HistorySaveResult::failed);
+    }
+    EXPECT_EQ(store->errorMessage(), L10n::format(u"error.history.save", {qt_error_string(EFBIG)}));
+    EXPECT_TRUE(store->records().isEmpty());
+    EXPECT_TRUE(queued().isEmpty());
+    EXPECT_TRUE(QDir(outbox->directoryPath(u"production"_s, u"alice"_s).value())
+            .entryList(QDir::Files | QDir::Hidden)
+            .isEmpty());
+}
+
+// A quit takes the store down with a save's write still queued: the write ends first.
+TEST_F(HistoryStoreTest, AWriteQueuedWhenTheStoreGoesIsKept)
+{
+    const CloudHistoryRecordDraft record = draft();
+    {
+        const auto store = signedInStore();
+        client->holding = true;
+        store->saveCloudRecord(record, {});
+        // The store holds the outbox's last reference.
+        queue.reset();
+    }
+    const QList<PendingHistoryUpload> uploads = queued();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].payload.clientRecordID, record.sessionID);
+    const QString folder = outbox->directoryPath(u"production"_s, u"alice"_s).value();
+    QFile recording(folder + u'/' + uploads[0].audioFilename.value());
+    ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
+    EXPECT_EQ(recording.readAll(), QByteArray("audio"));
+}
+
+// The keychain, another program that may wait for the user to unlock it, is asked for the
+// installation's identifier off the interface thread, once an account.
+TEST_F(HistoryStoreTest, TheKeychainIsReadOffTheInterfaceThreadOnceAnAccount)
+{
+    ThreadNotingSecretStore keychain;
+    identity = std::make_shared<HistoryInstallationIdentityStore>(keychain, u"svc"_s);
+    const auto store = signedInStore();
+    client->holding = true;
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(keychain.readThreads.size(), 1u);
+    EXPECT_NE(keychain.readThreads[0], QThread::currentThread());
+    const QList<PendingHistoryUpload> uploads = queued();
+    ASSERT_EQ(uploads.size(), 2);
+    EXPECT_EQ(uploads[0].payload.installationID, uploads[1].payload.installationID);
+    EXPECT_EQ(uploads[0].payload.installationID.size(), 36);
 }
 
 TEST_F(HistoryStoreTest, UploadFieldsFollowTheSession)
@@ -258,7 +388,7 @@ TEST_F(HistoryStoreTest, UploadFieldsFollowTheSession)
         if (!example.failed)
             record.metadata = {TextProcessingOperation::cleanup, std::nullopt,
                 TextProcessingOutcome::cleanupFallback};
-        ASSERT_EQ(store->saveCloudRecord(record), HistorySaveResult::persisted);
+        ASSERT_EQ(saveCloudRecord(*store, record), HistorySaveResult::persisted);
         const auto match = std::find_if(queued().begin(), queued().end(),
             [&](const auto &upload) { return upload.payload.clientRecordID == record.sessionID; });
         const QList<PendingHistoryUpload> uploads = queued();
@@ -275,7 +405,7 @@ TEST_F(HistoryStoreTest, UploadFieldsFollowTheSession)
     }
     computer->name = u"   "_s;
     const CloudHistoryRecordDraft bare = draft(QUuid::createUuid(), false);
-    ASSERT_EQ(store->saveCloudRecord(bare), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, bare), HistorySaveResult::persisted);
     for (const PendingHistoryUpload &upload : queued()) {
         if (upload.payload.clientRecordID != bare.sessionID)
             continue;
@@ -291,13 +421,13 @@ TEST_F(HistoryStoreTest, EachAccountsUploadsCarryItsOwnInstallationIdentifier)
     const auto store = signedInStore(alice);
     // The uploads stay queued, with what they carry.
     client->holding = true;
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     store->updateSession(bob);
     settle();
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     store->updateSession(alice);
     settle();
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
 
     QStringList aliceIDs;
     for (const PendingHistoryUpload &upload : queued(u"alice"_s))
@@ -314,7 +444,7 @@ TEST_F(HistoryStoreTest, SavingWithoutAnAccountOrIdentityFails)
 {
     const auto store = makeCloudStore();
     const CloudHistoryRecordDraft signedOut = draft();
-    EXPECT_EQ(store->saveCloudRecord(signedOut), HistorySaveResult::failed);
+    EXPECT_EQ(saveCloudRecord(*store, signedOut), HistorySaveResult::failed);
     EXPECT_FALSE(QFile::exists(signedOut.archive->url.toLocalFile()));
     EXPECT_EQ(store->errorMessage(), L10n::string(u"history.cloud.requires_account"));
 
@@ -322,7 +452,10 @@ TEST_F(HistoryStoreTest, SavingWithoutAnAccountOrIdentityFails)
     settle();
     secrets.setReadFailure(SecretStoreStatus::locked);
     const CloudHistoryRecordDraft locked = draft();
-    EXPECT_EQ(store->saveCloudRecord(locked), HistorySaveResult::failed);
+    EXPECT_EQ(saveCloudRecord(*store, locked), HistorySaveResult::failed);
+    EXPECT_EQ(store->errorMessage(),
+        L10n::format(u"error.history.save",
+            {localizedDescription(identity->installationID(u"alice"_s).error())}));
     EXPECT_FALSE(QFile::exists(locked.archive->url.toLocalFile()));
     EXPECT_TRUE(store->records().isEmpty());
     EXPECT_TRUE(queued().isEmpty());
@@ -337,7 +470,7 @@ TEST_F(HistoryStoreTest, ARepeatedUploadCountsAsAccepted)
     known.clientRecordID = record.sessionID;
     known.occurredAt = QDateTime::currentDateTimeUtc();
     client->server.append(known);
-    ASSERT_EQ(store->saveCloudRecord(record), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, record), HistorySaveResult::persisted);
     settle();
     EXPECT_TRUE(queued().isEmpty());
     EXPECT_EQ(store->errorMessage(), std::nullopt);
@@ -349,8 +482,8 @@ TEST_F(HistoryStoreTest, AFailedUploadKeepsTheRestQueued)
 {
     const auto store = signedInStore();
     client->holding = true;
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     client->release();
     client->failures.insert(u"uploadRecord"_s, CloudHistoryClientError::server);
     store->refresh();
@@ -372,7 +505,7 @@ TEST_F(HistoryStoreTest, ARecordingThatCannotBeReadStaysQueued)
 {
     const auto store = signedInStore();
     client->holding = true;
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     const auto folder = outbox->directoryPath(u"production"_s, u"alice"_s);
     ASSERT_TRUE(folder);
     ASSERT_EQ(queued().size(), 1);
@@ -394,7 +527,7 @@ TEST_F(HistoryStoreTest, ARetentionOfZeroTurnsTheHistoryOff)
 {
     const auto store = signedInStore();
     client->holding = true;
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     client->release();
     client->retentionDays = 0;
     client->calls.clear();
@@ -535,15 +668,16 @@ TEST_F(HistoryStoreTest, DeletingAndClearing)
 {
     const auto store = signedInStore();
     client->holding = true;
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     client->calls.clear();
     store->deleteRecord(*store->records()[0]);
     EXPECT_TRUE(store->records().isEmpty());
+    settle();
     EXPECT_TRUE(queued().isEmpty());
     EXPECT_TRUE(client->calls.isEmpty());
     client->release();
 
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     settle();
     ASSERT_EQ(store->records().size(), 1);
     client->failures.insert(u"deleteAllRecords"_s, CloudHistoryClientError::unauthorized);
@@ -560,13 +694,13 @@ TEST_F(HistoryStoreTest, DeletingAndClearing)
     EXPECT_EQ(store->errorMessage(), std::nullopt);
 
     // A dictation saved while the clear travels is uploaded afterwards.
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     settle();
     client->holding = true;
     store->clearAll();
     settle();
     const CloudHistoryRecordDraft during = draft();
-    ASSERT_EQ(store->saveCloudRecord(during), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, during), HistorySaveResult::persisted);
     client->release();
     settle();
     ASSERT_EQ(store->records().size(), 1);
@@ -578,8 +712,8 @@ TEST_F(HistoryStoreTest, DeletingAndClearing)
 TEST_F(HistoryStoreTest, ARemoteDeleteWaitsForTheServer)
 {
     const auto store = signedInStore();
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
-    ASSERT_EQ(store->saveCloudRecord(draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
     settle();
     ASSERT_EQ(store->records().size(), 2);
     store->deleteRecord(*store->records()[0]);

@@ -123,7 +123,8 @@ protected:
         options.process = QProcessEnvironment();
         store = std::make_unique<HistoryStore>(std::move(options),
             HistoryStore::Collaborators {client,
-                std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s),
+                std::make_shared<AsyncCloudHistoryOutbox>(
+                    std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s)),
                 std::make_shared<HistoryInstallationIdentityStore>(secrets, u"svc"_s),
                 u"development"_s, nullptr, std::move(makePlayer), &clock});
         store->updateSession(QuilloAccountSession {

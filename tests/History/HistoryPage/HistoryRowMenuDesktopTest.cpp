@@ -1,5 +1,6 @@
 #include "History/HistoryPage/HistoryRow.h"
 
+#include "Fakes/CloudRecordSave.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/HistoryPageFixture.h"
 #include "History/HistoryPage/HistoryView.h"
@@ -250,7 +251,7 @@ TEST_P(HistoryRowMenuDesktopTest, TheRowsUnderAnOpenMenuWaitForItToClose)
     ASSERT_TRUE(row);
     bool rowStayedUnderTheMenu = false;
     withMenuOf(*row, [&](QMenu &menu) {
-        EXPECT_EQ(store->saveCloudRecord(dictationWithoutAudio(u"Just dictated"_s)),
+        EXPECT_EQ(saveCloudRecord(*store, dictationWithoutAudio(u"Just dictated"_s)),
             HistorySaveResult::persisted);
         EXPECT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
         client->server.append(playableRecord(u"r2"_s, u"From the other computer"_s, 1));

@@ -1,5 +1,6 @@
 #include "History/HistoryPage/HistoryView.h"
 
+#include "Fakes/CloudRecordSave.h"
 #include "Fakes/AccessibilityTreeReader.h"
 #include "Fakes/DrawnColours.h"
 #include "Fakes/EventLoop.h"
@@ -77,7 +78,7 @@ protected:
     void makeStore(bool cloud)
     {
         HistoryPageFixture::makeStore(cloud ? std::optional(ada) : std::nullopt);
-        processPendingEvents();
+        settle();
     }
 
     void showView()
@@ -86,7 +87,7 @@ protected:
         new AppFocusScope(view.get());
         view->resize(880, 760);
         view->show();
-        processPendingEvents();
+        settle();
     }
 
     // Two days of the account's history: a failed dictation to retry, a translation into Arabic
@@ -139,7 +140,7 @@ protected:
             QKeyEvent event(type, key, modifiers, key == Qt::Key_Space ? u" "_s : QString());
             QCoreApplication::sendEvent(view->windowHandle(), &event);
         }
-        processPendingEvents();
+        settle();
     }
 
     // Forty dictations with their recordings, ten a day over four days, newest first.
@@ -172,7 +173,7 @@ protected:
 
     void expectLooksLike(const QString &name)
     {
-        processPendingEvents();
+        settle();
         EXPECT_TRUE(matchesReferenceScreenshot(
             view->grab().toImage(), u"History/HistoryPage/Screenshots"_s, name));
     }
@@ -196,7 +197,7 @@ protected:
                 {u"history.unavailable.message"_s, u"سيظهر هنا بمجرد مزامنته مرة أخرى."_s}});
         L10n::setResourceDirectory(resources.path());
         L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
-        processPendingEvents();
+        settle();
     }
 
     TemporaryResourceFolder resources;
@@ -215,10 +216,10 @@ TEST_F(HistoryViewDesktopTest, AnEmptyHistoryThenASearchWithoutMatchAndClearingA
 
     store->saveLocalRecord(u"First note"_s, u"Mail"_s, QUuid::createUuid(), {});
     store->saveLocalRecord(u"Second note"_s, std::nullopt, QUuid::createUuid(), {});
-    processPendingEvents();
+    settle();
     EXPECT_EQ(view->findChildren<HistoryRow *>().size(), 2);
     view->setSearchText(u"zzz"_s);
-    processPendingEvents();
+    settle();
     EXPECT_TRUE(view->findChildren<HistoryRow *>().isEmpty());
     EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.title"_s)->text(),
         L10n::string(u"history.search.empty.title"));
@@ -232,7 +233,7 @@ TEST_F(HistoryViewDesktopTest, AnEmptyHistoryThenASearchWithoutMatchAndClearingA
         L10n::string(u"history.clear.confirmation_title"));
     ConfirmationAlert::setNextAnswer(true);
     clear->trigger();
-    processPendingEvents();
+    settle();
     EXPECT_TRUE(store->records().isEmpty());
     EXPECT_FALSE(clear->isEnabled());
 }
@@ -246,7 +247,7 @@ TEST_F(HistoryViewDesktopTest, TwoDaysOfTheAccountsHistoryWithTheirActions)
     HistoryRow *playing = rowShowing(client->server[2].text);
     ASSERT_TRUE(playing);
     playing->findChild<QToolButton *>(u"history.record.play"_s)->click();
-    processPendingEvents();
+    settle();
     ASSERT_EQ(players.played.size(), 1);
     playing = rowShowing(client->server[2].text);
     EXPECT_EQ(playing->findChild<QToolButton *>(u"history.record.play"_s)->text(),
@@ -264,13 +265,13 @@ TEST_F(HistoryViewDesktopTest, TwoDaysOfTheAccountsHistoryWithTheirActions)
     rowShowing(client->server[0].text)
         ->findChild<QToolButton *>(u"history.record.retry"_s)
         ->click();
-    processPendingEvents();
+    settle();
     EXPECT_TRUE(client->calls.contains(u"retryRecord"_s));
 
     QMenu menu;
     HistoryRow *yesterday = rowShowing(client->server[3].text);
     menuItem(*yesterday, menu, L10n::string(u"common.delete"))->trigger();
-    processPendingEvents();
+    settle();
     EXPECT_EQ(client->server.size(), 3);
     EXPECT_FALSE(rowShowing(u"Buy oat milk and coffee beans"_s));
 }
@@ -288,7 +289,7 @@ TEST_F(HistoryViewDesktopTest, ARowsActionsButtonIsNamedInTheLanguageInForce)
     ASSERT_EQ(english, L10n::string(u"history.record.actions"));
 
     L10n::setInterfaceLanguage(InterfaceLanguage::german);
-    processPendingEvents();
+    settle();
     ASSERT_NE(L10n::string(u"history.record.actions"), english);
     ASSERT_TRUE(actions) << "the row is kept";
     EXPECT_EQ(actions->accessibleName(), L10n::string(u"history.record.actions"));
@@ -314,7 +315,7 @@ TEST_F(HistoryViewDesktopTest, CopyWritesTheTextUnchangedOverWhateverTheClipboar
     QGuiApplication::clipboard()->setMimeData(held);
     QMenu menu;
     menuItem(*view->findChild<HistoryRow *>(), menu, L10n::string(u"common.copy"))->trigger();
-    processPendingEvents();
+    settle();
     const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
     EXPECT_EQ(copied->text(), u"  spaced out  "_s);
     EXPECT_FALSE(copied->hasFormat(u"image/png"_s));
@@ -339,7 +340,7 @@ TEST_F(HistoryViewDesktopTest, OnlyACloudBackedBannerOpensTheSettings)
                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
             QApplication::sendEvent(target, &event);
         }
-        processPendingEvents();
+        settle();
         EXPECT_EQ(requested, cloud ? 1 : 0);
     }
 }
@@ -353,7 +354,7 @@ TEST_F(HistoryViewDesktopTest, AHistoryThatIsOff)
         L10n::string(u"history.disabled.title"));
     expectLooksLike(u"history-disabled"_s);
     view->setSearchText(u"a"_s);
-    processPendingEvents();
+    settle();
     EXPECT_EQ(view->findChild<QLabel *>(u"history.empty.title"_s)->text(),
         L10n::string(u"history.search.empty.title"));
 }
@@ -374,7 +375,7 @@ TEST_F(HistoryViewDesktopTest, AFirstSyncRefusedPartwaySaysTheHistoryWasNotLoade
         ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
         showView();
         ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
-        processPendingEvents();
+        settle();
         EXPECT_TRUE(store->hasLoadedRetention());
         EXPECT_TRUE(view->findChildren<HistoryRow *>().isEmpty());
         const auto *error = view->findChild<QuilloTextLabel *>(u"history.error"_s);
@@ -391,7 +392,7 @@ TEST_F(HistoryViewDesktopTest, AFirstSyncRefusedPartwaySaysTheHistoryWasNotLoade
         client->failures.clear();
         store->refresh();
         ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
-        processPendingEvents();
+        settle();
         EXPECT_EQ(view->findChildren<HistoryRow *>().size(), 4);
         EXPECT_FALSE(error->isVisible());
     }
@@ -415,11 +416,11 @@ TEST_F(HistoryViewDesktopTest, ASyncRefusedPartwayKeepsWhatThePageShowed)
     };
 
     client->failures.insert(u"uploadRecord"_s, CloudHistoryClientError::unauthorized);
-    ASSERT_EQ(store->saveCloudRecord(dictationWithoutAudio(u"Just dictated"_s)),
+    ASSERT_EQ(saveCloudRecord(*store, dictationWithoutAudio(u"Just dictated"_s)),
         HistorySaveResult::persisted);
     // The queued recording is read on a worker.
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
-    processPendingEvents();
+    settle();
     EXPECT_EQ(store->records().size(), 5);
     EXPECT_TRUE(rowShowing(u"Just dictated"_s));
     EXPECT_EQ(count(), L10n::format(u"history.count.other", {u"5"_s}));
@@ -429,7 +430,7 @@ TEST_F(HistoryViewDesktopTest, ASyncRefusedPartwayKeepsWhatThePageShowed)
     client->failures.insert(u"fetchRecords"_s, CloudHistoryClientError::unauthorized);
     store->refresh();
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
-    processPendingEvents();
+    settle();
     EXPECT_EQ(store->records().size(), 5);
     EXPECT_TRUE(rowShowing(u"Just dictated"_s));
     EXPECT_TRUE(rowShowing(client->server[0].text));
@@ -457,13 +458,13 @@ TEST_F(HistoryViewDesktopTest, TheFocusedPlayButtonKeepsTheFocusSoSpacePausesIt)
 
     pressKey(Qt::Key_Space);
     ASSERT_TRUE(processEventsUntil([&] { return store->playingRecordID().has_value(); }));
-    processPendingEvents();
+    settle();
     ASSERT_TRUE(play) << "the row was made anew when its playback started";
     EXPECT_EQ(QApplication::focusWidget(), play);
     EXPECT_EQ(play->text(), L10n::string(u"history.audio.pause"));
 
     pressKey(Qt::Key_Space);
-    processPendingEvents();
+    settle();
     EXPECT_EQ(store->playingRecordID(), std::nullopt);
     ASSERT_EQ(players.played.size(), 1);
     EXPECT_FALSE(players.played[0]->alive);
@@ -509,7 +510,7 @@ TEST_F(HistoryViewDesktopTest, TabAndShiftTabWalkEveryRowOfEveryDayInView)
     // list's own stop.
     view->findChild<QToolButton *>(u"history.clear.menu"_s)->setFocus(Qt::TabFocusReason);
     list->verticalScrollBar()->setValue(0);
-    processPendingEvents();
+    settle();
     walked.clear();
     for (int presses = 0; presses < 200; ++presses) {
         pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
@@ -571,7 +572,7 @@ TEST_F(HistoryViewDesktopTest, DeletingARecordByKeyboardLeavesTheFocusOnTheNextR
         serveTwoDays();
         makeStore(true);
         client->failures.insert(u"uploadRecord"_s, CloudHistoryClientError::unauthorized);
-        ASSERT_EQ(store->saveCloudRecord(dictationWithoutAudio(u"Waiting to upload"_s)),
+        ASSERT_EQ(saveCloudRecord(*store, dictationWithoutAudio(u"Waiting to upload"_s)),
             HistorySaveResult::persisted);
         ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
         showActiveView();
@@ -594,7 +595,7 @@ TEST_F(HistoryViewDesktopTest, DeletingARecordByKeyboardLeavesTheFocusOnTheNextR
             }
         }
         ASSERT_TRUE(processEventsUntil([&] { return !rowShowing(deleted); }));
-        processPendingEvents();
+        settle();
 
         QWidget *focused = QApplication::focusWidget();
         ASSERT_NE(focused, nullptr);
@@ -654,7 +655,7 @@ TEST_F(HistoryViewDesktopTest, NewerRecordsAboveTheFocusedRowKeepItInView)
     }
     store->refresh();
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
-    processPendingEvents();
+    settle();
     ASSERT_EQ(store->records().size(), 52);
     ASSERT_TRUE(focused);
     EXPECT_EQ(QApplication::focusWidget(), focused.data());
@@ -675,7 +676,7 @@ TEST_F(HistoryViewDesktopTest, TheNoTextLineFollowsTheLanguage)
     resources.writeTable(u"ar"_s, {{u"history.record.no_text"_s, u"لم يُتعرف على أي نص."_s}});
     L10n::setResourceDirectory(resources.path());
     L10n::setInterfaceLanguage(InterfaceLanguage::arabic);
-    processPendingEvents();
+    settle();
     line = view->findChild<QLabel *>(u"history.record.no_text"_s);
     ASSERT_TRUE(line);
     EXPECT_EQ(line->text(), u"لم يُتعرف على أي نص."_s);
@@ -761,12 +762,12 @@ TEST_F(HistoryViewDesktopTest, ASelectionInARowSurvivesRetriesAndSyncs)
     rowShowing(client->server[0].text)
         ->findChild<QToolButton *>(u"history.record.retry"_s)
         ->click();
-    processPendingEvents();
+    settle();
     ASSERT_EQ(store->records()[0]->cloudStatus, u"queued"_s);
     EXPECT_TRUE(stillSelected()) << "lost when the retried record changed";
     for (int poll = 0; poll < 3; ++poll) {
         clock.advance(HistoryStore::retryPollInterval);
-        processPendingEvents();
+        settle();
         EXPECT_TRUE(stillSelected()) << "lost at poll " << poll;
     }
     EXPECT_EQ(client->calls.count(u"fetchRecords"_s), 3);
@@ -776,7 +777,7 @@ TEST_F(HistoryViewDesktopTest, ASelectionInARowSurvivesRetriesAndSyncs)
 
     store->refresh();
     ASSERT_TRUE(processEventsUntil([&] { return !store->isRefreshing(); }));
-    processPendingEvents();
+    settle();
     EXPECT_TRUE(stillSelected()) << "lost at a sync";
 }
 
@@ -792,11 +793,11 @@ TEST_F(HistoryViewDesktopTest, ARecordFailingAgainAfterARetryWarnsInFullOrange)
     HistoryRow *row = rowShowing(client->server[0].text);
     ASSERT_TRUE(row);
     row->findChild<QToolButton *>(u"history.record.retry"_s)->click();
-    processPendingEvents();
+    settle();
     ASSERT_EQ(store->records()[0]->cloudStatus, u"queued"_s);
     for (int poll = 0; poll < 2; ++poll) {
         clock.advance(HistoryStore::retryPollInterval);
-        processPendingEvents();
+        settle();
     }
 
     ASSERT_EQ(store->records()[0]->cloudStatus, u"failed"_s);
