@@ -14,6 +14,7 @@
 #include "Support/Log.h"
 #include "Support/PostedEvents.h"
 #include "Views/PageBlocks/ApplicationStyle.h"
+#include "Views/PageBlocks/FontDatabasePreload.h"
 #include "Views/PageBlocks/ScrollAreaAccessible.h"
 #include "Views/WindowScope/ApplicationLocalization.h"
 
@@ -54,6 +55,9 @@ int runInstance(QApplication &app, const Quillo::TerminationSignalWatcher &termi
             break;
         }
     }
+
+    // The fonts are read while the object graph is built, off the interface thread.
+    const Quillo::FontDatabasePreload fonts;
 
     // Before any localized text exists, so the first menus already speak the chosen language.
     auto userDefaults = std::make_unique<Quillo::JsonPreferenceFile>();

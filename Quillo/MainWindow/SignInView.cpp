@@ -21,6 +21,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -279,6 +280,10 @@ void SignInView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     fitCard();
+    // The card's shadow is blurred in a turn of its own, while the window is being mapped, and
+    // the first paint only draws it.
+    QTimer::singleShot(
+        0, this, [this] { cardShadow.prepare(card->size(), devicePixelRatioF()); });
 }
 
 void SignInView::fitCard()

@@ -98,7 +98,10 @@ StatusMenuController::StatusMenuController(AppModel &model, const DictationContr
                 connect(source, method, this, refreshSlot, Qt::QueuedConnection);
         }
     }
-    refresh();
+    // The rows are first written a turn of the loop later, or as the menu opens if that comes
+    // first: they measure their texts in the menu's font, which a launch needs for nothing else
+    // before its main window shows.
+    QMetaObject::invokeMethod(this, &StatusMenuController::refresh, Qt::QueuedConnection);
 }
 
 StatusMenuController::~StatusMenuController() = default;

@@ -160,6 +160,24 @@ TEST_F(StatusMenuDesktopTest, ShowsTheRowsInOrderWithTheirHints)
             .toStdString());
 }
 
+// The rows are written a turn after the menu is made; a menu opened before that turn (a click on
+// the icon queued while the program was still being built) shows them all the same.
+TEST_F(StatusMenuDesktopTest, AMenuOpenedBeforeItsFirstTurnShowsItsRows)
+{
+    const auto identifiers = [](const QMenu &menu) {
+        QStringList list;
+        for (const QAction *action : menu.actions())
+            list.append(action->isSeparator() ? u"-"_s : action->objectName());
+        return list.join(u' ').toStdString();
+    };
+    StatusMenuController early(*model, *dictation, *inputDevices, {});
+    QMenu *menu = early.menu();
+    menu->popup(QPoint(40, 40));
+    EXPECT_FALSE(controller->menu()->actions().isEmpty());
+    EXPECT_EQ(identifiers(*menu), identifiers(*controller->menu()));
+    menu->close();
+}
+
 // A screen reader reads each row as its label: the title and its spoken shortcut or full value,
 // never the tab-separated text the row is drawn from; picker entries by the style's or device's
 // name as written and the language's display name.

@@ -62,23 +62,37 @@ std::array<std::pair<std::pair<int, int>, std::pair<int, int>>, 3> stretchedPart
 
 PanelShadow::PanelShadow(Look look) : look(look) { }
 
-void PanelShadow::paint(QPainter &painter, const QRect &panel, qreal devicePixelRatio)
+bool PanelShadow::stretches(QSize panel) const
 {
     // Beyond this from its corners, the shadow of a panel's edge no longer changes along the edge:
     // a larger panel's shadow is that of a smaller one with the same corners, its middle lines
     // stretched along the edges.
     const int reach = qCeil(look.cornerRadius) + 2 * look.blurRadius;
-    const QSize small(2 * reach + 1, 2 * reach + 1);
-    const bool stretches = panel.width() > small.width() && panel.height() > small.height();
-    const QSize blurred = stretches ? small : panel.size();
+    return panel.width() > 2 * reach + 1 && panel.height() > 2 * reach + 1;
+}
+
+void PanelShadow::prepare(QSize panel, qreal devicePixelRatio)
+{
+    if (panel.isEmpty())
+        return;
+    const int reach = qCeil(look.cornerRadius) + 2 * look.blurRadius;
+    const QSize blurred = stretches(panel) ? QSize(2 * reach + 1, 2 * reach + 1) : panel;
     if (picture.isNull() || pictureShape != blurred
         || !qFuzzyCompare(picture.devicePixelRatio(), devicePixelRatio)) {
         picture = blurredShadow(look, blurred, devicePixelRatio);
         picture.setDevicePixelRatio(devicePixelRatio);
         pictureShape = blurred;
     }
+}
+
+void PanelShadow::paint(QPainter &painter, const QRect &panel, qreal devicePixelRatio)
+{
+    // An empty panel casts none.
+    if (panel.isEmpty())
+        return;
+    prepare(panel.size(), devicePixelRatio);
     const QPoint origin = panel.topLeft() + look.offset - QPoint(look.blurRadius, look.blurRadius);
-    if (!stretches) {
+    if (!stretches(panel.size())) {
         painter.drawImage(origin, picture);
         return;
     }

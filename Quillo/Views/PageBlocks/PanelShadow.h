@@ -31,10 +31,16 @@ public:
 
     explicit PanelShadow(Look look);
 
+    // Blurs the shadow of a panel of `panel`'s size ahead of its paint, which then only draws
+    // it; nothing when that shadow is blurred already.
+    void prepare(QSize panel, qreal devicePixelRatio);
     // Paints the shadow of a panel that covers `panel` in the painter's coordinates.
     void paint(QPainter &painter, const QRect &panel, qreal devicePixelRatio);
 
 private:
+    // Whether a panel of this size has its shadow painted from a smaller one's.
+    bool stretches(QSize panel) const;
+
     Look look;
     // The blurred shadow of a panel of `pictureShape`, in device pixels.
     QImage picture;
