@@ -67,7 +67,7 @@ int runInstance(QApplication &app, const Quillo::TerminationSignalWatcher &termi
     const Quillo::ApplicationLocalization applicationLocalization;
 
     // The icon first, so the desktop shows the program running while the object graph is built
-    // (keyring, accessibility bus, sound server, TLS); nothing can be clicked before the loop runs.
+    // (keyring, sound server, TLS); nothing can be clicked before the loop runs.
     auto statusItem = std::make_unique<Quillo::StatusItem>();
     Quillo::AppDelegate delegate(std::move(userDefaults));
     delegate.applicationDidFinishLaunching(std::move(statusItem));

@@ -284,6 +284,16 @@ std::optional<SettingsDestination> AppModel::firstMissingRequirement() const
     return std::nullopt;
 }
 
+QCoro::Task<> AppModel::permissionsAnswered()
+{
+    const QPointer<AppModel> self(this);
+    // A copy: the wait's state lives in this frame.
+    if (const auto answered = services.permissionAccess.accessibilityAnswered)
+        co_await answered();
+    if (self)
+        self->refreshPermissions();
+}
+
 // One repeating alarm for the whole poll, rather than a new timer for every period: the poll is
 // all this program does while it waits, and the probes answer from state they keep.
 void AppModel::startPermissionMonitor()

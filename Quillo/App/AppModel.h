@@ -97,6 +97,10 @@ public:
     void refreshPermissions();
     // The first setup step still missing, from the published values only.
     std::optional<SettingsDestination> firstMissingRequirement() const;
+    // Completes once the permission probes answer from the platform's first readings (bounded
+    // by the platform), with the published values refreshed; at once after that. For a decision
+    // that must not take "not answered yet" for a missing permission.
+    QCoro::Task<> permissionsAnswered();
     // Asks for the microphone when undecided, opens the system settings when denied, then
     // refreshes.
     QCoro::Task<> requestMicrophoneAccess();

@@ -192,6 +192,10 @@ AppDelegate::AppDelegate(
             }),
         askAnythingEnabled);
     m_model = std::make_unique<AppModel>(std::move(services));
+    // The accessibility bus answers after construction: its answer and every change reach the
+    // model at once rather than at the next poll.
+    QObject::connect(accessibility.get(), &AtspiAccessibilityPermission::changed, m_model.get(),
+        &AppModel::refreshPermissions);
 }
 
 AppDelegate::~AppDelegate() = default;

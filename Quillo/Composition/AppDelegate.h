@@ -12,10 +12,10 @@
 
 namespace Quillo {
 
-class AccessibilityPermission;
 class AppModel;
 class AskResultWindowController;
 class AskSession;
+class AtspiAccessibilityPermission;
 class AudioInputDeviceManaging;
 class ContactsProviding;
 class DictationController;
@@ -99,7 +99,7 @@ private:
     std::unique_ptr<PreferenceDatabase> userDefaults;
     std::unique_ptr<SecretStoring> secrets;
     std::unique_ptr<URLOpening> workspace;
-    std::shared_ptr<AccessibilityPermission> accessibility;
+    std::shared_ptr<AtspiAccessibilityPermission> accessibility;
     std::unique_ptr<KeyEventTranslating> keyTranslator;
     std::shared_ptr<PrivacySettingsOpening> privacySettings;
     std::shared_ptr<ContactsProviding> addressBook;

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSessionManager>
 
 namespace Quillo {
@@ -142,9 +143,7 @@ void ApplicationShell::accountStatusDidChange()
             return;
         }
         showMainWindow();
-        const auto missing = model.firstMissingRequirement();
-        if (missing && missing != SettingsDestination::account)
-            Q_EMIT settingsRequested(missing);
+        openFirstMissingRequirement();
         return;
     }
     case QuilloAccountStatus::signedOut:
@@ -163,6 +162,17 @@ void ApplicationShell::accountStatusDidChange()
         showMainWindow();
         return;
     }
+}
+
+QCoro::Task<> ApplicationShell::openFirstMissingRequirement()
+{
+    const QPointer<ApplicationShell> self(this);
+    co_await model.permissionsAnswered();
+    if (!self || self->model.accountSession().status() != QuilloAccountStatus::signedIn)
+        co_return;
+    const auto missing = self->model.firstMissingRequirement();
+    if (missing && missing != SettingsDestination::account)
+        Q_EMIT self->settingsRequested(missing);
 }
 
 bool ApplicationShell::dictationHoldsFocus() const

@@ -6,6 +6,7 @@
 #include "Settings/SettingsDestination.h"
 #include "Support/Clock.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QObject>
 #include <QStringList>
@@ -42,8 +43,8 @@ public:
     // microphones, which the status menu shows. `feedback`: the unsent feedback form, which
     // quitting must not lose without asking.
     ApplicationShell(AppModel &model, const DictationController &dictation,
-        AudioInputDeviceManaging &inputDevices,
-        const FeedbackDraft &feedback, AuthenticationCallbackHandler handleAuthenticationCallback,
+        AudioInputDeviceManaging &inputDevices, const FeedbackDraft &feedback,
+        AuthenticationCallbackHandler handleAuthenticationCallback,
         Clock &clock = SystemClock::shared(), QObject *parent = nullptr);
     ~ApplicationShell() override;
 
@@ -103,6 +104,9 @@ private:
     void refreshMainWindow();
     void openSettingsFromMenu();
     void accountStatusDidChange();
+    // Opens the settings at the first requirement still missing besides the account, once the
+    // permissions have answered.
+    QCoro::Task<> openFirstMissingRequirement();
     // A dictation is in flight, or shows how it ended: the user's application keeps the focus.
     bool dictationHoldsFocus() const;
     // The settings close once a deletion that ended the account is closed.

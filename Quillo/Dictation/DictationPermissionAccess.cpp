@@ -5,11 +5,16 @@
 namespace Quillo {
 namespace {
 
-// The request keeps its own reference, so the platform check outlives a value dropped while
-// the request is under way.
+// The request and the wait keep their own reference, so the platform check outlives a value
+// dropped while they are under way.
 QCoro::Task<bool> requestAccess(std::shared_ptr<MicrophoneAccess> microphone)
 {
     co_return co_await microphone->requestAccess();
+}
+
+QCoro::Task<> firstAccessibilityAnswer(std::shared_ptr<AccessibilityPermission> accessibility)
+{
+    co_await accessibility->firstAnswer();
 }
 
 } // namespace
@@ -35,6 +40,8 @@ DictationPermissionAccess DictationPermissionAccess::probing(
         .accessibility = [accessibility] { return accessibility->isGranted(); },
         .microphone = [microphone] { return microphonePermission(microphone->authorization()); },
         .requestMicrophone = [microphone] { return requestAccess(microphone); },
+        .accessibilityAnswered
+        = [accessibility] { return firstAccessibilityAnswer(accessibility); },
     };
 }
 

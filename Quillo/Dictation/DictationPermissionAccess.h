@@ -33,12 +33,16 @@ struct DictationPermissions
 // hand the model their own.
 struct DictationPermissionAccess
 {
-    // Whether the process is trusted for Accessibility; asks nobody.
+    // Whether the process is trusted for Accessibility; asks nobody. False until the platform's
+    // first answer has come.
     std::function<bool()> accessibility;
     std::function<MicrophonePermission()> microphone;
     // Asks for the microphone where the system asks the user; completes on the calling thread
     // with whether access was granted. Never fails.
     std::function<QCoro::Task<bool>()> requestMicrophone;
+    // Completes on the calling thread once `accessibility` follows the platform's first answer
+    // (bounded by the platform); at once after that. Empty: answered from the start.
+    std::function<QCoro::Task<>()> accessibilityAnswered;
 
     // Both status probes' answers, accessibility first.
     DictationPermissions current() const { return {accessibility(), microphone()}; }

@@ -122,6 +122,13 @@ QCoro::Task<> DictationController::performStart(
         co_return;
     const auto startMark = self->clock.uptime();
 
+    // A start asked for before the desktop's first accessibility answer waits for that answer
+    // (at once after it), so that "not answered yet" does not refuse it.
+    if (const auto &answered = self->services.permissionAccess.accessibilityAnswered) {
+        co_await unlessStopped(answered(), self.stopToken());
+        if (!self || !self->isCurrent(sessionID))
+            co_return;
+    }
     Q_EMIT self->permissionsRefreshRequested();
     if (!self->conditions.accessibilityGranted) {
         self->fail(L10n::string(u"dictation.requirement.accessibility"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 namespace Quillo {
 
 // Whether this process may read and write other applications' text fields and observe and
@@ -10,7 +12,12 @@ public:
     virtual ~AccessibilityPermission() = default;
 
     // Answers at once from state kept current in the background; never waits for the desktop.
+    // Until the desktop's first answer has come it answers false.
     virtual bool isGranted() const = 0;
+    // Completes on the calling thread once isGranted() follows the desktop's first answer, or
+    // once the platform has given that answer up as not granted (its reading is bounded); at once
+    // after that. For callers that must not take "not answered yet" for "not granted".
+    virtual QCoro::Task<> firstAnswer() = 0;
     // Asks the desktop to grant it, without waiting; a grant shows up in isGranted() later.
     virtual void request() = 0;
 };

@@ -192,6 +192,41 @@ TEST_F(AppModelDictationTest, AStartWhileSignedOutOnlyAsksForTheAccount)
         std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
 }
 
+// A start asked for before the desktop's first Accessibility answer waits for it rather than
+// taking "not answered yet" for "not granted": granted, the dictation listens as any other; not
+// granted, it asks for the permission.
+TEST_F(AppModelDictationTest, AStartBeforeTheFirstAccessibilityAnswerWaitsForIt)
+{
+    for (const bool granted : {true, false}) {
+        SCOPED_TRACE(granted ? "granted" : "not granted");
+        openedSettings.clear();
+        accessibility.holdFirstAnswer();
+        model = makeModel();
+        recordOpenedSettings();
+        leaseManager->scriptedLeases.push_back(lease());
+
+        model->startDictation(ShortcutAction::dictation);
+        processPendingEvents();
+        EXPECT_TRUE(openedSettings.empty());
+        EXPECT_NE(model->dictationState().phase().kind(), DictationPhase::Kind::failed);
+
+        accessibility.giveFirstAnswer(granted);
+        if (granted) {
+            EXPECT_TRUE(processEventsUntil(
+                [&] { return model->dictationState().phase() == DictationPhase::listening(); }));
+            EXPECT_TRUE(openedSettings.empty());
+            model->cancelDictation();
+        } else {
+            processPendingEvents();
+            EXPECT_EQ(model->dictationState().phase(),
+                DictationPhase::failed(L10n::string(u"dictation.requirement.accessibility")));
+            EXPECT_EQ(openedSettings,
+                std::vector<std::optional<SettingsDestination>> {
+                    SettingsDestination::accessibility});
+        }
+    }
+}
+
 // A tap while the launch verifies the stored account is a session like any other: its target is
 // the field focused at the press, it shows connecting with the voice bar, and a second press, a
 // release, Escape and the client's limit on queued audio act as while connecting. Only its speech

@@ -47,6 +47,16 @@ TEST(DictationPermissionAccessTest, ProbesFollowThePlatformChecksAndKeepThemAliv
     EXPECT_TRUE(runTask(access.requestMicrophone()));
     EXPECT_EQ(access.microphone(), MicrophonePermission::granted);
     EXPECT_EQ(fake.requests, 2);
+
+    // The wait for the first accessibility answer ends with the platform's.
+    watchedAccessibility.lock()->holdFirstAnswer();
+    RunningTask<void> answered(access.accessibilityAnswered());
+    processPendingEvents();
+    EXPECT_FALSE(answered.isFinished());
+    EXPECT_FALSE(access.accessibility());
+    watchedAccessibility.lock()->giveFirstAnswer(true);
+    answered.wait();
+    EXPECT_TRUE(access.accessibility());
 }
 
 } // namespace

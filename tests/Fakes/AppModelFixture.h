@@ -78,6 +78,8 @@ protected:
         services.permissionAccess.microphone
             = [this] { return microphonePermission(microphone.authorization()); };
         services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
+        services.permissionAccess.accessibilityAnswered
+            = [this] { return accessibility.firstAnswer(); };
         services.privacySettings = privacySettings;
         services.accountClient = accountClient;
         services.feedbackClient = feedbackClient;

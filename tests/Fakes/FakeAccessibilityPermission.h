@@ -1,14 +1,26 @@
 #pragma once
 
 #include "Platform/AccessibilityPermission.h"
+#include "Support/SharedCompletion.h"
+
+#include <memory>
 
 namespace Quillo {
 
-// Accessibility as a plain value. A request counts, and grants only when told to.
+// Accessibility as a plain value, answered from the start unless a test holds the first answer
+// back (holdFirstAnswer) and gives it later (giveFirstAnswer). A request counts, and grants only
+// when told to.
 class FakeAccessibilityPermission final : public AccessibilityPermission
 {
 public:
+    FakeAccessibilityPermission() { answered->complete(true); }
+
     bool isGranted() const override { return granted; }
+    QCoro::Task<> firstAnswer() override
+    {
+        const auto waited = answered;
+        co_await waited->wait({});
+    }
     void request() override
     {
         ++requests;
@@ -16,9 +28,24 @@ public:
             granted = true;
     }
 
+    // Not granted until giveFirstAnswer(); firstAnswer() waits until then.
+    void holdFirstAnswer()
+    {
+        granted = false;
+        answered = std::make_shared<SharedCompletion<bool>>();
+    }
+    void giveFirstAnswer(bool grant)
+    {
+        granted = grant;
+        answered->complete(true);
+    }
+
     bool granted = false;
     bool requestGrants = false;
     int requests = 0;
+
+private:
+    std::shared_ptr<SharedCompletion<bool>> answered = std::make_shared<SharedCompletion<bool>>();
 };
 
 } // namespace Quillo

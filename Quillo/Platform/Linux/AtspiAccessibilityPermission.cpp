@@ -1,7 +1,10 @@
 #include "Platform/Linux/AtspiAccessibilityPermission.h"
 
-#include <QDBusConnection>
+#include "Support/Clock.h"
+#include "Support/SignalWait.h"
+
 #include <QDBusArgument>
+#include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
@@ -10,6 +13,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -64,11 +69,18 @@ QDBusMessage atspiStatusCall(const QString &method)
 } // namespace
 
 AtspiAccessibilityPermission::AtspiAccessibilityPermission(const QByteArray &displayName)
+    : AtspiAccessibilityPermission(displayName, QDBusConnection::sessionBus())
+{ }
+
+AtspiAccessibilityPermission::AtspiAccessibilityPermission(const QByteArray &displayName,
+    const QDBusConnection &bus, std::chrono::milliseconds readingBound)
     : displayOffersInputExtensions(offersInputExtensions(displayName))
+    , busName(bus.name())
+    , readingBound(readingBound)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    QDBusConnection connection = bus;
     // Subscribed before the first reading, so that no change between the two is missed.
-    bus.connect(a11yBusName, a11yBusPath, u"org.freedesktop.DBus.Properties"_s,
+    connection.connect(a11yBusName, a11yBusPath, u"org.freedesktop.DBus.Properties"_s,
         u"PropertiesChanged"_s, this, SLOT(statusPropertiesChanged(QDBusMessage)));
     auto *owner
         = new QDBusServiceWatcher(a11yBusName, bus, QDBusServiceWatcher::WatchForOwnerChange, this);
@@ -76,9 +88,7 @@ AtspiAccessibilityPermission::AtspiAccessibilityPermission(const QByteArray &dis
         [this](
             const QString &, const QString &, const QString &newOwner) { ownerChanged(newOwner); });
     // Probing leaves the session as it is: it does not start the bus.
-    QDBusMessage get = atspiStatusCall(u"Get"_s);
-    get.setAutoStartService(false);
-    enabled.store(atspiEnabledIn(bus.call(get)), std::memory_order_relaxed);
+    reload(false);
 }
 
 AtspiAccessibilityPermission::~AtspiAccessibilityPermission() = default;
@@ -88,12 +98,21 @@ bool AtspiAccessibilityPermission::isGranted() const
     return displayOffersInputExtensions && enabled.load(std::memory_order_relaxed);
 }
 
+QCoro::Task<> AtspiAccessibilityPermission::firstAnswer()
+{
+    // The reading's own bound ends it; this wait's bound only covers a reply delivered late.
+    if (!answered) {
+        co_await waitForSignal(this, &AtspiAccessibilityPermission::firstAnswerRead,
+            2 * readingBound, SystemClock::shared(), {});
+    }
+}
+
 void AtspiAccessibilityPermission::request()
 {
     QDBusMessage set = atspiStatusCall(u"Set"_s);
     set << QVariant::fromValue(QDBusVariant(true));
     // Sent without waiting for the reply, which is dropped when it comes.
-    QDBusConnection::sessionBus().send(set);
+    bus().send(set);
 }
 
 void AtspiAccessibilityPermission::statusPropertiesChanged(const QDBusMessage &message)
@@ -102,31 +121,44 @@ void AtspiAccessibilityPermission::statusPropertiesChanged(const QDBusMessage &m
     if (arguments.size() != 3 || arguments[0].toString() != statusInterface)
         return;
     const QVariantMap changed = qdbus_cast<QVariantMap>(arguments[1]);
-    if (const auto value = changed.constFind(enabledProperty); value != changed.cend()) {
-        enabled.store(value->metaType() == QMetaType::fromType<bool>() && value->toBool(),
-            std::memory_order_relaxed);
-    } else if (arguments[2].toStringList().contains(enabledProperty)) {
+    if (const auto value = changed.constFind(enabledProperty); value != changed.cend())
+        store(value->metaType() == QMetaType::fromType<bool>() && value->toBool());
+    else if (arguments[2].toStringList().contains(enabledProperty))
         reload();
-    }
 }
 
 void AtspiAccessibilityPermission::ownerChanged(const QString &newOwner)
 {
     if (newOwner.isEmpty())
-        enabled.store(false, std::memory_order_relaxed);
+        store(false);
     else
         reload();
 }
 
-void AtspiAccessibilityPermission::reload()
+void AtspiAccessibilityPermission::reload(bool autoStart)
 {
+    QDBusMessage get = atspiStatusCall(u"Get"_s);
+    get.setAutoStartService(autoStart);
     auto *pending = new QDBusPendingCallWatcher(
-        QDBusConnection::sessionBus().asyncCall(atspiStatusCall(u"Get"_s)), this);
+        bus().asyncCall(get, static_cast<int>(readingBound.count())), this);
     connect(
         pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-            enabled.store(atspiEnabledIn(call->reply()), std::memory_order_relaxed);
+            store(atspiEnabledIn(call->reply()));
             call->deleteLater();
+            if (!std::exchange(answered, true))
+                Q_EMIT firstAnswerRead();
         });
+}
+
+QDBusConnection AtspiAccessibilityPermission::bus() const
+{
+    return QDBusConnection(busName);
+}
+
+void AtspiAccessibilityPermission::store(bool value)
+{
+    enabled.store(value, std::memory_order_relaxed);
+    Q_EMIT changed();
 }
 
 } // namespace Quillo

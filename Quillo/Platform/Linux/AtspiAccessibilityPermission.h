@@ -6,7 +6,9 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 
+class QDBusConnection;
 class QDBusMessage;
 
 namespace Quillo {
@@ -14,8 +16,13 @@ namespace Quillo {
 // Accessibility on an X11 desktop: the AT-SPI bus reachable with "org.a11y.Status" IsEnabled
 // true (toolkits then expose their text fields), and an X display that offers XTest (posting
 // keys) and XInput 2 (observing keys). The display is checked once, at construction; the AT-SPI
-// status follows the bus's change signals, delivered on the thread that made the permission, so
-// answering costs a load. Construction makes one round trip to the session bus.
+// status follows the bus's change signals, so answering costs a load.
+//
+// Threads: made, used and destroyed on one thread with an event loop (the interface thread),
+// except isGranted(), which any thread may call. Nothing here waits for the bus: construction
+// sends the first reading and returns; its answer, the change signals and later readings arrive
+// on that thread's event loop. A reading the bus leaves unanswered for `readingBound` counts as
+// not granted.
 class AtspiAccessibilityPermission final
     : public QObject
     , public AccessibilityPermission
@@ -23,8 +30,13 @@ class AtspiAccessibilityPermission final
     Q_OBJECT
 
 public:
-    // `displayName` names the X display; empty means there is none.
+    static constexpr std::chrono::milliseconds defaultReadingBound {3000};
+
+    // `displayName` names the X display; empty means there is none. The AT-SPI status is read
+    // on the session bus, or on `bus`.
     explicit AtspiAccessibilityPermission(const QByteArray &displayName = qgetenv("DISPLAY"));
+    AtspiAccessibilityPermission(const QByteArray &displayName, const QDBusConnection &bus,
+        std::chrono::milliseconds readingBound = defaultReadingBound);
     ~AtspiAccessibilityPermission() override;
 
     AtspiAccessibilityPermission(const AtspiAccessibilityPermission &) = delete;
@@ -32,20 +44,33 @@ public:
 
     // Any thread.
     bool isGranted() const override;
+    QCoro::Task<> firstAnswer() override;
     // Sets IsEnabled, starting the AT-SPI bus if the session can.
     void request() override;
+
+Q_SIGNALS:
+    // isGranted() may answer otherwise: a reading or a change came in.
+    void changed();
+    // The first reading has answered, or its bound has passed.
+    void firstAnswerRead();
 
 private Q_SLOTS:
     void statusPropertiesChanged(const QDBusMessage &message);
 
 private:
-    // Asks for IsEnabled again, without waiting.
-    void reload();
+    // Asks for IsEnabled, without waiting; `autoStart` lets the bus start the AT-SPI launcher.
+    void reload(bool autoStart = true);
     void ownerChanged(const QString &newOwner);
+    void store(bool value);
+    QDBusConnection bus() const;
 
     const bool displayOffersInputExtensions;
-    // Unset while the bus has no owner.
+    // The name of the connection to the bus.
+    const QString busName;
+    const std::chrono::milliseconds readingBound;
+    // Unset while the bus has no owner, and until the first reading answers.
     std::atomic<bool> enabled = false;
+    bool answered = false;
 };
 
 } // namespace Quillo
