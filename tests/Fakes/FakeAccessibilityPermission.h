@@ -28,7 +28,7 @@ public:
             granted = true;
     }
 
-    // Not granted until giveFirstAnswer(); firstAnswer() waits until then.
+    // Not granted before giveFirstAnswer(), and firstAnswer() waits for that call.
     void holdFirstAnswer()
     {
         granted = false;
