@@ -1004,6 +1004,35 @@ TEST_F(AppModelDictationTest, AQuitDuringAFinishKeepsTheEntryWithTheTextKnownByT
     }
 }
 
+// An insertion that ends after a quit has saved its dictation's entry leaves that entry its
+// recording: the file stays, and the entry references it.
+TEST_F(AppModelDictationTest, AnInsertionEndingAfterTheQuitLeavesTheSavedEntryItsRecording)
+{
+    historyStore->cloudBacked = true;
+    inserter->holdsInsertion = true;
+    const QUuid id = driveSession(*model, DictationPhase::Kind::listening);
+    FakeRecordingArchive &archive = *archives.made.back();
+    capture->deliver({QByteArray(640, 'a'), 0.5});
+    finishWith(u"hello"_s, std::nullopt, 2s);
+    ASSERT_EQ(inserter->inserted, std::vector {u"hello"_s});
+
+    model->prepareForTermination();
+    // The insertion ends within the quit's lingering second.
+    inserter->insertion.resolve(std::nullopt);
+    processPendingEvents();
+
+    ASSERT_EQ(historyStore->cloudRecords.size(), 1u);
+    const CloudHistoryRecordDraft &entry = historyStore->cloudRecords[0];
+    EXPECT_EQ(entry.sessionID, id);
+    EXPECT_EQ(entry.text, u"hello"_s);
+    ASSERT_TRUE(entry.archive);
+    EXPECT_EQ(entry.archive->durationMS, 2000);
+    EXPECT_EQ(entry.archive->bytes, 640);
+    EXPECT_EQ(entry.safeError, std::nullopt);
+    EXPECT_EQ(historyStore->discardedFiles, std::vector<QUrl> {});
+    EXPECT_FALSE(archive.wasFileDeleted());
+}
+
 TEST_F(AppModelDictationTest, ASpeechErrorWhileListeningFailsTheSessionAndKeepsItsRecording)
 {
     historyStore->cloudBacked = true;
