@@ -4,6 +4,7 @@ namespace Quillo {
 
 std::optional<PreferenceValue> InMemoryPreferenceDatabase::object(QStringView key) const
 {
+    const std::lock_guard lock(mutex);
     const auto found = stored.constFind(key.toString());
     if (found == stored.constEnd())
         return std::nullopt;
@@ -12,6 +13,7 @@ std::optional<PreferenceValue> InMemoryPreferenceDatabase::object(QStringView ke
 
 bool InMemoryPreferenceDatabase::set(QStringView key, PreferenceValue value)
 {
+    const std::lock_guard lock(mutex);
     ++writes;
     if (writesFail)
         return false;
@@ -21,6 +23,7 @@ bool InMemoryPreferenceDatabase::set(QStringView key, PreferenceValue value)
 
 bool InMemoryPreferenceDatabase::remove(QStringView key)
 {
+    const std::lock_guard lock(mutex);
     ++writes;
     if (writesFail)
         return false;
@@ -30,6 +33,7 @@ bool InMemoryPreferenceDatabase::remove(QStringView key)
 
 void InMemoryPreferenceDatabase::seed(const QString &key, PreferenceValue value)
 {
+    const std::lock_guard lock(mutex);
     stored.insert(key, std::move(value));
 }
 
