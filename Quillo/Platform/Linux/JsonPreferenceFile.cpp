@@ -226,24 +226,26 @@ bool JsonPreferenceFile::set(QStringView key, PreferenceValue value)
     const auto entry = encoded(value);
     if (!entry)
         return false;
-    const QMutexLocker lock(&mutex);
+    const QMutexLocker writer(&writing);
     nlohmann::json changed = document;
     changed[jsonKey(key)] = *entry;
     if (!write(changed))
         return false;
+    const QMutexLocker lock(&mutex);
     document = std::move(changed);
     return true;
 }
 
 bool JsonPreferenceFile::remove(QStringView key)
 {
-    const QMutexLocker lock(&mutex);
+    const QMutexLocker writer(&writing);
     if (!document.contains(jsonKey(key)))
         return true;
     nlohmann::json changed = document;
     changed.erase(jsonKey(key));
     if (!write(changed))
         return false;
+    const QMutexLocker lock(&mutex);
     document = std::move(changed);
     return true;
 }

@@ -11,7 +11,7 @@ namespace Quillo {
 
 // The user defaults as one JSON file, private to the user. Every member names its kind:
 // {"bool": true}, {"integer": 3}, {"real": 1.5}, {"string": "x"}, {"data": "<base64>"}.
-// The file is read once; every change rewrites it atomically.
+// The file is read once; every change rewrites it atomically, on the thread that makes it.
 class JsonPreferenceFile final : public PreferenceDatabase
 {
 public:
@@ -29,6 +29,10 @@ private:
     bool setAsideUnreadableFile();
 
     const QString path;
+    // Held by a change from its first look at `document` until it is stored: changes go one at a
+    // time, and only they change `document`, so each reads it without `mutex`.
+    QMutex writing;
+    // Held to read `document`, and by a change only to store it: a read never waits for the disk.
     mutable QMutex mutex;
     // The file's members as read, unreadable ones included, so that a rewrite keeps them.
     nlohmann::json document = nlohmann::json::object();
