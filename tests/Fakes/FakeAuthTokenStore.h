@@ -89,7 +89,7 @@ public:
     bool deletesHang = false;
     int reads = 0;
     std::atomic<int> deletes = 0;
-    // A deletion waits while `deletesHang`.
+    // A deletion is waiting, as it does only while `deletesHang`.
     std::atomic<bool> deleteWaiting = false;
 
 private:
