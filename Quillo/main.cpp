@@ -11,6 +11,7 @@
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/LocalInstanceChannel.h"
 #include "Platform/Linux/TerminationSignalWatcher.h"
+#include "Support/FreedMemory.h"
 #include "Support/Log.h"
 #include "Support/PostedEvents.h"
 #include "Views/PageBlocks/ApplicationStyle.h"
@@ -103,6 +104,8 @@ int printRequested(Quillo::CommandLine::Request request, int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Before a second thread allocates.
+    Quillo::shareAllocatorPools();
     QStringList arguments;
     for (int index = 0; index < argc; ++index)
         arguments.append(QString::fromLocal8Bit(argv[index]));
