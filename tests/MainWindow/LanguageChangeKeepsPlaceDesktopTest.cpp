@@ -2,6 +2,10 @@
 #include "Localization/L10n.h"
 #include "MainWindow/MainWindowFixture.h"
 #include "MainWindow/Navigation/AccountMenuTransition.h"
+#include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
+#include "TextProcessing/TranslationPage/TranslationView.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -136,6 +140,75 @@ TEST_F(LanguageChangeKeepsPlaceDesktopTest, TheOpenAccountMenuKeepsEveryPlace)
     ASSERT_TRUE(preferences && preferences->isVisible());
     expectEveryStopKeptThroughLanguageChanges(*preferences);
     EXPECT_TRUE(find(u"sidebar.account.menu"_s)->isVisible());
+}
+
+// The sheets a page opens stay open through a language change, with what was typed in them and
+// the focus where it was: the writing-style editor and the translation page's list of languages.
+TEST_F(LanguageChangeKeepsPlaceDesktopTest, OpenSheetsKeepWhatWasTypedAndTheFocus)
+{
+    signIn();
+    navigation.setSelection(MainSection::writingStyle);
+    processPendingEvents();
+    ASSERT_TRUE(activateAndWait(*view));
+    auto *add = find<QAbstractButton>(u"writing-style.add"_s);
+    ASSERT_TRUE(add);
+    add->click();
+    processPendingEvents();
+    const QPointer<WritingStyleEditor> editor
+        = find<WritingStyleView>(u"writing-style.page"_s)->editor();
+    ASSERT_TRUE(editor && activateAndWait(*editor));
+    const QList<QPointer<QWidget>> fields = tabStopsOf(*editor, *editor);
+    ASSERT_FALSE(fields.isEmpty());
+    for (const QPointer<QWidget> &field : fields) {
+        if (typedText(*field) && field->isEnabled())
+            typeInto(*field, u"Kept words"_s);
+    }
+    const QPointer<QWidget> last = fields.last();
+    last->setFocus(Qt::TabFocusReason);
+    QStringList typed;
+    for (const QPointer<QWidget> &field : fields)
+        typed.append(typedText(*field).value_or(QString()));
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::arabic, InterfaceLanguage::english}) {
+        model->setInterfaceLanguage(language);
+        processPendingEvents();
+        ASSERT_TRUE(editor) << "the editor closed";
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(QApplication::focusWidget(), last.data())
+            << focusStopName(QApplication::focusWidget());
+        QStringList kept;
+        for (const QPointer<QWidget> &field : fields) {
+            ASSERT_TRUE(field);
+            kept.append(typedText(*field).value_or(QString()));
+        }
+        EXPECT_EQ(kept, typed);
+    }
+    editor->reject();
+    processPendingEvents();
+
+    navigation.setSelection(MainSection::translation);
+    processPendingEvents();
+    ASSERT_TRUE(activateAndWait(*view));
+    auto *page = find<TranslationView>(u"translation.page"_s);
+    ASSERT_TRUE(page);
+    page->openLanguagePicker();
+    processPendingEvents();
+    const QPointer<TranslationLanguagePicker> picker = page->languagePicker();
+    ASSERT_TRUE(picker);
+    QLineEdit &search = picker->searchField();
+    search.setFocus(Qt::TabFocusReason);
+    search.insert(u"Ger"_s);
+    processPendingEvents();
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::arabic, InterfaceLanguage::english}) {
+        model->setInterfaceLanguage(language);
+        processPendingEvents();
+        ASSERT_TRUE(picker) << "the list of languages closed";
+        EXPECT_TRUE(picker->isVisible());
+        EXPECT_EQ(picker->searchField().text(), u"Ger"_s);
+        EXPECT_EQ(QApplication::focusWidget(), &picker->searchField())
+            << focusStopName(QApplication::focusWidget());
+    }
 }
 
 } // namespace
