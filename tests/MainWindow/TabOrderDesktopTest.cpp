@@ -1,6 +1,17 @@
 #include "Fakes/FocusShown.h"
+#include "Fakes/InMemoryPasteboard.h"
+#include "Fakes/InMemoryPreferenceDatabase.h"
 #include "MainWindow/MainWindowFixture.h"
+#include "MainWindow/Navigation/AccountMenuTransition.h"
+#include "Settings/AccountDeletion/AccountDeletionSheetFixture.h"
+#include "Settings/Feedback/FeedbackPresentation.h"
+#include "Settings/Feedback/FeedbackView.h"
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
+#include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
+#include "TextProcessing/TranslationPage/TranslationView.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleView.h"
+#include "Views/PageBlocks/DisclosureButton.h"
 
 #include <QAbstractButton>
 
@@ -11,28 +22,37 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Tab goes through the controls of `scope` (the part of its window a page or pane fills) in the
-// order a reader meets them: down the scope, and along a row from its leading edge. Two controls
-// whose heights overlap stand on one row.
+// Tab goes round the controls of `scope` (the part of its window a page, pane or sheet fills) in
+// the order a reader meets them, from the first: down the scope, and along a row from its leading
+// edge. Two controls whose heights overlap stand on one row.
 void expectReadingOrder(QWidget &scope, QWidget &start)
 {
     QWidget &window = *scope.window();
     const bool rightToLeft = window.layoutDirection() == Qt::RightToLeft;
-    std::optional<QRect> before;
-    std::string previous;
+    const auto place = [&window](const QWidget *stop) {
+        return QRect(stop->mapTo(&window, QPoint()), stop->size());
+    };
+    const auto standsBefore = [&](const QRect &one, const QRect &other) {
+        const bool sameRow = one.top() < other.bottom() && other.top() < one.bottom();
+        const bool leadingFirst
+            = rightToLeft ? one.right() > other.right() : one.left() < other.left();
+        return sameRow ? leadingFirst : one.top() < other.top();
+    };
+    QList<QWidget *> stops;
     for (const QPointer<QWidget> &stop : tabStopsOf(window, start)) {
-        if (!stop || !scope.isAncestorOf(stop) || !stop->isVisible())
-            continue;
-        const QRect here(stop->mapTo(&window, QPoint()), stop->size());
-        if (before) {
-            const bool sameRow = before->top() < here.bottom() && here.top() < before->bottom();
-            const bool leadingFirst
-                = rightToLeft ? before->right() > here.right() : before->left() < here.left();
-            EXPECT_TRUE(sameRow ? leadingFirst : before->top() < here.top())
-                << focusStopName(stop) << " follows " << previous << ", which stands after it";
-        }
-        before = here;
-        previous = focusStopName(stop);
+        if (stop && scope.isAncestorOf(stop) && stop->isVisible())
+            stops.append(stop);
+    }
+    ASSERT_FALSE(stops.isEmpty());
+    // The round from the control a reader meets first.
+    std::rotate(stops.begin(),
+        std::min_element(stops.begin(), stops.end(),
+            [&](QWidget *one, QWidget *other) { return standsBefore(place(one), place(other)); }),
+        stops.end());
+    for (qsizetype index = 1; index < stops.size(); ++index) {
+        EXPECT_TRUE(standsBefore(place(stops[index - 1]), place(stops[index])))
+            << focusStopName(stops[index]) << " follows " << focusStopName(stops[index - 1])
+            << ", which stands after it";
     }
 }
 
@@ -75,6 +95,99 @@ TEST_F(SettingsTabOrderDesktopTest, EveryPaneIsTabbedThroughInReadingOrder)
         ASSERT_TRUE(pane);
         expectReadingOrder(*pane, entry);
     });
+}
+
+TEST_F(MainWindowTabOrderDesktopTest, TheAccountMenuAndThePagesSheetsAreTabbedThroughInReadingOrder)
+{
+    signIn();
+    auto *accountRow = find<QAbstractButton>(u"sidebar.account"_s);
+    ASSERT_TRUE(accountRow);
+    accountRow->click();
+    clock.advance(AccountMenuTransition::toggleDuration);
+    processPendingEvents();
+    expectReadingOrder(*find(u"sidebar.account.menu"_s), *accountRow);
+    accountRow->click();
+    clock.advance(AccountMenuTransition::toggleDuration);
+    processPendingEvents();
+
+    navigation.setSelection(MainSection::writingStyle);
+    processPendingEvents();
+    ASSERT_TRUE(activateAndWait(*view));
+    find<QAbstractButton>(u"writing-style.add"_s)->click();
+    processPendingEvents();
+    WritingStyleEditor *editor = find<WritingStyleView>(u"writing-style.page"_s)->editor();
+    ASSERT_TRUE(editor);
+    expectReadingOrder(*editor, *editor);
+    editor->reject();
+    processPendingEvents();
+
+    navigation.setSelection(MainSection::translation);
+    processPendingEvents();
+    ASSERT_TRUE(activateAndWait(*view));
+    auto *translation = find<TranslationView>(u"translation.page"_s);
+    translation->openLanguagePicker();
+    processPendingEvents();
+    TranslationLanguagePicker *picker = translation->languagePicker();
+    ASSERT_TRUE(picker);
+    expectReadingOrder(*picker, picker->searchField());
+}
+
+TEST_F(SettingsTabOrderDesktopTest, TheHelpAndFeedbackWindowsAreTabbedThroughInReadingOrder)
+{
+    model = makeModel();
+    makeCoordinator().showHelp();
+    processPendingEvents();
+    QWidget &help = *coordinator->helpWindow().window();
+    // Every question open.
+    for (auto *question : help.findChildren<DisclosureButton *>()) {
+        question->setExpanded(true);
+    }
+    processPendingEvents();
+    expectReadingOrder(help, help);
+
+    FeedbackPresentation presentation {std::make_shared<InMemoryPasteboard>(),
+        [](QString, QList<FeedbackUpload>) -> QCoro::Task<FeedbackPresentation::SubmissionResult> {
+            co_return FeedbackSubmissionError::network;
+        }};
+    presentation.setAccountEmail(u"grace@example.com"_s);
+    presentation.setText(u"The shortcut stops working."_s);
+    InMemoryPreferenceDatabase windowPreferences;
+    UtilityWindowController window {
+        {
+            .titleKey = u"feedback.title"_s,
+            .initialSize = {600, 560},
+            .minimumSize = {520, 460},
+            .frameName = std::nullopt,
+            .makeContent = [&presentation] { return new FeedbackView(presentation); },
+        },
+        windowPreferences};
+    window.showWindow();
+    processPendingEvents();
+    window.window()->findChild<QAbstractButton *>(u"feedback.submit"_s)->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !presentation.isSubmitting(); }));
+    expectReadingOrder(*window.window(), *window.window());
+    window.close();
+    processPendingEvents();
+}
+
+TEST_F(SettingsTabOrderDesktopTest, TheInterfaceLanguagePickerIsTabbedThroughInReadingOrder)
+{
+    InterfaceLanguagePicker *picker = openLanguagePicker();
+    ASSERT_TRUE(picker);
+    expectReadingOrder(*picker, *picker->searchField());
+}
+
+class AccountDeletionTabOrderDesktopTest : public AccountDeletionSheetFixture
+{ };
+
+TEST_F(AccountDeletionTabOrderDesktopTest, TheDeletionSheetIsTabbedThroughInReadingOrder)
+{
+    AccountDeletionSheet &shown = openSheet();
+    QWidget *notice = shown.pages().currentWidget();
+    ASSERT_TRUE(notice);
+    expectReadingOrder(shown, *notice);
+    reachCodeEntry();
+    expectReadingOrder(shown, codeField());
 }
 
 } // namespace
