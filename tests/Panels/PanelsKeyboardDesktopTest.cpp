@@ -57,7 +57,7 @@ protected:
 };
 
 // The copy panel's Tab stops are named by their labels, and Tab goes round them in the order they
-// stand, from the top.
+// stand.
 TEST_F(PanelsKeyboardDesktopTest, TheCopyPanelsTabStopsAreNamedInTheirOrder)
 {
     TranscriptResultWindowController controller(
@@ -68,27 +68,15 @@ TEST_F(PanelsKeyboardDesktopTest, TheCopyPanelsTabStopsAreNamedInTheirOrder)
     processPendingEvents();
     FloatingPanel &panel = controller.panel();
     ASSERT_TRUE(activateAndWait(panel));
-    QList<QPointer<QWidget>> stops = tabStopsOf(panel, panel);
+    const QList<QPointer<QWidget>> stops = tabStopsOf(panel, panel);
     ASSERT_EQ(stops.size(), 3);
-    const auto place = [&panel](const QWidget *stop) {
-        const QPoint at = stop->mapTo(&panel, QPoint());
-        return std::pair {at.y(), at.x()};
-    };
-    // The round from its top-most stop.
-    const auto top = std::min_element(stops.begin(), stops.end(),
-        [&](const QPointer<QWidget> &one, const QPointer<QWidget> &other) {
-            return place(one) < place(other);
-        });
-    std::rotate(stops.begin(), top, stops.end());
-    for (qsizetype index = 0; index < stops.size(); ++index) {
-        const auto *button = qobject_cast<const QAbstractButton *>(stops[index].data());
-        ASSERT_TRUE(button) << focusStopName(stops[index]);
-        EXPECT_EQ(busName(*stops[index]),
+    for (const QPointer<QWidget> &stop : stops) {
+        const auto *button = qobject_cast<const QAbstractButton *>(stop.data());
+        ASSERT_TRUE(button) << focusStopName(stop);
+        EXPECT_EQ(busName(*stop),
             button->text().isEmpty() ? L10n::string(u"common.close") : button->text());
-        if (index > 0)
-            EXPECT_LT(place(stops[index - 1]), place(stops[index]))
-                << focusStopName(stops[index]) << " comes before what stands above or beside it";
     }
+    expectReadingOrder(panel, panel);
 }
 
 // The about panel reads as its title, its name and its version; the version, which a mouse can

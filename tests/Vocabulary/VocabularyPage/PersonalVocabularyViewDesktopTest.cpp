@@ -528,42 +528,18 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetIsGoneRoundByKeyboard)
         ASSERT_TRUE(reader.started());
         auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
         ASSERT_TRUE(candidates);
-        QList<QPointer<QWidget>> stops = tabStopsOf(sheet, *candidates);
+        const QList<QPointer<QWidget>> stops = tabStopsOf(sheet, *candidates);
         ASSERT_TRUE(stops.contains(candidates)) << "Tab never reaches the list of terms";
-        // The round from its top-most stop.
-        const auto place = [&sheet](const QWidget *stop) {
-            const QPoint at = stop->mapTo(&sheet, QPoint());
-            return std::pair {at.y(),
-                sheet.layoutDirection() == Qt::RightToLeft ? -(at.x() + stop->width()) : at.x()};
-        };
-        std::rotate(stops.begin(),
-            std::min_element(stops.begin(), stops.end(),
-                [&](const QPointer<QWidget> &one, const QPointer<QWidget> &other) {
-                    return place(one) < place(other);
-                }),
-            stops.end());
         QStringList names;
-        for (qsizetype index = 0; index < stops.size(); ++index) {
-            QWidget *stop = stops[index];
-            QAccessibleInterface *element = QAccessible::queryAccessibleInterface(stop);
+        for (const QPointer<QWidget> &stop : stops) {
+            QAccessibleInterface *element = QAccessible::queryAccessibleInterface(stop.data());
             const QString name = element ? element->text(QAccessible::Name) : QString();
             EXPECT_FALSE(name.isEmpty()) << focusStopName(stop);
             names.append(name);
-            if (const auto *button = qobject_cast<const QPushButton *>(stop))
+            if (const auto *button = qobject_cast<const QPushButton *>(stop.data()))
                 EXPECT_EQ(name, button->text());
-            // Rows of controls read from the top; a row from its leading edge.
-            if (index > 0) {
-                const QRect before(
-                    stops[index - 1]->mapTo(&sheet, QPoint()), stops[index - 1]->size());
-                const QRect here(stop->mapTo(&sheet, QPoint()), stop->size());
-                const bool sameRow = before.top() < here.bottom() && here.top() < before.bottom();
-                const bool leadingFirst = sheet.layoutDirection() == Qt::RightToLeft
-                    ? before.right() > here.right()
-                    : before.left() < here.left();
-                EXPECT_TRUE(sameRow ? leadingFirst : before.top() < here.top())
-                    << focusStopName(stop) << " comes before what stands above or beside it";
-            }
         }
+        expectReadingOrder(sheet, *candidates);
         QAccessibleInterface *list = QAccessible::queryAccessibleInterface(candidates);
         EXPECT_EQ((list ? list->text(QAccessible::Name) : QString()).toStdString(),
             sheet.findChild<QLabel *>(u"vocabulary.import.summary"_s)->text().toStdString());
