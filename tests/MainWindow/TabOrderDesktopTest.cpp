@@ -25,25 +25,36 @@ namespace {
 class MainWindowTabOrderDesktopTest : public MainWindowFixture
 { };
 
+// In English and in Arabic, whose rows read from the right.
 TEST_F(MainWindowTabOrderDesktopTest, EveryPageIsTabbedThroughInReadingOrder)
 {
-    expectReadingOrder(*find(u"authentication.required"_s), *view);
-    signIn();
-    for (const MainSection section : allCases<MainSection>()) {
-        SCOPED_TRACE(rawValue(section).toStdString());
-        navigation.setSelection(section);
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::english, InterfaceLanguage::arabic}) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        model->setInterfaceLanguage(language);
+        model->applyAccountSession(std::nullopt, QuilloAccountStatus::signedOut, false);
         processPendingEvents();
-        QWidget *sectionButton = find(u"sidebar."_s + rawValue(section));
-        QWidget *page = nullptr;
-        for (QWidget *candidate : view->findChildren<QWidget *>()) {
-            if (candidate->isVisible()
-                && QStringList {u"page.home"_s, u"writing-style.page"_s, u"translation.page"_s,
-                    u"vocabulary.page"_s, u"page.history"_s}
-                       .contains(candidate->objectName()))
-                page = candidate;
+        ASSERT_EQ(view->layoutDirection(),
+            language == InterfaceLanguage::arabic ? Qt::RightToLeft : Qt::LeftToRight);
+        expectReadingOrder(*find(u"authentication.required"_s), *view);
+        signIn();
+        expectReadingOrder(*find(u"sidebar"_s), *find(u"sidebar.home"_s));
+        for (const MainSection section : allCases<MainSection>()) {
+            SCOPED_TRACE(rawValue(section).toStdString());
+            navigation.setSelection(section);
+            processPendingEvents();
+            QWidget *sectionButton = find(u"sidebar."_s + rawValue(section));
+            QWidget *page = nullptr;
+            for (QWidget *candidate : view->findChildren<QWidget *>()) {
+                if (candidate->isVisible()
+                    && QStringList {u"page.home"_s, u"writing-style.page"_s, u"translation.page"_s,
+                        u"vocabulary.page"_s, u"page.history"_s}
+                           .contains(candidate->objectName()))
+                    page = candidate;
+            }
+            ASSERT_TRUE(page);
+            expectReadingOrder(*page, *sectionButton);
         }
-        ASSERT_TRUE(page);
-        expectReadingOrder(*page, *sectionButton);
     }
 }
 
