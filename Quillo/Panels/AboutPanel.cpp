@@ -6,6 +6,7 @@
 #include "Localization/L10n.h"
 #include "Views/Brand/QuilloMark.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/SelectableText.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QFontMetrics>
@@ -30,26 +31,30 @@ constexpr int titleBarRoom = 150;
 AboutPanel::AboutPanel(QWidget *parent)
     : QDialog(parent)
     , appVersion(readAppVersion(InformationDictionary::load()))
-    , version(new QLabel(this))
+    , version(new SelectableText(this))
 {
     // Nothing to maximize or minimize: the panel is as large as what it shows.
     setWindowFlags(
         Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     new AppFocusScope(this);
+    // The version's focus ring lies in its margins, which the room around it makes up for.
+    const QMargins ringRoom = version->contentsMargins();
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(48, 28, 48, 24);
+    layout->setContentsMargins(48, 28, 48, 24 - ringRoom.bottom());
     layout->setSpacing(8);
     layout->addWidget(new QuilloMark(64, 32.0 / 55.0, this), 0, Qt::AlignHCenter);
     layout->addSpacing(6);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(8 - ringRoom.top());
     auto *name = new QLabel(u"Quillo"_s, this);
     name->setFont(MainPageTypography::semibold16());
-    layout->addWidget(name, 0, Qt::AlignHCenter);
+    texts->addWidget(name, 0, Qt::AlignHCenter);
     version->setFont(MainPageTypography::regular11());
-    version->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QPalette secondary = version->palette();
     secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
     version->setPalette(secondary);
-    layout->addWidget(version, 0, Qt::AlignHCenter);
+    texts->addWidget(version, 0, Qt::AlignHCenter);
+    layout->addLayout(texts);
 
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
         &AboutPanel::localize);

@@ -6,8 +6,11 @@
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RealTimeFeeder.h"
 #include "Fakes/RunTask.h"
+#include "Fakes/SoundServerPause.h"
 
 #include <QTemporaryDir>
+
+#include <pulse/introspect.h>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +139,32 @@ TEST_F(
     EXPECT_GT(bestCorrelation(samplesOf(captured), samplesOf(input), 4000, 32000), 0.99);
     EXPECT_TRUE(std::any_of(
         chunks.begin(), chunks.end(), [](const AudioChunk &chunk) { return chunk.level > 0.5; }));
+}
+
+// A server that makes the record stream only after the opening gave up (a device slow to open)
+// must not be left recording the microphone for as long as the program runs.
+TEST_F(AudioCaptureServiceDesktopTest, AStreamMadeAfterItsOpeningGaveUpStopsRecording)
+{
+    const auto connection = std::make_shared<PulseAudioConnection>();
+    ASSERT_TRUE(connection->waitUntilReady(hangLimit));
+    PulseAudioMicrophoneStream stream(connection);
+    {
+        const SoundServerPause pause;
+        ASSERT_TRUE(pause.isPaused());
+        const auto failure = stream.start([](const qint16 *, qsizetype) {}, 64ms);
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->code, PA_ERR_TIMEOUT);
+    }
+    // Answered in order: once this is, the stream has been made.
+    ASSERT_TRUE(runTask(connection->ask(
+        [](pa_context *context) {
+            return pa_context_get_server_info(
+                context, [](pa_context *, const pa_server_info *, void *) {}, nullptr);
+        },
+        hangLimit)));
+    EXPECT_TRUE(
+        processEventsUntil([] { return PulseAudioTestModule::recordingStreamCount() == 0; }))
+        << "the stream is disconnected once made";
 }
 
 TEST_F(AudioCaptureServiceDesktopTest, A44kMicrophoneIsConvertedToSixteenKilohertzByTheServer)

@@ -6,11 +6,14 @@
 #include "Fakes/PlaybackStreamWatch.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RunTask.h"
+#include "Fakes/SoundServerPause.h"
 #include "Localization/ResourceBundle.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <pulse/introspect.h>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,33 @@ TEST(AudioCuePlayerDesktopTest, AClipGoneWhileItsChimeDrainsHearsNothingMore)
     ASSERT_TRUE(processEventsUntil([&] { return streams.begun() > before; }));
     EXPECT_TRUE(processEventsUntil([&] { return PulseAudioTestModule::playingStreamCount() == 0; }))
         << "the second chime plays out";
+}
+
+// A cue stopped at once, as a dictation cancelled the moment it began stops it, may find its
+// stream still being made; the server must not keep it playing for as long as the program runs.
+TEST(AudioCuePlayerDesktopTest, AClipStoppedWhileItsStreamIsMadeLeavesNoStreamBehind)
+{
+    const auto connection = std::make_shared<PulseAudioConnection>();
+    ASSERT_TRUE(connection->waitUntilReady(hangLimit));
+    PulseAudioSoundClipLoader loader(connection);
+    std::unique_ptr<SoundClip> clip
+        = loader.loadSoundClip(ResourceBundle::directory() + u"/begin_record.wav"_s);
+    ASSERT_TRUE(clip);
+    {
+        const SoundServerPause pause;
+        ASSERT_TRUE(pause.isPaused());
+        ASSERT_TRUE(clip->start());
+        clip.reset();
+    }
+    // Answered in order: once this is, the stream has been made.
+    ASSERT_TRUE(runTask(connection->ask(
+        [](pa_context *context) {
+            return pa_context_get_server_info(
+                context, [](pa_context *, const pa_server_info *, void *) {}, nullptr);
+        },
+        hangLimit)));
+    EXPECT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }))
+        << "the stream is disconnected once made";
 }
 
 TEST(AudioCuePlayerDesktopTest, LoadsOnlyPcmWaveFiles)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace Quillo {
@@ -89,6 +90,40 @@ inline void expectEveryTabStopShowsFocus(QWidget &window, QWidget &start)
         const QImage unfocused = pictureOf(*stop);
         EXPECT_GE(differingPixels(focused, unfocused), 8)
             << focusStopName(stop) << " shows no focus";
+    }
+}
+
+// Tab goes round the controls of `scope` (the part of its window a page, pane or sheet fills) in
+// the order a reader meets them, from the first: down the scope, and along a row from its leading
+// edge. Two controls whose heights overlap stand on one row.
+inline void expectReadingOrder(QWidget &scope, QWidget &start)
+{
+    QWidget &window = *scope.window();
+    const bool rightToLeft = window.layoutDirection() == Qt::RightToLeft;
+    const auto place = [&window](const QWidget *stop) {
+        return QRect(stop->mapTo(&window, QPoint()), stop->size());
+    };
+    const auto standsBefore = [&](const QRect &one, const QRect &other) {
+        const bool sameRow = one.top() < other.bottom() && other.top() < one.bottom();
+        const bool leadingFirst
+            = rightToLeft ? one.right() > other.right() : one.left() < other.left();
+        return sameRow ? leadingFirst : one.top() < other.top();
+    };
+    QList<QWidget *> stops;
+    for (const QPointer<QWidget> &stop : tabStopsOf(window, start)) {
+        if (stop && scope.isAncestorOf(stop) && stop->isVisible())
+            stops.append(stop);
+    }
+    ASSERT_FALSE(stops.isEmpty());
+    // The round from the control a reader meets first.
+    std::rotate(stops.begin(),
+        std::min_element(stops.begin(), stops.end(),
+            [&](QWidget *one, QWidget *other) { return standsBefore(place(one), place(other)); }),
+        stops.end());
+    for (qsizetype index = 1; index < stops.size(); ++index) {
+        EXPECT_TRUE(standsBefore(place(stops[index - 1]), place(stops[index])))
+            << focusStopName(stops[index]) << " follows " << focusStopName(stops[index - 1])
+            << ", which stands after it";
     }
 }
 

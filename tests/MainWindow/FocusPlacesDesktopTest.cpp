@@ -6,6 +6,8 @@
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
 #include "TextProcessing/TranslationPage/TranslationView.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -175,6 +177,39 @@ TEST_F(MainWindowFocusPlacesDesktopTest, EveryPageKeepsANamedFocusThroughADictat
         expectNamedFocusDuringDictations(*view, *find(u"sidebar."_s + rawValue(section)),
             [this](DictationPhase phase) { setPhase(std::move(phase)); });
     }
+}
+
+// The sheets a page opens over itself keep the focus through a dictation: the writing-style editor
+// and the translation page's list of languages.
+TEST_F(MainWindowFocusPlacesDesktopTest, ThePagesSheetsKeepANamedFocusThroughADictation)
+{
+    signIn();
+    const auto dictation = [this](DictationPhase phase) { setPhase(std::move(phase)); };
+    navigation.setSelection(MainSection::writingStyle);
+    processPendingEvents();
+    ASSERT_TRUE(activateAndWait(*view));
+    auto *add = find<QAbstractButton>(u"writing-style.add"_s);
+    ASSERT_TRUE(add);
+    add->click();
+    processPendingEvents();
+    const QPointer<WritingStyleEditor> editor
+        = find<WritingStyleView>(u"writing-style.page"_s)->editor();
+    ASSERT_TRUE(editor);
+    expectNamedFocusDuringDictations(*editor, *editor, dictation);
+    ASSERT_TRUE(editor);
+    editor->reject();
+    processPendingEvents();
+
+    navigation.setSelection(MainSection::translation);
+    processPendingEvents();
+    ASSERT_TRUE(activateAndWait(*view));
+    auto *page = find<TranslationView>(u"translation.page"_s);
+    ASSERT_TRUE(page);
+    page->openLanguagePicker();
+    processPendingEvents();
+    const QPointer<TranslationLanguagePicker> picker = page->languagePicker();
+    ASSERT_TRUE(picker);
+    expectNamedFocusDuringDictations(*picker, picker->searchField(), dictation);
 }
 
 // The translation page's list of languages is on the accessibility bus while it is open.

@@ -137,6 +137,39 @@ TEST_F(SettingsFocusShownDesktopTest, TheFeedbackWindowShowsTheFocusOfEveryTabSt
     processPendingEvents();
 }
 
+// A failed submission shows what went wrong in a text of its own, a Tab stop that shows its focus
+// like the controls around it.
+TEST_F(SettingsFocusShownDesktopTest, TheFeedbackWindowsFailureShowsItsFocus)
+{
+    FeedbackPresentation presentation {std::make_shared<InMemoryPasteboard>(),
+        [](QString, QList<FeedbackUpload>) -> QCoro::Task<FeedbackPresentation::SubmissionResult> {
+            co_return FeedbackSubmissionError::network;
+        }};
+    presentation.setAccountEmail(u"grace@example.com"_s);
+    presentation.setText(u"The shortcut stops working."_s);
+    InMemoryPreferenceDatabase windowPreferences;
+    UtilityWindowController window {
+        {
+            .titleKey = u"feedback.title"_s,
+            .initialSize = {600, 560},
+            .minimumSize = {520, 460},
+            .frameName = std::nullopt,
+            .makeContent = [&presentation] { return new FeedbackView(presentation); },
+        },
+        windowPreferences};
+    window.showWindow();
+    processPendingEvents();
+    auto *submit = window.window()->findChild<QAbstractButton *>(u"feedback.submit"_s);
+    ASSERT_TRUE(submit);
+    submit->click();
+    QWidget *status = window.window()->findChild<QWidget *>(u"feedback.status"_s);
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return !presentation.isSubmitting() && status && status->isVisible(); }));
+    expectEveryTabStopShowsFocus(*window.window(), *status);
+    window.close();
+    processPendingEvents();
+}
+
 class AccountDeletionFocusShownDesktopTest : public AccountDeletionSheetFixture
 { };
 

@@ -5,6 +5,7 @@
 #include <pulse/context.h>
 #include <pulse/mainloop-api.h>
 #include <pulse/operation.h>
+#include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 #include <pulse/timeval.h>
 
@@ -167,6 +168,47 @@ bool PulseAudioConnection::awaitSuccess(
 {
     SuccessAnswer answer {this};
     return await(begin(&successArrived, &answer), timeout) && answer.succeeded;
+}
+
+namespace {
+
+// The state callback of a stream ended while the server was still making it.
+void disconnectOnceMade(pa_stream *stream, void *)
+{
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_READY:
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_unref(stream);
+        break;
+    case PA_STREAM_UNCONNECTED:
+    case PA_STREAM_CREATING:
+        break;
+    }
+}
+
+} // namespace
+
+void PulseAudioConnection::endStream(pa_stream *stream)
+{
+    switch (pa_stream_get_state(stream)) {
+    case PA_STREAM_CREATING:
+        // The reference goes once the server's answer has come and the stream has ended; a
+        // connection that goes first ends it too.
+        pa_stream_set_state_callback(stream, &disconnectOnceMade, nullptr);
+        return;
+    case PA_STREAM_READY:
+        pa_stream_disconnect(stream);
+        break;
+    case PA_STREAM_UNCONNECTED:
+    case PA_STREAM_FAILED:
+    case PA_STREAM_TERMINATED:
+        break;
+    }
+    pa_stream_unref(stream);
 }
 
 void PulseAudioConnection::signal()

@@ -17,6 +17,7 @@
 struct pa_context;
 struct pa_mainloop_api;
 struct pa_operation;
+struct pa_stream;
 struct pa_threaded_mainloop;
 struct pa_time_event;
 struct timeval;
@@ -192,6 +193,12 @@ public:
         std::chrono::milliseconds timeout);
     // From a callback on libpulse's thread: wakes the waiters.
     void signal();
+
+    // With the loop locked: disconnects `stream`, whose callbacks the caller has already
+    // cleared, and releases the caller's reference. A stream the server is still making cannot
+    // be disconnected yet, and would stay on the server, playing or recording, for as long as
+    // the connection lasts: it keeps the reference until it is made, and is disconnected then.
+    static void endStream(pa_stream *stream);
 
 private:
     static void connectNow(pa_mainloop_api *api, void *self);

@@ -170,10 +170,7 @@ private:
         if (!ending)
             return;
         pa_stream_set_state_callback(ending, nullptr, nullptr);
-        if (pa_stream_get_state(ending) == PA_STREAM_READY
-            || pa_stream_get_state(ending) == PA_STREAM_CREATING)
-            pa_stream_disconnect(ending);
-        pa_stream_unref(ending);
+        PulseAudioConnection::endStream(ending);
     }
 
     const std::shared_ptr<PulseAudioConnection> connection;

@@ -25,10 +25,11 @@ std::optional<QStringList> FeedbackFileDialog::chooseAttachments(QWidget *parent
 {
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
-    InterfaceLanguageFileDialog dialog(parent, L10n::string(u"feedback.attachments.add"),
-        QStandardPaths::writableLocation(QStandardPaths::HomeLocation), nameFilter());
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    const QStringList paths = dialog.run();
+    auto *dialog
+        = new InterfaceLanguageFileDialog(parent, L10n::string(u"feedback.attachments.add"),
+            QStandardPaths::writableLocation(QStandardPaths::HomeLocation), nameFilter());
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    const QStringList paths = InterfaceLanguageFileDialog::run(dialog);
     if (paths.isEmpty())
         return std::nullopt;
     return paths;

@@ -211,6 +211,16 @@ WritingStyleCard::WritingStyleCard(
     setContent(content, enabled);
 }
 
+QList<QWidget *> WritingStyleCard::focusOrder() const
+{
+    QList<QWidget *> order {select};
+    for (QWidget *control : std::initializer_list<QWidget *> {edit, remove}) {
+        if (control)
+            order.append(control);
+    }
+    return order;
+}
+
 void WritingStyleCard::setContent(const WritingStyleCardContent &content, bool enabled)
 {
     const bool selectionChanged = content.selected != m_content.selected;

@@ -25,6 +25,8 @@ public:
         const WritingStyleCardContent &content, bool enabled, QWidget *parent = nullptr);
 
     QAbstractButton &selectButton() const { return *select; }
+    // The card's Tab stops in the order they stand.
+    QList<QWidget *> focusOrder() const;
     const WritingStyleCardContent &content() const { return m_content; }
     // Shows `content`, which is of the same style and kind, on the existing widgets.
     void setContent(const WritingStyleCardContent &content, bool enabled);

@@ -137,6 +137,8 @@ WritingStyleEditor::WritingStyleEditor(
     connect(saveButton, &QPushButton::clicked, this, &WritingStyleEditor::save);
     buttons->addWidget(saveButton);
     column->addLayout(buttons);
+    // Save was made before Cancel, which stands first.
+    setTabOrder(cancel, saveButton);
 
     connect(
         &model, &AppModel::canChangeSettingsChanged, this, &WritingStyleEditor::refreshEditability);

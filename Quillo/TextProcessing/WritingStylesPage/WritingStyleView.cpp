@@ -36,6 +36,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -304,6 +305,14 @@ void WritingStyleView::placeCustomCards(const QList<WritingStyleCardContent> &ca
     for (qsizetype index = 0; index < customCards.size(); ++index)
         customLayout->addWidget(customCards[index], int(index / WritingStylesPageContent::columns),
             int(index % WritingStylesPageContent::columns));
+    // Tab goes from the add button through the cards in their places, then on to the section
+    // below them, whenever the cards were made.
+    QWidget *previous = addButton;
+    for (const WritingStyleCard *card : std::as_const(customCards)) {
+        for (QWidget *control : card->focusOrder())
+            setTabOrder(std::exchange(previous, control), control);
+    }
+    setTabOrder(previous, trailingPeriodToggle);
 }
 
 QWidget *WritingStyleView::makePresetsSection(QWidget *parent)

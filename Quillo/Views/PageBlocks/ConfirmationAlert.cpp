@@ -1,6 +1,7 @@
 #include "Views/PageBlocks/ConfirmationAlert.h"
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace Quillo {
@@ -17,17 +18,23 @@ bool ConfirmationAlert::ask(QWidget *parent, const Question &question)
     asked = question;
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
-    QMessageBox alert(parent);
-    alert.setIcon(question.isDestructive ? QMessageBox::Warning : QMessageBox::Question);
-    alert.setText(question.title);
-    alert.setInformativeText(question.message);
-    QPushButton *confirm = alert.addButton(question.confirmTitle,
+    // The alert is the parent's child, so it goes with a parent that goes away while it is open
+    // (a page the user left from the status menu): it then counts as cancelled.
+    const QPointer<QMessageBox> alert = new QMessageBox(parent);
+    alert->setIcon(question.isDestructive ? QMessageBox::Warning : QMessageBox::Question);
+    alert->setText(question.title);
+    alert->setInformativeText(question.message);
+    QPushButton *confirm = alert->addButton(question.confirmTitle,
         question.isDestructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    QPushButton *cancel = alert.addButton(question.cancelTitle, QMessageBox::RejectRole);
-    alert.setDefaultButton(cancel);
-    alert.setEscapeButton(cancel);
-    alert.exec();
-    return alert.clickedButton() == confirm;
+    QPushButton *cancel = alert->addButton(question.cancelTitle, QMessageBox::RejectRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    alert->exec();
+    if (!alert)
+        return false;
+    const bool confirmed = alert->clickedButton() == confirm;
+    delete alert.data();
+    return confirmed;
 }
 
 void ConfirmationAlert::setNextAnswer(bool confirmed)

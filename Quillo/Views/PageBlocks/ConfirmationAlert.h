@@ -28,7 +28,8 @@ public:
 
     ConfirmationAlert() = delete;
 
-    // Whether the user chose the action; closing the alert any other way cancels.
+    // Whether the user chose the action; closing the alert any other way cancels, and so does
+    // `parent` going away while the alert is open, after which the caller touches nothing of it.
     static bool ask(QWidget *parent, const Question &question);
 
     // Test seam: the next ask() records its question and answers `confirmed` at once.

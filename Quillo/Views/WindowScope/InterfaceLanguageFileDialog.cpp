@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QXmlStreamReader>
@@ -121,9 +122,15 @@ InterfaceLanguageFileDialog::InterfaceLanguageFileDialog(
     });
 }
 
-QStringList InterfaceLanguageFileDialog::run()
+QStringList InterfaceLanguageFileDialog::run(InterfaceLanguageFileDialog *dialog)
 {
-    return exec() == QDialog::Accepted ? selectedFiles() : QStringList();
+    const QPointer<InterfaceLanguageFileDialog> open = dialog;
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!open)
+        return {};
+    const QStringList files = accepted ? open->selectedFiles() : QStringList();
+    delete open.data();
+    return files;
 }
 
 } // namespace Quillo

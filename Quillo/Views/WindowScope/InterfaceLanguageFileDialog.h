@@ -18,8 +18,10 @@ public:
     InterfaceLanguageFileDialog(
         QWidget *parent, const QString &caption, const QString &directory, const QString &filter);
 
-    // The chosen files, or none when the user cancelled.
-    QStringList run();
+    // Shows `dialog`, made with new as the child of the window it serves, modal, and deletes it
+    // after: the chosen files, or none when the user cancelled or that window went away while the
+    // dialog was open (taking the dialog with it).
+    static QStringList run(InterfaceLanguageFileDialog *dialog);
 };
 
 } // namespace Quillo

@@ -13,6 +13,7 @@
 #include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
 #include "Views/WindowScope/AppFocusScope.h"
+#include "Views/WindowScope/SidebarFocusAppearance.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyPageContent.h"
 
@@ -188,6 +189,9 @@ public:
         shape.addRoundedRect(QRectF(parts.card), 10, 10);
         painter->fillPath(shape, mainPageSubtleFill());
         painter->restore();
+        // The row Space ticks, while the list has the keyboard's focus.
+        if (option.widget && option.state.testFlag(QStyle::State_HasFocus))
+            SidebarFocusAppearance::draw(*painter, *option.widget, parts.card);
 
         const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         QStyleOptionButton box;
@@ -469,6 +473,8 @@ void PersonalVocabularyImportPreviewView::refresh()
         m_content.resultingCharacterCount, PersonalVocabularyLimits::standardMaxTotalCharacters));
     summary->setText(pair(
         u"vocabulary.import.candidate_summary", m_content.importableCount, m_content.otherCount));
+    // The list is read by the line that heads it.
+    list->setAccessibleName(summary->text());
     selectAllButton->setEnabled(m_content.canSelectAll);
     selectNoneButton->setEnabled(m_content.canSelectNone);
     cancelButton->setEnabled(m_content.canCancel);

@@ -26,9 +26,9 @@ QString textFilter()
     return L10n::string(u"vocabulary.import.source.txt") + u" (*.txt *.TXT)"_s;
 }
 
-std::optional<QString> answered(InterfaceLanguageFileDialog &dialog)
+std::optional<QString> answered(InterfaceLanguageFileDialog *dialog)
 {
-    const QString path = dialog.run().value(0);
+    const QString path = InterfaceLanguageFileDialog::run(dialog).value(0);
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -40,10 +40,10 @@ std::optional<QString> VocabularyFileDialog::chooseImportFile(QWidget *parent)
 {
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
-    InterfaceLanguageFileDialog dialog(parent, L10n::string(u"vocabulary.import.file"),
+    auto *dialog = new InterfaceLanguageFileDialog(parent, L10n::string(u"vocabulary.import.file"),
         QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
         L10n::string(u"vocabulary.import.file_types") + u" (*.csv *.CSV *.txt *.TXT)"_s);
-    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog->setFileMode(QFileDialog::ExistingFile);
     return answered(dialog);
 }
 
@@ -54,10 +54,10 @@ std::optional<QString> VocabularyFileDialog::chooseExportFile(
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    InterfaceLanguageFileDialog dialog(parent, L10n::string(u"vocabulary.export.action"),
-        QDir(folder).filePath(suggestedName),
+    auto *dialog = new InterfaceLanguageFileDialog(parent,
+        L10n::string(u"vocabulary.export.action"), QDir(folder).filePath(suggestedName),
         format == PersonalVocabularyTransferFormat::csv ? csvFilter() : textFilter());
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
     return answered(dialog);
 }
 

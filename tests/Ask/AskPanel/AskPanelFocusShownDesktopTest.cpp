@@ -41,8 +41,8 @@ protected:
     AskResultWindowController controller {session, pasteboard, opener, clock, desktop};
 };
 
-// The Ask panel, once the user activates it, shows the focus of each of its Tab stops: the
-// answer's link among them.
+// The Ask panel, once the user activates it, shows the focus of each of its Tab stops (the
+// answer's link among them), which Tab visits in the order they stand.
 TEST_F(AskPanelFocusShownDesktopTest, EveryTabStopShowsItsFocus)
 {
     session.begin(
@@ -63,6 +63,7 @@ TEST_F(AskPanelFocusShownDesktopTest, EveryTabStopShowsItsFocus)
     processPendingEvents();
     ASSERT_TRUE(activateAndWait(panel));
     expectEveryTabStopShowsFocus(panel, panel);
+    expectReadingOrder(panel, panel);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Fakes/FakeContacts.h"
 #include "Fakes/FakePrivacySettingsOpener.h"
 #include "Fakes/FakeVocabularyClient.h"
+#include "Fakes/FocusShown.h"
 #include "Fakes/FolderFile.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
@@ -23,6 +24,7 @@
 #include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
 #include "Vocabulary/VocabularyPage/VocabularyTermList.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -505,10 +508,56 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetInArabic)
     expectLooksLike(settledImportSheet(), u"vocabulary-import-limit-arabic"_s);
 }
 
+// Tab goes round the import sheet's buttons and its list of terms in the order they stand, each
+// named by its label (the list by the line that heads it) and showing its focus (the list on the
+// row Space ticks); a screen reader reads the sheet meanwhile.
+TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetIsGoneRoundByKeyboard)
+{
+    for (const bool arabic : {false, true}) {
+        SCOPED_TRACE(arabic ? "Arabic" : "English");
+        if (arabic)
+            useArabic();
+        showWith(numbered(u"stored"_s, 10));
+        VocabularyFileDialog::setNextAnswer(
+            writeFile(u"terms.txt"_s, numbered(u"new"_s, 40).join(u'\n').toUtf8()));
+        view->beginFileImport();
+        ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+        PersonalVocabularyImportPreviewView &sheet = settledImportSheet();
+        ASSERT_TRUE(activateAndWait(sheet));
+        AccessibilityTreeReader reader;
+        ASSERT_TRUE(reader.started());
+        auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
+        ASSERT_TRUE(candidates);
+        const QList<QPointer<QWidget>> stops = tabStopsOf(sheet, *candidates);
+        ASSERT_TRUE(stops.contains(candidates)) << "Tab never reaches the list of terms";
+        QStringList names;
+        for (const QPointer<QWidget> &stop : stops) {
+            QAccessibleInterface *element = QAccessible::queryAccessibleInterface(stop.data());
+            const QString name = element ? element->text(QAccessible::Name) : QString();
+            EXPECT_FALSE(name.isEmpty()) << focusStopName(stop);
+            names.append(name);
+            if (const auto *button = qobject_cast<const QPushButton *>(stop.data()))
+                EXPECT_EQ(name, button->text());
+        }
+        expectReadingOrder(sheet, *candidates);
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(candidates);
+        EXPECT_EQ((list ? list->text(QAccessible::Name) : QString()).toStdString(),
+            sheet.findChild<QLabel *>(u"vocabulary.import.summary"_s)->text().toStdString());
+        EXPECT_TRUE(names.contains(L10n::string(u"vocabulary.import.select_all")))
+            << names.join(u" | "_s).toStdString();
+        EXPECT_TRUE(names.contains(L10n::string(u"vocabulary.import.confirm")))
+            << names.join(u" | "_s).toStdString();
+        expectEveryTabStopShowsFocus(sheet, *candidates);
+        EXPECT_TRUE(reader.waitForAnswers(20));
+        view.reset();
+    }
+}
+
 // The candidates' list kept a scroll bar with arrows beside rows that all fit.
 TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetShowsAScrollBarOnlyToScroll)
 {
-    for (const InterfaceLanguage language : {InterfaceLanguage::english, InterfaceLanguage::arabic}) {
+    for (const InterfaceLanguage language :
+        {InterfaceLanguage::english, InterfaceLanguage::arabic}) {
         const QString code = rawValue(language);
         SCOPED_TRACE(code.toStdString());
         L10n::setInterfaceLanguage(language);
