@@ -21,8 +21,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -209,7 +209,8 @@ TEST_F(JsonPreferenceFileTest, AFailedWriteIsLoggedAndTheNextChangeWritesEveryth
         QStringList lines;
         for (const auto &entry : log->entries())
             lines.append(entry.line);
-        EXPECT_TRUE(lines.contains(u"preferences_file_not_written"_s)) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(lines.contains(u"preferences_file_not_written"_s))
+            << lines.join(u'\n').toStdString();
 
         ASSERT_TRUE(file.set(u"later", true));
         ASSERT_TRUE(file.waitForWritten(hangLimit));
@@ -300,7 +301,8 @@ TEST_F(JsonPreferenceFileTest, ABurstOfChangesEndsInOneWriteOfTheLastValues)
 
     const std::vector<std::string> texts = writes.written();
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(nlohmann::json::parse(texts[0]), nlohmann::json::parse(R"({"count": {"integer": 0}})"));
+    EXPECT_EQ(
+        nlohmann::json::parse(texts[0]), nlohmann::json::parse(R"({"count": {"integer": 0}})"));
     EXPECT_EQ(
         nlohmann::json::parse(texts[1]), nlohmann::json::parse(R"({"count": {"integer": 50}})"));
 }
@@ -329,15 +331,18 @@ TEST_F(JsonPreferenceFileTest, AHungDiskHoldsNeitherAChangeNorTheEnd)
     const QByteArray fifo = QFile::encodeName(root.filePath(u"never-written"_s));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
     // Opening a FIFO to read waits for a writer, which never comes.
-    auto file = std::make_unique<JsonPreferenceFile>(path(), [fifo](const QString &, QByteArrayView) {
+    const auto hang = [fifo](const QString &, QByteArrayView) {
         ::close(::open(fifo.constData(), O_RDONLY));
         return true;
-    });
-    const auto release = [&] { ::close(::open(fifo.constData(), O_WRONLY | O_NONBLOCK)); };
+    };
+    auto file = std::make_unique<JsonPreferenceFile>(path(), hang);
+    // Should a wait below fail, a writer that stays lets every write through, so that the test
+    // ends.
+    int writer = -1;
+    const auto release = [&] { writer = ::open(fifo.constData(), O_RDWR); };
 
-    auto changes = std::async(std::launch::async, [&] {
-        return file->set(u"k", qint64(1)) && file->set(u"k", qint64(2));
-    });
+    auto changes = std::async(std::launch::async,
+        [&] { return file->set(u"k", qint64(1)) && file->set(u"k", qint64(2)); });
     const bool changed = changes.wait_for(hangLimit) == std::future_status::ready;
     if (!changed)
         release();
@@ -351,6 +356,8 @@ TEST_F(JsonPreferenceFileTest, AHungDiskHoldsNeitherAChangeNorTheEnd)
         release();
     EXPECT_TRUE(ended);
     ending.get();
+    if (writer >= 0)
+        ::close(writer);
 }
 
 TEST_F(JsonPreferenceFileTest, AFileThatDoesNotParseIsKeptAsideBeforeItIsReplaced)

@@ -186,6 +186,11 @@ std::string text(const nlohmann::json &document)
     return result;
 }
 
+bool replacePrivately(const QString &path, QByteArrayView text)
+{
+    return AtomicFile::replace(path, text, privateFile);
+}
+
 } // namespace
 
 // What the writer thread works on. `path`, `writeFile` and `unreadableFileInPlace` are the
@@ -201,8 +206,8 @@ struct JsonPreferenceFile::Disk
     // The latest document not yet taken by the writer.
     std::shared_ptr<const nlohmann::json> pending;
 
-    // Writes the latest document queued, if one is left: the write queued with each change finds
-    // nothing when an earlier one already wrote its document.
+    // Writes the latest document queued, if one is left: the write queued with a change finds
+    // nothing when an earlier one has already taken its document.
     void writeLatest();
     bool write(const nlohmann::json &document);
     bool setAsideUnreadableFile();
@@ -249,13 +254,10 @@ QString JsonPreferenceFile::defaultPath()
 }
 
 JsonPreferenceFile::JsonPreferenceFile(QString path, FileWriter writeFile)
-    : disk(std::make_shared<Disk>())
-    , writer(std::make_unique<QThreadPool>())
+    : disk(std::make_shared<Disk>()), writer(std::make_unique<QThreadPool>())
 {
     disk->path = std::move(path);
-    disk->writeFile = writeFile ? std::move(writeFile) : [](const QString &file, QByteArrayView text) {
-        return AtomicFile::replace(file, text, privateFile);
-    };
+    disk->writeFile = writeFile ? std::move(writeFile) : FileWriter(replacePrivately);
     writer->setMaxThreadCount(1);
     // Preferences change now and then: the thread ends as soon as its writes are done, and a
     // waiting program keeps none.
