@@ -359,8 +359,8 @@ bool AppModel::applyShortcuts(const ActionShortcuts &shortcuts)
 {
     if (!shortcuts.isValid(askAnythingEnabled()))
         return false;
-    // Stored first: a set that did not reach storage must not be in force either, or the
-    // shortcuts would silently change back at the next launch.
+    // Stored first: a set the preferences refused must not be in force either, or the shortcuts
+    // would silently change back at the next launch.
     if (!services.preferencesStore->saveActionShortcuts(shortcuts, askAnythingEnabled())) {
         setSettingsMessage(L10n::string(u"settings.shortcut.error.save_failed"), false);
         return false;

@@ -61,8 +61,8 @@ public:
     // Every choice of the value at once, each loaded as above.
     DictationPreferences load(bool askAnythingEnabled);
 
-    // Stores a valid set; false when the set is invalid (nothing is written) or the write did
-    // not reach storage.
+    // Stores a valid set; false when the set is invalid (nothing is written) or the preferences
+    // refused it.
     [[nodiscard]] bool saveActionShortcuts(
         const ActionShortcuts &shortcuts, bool askAnythingEnabled);
     // invalidCard for a value not already in sanitized form (nothing is written); saveFailed

@@ -21,8 +21,9 @@ public:
     virtual ~PreferenceDatabase() = default;
 
     virtual std::optional<PreferenceValue> object(QStringView key) const = 0;
-    // Both report whether the change reached storage; a failed write leaves the stored value
-    // as it was.
+    // Both report whether the database took the change; a refused change leaves the stored value
+    // as it was. A change taken reads back at once on every thread; it reaches the disk
+    // afterwards, off the caller's thread, so neither call waits for the disk.
     [[nodiscard]] virtual bool set(QStringView key, PreferenceValue value) = 0;
     [[nodiscard]] virtual bool remove(QStringView key) = 0;
 

@@ -3,6 +3,7 @@
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FullDisk.h"
+#include "Support/AtomicFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +18,11 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -100,6 +105,7 @@ TEST_F(JsonPreferenceFileTest, StoresTheDocumentedTypedForm)
     ASSERT_TRUE(file.set(u"c", 1.5));
     ASSERT_TRUE(file.set(u"d", u"x"_s));
     ASSERT_TRUE(file.set(u"e", QByteArray("hi")));
+    ASSERT_TRUE(file.waitForWritten(hangLimit));
 
     const auto document = nlohmann::json::parse(fileContents(path()).toStdString());
     EXPECT_EQ(document, nlohmann::json::parse(R"({"a": {"bool": true}, "b": {"integer": 3},
@@ -117,6 +123,7 @@ TEST_F(JsonPreferenceFileTest, ReadsWhatItFindsAndSkipsUnreadableEntriesWithoutL
 
     ASSERT_TRUE(file.set(u"good", qint64(8)));
     ASSERT_TRUE(file.remove(u"bare"));
+    ASSERT_TRUE(file.waitForWritten(hangLimit));
     const auto document = nlohmann::json::parse(fileContents(path()).toStdString());
     EXPECT_EQ(document["good"], nlohmann::json({{"integer", 8}}));
     EXPECT_FALSE(document.contains("bare"));
@@ -141,30 +148,82 @@ TEST_F(JsonPreferenceFileTest, IsPrivateToTheUser)
     JsonPreferenceFile file(path());
     EXPECT_FALSE(QFileInfo::exists(folder())) << "reading alone creates nothing";
     ASSERT_TRUE(file.set(u"k", true));
+    ASSERT_TRUE(file.waitForWritten(hangLimit));
     EXPECT_EQ(modeOf(folder()), mode_t(0700));
     EXPECT_EQ(modeOf(path()), mode_t(0600));
 
     // A file left readable by others is made private again by the next write.
     QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
     ASSERT_TRUE(file.set(u"k", false));
+    ASSERT_TRUE(file.waitForWritten(hangLimit));
     EXPECT_EQ(modeOf(path()), mode_t(0600));
 }
 
-TEST_F(JsonPreferenceFileTest, ReportsAWriteThatCannotReachTheDisk)
+// A write that fails keeps the change for the running program, says so in the log, and leaves
+// the file to the next change, which writes the whole document.
+TEST_F(JsonPreferenceFileTest, AFailedWriteIsLoggedAndTheNextChangeWritesEverything)
 {
-    // A regular file where a folder should be defeats even root.
-    QFile blocker(root.filePath(u"blocker"_s));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    JsonPreferenceFile file(root.filePath(u"blocker/Quillo/preferences.json"_s));
+    struct Case
+    {
+        const char *name;
+        // Makes the next write fail; returns what lets writes through again.
+        std::function<std::function<void()>()> breakDisk;
+    };
+    const Case cases[] = {
+        {"a file where the folder should be (defeats even root)",
+            [this] {
+                QDir(folder()).removeRecursively();
+                QFile blocker(folder());
+                EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+                return std::function<void()>([this] { EXPECT_TRUE(QFile::remove(folder())); });
+            }},
+        {"the file's name taken by a folder",
+            [this] {
+                EXPECT_TRUE(QFile::remove(path()));
+                EXPECT_TRUE(QDir().mkpath(path() + u"/inside"_s));
+                return std::function<void()>(
+                    [this] { EXPECT_TRUE(QDir(path()).removeRecursively()); });
+            }},
+        {"a full disk",
+            [] {
+                auto full = std::make_shared<std::optional<FullDisk>>(std::in_place);
+                return std::function<void()>([full] { full->reset(); });
+            }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        JsonPreferenceFile file(path());
+        ASSERT_TRUE(file.set(u"before", u"kept"_s));
+        ASSERT_TRUE(file.waitForWritten(hangLimit));
+        const auto log = std::make_shared<CapturingLogSink>();
+        const ScopedLogSink scopedLog(log);
 
-    EXPECT_FALSE(file.set(u"k", true));
-    EXPECT_EQ(file.object(u"k"), std::nullopt) << "a failed write changes nothing";
+        const std::function<void()> repair = c.breakDisk();
+        EXPECT_TRUE(file.set(u"failed", qint64(1)));
+        EXPECT_TRUE(file.remove(u"before"));
+        ASSERT_TRUE(file.waitForWritten(hangLimit));
+        repair();
+        EXPECT_EQ(file.object(u"failed"), PreferenceValue(qint64(1)));
+        EXPECT_EQ(file.object(u"before"), std::nullopt);
+        QStringList lines;
+        for (const auto &entry : log->entries())
+            lines.append(entry.line);
+        EXPECT_TRUE(lines.contains(u"preferences_file_not_written"_s))
+            << lines.join(u'\n').toStdString();
+
+        ASSERT_TRUE(file.set(u"later", true));
+        ASSERT_TRUE(file.waitForWritten(hangLimit));
+        const JsonPreferenceFile reopened(path());
+        EXPECT_EQ(reopened.object(u"failed"), PreferenceValue(qint64(1)));
+        EXPECT_EQ(reopened.object(u"before"), std::nullopt);
+        EXPECT_EQ(reopened.object(u"later"), PreferenceValue(true));
+    }
 }
 
-// On a full disk the rewrite's bytes never land: the file keeps the old preferences, read again
-// at the next launch, and the change is reported as not stored.
-TEST_F(JsonPreferenceFileTest, AFullDiskKeepsThePreferencesAsTheyWere)
+// On a full disk the rewrite's bytes never land: the file keeps the old preferences whole, read
+// again at the next launch, and no temporary is left beside it.
+TEST_F(JsonPreferenceFileTest, AFullDiskKeepsThePreferencesFileAsItWas)
 {
     {
         JsonPreferenceFile file(path());
@@ -175,26 +234,130 @@ TEST_F(JsonPreferenceFileTest, AFullDiskKeepsThePreferencesAsTheyWere)
     JsonPreferenceFile file(path());
     {
         const FullDisk full;
-        EXPECT_FALSE(file.set(u"dictationTranslationTargetLanguage", u"zh"_s));
-        EXPECT_FALSE(file.remove(u"interfaceLanguage"));
+        EXPECT_TRUE(file.set(u"dictationTranslationTargetLanguage", u"zh"_s));
+        EXPECT_TRUE(file.remove(u"interfaceLanguage"));
+        ASSERT_TRUE(file.waitForWritten(hangLimit));
     }
-    EXPECT_EQ(file.string(u"dictationTranslationTargetLanguage"), u"zh-Hans"_s);
+    EXPECT_EQ(file.string(u"dictationTranslationTargetLanguage"), u"zh"_s);
     EXPECT_EQ(fileContents(path()), before);
     EXPECT_EQ(
         QDir(folder()).entryList(QDir::Files | QDir::Hidden), QStringList {u"preferences.json"_s});
     EXPECT_EQ(JsonPreferenceFile(path()).string(u"interfaceLanguage"), u"de"_s);
 }
 
-TEST_F(JsonPreferenceFileTest, ReportsAFailedRemovalAndKeepsTheValue)
+// Records each write the file makes; the first one waits at the gate until the test opens it.
+class GatedWrites
 {
-    JsonPreferenceFile file(path());
-    ASSERT_TRUE(file.set(u"k", u"kept"_s));
-    // The file's name taken by a folder: the replacement cannot be renamed into place.
-    ASSERT_TRUE(QFile::remove(path()));
-    ASSERT_TRUE(QDir().mkpath(path() + u"/inside"_s));
+public:
+    JsonPreferenceFile::FileWriter writer()
+    {
+        return [this](const QString &, QByteArrayView text) {
+            bool first = false;
+            {
+                const std::lock_guard lock(mutex);
+                texts.emplace_back(text.toByteArray().toStdString());
+                first = texts.size() == 1;
+            }
+            if (first) {
+                started.set_value();
+                gate.wait();
+            }
+            return true;
+        };
+    }
+    bool waitForFirst() { return firstStarted.wait_for(hangLimit) == std::future_status::ready; }
+    void open() { opening.set_value(); }
+    std::vector<std::string> written()
+    {
+        const std::lock_guard lock(mutex);
+        return texts;
+    }
 
-    EXPECT_FALSE(file.remove(u"k"));
-    EXPECT_EQ(file.string(u"k"), u"kept"_s);
+private:
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    std::promise<void> started;
+    std::future<void> firstStarted = started.get_future();
+    std::promise<void> opening;
+    std::shared_future<void> gate = opening.get_future().share();
+};
+
+// Changes made while the disk is busy read back at once and cost one more write between them,
+// which holds the last of them.
+TEST_F(JsonPreferenceFileTest, ABurstOfChangesEndsInOneWriteOfTheLastValues)
+{
+    GatedWrites writes;
+    JsonPreferenceFile file(path(), writes.writer());
+    ASSERT_TRUE(file.set(u"count", qint64(0)));
+    ASSERT_TRUE(writes.waitForFirst());
+    for (qint64 n = 1; n <= 50; ++n) {
+        ASSERT_TRUE(file.set(u"count", n));
+        ASSERT_TRUE(file.set(u"name", QString::number(n)));
+        ASSERT_EQ(file.object(u"count"), PreferenceValue(n));
+    }
+    ASSERT_TRUE(file.remove(u"name"));
+    writes.open();
+    ASSERT_TRUE(file.waitForWritten(hangLimit));
+
+    const std::vector<std::string> texts = writes.written();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(
+        nlohmann::json::parse(texts[0]), nlohmann::json::parse(R"({"count": {"integer": 0}})"));
+    EXPECT_EQ(
+        nlohmann::json::parse(texts[1]), nlohmann::json::parse(R"({"count": {"integer": 50}})"));
+}
+
+TEST_F(JsonPreferenceFileTest, ItsEndWritesTheLastChange)
+{
+    {
+        GatedWrites writes;
+        const auto gated = writes.writer();
+        JsonPreferenceFile file(path(), [&](const QString &target, QByteArrayView text) {
+            return gated(target, text) && AtomicFile::replace(target, text);
+        });
+        ASSERT_TRUE(file.set(u"frame", QByteArray("first")));
+        ASSERT_TRUE(writes.waitForFirst());
+        ASSERT_TRUE(file.set(u"frame", QByteArray("at hide")));
+        writes.open();
+    }
+    EXPECT_EQ(JsonPreferenceFile(path()).data(u"frame"), QByteArray("at hide"));
+}
+
+// A disk that never answers holds neither a change on the caller's thread nor the program's end
+// beyond its limit.
+TEST_F(JsonPreferenceFileTest, AHungDiskHoldsNeitherAChangeNorTheEnd)
+{
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    const QByteArray fifo = QFile::encodeName(root.filePath(u"never-written"_s));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // Opening a FIFO to read waits for a writer, which never comes.
+    const auto hang = [fifo](const QString &, QByteArrayView) {
+        ::close(::open(fifo.constData(), O_RDONLY));
+        return true;
+    };
+    auto file = std::make_unique<JsonPreferenceFile>(path(), hang);
+    // Should a wait below fail, a writer that stays lets every write through, so that the test
+    // ends.
+    int writer = -1;
+    const auto release = [&] { writer = ::open(fifo.constData(), O_RDWR); };
+
+    auto changes = std::async(std::launch::async,
+        [&] { return file->set(u"k", qint64(1)) && file->set(u"k", qint64(2)); });
+    const bool changed = changes.wait_for(hangLimit) == std::future_status::ready;
+    if (!changed)
+        release();
+    EXPECT_TRUE(changed);
+    EXPECT_TRUE(changes.get());
+    EXPECT_EQ(file->object(u"k"), PreferenceValue(qint64(2)));
+
+    auto ending = std::async(std::launch::async, [&] { file.reset(); });
+    const bool ended = ending.wait_for(hangLimit) == std::future_status::ready;
+    if (!ended)
+        release();
+    EXPECT_TRUE(ended);
+    ending.get();
+    if (writer >= 0)
+        ::close(writer);
 }
 
 TEST_F(JsonPreferenceFileTest, AFileThatDoesNotParseIsKeptAsideBeforeItIsReplaced)
@@ -207,6 +370,7 @@ TEST_F(JsonPreferenceFileTest, AFileThatDoesNotParseIsKeptAsideBeforeItIsReplace
         EXPECT_EQ(fileContents(path()), damaged) << "reading alone touches nothing";
 
         ASSERT_TRUE(file.set(u"k", qint64(1)));
+        ASSERT_TRUE(file.waitForWritten(hangLimit));
         EXPECT_EQ(fileContents(path() + u".corrupt"_s), damaged);
         EXPECT_EQ(JsonPreferenceFile(path()).object(u"k"), PreferenceValue(qint64(1)));
     }
@@ -215,6 +379,7 @@ TEST_F(JsonPreferenceFileTest, AFileThatDoesNotParseIsKeptAsideBeforeItIsReplace
     writeFile("[1, 2]");
     JsonPreferenceFile file(path());
     ASSERT_TRUE(file.set(u"k", qint64(2)));
+    ASSERT_TRUE(file.waitForWritten(hangLimit));
     EXPECT_EQ(fileContents(path() + u".corrupt"_s), damaged);
     EXPECT_EQ(fileContents(path() + u".corrupt.2"_s), QByteArray("[1, 2]"));
 }
@@ -258,6 +423,7 @@ TEST_F(JsonPreferenceFileTest, WhatIsNotASmallRegularFileIsSetAsideWithoutWaitin
 
         EXPECT_EQ(file->object(u"k"), std::nullopt);
         ASSERT_TRUE(file->set(u"k", true));
+        ASSERT_TRUE(file->waitForWritten(hangLimit));
         EXPECT_EQ(JsonPreferenceFile(path()).object(u"k"), PreferenceValue(true));
         EXPECT_TRUE(QFileInfo(path() + u".corrupt"_s).exists()
             || QFileInfo(path() + u".corrupt"_s).isSymLink());

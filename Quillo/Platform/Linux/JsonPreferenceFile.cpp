@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -185,7 +186,66 @@ std::string text(const nlohmann::json &document)
     return result;
 }
 
+bool replacePrivately(const QString &path, QByteArrayView text)
+{
+    return AtomicFile::replace(path, text, privateFile);
+}
+
 } // namespace
+
+// What the writer thread works on. `path`, `writeFile` and `unreadableFileInPlace` are the
+// writer's alone once the first write is queued.
+struct JsonPreferenceFile::Disk
+{
+    QString path;
+    FileWriter writeFile;
+    // The file exists but could not be read; it is moved aside before it is first replaced.
+    bool unreadableFileInPlace = false;
+
+    QMutex mutex;
+    // The latest document not yet taken by the writer.
+    std::shared_ptr<const nlohmann::json> pending;
+
+    // Writes the latest document queued, if one is left: the write queued with a change finds
+    // nothing when an earlier one has already taken its document.
+    void writeLatest();
+    bool write(const nlohmann::json &document);
+    bool setAsideUnreadableFile();
+};
+
+void JsonPreferenceFile::Disk::writeLatest()
+{
+    std::shared_ptr<const nlohmann::json> latest;
+    {
+        const QMutexLocker lock(&mutex);
+        latest = std::exchange(pending, nullptr);
+    }
+    // The document stays in memory and the next change writes it whole again.
+    if (latest && !write(*latest))
+        Log::error(LogCategory::performance, LogLine(u"preferences_file_not_written"));
+}
+
+bool JsonPreferenceFile::Disk::write(const nlohmann::json &document)
+{
+    // Only our own folder is made private; the folders above it are the user's.
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!PrivateFolder::make(folder.path(), folder.fileName()))
+        return false;
+    if (unreadableFileInPlace && !setAsideUnreadableFile())
+        return false;
+
+    const std::string contents = text(document);
+    return writeFile(path, QByteArrayView(contents));
+}
+
+bool JsonPreferenceFile::Disk::setAsideUnreadableFile()
+{
+    // The file may have gone meanwhile; then there is nothing left to keep.
+    if (QFileInfo::exists(path) && !QFile::rename(path, asideName(path)))
+        return false;
+    unreadableFileInPlace = false;
+    return true;
+}
 
 QString JsonPreferenceFile::defaultPath()
 {
@@ -193,30 +253,48 @@ QString JsonPreferenceFile::defaultPath()
         + u"/Quillo/preferences.json"_s;
 }
 
-JsonPreferenceFile::JsonPreferenceFile(QString path) : path(std::move(path))
+JsonPreferenceFile::JsonPreferenceFile(QString path, FileWriter writeFile)
+    : disk(std::make_shared<Disk>()), writer(std::make_unique<QThreadPool>())
 {
-    removeStaleTemporaries(this->path);
-    const FileContents contents = readContents(this->path);
-    if (contents.problem == FileProblem::missing)
+    disk->path = std::move(path);
+    disk->writeFile = writeFile ? std::move(writeFile) : FileWriter(replacePrivately);
+    writer->setMaxThreadCount(1);
+    // Preferences change now and then: the thread ends as soon as its writes are done, and a
+    // waiting program keeps none.
+    writer->setExpiryTimeout(0);
+
+    removeStaleTemporaries(disk->path);
+    const FileContents contents = readContents(disk->path);
+    if (contents.problem == FileProblem::missing) {
+        document = std::make_shared<const nlohmann::json>(nlohmann::json::object());
         return;
+    }
     std::optional<nlohmann::json> parsed;
     if (contents.problem == FileProblem::none)
         parsed = Json::parseObject(contents.bytes, maximumDepth);
     if (parsed) {
-        document = std::move(*parsed);
+        document = std::make_shared<const nlohmann::json>(std::move(*parsed));
         return;
     }
     // The defaults hold; the file is set aside before it is first replaced.
-    unreadableFileInPlace = true;
+    document = std::make_shared<const nlohmann::json>(nlohmann::json::object());
+    disk->unreadableFileInPlace = true;
     Log::error(LogCategory::performance,
         LogLine(u"preferences_file_unusable").field(u"reason", reason(contents.problem)));
+}
+
+JsonPreferenceFile::~JsonPreferenceFile()
+{
+    // The pool's own end would wait for its write however long the disk takes.
+    if (!waitForWritten(quitLimit))
+        (void)writer.release();
 }
 
 std::optional<PreferenceValue> JsonPreferenceFile::object(QStringView key) const
 {
     const QMutexLocker lock(&mutex);
-    const auto member = document.find(jsonKey(key));
-    if (member == document.end())
+    const auto member = document->find(jsonKey(key));
+    if (member == document->end())
         return std::nullopt;
     return decoded(*member);
 }
@@ -226,50 +304,41 @@ bool JsonPreferenceFile::set(QStringView key, PreferenceValue value)
     const auto entry = encoded(value);
     if (!entry)
         return false;
-    const QMutexLocker writer(&writing);
-    nlohmann::json changed = document;
+    const QMutexLocker changing(&writing);
+    nlohmann::json changed = *document;
     changed[jsonKey(key)] = *entry;
-    if (!write(changed))
-        return false;
-    const QMutexLocker lock(&mutex);
-    document = std::move(changed);
+    store(std::move(changed));
     return true;
 }
 
 bool JsonPreferenceFile::remove(QStringView key)
 {
-    const QMutexLocker writer(&writing);
-    if (!document.contains(jsonKey(key)))
+    const QMutexLocker changing(&writing);
+    if (!document->contains(jsonKey(key)))
         return true;
-    nlohmann::json changed = document;
+    nlohmann::json changed = *document;
     changed.erase(jsonKey(key));
-    if (!write(changed))
-        return false;
-    const QMutexLocker lock(&mutex);
-    document = std::move(changed);
+    store(std::move(changed));
     return true;
 }
 
-bool JsonPreferenceFile::write(const nlohmann::json &changed)
+bool JsonPreferenceFile::waitForWritten(std::chrono::milliseconds limit)
 {
-    // Only our own folder is made private; the folders above it are the user's.
-    const QFileInfo folder(QFileInfo(path).absolutePath());
-    if (!PrivateFolder::make(folder.path(), folder.fileName()))
-        return false;
-    if (unreadableFileInPlace && !setAsideUnreadableFile())
-        return false;
-
-    const std::string contents = text(changed);
-    return AtomicFile::replace(path, QByteArrayView(contents), privateFile);
+    return writer->waitForDone(int(limit.count()));
 }
 
-bool JsonPreferenceFile::setAsideUnreadableFile()
+void JsonPreferenceFile::store(nlohmann::json changed)
 {
-    // The file may have gone meanwhile; then there is nothing left to keep.
-    if (QFileInfo::exists(path) && !QFile::rename(path, asideName(path)))
-        return false;
-    unreadableFileInPlace = false;
-    return true;
+    auto stored = std::make_shared<const nlohmann::json>(std::move(changed));
+    {
+        const QMutexLocker lock(&mutex);
+        document = stored;
+    }
+    {
+        const QMutexLocker lock(&disk->mutex);
+        disk->pending = std::move(stored);
+    }
+    writer->start([disk = disk] { disk->writeLatest(); });
 }
 
 } // namespace Quillo
