@@ -152,13 +152,15 @@ AppDelegate::AppDelegate(
 
     // The permission check runs for every key event on the monitor's thread: it answers from
     // state the accessibility bus keeps current. The environment is read once: the permission
-    // poll asks both checks every half second.
+    // poll asks both checks every half second. The interface thread does not wait for the tap to
+    // come up (the display's round trips): a tap that fails is built again by the next poll.
     const auto hotKeyMonitor = std::make_shared<HotKeyMonitor>(
         [] { return std::make_unique<XInputKeyboardTap>(); },
         [allowed = hotKeyMonitoringAllowed(QProcessEnvironment::systemEnvironment())] {
             return allowed;
         },
-        [accessibility = accessibility] { return accessibility->isGranted(); }, askAnythingEnabled);
+        [accessibility = accessibility] { return accessibility->isGranted(); }, askAnythingEnabled,
+        SystemClock::shared(), HotKeyEventTapWorker::Waits {.start = std::nullopt});
     hotKeyMonitor->updateShortcuts(
         services.preferencesStore->loadActionShortcuts(askAnythingEnabled));
     services.hotKeyMonitor = hotKeyMonitor;

@@ -272,18 +272,28 @@ QWidget *MainView::makeSidebar()
 void MainView::chooseRoot()
 {
     const AccountSessionFlow &account = model.accountSession();
-    root->setCurrentWidget(showsSidebarLayout(account.status(), account.email())
-            ? sidebarLayout
-            : static_cast<QWidget *>(signIn));
+    const bool signedIn = showsSidebarLayout(account.status(), account.email());
+    // The selected page is made as the sidebar comes forward, before it shows: behind the sign-in
+    // screen none is needed.
+    if (signedIn && pageSection != navigation.selection())
+        makeSelectedPage();
+    root->setCurrentWidget(signedIn ? sidebarLayout : static_cast<QWidget *>(signIn));
 }
 
 void MainView::showSelectedPage()
 {
     for (const auto &[section, button] : sectionButtons)
         button->setSelected(section == navigation.selection());
+    if (root->currentWidget() == sidebarLayout)
+        makeSelectedPage();
+}
+
+void MainView::makeSelectedPage()
+{
     if (page)
         retireWidget(*page);
-    page = makePage(navigation.selection(), pageArea->parentWidget());
+    pageSection = navigation.selection();
+    page = makePage(*pageSection, pageArea->parentWidget());
     pageArea->addWidget(page);
 }
 

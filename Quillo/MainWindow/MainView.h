@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <map>
+#include <optional>
 
 class QLabel;
 class QStackedLayout;
@@ -30,8 +31,9 @@ class URLOpening;
 // The main window's content: the sign-in screen while nobody counts as signed in, otherwise a
 // sidebar (brand, one button per page, the account row) beside the selected page, with the
 // account menu over both while it is open, its coming and going timed on `clock`. Pages are made
-// anew each time their section is entered, and only then. The window's locale and layout direction
-// follow the interface language, and every page re-translates its own texts in place.
+// anew each time their section is entered, and only then: none while the sign-in screen covers
+// them. The window's locale and layout direction follow the interface language, and every page
+// re-translates its own texts in place.
 class MainView final : public QWidget
 {
     Q_OBJECT
@@ -54,6 +56,7 @@ private:
     QWidget *makeSidebar();
     void chooseRoot();
     void showSelectedPage();
+    void makeSelectedPage();
     QWidget *makePage(MainSection section, QWidget *parent);
     void localize();
     void openAccountMenu();
@@ -76,6 +79,8 @@ private:
     SidebarAccountRow *accountRow = nullptr;
     QVBoxLayout *pageArea = nullptr;
     QWidget *page = nullptr;
+    // The section `page` shows.
+    std::optional<MainSection> pageSection;
     // While the menu is presented, and afterwards while it fades out.
     QPointer<AccountMenu> accountMenu;
 };

@@ -173,14 +173,20 @@ void StatusMenuController::fill(QMenu &menu, const QList<StatusMenuRow> &rows)
             submenu->deleteLater();
     }
     menu.clear();
+    // Every row is written before the menu holds it, and the menu takes them in together: it
+    // lays out and passes on each row once, not once for each of its properties.
+    QList<QAction *> actions;
+    actions.reserve(rows.size());
     for (const StatusMenuRow &row : rows) {
         if (row.kind == StatusMenuRow::Kind::separator) {
-            menu.addSeparator();
+            auto *separator = new QAction(&menu);
+            separator->setSeparator(true);
+            actions.append(separator);
             continue;
         }
         QAction *action = nullptr;
         if (!opensSubmenu(row)) {
-            action = menu.addAction(QString());
+            action = new QAction(&menu);
             connect(action, &QAction::triggered, this, [this, action] {
                 // The model decides the check mark, not the click that toggled it: a choice the
                 // model refuses or already holds keeps the mark the menu showed.
@@ -191,11 +197,13 @@ void StatusMenuController::fill(QMenu &menu, const QList<StatusMenuRow> &rows)
             });
         } else {
             QMenu *submenu = makeMenu(&menu);
-            action = menu.addMenu(submenu);
             fill(*submenu, row.submenu);
+            action = submenu->menuAction();
         }
         write(*action, row);
+        actions.append(action);
     }
+    menu.addActions(actions);
 }
 
 void StatusMenuController::write(QAction &action, const StatusMenuRow &row)

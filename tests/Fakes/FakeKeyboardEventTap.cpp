@@ -22,6 +22,7 @@ struct FakeKeyboardEventTap::State
     std::condition_variable changed;
     int tapsMade = 0;
     bool installFails = false;
+    bool installHeld = false;
     // The tap between a successful install and its uninstall.
     const void *listening = nullptr;
     // The worker is blocked in a wait of the listening tap.
@@ -49,7 +50,8 @@ public:
 
     bool install() override
     {
-        const std::lock_guard lock(state->mutex);
+        std::unique_lock lock(state->mutex);
+        state->changed.wait_for(lock, hangLimit, [this] { return !state->installHeld; });
         if (state->installFails)
             return false;
         state->listening = this;
@@ -143,6 +145,13 @@ void FakeKeyboardEventTap::setInstallFails(bool fails)
 {
     const std::lock_guard lock(state->mutex);
     state->installFails = fails;
+}
+
+void FakeKeyboardEventTap::holdInstall(bool held)
+{
+    const std::lock_guard lock(state->mutex);
+    state->installHeld = held;
+    state->changed.notify_all();
 }
 
 bool FakeKeyboardEventTap::isListening() const

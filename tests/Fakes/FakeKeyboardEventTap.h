@@ -25,6 +25,8 @@ public:
     int tapsMade() const;
     // Later taps fail to install.
     void setInstallFails(bool fails);
+    // While held, a tap's install waits on the worker's event thread.
+    void holdInstall(bool held);
     // A tap is installed and not uninstalled.
     bool isListening() const;
     // What the installed (or last) tap was told it may swallow.

@@ -113,6 +113,8 @@ TEST_F(MainViewDesktopTest, RootShowsTheSignInScreenUntilSignedInAndKeepsTheSele
     const auto view = makeView();
     EXPECT_TRUE(shows(*view, u"authentication.required"));
     EXPECT_FALSE(shows(*view, u"sidebar"));
+    // Behind the sign-in screen no page is made.
+    EXPECT_EQ(view->findChild<QWidget *>(u"page.home"_s), nullptr);
 
     signIn();
     EXPECT_TRUE(shows(*view, u"sidebar"));
@@ -127,6 +129,15 @@ TEST_F(MainViewDesktopTest, RootShowsTheSignInScreenUntilSignedInAndKeepsTheSele
     EXPECT_TRUE(shows(*view, u"authentication.required"));
     signIn();
     EXPECT_TRUE(shows(*view, u"page.history"));
+
+    // A section chosen while the sign-in screen covers the pages is the one signing in shows.
+    model->applyAccountSession(std::nullopt, QuilloAccountStatus::expired, true);
+    processPendingEvents();
+    navigation.setSelection(MainSection::home);
+    processPendingEvents();
+    signIn();
+    EXPECT_TRUE(shows(*view, u"page.home"));
+    EXPECT_FALSE(shows(*view, u"page.history"));
 }
 
 TEST_F(MainViewDesktopTest, AccountMenuClosesOnEscapeAClickOutsideOrASignOutElsewhere)

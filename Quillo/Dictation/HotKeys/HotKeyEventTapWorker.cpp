@@ -80,7 +80,9 @@ bool HotKeyEventTapWorker::start()
         eventThread = std::thread([self = shared_from_this()] { self->run(); });
         eventThreadID = eventThread.get_id();
     }
-    if (!ready.try_acquire_for(waits.start)) {
+    if (!waits.start)
+        return true;
+    if (!ready.try_acquire_for(*waits.start)) {
         stop();
         return false;
     }
@@ -124,7 +126,7 @@ bool HotKeyEventTapWorker::updateShortcuts(const ActionShortcuts &shortcuts)
 bool HotKeyEventTapWorker::isRunning() const
 {
     const std::lock_guard lock(lifecycleLock);
-    return tapInstalled && !stopping && !didFinish;
+    return (tapInstalled || (threadStarted && !waits.start)) && !stopping && !didFinish;
 }
 
 void HotKeyEventTapWorker::run()

@@ -35,7 +35,9 @@ public:
     // How long the main thread waits for the event thread.
     struct Waits
     {
-        std::chrono::milliseconds start {2000};
+        // For the tap to listen; none: `start` returns once the event thread is started, and the
+        // tap comes up there meanwhile (the display's connection, its extension and keymap).
+        std::optional<std::chrono::milliseconds> start {std::chrono::milliseconds(2000)};
         std::chrono::milliseconds stop {1000};
         std::chrono::milliseconds shortcutUpdate {1000};
     };
@@ -65,14 +67,15 @@ public:
     HotKeyEventTapWorker &operator=(const HotKeyEventTapWorker &) = delete;
 
     // Main thread. Starts the event thread and waits until its tap listens; false when there is
-    // no tap, the process may not listen, or the thread did not come up in time.
+    // no tap, the process may not listen, or the thread did not come up in time. Without a start
+    // wait, true once the thread is started: a tap that then fails to listen ends the worker.
     bool start();
     // Any thread, the event thread included (which never waits for itself).
     void stop();
     // Main thread. Hands new shortcuts to the event thread; false when the worker is not running
     // or did not take them in time (it is then stopped).
     bool updateShortcuts(const ActionShortcuts &shortcuts);
-    // The tap listens and no stop was asked for.
+    // The tap listens, or comes up without a start wait, and no stop was asked for.
     bool isRunning() const;
 
     // The tap's client; event thread only.

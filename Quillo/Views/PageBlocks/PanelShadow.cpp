@@ -58,16 +58,22 @@ std::array<std::pair<std::pair<int, int>, std::pair<int, int>>, 3> stretchedPart
         std::pair {std::pair {middle + 1, after}, std::pair {length - after, after}}};
 }
 
+// Beyond this from its corners (the corner's arc, then the blur's radius, past which the blur
+// changes no pixel by more than a rounding), the shadow of a panel's edge no longer changes along
+// the edge: a larger panel's shadow is that of a smaller one with the same corners, its middle
+// lines stretched along the edges.
+int cornerReach(const PanelShadow::Look &look)
+{
+    return qCeil(look.cornerRadius) + look.blurRadius;
+}
+
 } // namespace
 
 PanelShadow::PanelShadow(Look look) : look(look) { }
 
 bool PanelShadow::stretches(QSize panel) const
 {
-    // Beyond this from its corners, the shadow of a panel's edge no longer changes along the edge:
-    // a larger panel's shadow is that of a smaller one with the same corners, its middle lines
-    // stretched along the edges.
-    const int reach = qCeil(look.cornerRadius) + 2 * look.blurRadius;
+    const int reach = cornerReach(look);
     return panel.width() > 2 * reach + 1 && panel.height() > 2 * reach + 1;
 }
 
@@ -75,7 +81,7 @@ void PanelShadow::prepare(QSize panel, qreal devicePixelRatio)
 {
     if (panel.isEmpty())
         return;
-    const int reach = qCeil(look.cornerRadius) + 2 * look.blurRadius;
+    const int reach = cornerReach(look);
     const QSize blurred = stretches(panel) ? QSize(2 * reach + 1, 2 * reach + 1) : panel;
     if (picture.isNull() || pictureShape != blurred
         || !qFuzzyCompare(picture.devicePixelRatio(), devicePixelRatio)) {

@@ -35,11 +35,10 @@ class HotKeyMonitorTest : public testing::Test
 protected:
     HotKeyMonitorTest() { makeMonitor(); }
 
-    void makeMonitor()
+    // Waits far beyond any real delay: a wait that should never happen shows as a hang (ended by
+    // the fake keyboard's limit) rather than as a slow pass.
+    void makeMonitor(HotKeyEventTapWorker::Waits waits = {10min, 10min, 10min})
     {
-        // Waits far beyond any real delay: a wait that should never happen shows as a hang
-        // (ended by the fake keyboard's limit) rather than as a slow pass.
-        const HotKeyEventTapWorker::Waits waits {10min, 10min, 10min};
         monitor = std::make_unique<HotKeyMonitor>(
             keyboard.tapFactory(), [this] { return allowed.load(); },
             [this] { return checkAuthorization(); }, false, clock, waits);
@@ -157,6 +156,39 @@ TEST_F(HotKeyMonitorTest, RefusesWhenNotAllowedOrNotAuthorizedOrWithoutATap)
     keyboard.setInstallFails(false);
     EXPECT_TRUE(monitor->setEnabled(true));
     EXPECT_TRUE(keyboard.isListening());
+}
+
+TEST_F(HotKeyMonitorTest, WithoutAStartWaitEnablingReturnsWhileTheTapComesUpOnItsThread)
+{
+    monitor.reset();
+    makeMonitor({.start = std::nullopt, .stop = 10min, .shortcutUpdate = 10min});
+    keyboard.holdInstall(true);
+    ASSERT_TRUE(monitor->setEnabled(true));
+    EXPECT_FALSE(keyboard.isListening());
+    // The permission poll keeps the worker that is coming up.
+    const auto worker = monitor->worker();
+    EXPECT_TRUE(monitor->setEnabled(true));
+    EXPECT_EQ(monitor->worker(), worker);
+    EXPECT_EQ(keyboard.tapsMade(), 1);
+
+    keyboard.holdInstall(false);
+    ASSERT_TRUE(processEventsUntil([&] { return keyboard.isListening(); }));
+    EXPECT_EQ(keyboard.send(fnKeyDown), true);
+    EXPECT_EQ(delivered(), QStringList {u"began@1000"_s});
+    EXPECT_TRUE(worker->isRunning());
+
+    // A tap that cannot listen ends its worker; the next enabling builds a new one.
+    EXPECT_FALSE(monitor->setEnabled(false));
+    keyboard.setInstallFails(true);
+    ASSERT_TRUE(monitor->setEnabled(true));
+    const auto failing = monitor->worker();
+    ASSERT_TRUE(processEventsUntil([&] { return !failing->isRunning(); }));
+    EXPECT_FALSE(keyboard.isListening());
+    keyboard.setInstallFails(false);
+    EXPECT_TRUE(monitor->setEnabled(true));
+    EXPECT_NE(monitor->worker(), failing);
+    EXPECT_EQ(keyboard.tapsMade(), 3);
+    ASSERT_TRUE(processEventsUntil([&] { return keyboard.isListening(); }));
 }
 
 TEST_F(HotKeyMonitorTest, DeliversTapsAndHoldsOfFnInOrderWithTheirTimestamps)
