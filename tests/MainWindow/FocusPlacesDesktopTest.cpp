@@ -185,29 +185,14 @@ TEST_F(MainWindowFocusPlacesDesktopTest, ThePagesSheetsKeepANamedFocusThroughADi
 {
     signIn();
     const auto dictation = [this](DictationPhase phase) { setPhase(std::move(phase)); };
-    navigation.setSelection(MainSection::writingStyle);
-    processPendingEvents();
-    ASSERT_TRUE(activateAndWait(*view));
-    auto *add = find<QAbstractButton>(u"writing-style.add"_s);
-    ASSERT_TRUE(add);
-    add->click();
-    processPendingEvents();
-    const QPointer<WritingStyleEditor> editor
-        = find<WritingStyleView>(u"writing-style.page"_s)->editor();
+    const QPointer<WritingStyleEditor> editor = openNewWritingStyleEditor();
     ASSERT_TRUE(editor);
     expectNamedFocusDuringDictations(*editor, *editor, dictation);
     ASSERT_TRUE(editor);
     editor->reject();
     processPendingEvents();
 
-    navigation.setSelection(MainSection::translation);
-    processPendingEvents();
-    ASSERT_TRUE(activateAndWait(*view));
-    auto *page = find<TranslationView>(u"translation.page"_s);
-    ASSERT_TRUE(page);
-    page->openLanguagePicker();
-    processPendingEvents();
-    const QPointer<TranslationLanguagePicker> picker = page->languagePicker();
+    const QPointer<TranslationLanguagePicker> picker = openTranslationLanguagePicker();
     ASSERT_TRUE(picker);
     expectNamedFocusDuringDictations(*picker, picker->searchField(), dictation);
 }
@@ -216,14 +201,7 @@ TEST_F(MainWindowFocusPlacesDesktopTest, ThePagesSheetsKeepANamedFocusThroughADi
 TEST_F(MainWindowFocusPlacesDesktopTest, TheTranslationPickerIsOnTheAccessibilityBus)
 {
     signIn();
-    navigation.setSelection(MainSection::translation);
-    processPendingEvents();
-    ASSERT_TRUE(activateAndWait(*view));
-    auto *page = find<TranslationView>(u"translation.page"_s);
-    ASSERT_TRUE(page);
-    page->openLanguagePicker();
-    processPendingEvents();
-    ASSERT_TRUE(page->languagePicker());
+    ASSERT_TRUE(openTranslationLanguagePicker());
     EXPECT_TRUE(busShows(displayName(TranslationTargetLanguage::german)));
 }
 

@@ -1,11 +1,7 @@
 #include "Fakes/FocusShown.h"
-#include "Fakes/InMemoryPasteboard.h"
-#include "Fakes/InMemoryPreferenceDatabase.h"
 #include "MainWindow/MainWindowFixture.h"
 #include "MainWindow/Navigation/AccountMenuTransition.h"
 #include "Settings/AccountDeletion/AccountDeletionSheetFixture.h"
-#include "Settings/Feedback/FeedbackPresentation.h"
-#include "Settings/Feedback/FeedbackView.h"
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
 #include "TextProcessing/TranslationPage/TranslationView.h"
@@ -44,11 +40,7 @@ TEST_F(MainWindowFocusShownDesktopTest, EveryPageShowsTheFocusOfEveryTabStop)
 TEST_F(MainWindowFocusShownDesktopTest, TheAccountMenuShowsTheFocusOfEveryTabStop)
 {
     signIn();
-    auto *accountRow = find<QAbstractButton>(u"sidebar.account"_s);
-    ASSERT_TRUE(accountRow);
-    accountRow->click();
-    clock.advance(AccountMenuTransition::toggleDuration);
-    processPendingEvents();
+    ASSERT_TRUE(openAccountMenu());
     QWidget *preferences = find(u"sidebar.account.preferences"_s);
     ASSERT_TRUE(preferences && preferences->isVisible());
     expectEveryTabStopShowsFocus(*view, *preferences);
@@ -59,25 +51,13 @@ TEST_F(MainWindowFocusShownDesktopTest, TheAccountMenuShowsTheFocusOfEveryTabSto
 TEST_F(MainWindowFocusShownDesktopTest, ThePagesListsAndSheetsShowTheFocusOfEveryTabStop)
 {
     signIn();
-    navigation.setSelection(MainSection::translation);
-    processPendingEvents();
-    auto *translation = find<TranslationView>(u"translation.page"_s);
-    ASSERT_TRUE(translation && activateAndWait(*view));
-    translation->openLanguagePicker();
-    processPendingEvents();
-    TranslationLanguagePicker *picker = translation->languagePicker();
+    TranslationLanguagePicker *picker = openTranslationLanguagePicker();
     ASSERT_TRUE(picker);
     expectEveryTabStopShowsFocus(*picker, picker->searchField());
     picker->close();
     processPendingEvents();
 
-    navigation.setSelection(MainSection::writingStyle);
-    processPendingEvents();
-    auto *add = find<QAbstractButton>(u"writing-style.add"_s);
-    ASSERT_TRUE(add && activateAndWait(*view));
-    add->click();
-    processPendingEvents();
-    WritingStyleEditor *editor = find<WritingStyleView>(u"writing-style.page"_s)->editor();
+    WritingStyleEditor *editor = openNewWritingStyleEditor();
     ASSERT_TRUE(editor);
     expectEveryTabStopShowsFocus(*editor, *editor);
     editor->reject();
@@ -115,59 +95,25 @@ TEST_F(SettingsFocusShownDesktopTest, TheHelpWindowShowsTheFocusOfEveryTabStop)
 
 TEST_F(SettingsFocusShownDesktopTest, TheFeedbackWindowShowsTheFocusOfEveryTabStop)
 {
-    FeedbackPresentation presentation {std::make_shared<InMemoryPasteboard>(),
-        [](QString, QList<FeedbackUpload>) -> QCoro::Task<FeedbackPresentation::SubmissionResult> {
-            co_return Cancellation {};
-        }};
-    presentation.setAccountEmail(u"grace@example.com"_s);
-    InMemoryPreferenceDatabase windowPreferences;
-    UtilityWindowController window {
-        {
-            .titleKey = u"feedback.title"_s,
-            .initialSize = {600, 560},
-            .minimumSize = {520, 460},
-            .frameName = std::nullopt,
-            .makeContent = [&presentation] { return new FeedbackView(presentation); },
-        },
-        windowPreferences};
-    window.showWindow();
-    processPendingEvents();
-    expectEveryTabStopShowsFocus(*window.window(), *window.window());
-    window.close();
-    processPendingEvents();
+    makeFeedbackForm(Cancellation {});
+    QWidget &window = showFeedbackWindow();
+    expectEveryTabStopShowsFocus(window, window);
 }
 
 // A failed submission shows what went wrong in a text of its own, a Tab stop that shows its focus
 // like the controls around it.
 TEST_F(SettingsFocusShownDesktopTest, TheFeedbackWindowsFailureShowsItsFocus)
 {
-    FeedbackPresentation presentation {std::make_shared<InMemoryPasteboard>(),
-        [](QString, QList<FeedbackUpload>) -> QCoro::Task<FeedbackPresentation::SubmissionResult> {
-            co_return FeedbackSubmissionError::network;
-        }};
-    presentation.setAccountEmail(u"grace@example.com"_s);
-    presentation.setText(u"The shortcut stops working."_s);
-    InMemoryPreferenceDatabase windowPreferences;
-    UtilityWindowController window {
-        {
-            .titleKey = u"feedback.title"_s,
-            .initialSize = {600, 560},
-            .minimumSize = {520, 460},
-            .frameName = std::nullopt,
-            .makeContent = [&presentation] { return new FeedbackView(presentation); },
-        },
-        windowPreferences};
-    window.showWindow();
-    processPendingEvents();
-    auto *submit = window.window()->findChild<QAbstractButton *>(u"feedback.submit"_s);
+    FeedbackPresentation &form = makeFeedbackForm(FeedbackSubmissionError::network);
+    form.setText(u"The shortcut stops working."_s);
+    QWidget &window = showFeedbackWindow();
+    auto *submit = window.findChild<QAbstractButton *>(u"feedback.submit"_s);
     ASSERT_TRUE(submit);
     submit->click();
-    QWidget *status = window.window()->findChild<QWidget *>(u"feedback.status"_s);
+    QWidget *status = window.findChild<QWidget *>(u"feedback.status"_s);
     ASSERT_TRUE(processEventsUntil(
-        [&] { return !presentation.isSubmitting() && status && status->isVisible(); }));
-    expectEveryTabStopShowsFocus(*window.window(), *status);
-    window.close();
-    processPendingEvents();
+        [&] { return !form.isSubmitting() && status && status->isVisible(); }));
+    expectEveryTabStopShowsFocus(window, *status);
 }
 
 class AccountDeletionFocusShownDesktopTest : public AccountDeletionSheetFixture

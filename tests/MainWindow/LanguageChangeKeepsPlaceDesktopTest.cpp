@@ -131,11 +131,7 @@ TEST_F(LanguageChangeKeepsPlaceDesktopTest, EveryPageKeepsEveryPlace)
 TEST_F(LanguageChangeKeepsPlaceDesktopTest, TheOpenAccountMenuKeepsEveryPlace)
 {
     signIn();
-    auto *accountRow = find<QAbstractButton>(u"sidebar.account"_s);
-    ASSERT_TRUE(accountRow);
-    accountRow->click();
-    clock.advance(AccountMenuTransition::toggleDuration);
-    processPendingEvents();
+    ASSERT_TRUE(openAccountMenu());
     QWidget *preferences = find(u"sidebar.account.preferences"_s);
     ASSERT_TRUE(preferences && preferences->isVisible());
     expectEveryStopKeptThroughLanguageChanges(*preferences);
@@ -147,15 +143,7 @@ TEST_F(LanguageChangeKeepsPlaceDesktopTest, TheOpenAccountMenuKeepsEveryPlace)
 TEST_F(LanguageChangeKeepsPlaceDesktopTest, OpenSheetsKeepWhatWasTypedAndTheFocus)
 {
     signIn();
-    navigation.setSelection(MainSection::writingStyle);
-    processPendingEvents();
-    ASSERT_TRUE(activateAndWait(*view));
-    auto *add = find<QAbstractButton>(u"writing-style.add"_s);
-    ASSERT_TRUE(add);
-    add->click();
-    processPendingEvents();
-    const QPointer<WritingStyleEditor> editor
-        = find<WritingStyleView>(u"writing-style.page"_s)->editor();
+    const QPointer<WritingStyleEditor> editor = openNewWritingStyleEditor();
     ASSERT_TRUE(editor && activateAndWait(*editor));
     const QList<QPointer<QWidget>> fields = tabStopsOf(*editor, *editor);
     ASSERT_FALSE(fields.isEmpty());
@@ -186,14 +174,7 @@ TEST_F(LanguageChangeKeepsPlaceDesktopTest, OpenSheetsKeepWhatWasTypedAndTheFocu
     editor->reject();
     processPendingEvents();
 
-    navigation.setSelection(MainSection::translation);
-    processPendingEvents();
-    ASSERT_TRUE(activateAndWait(*view));
-    auto *page = find<TranslationView>(u"translation.page"_s);
-    ASSERT_TRUE(page);
-    page->openLanguagePicker();
-    processPendingEvents();
-    const QPointer<TranslationLanguagePicker> picker = page->languagePicker();
+    const QPointer<TranslationLanguagePicker> picker = openTranslationLanguagePicker();
     ASSERT_TRUE(picker);
     QLineEdit &search = picker->searchField();
     search.setFocus(Qt::TabFocusReason);

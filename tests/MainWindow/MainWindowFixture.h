@@ -4,12 +4,21 @@
 #include "Fakes/FakeContacts.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/FakeVocabularyClient.h"
+#include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
 #include "MainWindow/MainView.h"
+#include "MainWindow/Navigation/AccountMenuTransition.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
+#include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
+#include "TextProcessing/TranslationPage/TranslationView.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -70,6 +79,49 @@ protected:
     T *find(const QString &name) const
     {
         return view->findChild<T *>(name);
+    }
+
+    // Opens the account menu by a click on its row, which it returns (null when missing).
+    QAbstractButton *openAccountMenu()
+    {
+        auto *accountRow = find<QAbstractButton>(QStringLiteral("sidebar.account"));
+        EXPECT_TRUE(accountRow);
+        if (!accountRow)
+            return nullptr;
+        accountRow->click();
+        clock.advance(AccountMenuTransition::toggleDuration);
+        processPendingEvents();
+        return accountRow;
+    }
+
+    // Shows the writing-style page in the active window and opens the editor of a new style.
+    WritingStyleEditor *openNewWritingStyleEditor()
+    {
+        navigation.setSelection(MainSection::writingStyle);
+        processPendingEvents();
+        EXPECT_TRUE(activateAndWait(*view));
+        auto *add = find<QAbstractButton>(QStringLiteral("writing-style.add"));
+        EXPECT_TRUE(add);
+        if (!add)
+            return nullptr;
+        add->click();
+        processPendingEvents();
+        return find<WritingStyleView>(QStringLiteral("writing-style.page"))->editor();
+    }
+
+    // Shows the translation page in the active window and opens its list of languages.
+    TranslationLanguagePicker *openTranslationLanguagePicker()
+    {
+        navigation.setSelection(MainSection::translation);
+        processPendingEvents();
+        EXPECT_TRUE(activateAndWait(*view));
+        auto *page = find<TranslationView>(QStringLiteral("translation.page"));
+        EXPECT_TRUE(page);
+        if (!page)
+            return nullptr;
+        page->openLanguagePicker();
+        processPendingEvents();
+        return page->languagePicker();
     }
 
     MainNavigationModel navigation;

@@ -1,11 +1,7 @@
 #include "Fakes/FocusShown.h"
-#include "Fakes/InMemoryPasteboard.h"
-#include "Fakes/InMemoryPreferenceDatabase.h"
 #include "MainWindow/MainWindowFixture.h"
 #include "MainWindow/Navigation/AccountMenuTransition.h"
 #include "Settings/AccountDeletion/AccountDeletionSheetFixture.h"
-#include "Settings/Feedback/FeedbackPresentation.h"
-#include "Settings/Feedback/FeedbackView.h"
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
 #include "TextProcessing/TranslationPage/TranslationView.h"
@@ -77,34 +73,20 @@ TEST_F(SettingsTabOrderDesktopTest, EveryPaneIsTabbedThroughInReadingOrder)
 TEST_F(MainWindowTabOrderDesktopTest, TheAccountMenuAndThePagesSheetsAreTabbedThroughInReadingOrder)
 {
     signIn();
-    auto *accountRow = find<QAbstractButton>(u"sidebar.account"_s);
+    QAbstractButton *accountRow = openAccountMenu();
     ASSERT_TRUE(accountRow);
-    accountRow->click();
-    clock.advance(AccountMenuTransition::toggleDuration);
-    processPendingEvents();
     expectReadingOrder(*find(u"sidebar.account.menu"_s), *accountRow);
     accountRow->click();
     clock.advance(AccountMenuTransition::toggleDuration);
     processPendingEvents();
 
-    navigation.setSelection(MainSection::writingStyle);
-    processPendingEvents();
-    ASSERT_TRUE(activateAndWait(*view));
-    find<QAbstractButton>(u"writing-style.add"_s)->click();
-    processPendingEvents();
-    WritingStyleEditor *editor = find<WritingStyleView>(u"writing-style.page"_s)->editor();
+    WritingStyleEditor *editor = openNewWritingStyleEditor();
     ASSERT_TRUE(editor);
     expectReadingOrder(*editor, *editor);
     editor->reject();
     processPendingEvents();
 
-    navigation.setSelection(MainSection::translation);
-    processPendingEvents();
-    ASSERT_TRUE(activateAndWait(*view));
-    auto *translation = find<TranslationView>(u"translation.page"_s);
-    translation->openLanguagePicker();
-    processPendingEvents();
-    TranslationLanguagePicker *picker = translation->languagePicker();
+    TranslationLanguagePicker *picker = openTranslationLanguagePicker();
     ASSERT_TRUE(picker);
     expectReadingOrder(*picker, picker->searchField());
 }
@@ -122,29 +104,12 @@ TEST_F(SettingsTabOrderDesktopTest, TheHelpAndFeedbackWindowsAreTabbedThroughInR
     processPendingEvents();
     expectReadingOrder(help, help);
 
-    FeedbackPresentation presentation {std::make_shared<InMemoryPasteboard>(),
-        [](QString, QList<FeedbackUpload>) -> QCoro::Task<FeedbackPresentation::SubmissionResult> {
-            co_return FeedbackSubmissionError::network;
-        }};
-    presentation.setAccountEmail(u"grace@example.com"_s);
-    presentation.setText(u"The shortcut stops working."_s);
-    InMemoryPreferenceDatabase windowPreferences;
-    UtilityWindowController window {
-        {
-            .titleKey = u"feedback.title"_s,
-            .initialSize = {600, 560},
-            .minimumSize = {520, 460},
-            .frameName = std::nullopt,
-            .makeContent = [&presentation] { return new FeedbackView(presentation); },
-        },
-        windowPreferences};
-    window.showWindow();
-    processPendingEvents();
-    window.window()->findChild<QAbstractButton *>(u"feedback.submit"_s)->click();
-    ASSERT_TRUE(processEventsUntil([&] { return !presentation.isSubmitting(); }));
-    expectReadingOrder(*window.window(), *window.window());
-    window.close();
-    processPendingEvents();
+    FeedbackPresentation &form = makeFeedbackForm(FeedbackSubmissionError::network);
+    form.setText(u"The shortcut stops working."_s);
+    QWidget &feedback = showFeedbackWindow();
+    feedback.findChild<QAbstractButton *>(u"feedback.submit"_s)->click();
+    ASSERT_TRUE(processEventsUntil([&] { return !form.isSubmitting(); }));
+    expectReadingOrder(feedback, feedback);
 }
 
 TEST_F(SettingsTabOrderDesktopTest, TheInterfaceLanguagePickerIsTabbedThroughInReadingOrder)

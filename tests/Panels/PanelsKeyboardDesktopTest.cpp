@@ -1,12 +1,8 @@
-#include "Fakes/FakePanelDesktop.h"
 #include "Fakes/FocusShown.h"
-#include "Fakes/LocalizationFixture.h"
-#include "Fakes/ManualClock.h"
 #include "Fakes/OwnAccessibilityTree.h"
 #include "Localization/L10n.h"
 #include "Panels/AboutPanel.h"
-#include "Panels/FloatingPanel.h"
-#include "Panels/TranscriptResultWindowController.h"
+#include "Panels/CopyPanelFixture.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -43,30 +39,14 @@ QStringList namesOnTheBus()
     return names;
 }
 
-class PanelsKeyboardDesktopTest : public LocalizationFixture
-{
-protected:
-    void SetUp() override
-    {
-        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-            GTEST_SKIP() << "needs the headless desktop";
-    }
-
-    FakePanelDesktop desktop;
-    ManualClock clock;
-};
+class PanelsKeyboardDesktopTest : public CopyPanelFixture
+{ };
 
 // The copy panel's Tab stops are named by their labels, and Tab goes round them in the order they
 // stand.
 TEST_F(PanelsKeyboardDesktopTest, TheCopyPanelsTabStopsAreNamedInTheirOrder)
 {
-    TranscriptResultWindowController controller(
-        desktop, clock, [](const QString &) { return true; });
-    TranscriptResultPresentation shown {{u"Meet me at noon."_s, {}, {}}, HistorySaveResult::failed,
-        u"The field did not take the text."_s, {}};
-    controller.showResultPanel(shown);
-    processPendingEvents();
-    FloatingPanel &panel = controller.panel();
+    FloatingPanel &panel = showCopyPanel();
     ASSERT_TRUE(activateAndWait(panel));
     const QList<QPointer<QWidget>> stops = tabStopsOf(panel, panel);
     ASSERT_EQ(stops.size(), 3);

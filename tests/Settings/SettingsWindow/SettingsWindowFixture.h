@@ -4,7 +4,11 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeFeedbackDraft.h"
 #include "Fakes/FakeKeyEventTranslator.h"
+#include "Fakes/InMemoryPasteboard.h"
+#include "Fakes/InMemoryPreferenceDatabase.h"
 #include "History/HistoryStore.h"
+#include "Settings/Feedback/FeedbackPresentation.h"
+#include "Settings/Feedback/FeedbackView.h"
 #include "Settings/SettingsCategory.h"
 #include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
 #include "Settings/SettingsWindow/InterfaceLanguageRow.h"
@@ -40,6 +44,12 @@ protected:
     }
     void TearDown() override
     {
+        if (feedbackWindow) {
+            feedbackWindow->close();
+            processPendingEvents();
+        }
+        feedbackWindow.reset();
+        feedbackForm.reset();
         coordinator.reset();
         model.reset();
         history.reset();
@@ -112,11 +122,50 @@ protected:
         return picker;
     }
 
+    // A feedback form from Grace whose submissions end with `answer`; showFeedbackWindow() shows
+    // it.
+    FeedbackPresentation &makeFeedbackForm(FeedbackPresentation::SubmissionResult answer)
+    {
+        feedbackForm = std::make_unique<FeedbackPresentation>(
+            std::make_shared<InMemoryPasteboard>(),
+            [answer](QString, QList<FeedbackUpload>) { return answered(answer); });
+        feedbackForm->setAccountEmail(QStringLiteral("grace@example.com"));
+        return *feedbackForm;
+    }
+
+    // The feedback window, configured as the coordinator configures its own, shown over the form
+    // of makeFeedbackForm(); closed when the test ends.
+    QWidget &showFeedbackWindow()
+    {
+        feedbackWindow = std::make_unique<UtilityWindowController>(
+            UtilityWindowController::Configuration {
+                .titleKey = QStringLiteral("feedback.title"),
+                .initialSize = {600, 560},
+                .minimumSize = {520, 460},
+                .frameName = std::nullopt,
+                .makeContent = [this] { return new FeedbackView(*feedbackForm); },
+            },
+            feedbackWindowPreferences);
+        feedbackWindow->showWindow();
+        processPendingEvents();
+        return *feedbackWindow->window();
+    }
+
     FakeFeedbackDraft draft;
     FakeKeyEventTranslator keys;
     std::unique_ptr<HistoryStore> history;
     std::unique_ptr<AppModel> model;
     std::unique_ptr<SettingsSupportCoordinator> coordinator;
+    std::unique_ptr<FeedbackPresentation> feedbackForm;
+    InMemoryPreferenceDatabase feedbackWindowPreferences;
+    std::unique_ptr<UtilityWindowController> feedbackWindow;
+
+private:
+    static QCoro::Task<FeedbackPresentation::SubmissionResult> answered(
+        FeedbackPresentation::SubmissionResult answer)
+    {
+        co_return answer;
+    }
 };
 
 } // namespace Quillo

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Fakes/EventLoop.h"
+#include "Fakes/FakePanelDesktop.h"
+#include "Fakes/LocalizationFixture.h"
+#include "Fakes/ManualClock.h"
+#include "Panels/FloatingPanel.h"
+#include "Panels/TranscriptResultWindowController.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace Quillo {
+
+// The copy panel on the headless desktop, as a dictation whose text the field did not take
+// shows it.
+class CopyPanelFixture : public LocalizationFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+            GTEST_SKIP() << "needs the headless desktop";
+    }
+
+    FloatingPanel &showCopyPanel()
+    {
+        controller = std::make_unique<TranscriptResultWindowController>(
+            desktop, clock, [](const QString &) { return true; });
+        controller->showResultPanel({{QStringLiteral("Meet me at noon."), {}, {}},
+            HistorySaveResult::failed, QStringLiteral("The field did not take the text."), {}});
+        processPendingEvents();
+        return controller->panel();
+    }
+
+    FakePanelDesktop desktop;
+    ManualClock clock;
+    std::unique_ptr<TranscriptResultWindowController> controller;
+};
+
+} // namespace Quillo
