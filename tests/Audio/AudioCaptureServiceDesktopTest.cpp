@@ -3,10 +3,10 @@
 #include "Platform/Linux/PulseAudioSourceDirectory.h"
 
 #include "Fakes/EventLoop.h"
+#include "Fakes/PrivateSoundServer.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RealTimeFeeder.h"
 #include "Fakes/RunTask.h"
-#include "Fakes/SoundServerPause.h"
 
 #include <QTemporaryDir>
 
@@ -145,11 +145,13 @@ TEST_F(
 // must not be left recording the microphone for as long as the program runs.
 TEST_F(AudioCaptureServiceDesktopTest, AStreamMadeAfterItsOpeningGaveUpStopsRecording)
 {
-    const auto connection = std::make_shared<PulseAudioConnection>();
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.start());
+    const auto connection = std::make_shared<PulseAudioConnection>(server.address());
     ASSERT_TRUE(connection->waitUntilReady(hangLimit));
     PulseAudioMicrophoneStream stream(connection);
     {
-        const SoundServerPause pause;
+        const PrivateSoundServer::Pause pause(server);
         ASSERT_TRUE(pause.isPaused());
         const auto failure = stream.start([](const qint16 *, qsizetype) {}, 64ms);
         ASSERT_TRUE(failure);
@@ -162,8 +164,7 @@ TEST_F(AudioCaptureServiceDesktopTest, AStreamMadeAfterItsOpeningGaveUpStopsReco
                 context, [](pa_context *, const pa_server_info *, void *) {}, nullptr);
         },
         hangLimit)));
-    EXPECT_TRUE(
-        processEventsUntil([] { return PulseAudioTestModule::recordingStreamCount() == 0; }))
+    EXPECT_TRUE(processEventsUntil([&] { return server.streamCount(u"source-outputs"_s) == 0; }))
         << "the stream is disconnected once made";
 }
 

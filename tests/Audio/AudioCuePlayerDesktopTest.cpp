@@ -4,9 +4,9 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/PlaybackStreamWatch.h"
+#include "Fakes/PrivateSoundServer.h"
 #include "Fakes/PulseAudioTestModule.h"
 #include "Fakes/RunTask.h"
-#include "Fakes/SoundServerPause.h"
 #include "Localization/ResourceBundle.h"
 
 #include <QDeadlineTimer>
@@ -103,14 +103,16 @@ TEST(AudioCuePlayerDesktopTest, AClipGoneWhileItsChimeDrainsHearsNothingMore)
 // stream still being made; the server must not keep it playing for as long as the program runs.
 TEST(AudioCuePlayerDesktopTest, AClipStoppedWhileItsStreamIsMadeLeavesNoStreamBehind)
 {
-    const auto connection = std::make_shared<PulseAudioConnection>();
+    PrivateSoundServer server;
+    ASSERT_TRUE(server.start());
+    const auto connection = std::make_shared<PulseAudioConnection>(server.address());
     ASSERT_TRUE(connection->waitUntilReady(hangLimit));
     PulseAudioSoundClipLoader loader(connection);
     std::unique_ptr<SoundClip> clip
         = loader.loadSoundClip(ResourceBundle::directory() + u"/begin_record.wav"_s);
     ASSERT_TRUE(clip);
     {
-        const SoundServerPause pause;
+        const PrivateSoundServer::Pause pause(server);
         ASSERT_TRUE(pause.isPaused());
         ASSERT_TRUE(clip->start());
         clip.reset();
@@ -122,7 +124,7 @@ TEST(AudioCuePlayerDesktopTest, AClipStoppedWhileItsStreamIsMadeLeavesNoStreamBe
                 context, [](pa_context *, const pa_server_info *, void *) {}, nullptr);
         },
         hangLimit)));
-    EXPECT_TRUE(processEventsUntil([] { return PulseAudioTestModule::playingStreamCount() == 0; }))
+    EXPECT_TRUE(processEventsUntil([&] { return server.streamCount(u"sink-inputs"_s) == 0; }))
         << "the stream is disconnected once made";
 }
 

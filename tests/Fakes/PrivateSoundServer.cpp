@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -55,6 +57,24 @@ void PrivateSoundServer::stop()
 QString PrivateSoundServer::pactl(const QStringList &arguments) const
 {
     return PulseAudioTestModule::pactl(QStringList {u"--server="_s + socketPath()} + arguments);
+}
+
+int PrivateSoundServer::streamCount(const QString &kind) const
+{
+    return int(pactl({u"list"_s, u"short"_s, kind}).split(u'\n', Qt::SkipEmptyParts).size());
+}
+
+PrivateSoundServer::Pause::Pause(PrivateSoundServer &server)
+{
+    const qint64 pid = server.process.processId();
+    if (pid > 0 && ::kill(pid_t(pid), SIGSTOP) == 0)
+        paused = pid;
+}
+
+PrivateSoundServer::Pause::~Pause()
+{
+    if (paused != 0)
+        ::kill(pid_t(paused), SIGCONT);
 }
 
 } // namespace Quillo

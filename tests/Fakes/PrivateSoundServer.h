@@ -26,6 +26,25 @@ public:
     QByteArray address() const { return "unix:" + socketPath().toUtf8(); }
     // Runs `pactl` against this server with `arguments`; its standard output, empty on failure.
     QString pactl(const QStringList &arguments) const;
+    // How many streams of `kind` ("sink-inputs", "source-outputs") the server has now.
+    int streamCount(const QString &kind) const;
+
+    // Holds the running server still (SIGSTOP) while it lives: what clients send meanwhile waits
+    // in their sockets and is answered once it goes. Nothing may wait for the server meanwhile,
+    // `pactl` included.
+    class Pause final
+    {
+    public:
+        explicit Pause(PrivateSoundServer &server);
+        ~Pause();
+        Pause(const Pause &) = delete;
+        Pause &operator=(const Pause &) = delete;
+
+        bool isPaused() const { return paused != 0; }
+
+    private:
+        qint64 paused = 0;
+    };
 
 private:
     QString socketPath() const { return folder.filePath(QStringLiteral("native")); }

@@ -50,25 +50,10 @@ qsizetype PulseAudioTestModule::clientsOfProcess(qint64 pid)
     return pactl({u"list"_s, u"clients"_s}).count(u"application.process.id = \"%1\""_s.arg(pid));
 }
 
-namespace {
-
-int streamCount(const QString &kind)
-{
-    return int(PulseAudioTestModule::pactl({u"list"_s, u"short"_s, kind})
-            .split(u'\n', Qt::SkipEmptyParts)
-            .size());
-}
-
-} // namespace
-
 int PulseAudioTestModule::playingStreamCount()
 {
-    return streamCount(u"sink-inputs"_s);
-}
-
-int PulseAudioTestModule::recordingStreamCount()
-{
-    return streamCount(u"source-outputs"_s);
+    return int(
+        pactl({u"list"_s, u"short"_s, u"sink-inputs"_s}).split(u'\n', Qt::SkipEmptyParts).size());
 }
 
 } // namespace Quillo

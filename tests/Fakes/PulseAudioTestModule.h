@@ -29,8 +29,6 @@ public:
     static qsizetype clientsOfProcess(qint64 pid);
     // How many streams play to the server's sinks now.
     static int playingStreamCount();
-    // How many streams record from the server's sources now.
-    static int recordingStreamCount();
 
 private:
     const QString name;
