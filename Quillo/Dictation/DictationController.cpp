@@ -26,6 +26,9 @@ DictationController::DictationController(
     : QObject(parent)
     , services(std::move(services))
     , historyRecorder(this->services.history)
+    , endedRecordings([this](const RecordingArchiveResult &recording) {
+        historyRecorder.discard(recording);
+    })
     , textPipeline(this->services.textProcessing)
     , clock(*this->services.recording.clock)
     , idleReset(clock)

@@ -1,17 +1,19 @@
 #include "Dictation/EndedRecordings.h"
 
-#include <QFile>
-
 #include <utility>
 
 namespace Quillo {
+
+EndedRecordings::EndedRecordings(Discard discard)
+    : discard(std::move(discard))
+{ }
 
 EndedRecordings::~EndedRecordings()
 {
     // A completed file nobody took is this object's to delete; the archives drop the others.
     for (const auto &[sessionID, recording] : ended) {
         if (recording.recording && *recording.recording)
-            QFile::remove((*recording.recording)->url.toLocalFile());
+            discard(**recording.recording);
     }
 }
 

@@ -16,13 +16,16 @@ namespace Quillo {
 // The archives of the sessions whose recording has ended, kept while each completes its file in
 // the background, and what waits for each file. The history entry of a session takes its
 // recording from here; nothing else waits for it. Dropping this drops the recordings not yet
-// taken: the archives end their encoders and delete their files. Main thread only.
+// taken: the archives end their encoders and delete their files, and a completed file is handed
+// to `discard`. Main thread only.
 class EndedRecordings final
 {
 public:
     using Use = std::function<void(const std::optional<RecordingArchiveResult> &recording)>;
+    // Deletes a completed recording that nothing took.
+    using Discard = std::function<void(const RecordingArchiveResult &recording)>;
 
-    EndedRecordings() = default;
+    explicit EndedRecordings(Discard discard);
     EndedRecordings(const EndedRecordings &) = delete;
     EndedRecordings &operator=(const EndedRecordings &) = delete;
     ~EndedRecordings();
@@ -51,6 +54,7 @@ private:
 
     void complete(const QUuid &sessionID, std::optional<RecordingArchiveResult> recording);
 
+    Discard discard;
     std::map<QUuid, Ended> ended;
 };
 

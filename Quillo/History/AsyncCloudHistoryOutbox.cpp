@@ -2,6 +2,8 @@
 
 #include "Support/WorkerTask.h"
 
+#include <QFile>
+
 #include <utility>
 
 namespace Quillo {
@@ -82,6 +84,11 @@ void AsyncCloudHistoryOutbox::removeAll(QString environment, QString userID)
         [outbox = outbox, environment = std::move(environment), userID = std::move(userID)] {
             outbox->removeAll(environment, userID);
         });
+}
+
+void AsyncCloudHistoryOutbox::removeRecording(QString path)
+{
+    worker->start([path = std::move(path)] { QFile::remove(path); });
 }
 
 bool AsyncCloudHistoryOutbox::waitForDone(std::chrono::milliseconds limit)

@@ -51,6 +51,9 @@ public:
     // Queued; nothing waits for them.
     void removeUploadForRecord(QUuid recordID, QString environment, QString userID);
     void removeAll(QString environment, QString userID);
+    // Deletes a recording the history does not keep, after every call queued before: a write
+    // that moves or copies the same file ends first. A failure is ignored.
+    void removeRecording(QString path);
 
     // Waits on this thread, `limit` at most, for every call queued to end; false when some are
     // left.

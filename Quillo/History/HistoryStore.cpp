@@ -12,7 +12,6 @@
 #include "Support/TestHost.h"
 #include "Support/Unicode.h"
 
-#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <QStandardPaths>
@@ -288,8 +287,9 @@ void HistoryStore::stopLoadingPlayback()
 
 void HistoryStore::discardRecording(const QUrl &file)
 {
+    // On the outbox's worker, behind a save of the same file still queued.
     if (file.isLocalFile())
-        QFile::remove(file.toLocalFile());
+        collaborators.outbox->removeRecording(file.toLocalFile());
 }
 
 bool HistoryStore::markSessionAttempted(const QUuid &sessionID)

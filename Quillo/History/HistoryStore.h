@@ -115,8 +115,8 @@ public:
     void stopPlayback();
     // Ends a recording's download, which then never plays; a recording that plays goes on.
     void stopLoadingPlayback();
-    // Deletes a recording the history does not keep; a failure is ignored.
-    static void discardRecording(const QUrl &file);
+    // Deletes a recording the history does not keep, on the outbox's worker; a failure is ignored.
+    void discardRecording(const QUrl &file);
 
     // Saving, deleting and clearing.
     void deleteRecord(const TranscriptionRecord &record);

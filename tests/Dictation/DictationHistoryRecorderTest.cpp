@@ -1,6 +1,9 @@
 #include "Dictation/DictationHistoryRecorder.h"
 
+#include "Dictation/EndedRecordings.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakeHistoryStore.h"
+#include "Fakes/FakeRecordingArchive.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Localization/L10n.h"
 
@@ -142,6 +145,37 @@ TEST_F(DictationHistoryRecorderTest, AFailedEntryGoesOnlyToACloudHistoryThatKeep
     recorder.saveFailed(session(), {}, {}, HistorySafeError::noSpeech);
     EXPECT_EQ(history->cloudRecords.size(), 2u);
     EXPECT_EQ(history->discardedFiles, std::vector {recording});
+}
+
+// Dropping the ended recordings hands the completed file nobody took to the history, which
+// deletes it off this thread; a taken file and one still being completed are not its.
+TEST_F(DictationHistoryRecorderTest, AnEndedRecordingNobodyTookIsDiscardedThroughTheHistory)
+{
+    std::vector<std::shared_ptr<FakeRecordingArchive>> archives;
+    for (int made = 0; made < 3; ++made) {
+        auto archive = std::make_shared<FakeRecordingArchive>();
+        archive->append(QByteArray(640, 'a'));
+        archive->setEnabled(true);
+        archives.push_back(std::move(archive));
+    }
+    archives[2]->holdsFinish = true;
+    const QUuid left = QUuid::createUuid();
+    const QUuid taken = QUuid::createUuid();
+    {
+        EndedRecordings ended([this](const RecordingArchiveResult &recording) {
+            recorder.discard(recording);
+        });
+        ended.finish(left, archives[0], 1000);
+        ended.finish(taken, archives[1], 1000);
+        ended.finish(QUuid::createUuid(), archives[2], 1000);
+        std::optional<std::optional<RecordingArchiveResult>> took;
+        // The archives hand out their files in the order they were finished.
+        ASSERT_TRUE(processEventsUntil([&] { return (took = ended.take(taken)).has_value(); }));
+        ASSERT_TRUE(*took);
+        EXPECT_TRUE(history->discardedFiles.empty());
+    }
+    EXPECT_EQ(history->discardedFiles,
+        std::vector {QUrl(u"file:///tmp/Quillo-RecordingArchive/fake.m4a"_s)});
 }
 
 TEST(DictationHistoryRecorderMetadataTest, AFailedEntryNamesWhatWasAskedOfTheText)

@@ -322,6 +322,9 @@ TEST_F(HistoryStoreTest, AFailedWriteIsToldAndLeavesNothing)
     EXPECT_EQ(store->errorMessage(), L10n::format(u"error.history.save", {qt_error_string(EFBIG)}));
     EXPECT_TRUE(store->records().isEmpty());
     EXPECT_TRUE(queued().isEmpty());
+    // The recording the entry would have kept goes too.
+    settle();
+    EXPECT_FALSE(QFile::exists(record.archive->url.toLocalFile()));
     EXPECT_TRUE(QDir(outbox->directoryPath(u"production"_s, u"alice"_s).value())
             .entryList(QDir::Files | QDir::Hidden)
             .isEmpty());
@@ -341,6 +344,33 @@ TEST_F(HistoryStoreTest, AWriteQueuedWhenTheStoreGoesIsKept)
     const QList<PendingHistoryUpload> uploads = queued();
     ASSERT_EQ(uploads.size(), 1);
     EXPECT_EQ(uploads[0].payload.clientRecordID, record.sessionID);
+    const QString folder = outbox->directoryPath(u"production"_s, u"alice"_s).value();
+    QFile recording(folder + u'/' + uploads[0].audioFilename.value());
+    ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
+    EXPECT_EQ(recording.readAll(), QByteArray("audio"));
+}
+
+// A recording the history does not keep is deleted on the outbox's worker, after the writes
+// queued before it: a save that moves the same file ends with its audio, and a deletion queued
+// when the store goes still happens.
+TEST_F(HistoryStoreTest, ADiscardedRecordingGoesAfterTheWritesQueuedBeforeIt)
+{
+    const CloudHistoryRecordDraft saved = draft();
+    const CloudHistoryRecordDraft dropped = draft();
+    {
+        const auto store = signedInStore();
+        client->holding = true;
+        store->saveCloudRecord(saved, {});
+        store->discardFile(saved.archive->url);
+        store->discardFile(dropped.archive->url);
+        // The store holds the outbox's last reference.
+        queue.reset();
+    }
+    EXPECT_FALSE(QFile::exists(saved.archive->url.toLocalFile()));
+    EXPECT_FALSE(QFile::exists(dropped.archive->url.toLocalFile()));
+    const QList<PendingHistoryUpload> uploads = queued();
+    ASSERT_EQ(uploads.size(), 1);
+    EXPECT_EQ(uploads[0].payload.clientRecordID, saved.sessionID);
     const QString folder = outbox->directoryPath(u"production"_s, u"alice"_s).value();
     QFile recording(folder + u'/' + uploads[0].audioFilename.value());
     ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
@@ -445,6 +475,8 @@ TEST_F(HistoryStoreTest, SavingWithoutAnAccountOrIdentityFails)
     const auto store = makeCloudStore();
     const CloudHistoryRecordDraft signedOut = draft();
     EXPECT_EQ(saveCloudRecord(*store, signedOut), HistorySaveResult::failed);
+    // The recording is deleted on the outbox's worker.
+    settle();
     EXPECT_FALSE(QFile::exists(signedOut.archive->url.toLocalFile()));
     EXPECT_EQ(store->errorMessage(), L10n::string(u"history.cloud.requires_account"));
 
@@ -456,6 +488,7 @@ TEST_F(HistoryStoreTest, SavingWithoutAnAccountOrIdentityFails)
     EXPECT_EQ(store->errorMessage(),
         L10n::format(u"error.history.save",
             {localizedDescription(identity->installationID(u"alice"_s).error())}));
+    settle();
     EXPECT_FALSE(QFile::exists(locked.archive->url.toLocalFile()));
     EXPECT_TRUE(store->records().isEmpty());
     EXPECT_TRUE(queued().isEmpty());
