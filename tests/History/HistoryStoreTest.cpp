@@ -561,6 +561,7 @@ TEST_F(HistoryStoreTest, ARetentionOfZeroTurnsTheHistoryOff)
     const auto store = signedInStore();
     client->holding = true;
     ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
+    settle();
     client->release();
     client->retentionDays = 0;
     client->calls.clear();
@@ -702,6 +703,8 @@ TEST_F(HistoryStoreTest, DeletingAndClearing)
     const auto store = signedInStore();
     client->holding = true;
     ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
+    // The sync the save starts asks the server and waits there.
+    settle();
     client->calls.clear();
     store->deleteRecord(*store->records()[0]);
     EXPECT_TRUE(store->records().isEmpty());
@@ -734,6 +737,7 @@ TEST_F(HistoryStoreTest, DeletingAndClearing)
     settle();
     const CloudHistoryRecordDraft during = draft();
     ASSERT_EQ(saveCloudRecord(*store, during), HistorySaveResult::persisted);
+    settle();
     client->release();
     settle();
     ASSERT_EQ(store->records().size(), 1);
