@@ -89,7 +89,7 @@ public:
     bool deletesHang = false;
     int reads = 0;
     std::atomic<int> deletes = 0;
-    // A deletion is waiting, as it does only while `deletesHang`.
+    // A deletion waits while `deletesHang`.
     std::atomic<bool> deleteWaiting = false;
 
 private:
