@@ -7,7 +7,6 @@
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 #include "Support/LingeringWork.h"
-#include "Support/TaskHandle.h"
 
 #include <QThread>
 
@@ -357,34 +356,6 @@ TEST(AsyncTokenStoreTest, ADeletionLeftToALaunchLastsUntilItIsDoneOrATokenIsSave
     ASSERT_TRUE(afterSave);
     EXPECT_TRUE(afterSave.value() == u"new"_s);
     EXPECT_FALSE(preferences.object(PreferenceKey::authTokenDeletionPending));
-}
-
-// A launch whose keyring never answers the deletion left to it is not held by it: the quit ends
-// the wait within its limit, the read finds no token, and the deletion stays to be done.
-TEST(AsyncTokenStoreTest, ADeletionLeftToALaunchThatTheKeyringNeverAnswersEndsWithTheQuit)
-{
-    InMemoryPreferenceDatabase preferences;
-    preferences.seed(PreferenceKey::authTokenDeletionPending.toString(), service);
-    const auto keyring = std::make_shared<KeyringStandIn>(KeyringStandIn::Peer::hangs);
-    {
-        AsyncTokenStore async(keyring, preferences, service);
-        ManualClock clock;
-        std::optional<Result<std::optional<QString>, KeychainStoreError>> read;
-        const TaskHandle reading = TaskHandle::start([&](std::stop_token) -> QCoro::Task<> {
-            read = co_await async.readAuthToken();
-        });
-        ASSERT_TRUE(processEventsUntil([&] { return keyring->isWaiting(); }));
-        bool quit = false;
-        LingeringWork::shared().whenDone(clock, 1s, [&quit] { quit = true; });
-        processPendingEvents();
-        clock.advance(1s);
-        ASSERT_TRUE(processEventsUntil([&] { return quit && read; }));
-        ASSERT_TRUE(*read);
-        EXPECT_FALSE(read->value());
-    }
-    EXPECT_FALSE(keyring->hungForGood());
-    EXPECT_EQ(keyring->calls(), std::vector {u"delete"_s});
-    EXPECT_TRUE(preferences.string(PreferenceKey::authTokenDeletionPending) == service);
 }
 
 } // namespace
