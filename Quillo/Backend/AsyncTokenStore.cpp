@@ -1,6 +1,5 @@
 #include "Backend/AsyncTokenStore.h"
 
-#include "Platform/PreferenceDatabase.h"
 #include "Support/LingeringWork.h"
 #include "Support/Log.h"
 #include "Support/WorkerTask.h"
@@ -27,30 +26,7 @@ std::optional<KeychainStoreError> noteAbandonedChange(QStringView operation,
 
 } // namespace
 
-AsyncTokenStore::PendingDeletion::PendingDeletion(PreferenceDatabase &userDefaults, QString service)
-    : userDefaults(&userDefaults), service(std::move(service))
-{ }
-
-bool AsyncTokenStore::PendingDeletion::isNoted() const
-{
-    return userDefaults->string(PreferenceKey::authTokenDeletionPending) == service;
-}
-
-void AsyncTokenStore::PendingDeletion::note() const
-{
-    // Unwritten, a deletion given up by a quit leaves the token to the next launch.
-    (void)userDefaults->set(PreferenceKey::authTokenDeletionPending, service);
-}
-
-void AsyncTokenStore::PendingDeletion::forget() const
-{
-    if (isNoted())
-        (void)userDefaults->remove(PreferenceKey::authTokenDeletionPending);
-}
-
-AsyncTokenStore::AsyncTokenStore(
-    std::shared_ptr<AuthTokenStoring> store, PreferenceDatabase &userDefaults, QString service)
-    : store(std::move(store)), pendingDeletion(userDefaults, std::move(service))
+AsyncTokenStore::AsyncTokenStore(std::shared_ptr<AuthTokenStoring> store) : store(std::move(store))
 {
     worker.setMaxThreadCount(1);
     // The keyring is asked at start-up, at sign-in and sign-out and as a dictation starts: its
@@ -66,42 +42,22 @@ AsyncTokenStore::~AsyncTokenStore()
 QCoro::Task<Result<std::optional<QString>, KeychainStoreError>> AsyncTokenStore::readAuthToken()
 {
     return run<Result<std::optional<QString>, KeychainStoreError>>(
-        [store = store, stopped = stopped, pending = pendingDeletion]()
-            -> Result<std::optional<QString>, KeychainStoreError> {
-            if (!pending.isNoted())
-                return store->readAuthToken();
-            // The user signed out of the token still stored: it signs nobody in, and goes now.
-            if (!noteAbandonedChange(u"delete", *stopped, store->deleteAuthToken()))
-                pending.forget();
-            return std::optional<QString>();
-        });
+        [store = store] { return store->readAuthToken(); });
 }
 
 QCoro::Task<std::optional<KeychainStoreError>> AsyncTokenStore::saveAuthToken(QString token)
 {
     return run<std::optional<KeychainStoreError>>(
-        [store = store, stopped = stopped, pending = pendingDeletion, token = std::move(token)] {
-            const auto failure = store->saveAuthToken(token);
-            if (!failure)
-                pending.forget();
-            return noteAbandonedChange(u"save", *stopped, failure);
+        [store = store, stopped = stopped, token = std::move(token)] {
+            return noteAbandonedChange(u"save", *stopped, store->saveAuthToken(token));
         });
 }
 
 QCoro::Task<std::optional<KeychainStoreError>> AsyncTokenStore::deleteAuthToken()
 {
-    return run<std::optional<KeychainStoreError>>(
-        [store = store, stopped = stopped, pending = pendingDeletion] {
-            const bool notedBefore = pending.isNoted();
-            if (!notedBefore)
-                pending.note();
-            const auto failure = store->deleteAuthToken();
-            // Refused outside a quit, the deletion leaves the token in use; one noted before
-            // stays to be done.
-            if (!failure || (!*stopped && !notedBefore))
-                pending.forget();
-            return noteAbandonedChange(u"delete", *stopped, failure);
-        });
+    return run<std::optional<KeychainStoreError>>([store = store, stopped = stopped] {
+        return noteAbandonedChange(u"delete", *stopped, store->deleteAuthToken());
+    });
 }
 
 template<typename T>

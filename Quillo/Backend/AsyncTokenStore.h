@@ -5,8 +5,6 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
-#include <QString>
-#include <QStringView>
 #include <QThreadPool>
 
 #include <atomic>
@@ -15,13 +13,6 @@
 #include <optional>
 
 namespace Quillo {
-
-class PreferenceDatabase;
-
-namespace PreferenceKey {
-// The keyring service whose account token a deletion has not removed yet.
-inline constexpr QStringView authTokenDeletionPending = u"authTokenDeletionPending";
-} // namespace PreferenceKey
 
 // The account token store for the main thread: each call runs the synchronous store on a worker
 // thread and resumes its caller on the caller's thread. The keyring's calls block on D-Bus and
@@ -35,18 +26,10 @@ inline constexpr QStringView authTokenDeletionPending = u"authTokenDeletionPendi
 // sign-in, a delete at a sign-out), and then ends the keyring's waits: what is left fails at
 // once, and a save or delete lost so is logged. Once the application's loop has ended, the waits
 // of calls still in flight or made later end at once. Main thread only.
-//
-// A deletion is noted in the user defaults, under the keyring item's `service`, on the worker
-// before it is tried; it is forgotten once it succeeds, or when the keyring refuses it outside a
-// quit (the token then stays, and so does the account it signs in). A deletion given up by a quit
-// stays noted: while one is, a read tries the deletion again and finds no token, so a launch
-// after that quit stays signed out. A save that succeeds forgets it: the item holds the new token.
 class AsyncTokenStore final
 {
 public:
-    // `userDefaults` outlives this store.
-    AsyncTokenStore(
-        std::shared_ptr<AuthTokenStoring> store, PreferenceDatabase &userDefaults, QString service);
+    explicit AsyncTokenStore(std::shared_ptr<AuthTokenStoring> store);
     // Waits for the calls in flight: the quit before it has ended the keyring's waits. The store
     // is not asked to end them here, since what it waits on may have gone with the application.
     ~AsyncTokenStore();
@@ -64,22 +47,7 @@ private:
     void callEnded();
     void stopWaiting();
 
-    // The deletion still to be done, as the user defaults keep it; any thread.
-    class PendingDeletion
-    {
-    public:
-        PendingDeletion(PreferenceDatabase &userDefaults, QString service);
-        bool isNoted() const;
-        void note() const;
-        void forget() const;
-
-    private:
-        PreferenceDatabase *userDefaults;
-        QString service;
-    };
-
     std::shared_ptr<AuthTokenStoring> store;
-    PendingDeletion pendingDeletion;
     // Set once the keyring's waits were ended; read by the worker.
     std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
     int callsInFlight = 0;

@@ -120,9 +120,8 @@ AppDelegate::AppDelegate(
 
     AppModel::Services services;
     services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);
-    const auto keychain = std::make_shared<KeychainStore>(*secrets, configuration());
-    services.asyncKeychain
-        = std::make_shared<AsyncTokenStore>(keychain, *userDefaults, keychain->authService);
+    services.asyncKeychain = std::make_shared<AsyncTokenStore>(
+        std::make_shared<KeychainStore>(*secrets, configuration()));
     services.accountClient = std::make_shared<PocketBaseAccountClient>(configuration(), session);
     services.feedbackClient
         = std::make_shared<QuilloBackendFeedbackClient>(configuration().baseURL, session);

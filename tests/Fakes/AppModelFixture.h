@@ -57,9 +57,6 @@ protected:
         inputDevices->systemDefaultDeviceID = 7;
     }
 
-    // The keyring item's service of the models made.
-    inline static const QString keychainService = QStringLiteral("app.quillo.mac.auth.tests");
-
     // The error of a keyring that is locked.
     inline static const KeychainStoreError lockedKeyring
         = KeychainStoreError::unexpectedStatus(-25308);
@@ -88,8 +85,7 @@ protected:
         services.feedbackClient = feedbackClient;
         services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(browser);
         services.networkReachability = network;
-        services.asyncKeychain
-            = std::make_shared<AsyncTokenStore>(keychain, preferences, keychainService);
+        services.asyncKeychain = std::make_shared<AsyncTokenStore>(keychain);
         services.historyStore = historyStore;
         services.vocabularyStore = vocabularyStore;
         services.speechLeaseManager = leaseManager;

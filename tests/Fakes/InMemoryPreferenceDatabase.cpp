@@ -4,7 +4,6 @@ namespace Quillo {
 
 std::optional<PreferenceValue> InMemoryPreferenceDatabase::object(QStringView key) const
 {
-    const std::lock_guard lock(mutex);
     const auto found = stored.constFind(key.toString());
     if (found == stored.constEnd())
         return std::nullopt;
@@ -13,7 +12,6 @@ std::optional<PreferenceValue> InMemoryPreferenceDatabase::object(QStringView ke
 
 bool InMemoryPreferenceDatabase::set(QStringView key, PreferenceValue value)
 {
-    const std::lock_guard lock(mutex);
     ++writes;
     if (writesFail)
         return false;
@@ -23,7 +21,6 @@ bool InMemoryPreferenceDatabase::set(QStringView key, PreferenceValue value)
 
 bool InMemoryPreferenceDatabase::remove(QStringView key)
 {
-    const std::lock_guard lock(mutex);
     ++writes;
     if (writesFail)
         return false;
@@ -33,7 +30,6 @@ bool InMemoryPreferenceDatabase::remove(QStringView key)
 
 void InMemoryPreferenceDatabase::seed(const QString &key, PreferenceValue value)
 {
-    const std::lock_guard lock(mutex);
     stored.insert(key, std::move(value));
 }
 

@@ -5,13 +5,11 @@
 #include <QHash>
 
 #include <functional>
-#include <mutex>
 
 namespace Quillo {
 
 // User defaults held in memory. Writes can be made to fail, or to store something other than
-// what was given, to exercise callers' handling of a database that lets them down. Any thread,
-// as the real one; read values() and the switches only while no other thread writes.
+// what was given, to exercise callers' handling of a database that lets them down.
 class InMemoryPreferenceDatabase final : public PreferenceDatabase
 {
 public:
@@ -23,11 +21,7 @@ public:
     void seed(const QString &key, PreferenceValue value);
     const QHash<QString, PreferenceValue> &values() const { return stored; }
     // Successful and failed calls of set() and remove() alike.
-    int writeCount() const
-    {
-        const std::lock_guard lock(mutex);
-        return writes;
-    }
+    int writeCount() const { return writes; }
 
     // Failing writes report false and leave the stored values untouched.
     void setWritesFail(bool fail) { writesFail = fail; }
@@ -38,7 +32,6 @@ public:
     }
 
 private:
-    mutable std::mutex mutex;
     QHash<QString, PreferenceValue> stored;
     int writes = 0;
     bool writesFail = false;
