@@ -1,3 +1,4 @@
+#include "Fakes/EventLoop.h"
 #include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"

@@ -2,6 +2,7 @@
 
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/EnglishTexts.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakeContacts.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/FakeVocabularyClient.h"

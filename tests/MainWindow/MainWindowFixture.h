@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakeContacts.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/FakeVocabularyClient.h"

@@ -5,6 +5,7 @@
 #include "Ask/Exchange/AskSession.h"
 #include "Fakes/AccessibilityTreeWalker.h"
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FakeAskGenerator.h"
 #include "Fakes/FakeContacts.h"
 #include "Fakes/FakePanelDesktop.h"

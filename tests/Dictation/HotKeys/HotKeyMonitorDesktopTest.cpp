@@ -7,7 +7,6 @@
 #include "Fakes/WindowActivation.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QStringList>
@@ -180,15 +179,8 @@ protected:
         field->setFocus();
         ASSERT_TRUE(
             processEventsUntil([&] { return window->isActiveWindow() && field->hasFocus(); }));
-        // The server's focus may follow the window manager a little later than Qt's: type
-        // until a key arrives.
-        const auto typed = [&] { return fieldKeys.keys.contains(Qt::Key_A); };
-        const QDeadlineTimer deadline(hangLimit);
-        while (!typed() && !deadline.hasExpired()) {
-            tap(XK_a);
-            processEventsUntil(typed, 200ms);
-        }
-        ASSERT_TRUE(typed());
+        tap(XK_a);
+        ASSERT_TRUE(processEventsUntil([&] { return fieldKeys.keys.contains(Qt::Key_A); }));
         fieldKeys.keys.clear();
     }
 

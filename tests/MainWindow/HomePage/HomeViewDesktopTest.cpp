@@ -1,6 +1,7 @@
 #include "MainWindow/HomePage/HomeView.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/ShownTexts.h"

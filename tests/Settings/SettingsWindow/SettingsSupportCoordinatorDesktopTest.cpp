@@ -8,6 +8,7 @@
 #include "Views/PageBlocks/ConfirmationAlert.h"
 #include "Views/PageBlocks/DisclosureButton.h"
 
+#include "Fakes/EventLoop.h"
 #include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/WindowActivation.h"
 

@@ -1,5 +1,6 @@
 #include "Settings/SettingsWindow/SettingsView.h"
 
+#include "Fakes/EventLoop.h"
 #include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/ShownTexts.h"
 #include "Fakes/WindowActivation.h"

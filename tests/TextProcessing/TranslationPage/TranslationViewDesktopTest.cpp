@@ -1,6 +1,7 @@
 #include "TextProcessing/TranslationPage/TranslationView.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FocusInView.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/WindowActivation.h"

@@ -1,6 +1,7 @@
 #include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 
 #include "Fakes/AppModelFixture.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
