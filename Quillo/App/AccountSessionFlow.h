@@ -101,7 +101,8 @@ public:
     // another account operation starts.
     void restore();
     // Deletes the stored token, then signs out. When the keyring refuses, the account stays
-    // signed in and the settings message says why. Silently refused while busy.
+    // signed in and the settings message says why; a deletion a quit gives up is done at the next
+    // launch, which finds no token. Silently refused while busy.
     void signOut();
     // Signs out locally after the backend refused the account token.
     void handleUnauthorized();

@@ -1,9 +1,11 @@
 #include "Backend/AsyncTokenStore.h"
 
+#include "Platform/PreferenceDatabase.h"
 #include "Support/LingeringWork.h"
 #include "Support/Log.h"
 #include "Support/WorkerTask.h"
 
+#include <QCoreApplication>
 #include <QFutureWatcher>
 
 #include <utility>
@@ -26,7 +28,38 @@ std::optional<KeychainStoreError> noteAbandonedChange(QStringView operation,
 
 } // namespace
 
-AsyncTokenStore::AsyncTokenStore(std::shared_ptr<AuthTokenStoring> store) : store(std::move(store))
+AsyncTokenStore::PendingDeletion::PendingDeletion(PreferenceDatabase &userDefaults, QString service)
+    : userDefaults(&userDefaults), service(std::move(service)), leftByEarlierRun(isNoted())
+{ }
+
+bool AsyncTokenStore::PendingDeletion::isNoted() const
+{
+    return userDefaults->string(PreferenceKey::authTokenDeletionPending) == service;
+}
+
+void AsyncTokenStore::PendingDeletion::note() const
+{
+    // Unwritten, a deletion given up by a quit leaves the token to the next launch.
+    if (!isNoted())
+        (void)userDefaults->set(PreferenceKey::authTokenDeletionPending, service);
+}
+
+void AsyncTokenStore::PendingDeletion::forget()
+{
+    leftByEarlierRun = false;
+    if (isNoted())
+        (void)userDefaults->remove(PreferenceKey::authTokenDeletionPending);
+}
+
+void AsyncTokenStore::PendingDeletion::refused()
+{
+    if (!leftByEarlierRun)
+        forget();
+}
+
+AsyncTokenStore::AsyncTokenStore(
+    std::shared_ptr<AuthTokenStoring> store, PreferenceDatabase &userDefaults, QString service)
+    : store(std::move(store)), pendingDeletion(userDefaults, std::move(service))
 {
     worker.setMaxThreadCount(1);
     // The keyring is asked at start-up, at sign-in and sign-out and as a dictation starts: its
@@ -37,12 +70,26 @@ AsyncTokenStore::AsyncTokenStore(std::shared_ptr<AuthTokenStoring> store) : stor
 AsyncTokenStore::~AsyncTokenStore()
 {
     delete inFlight;
+    // The calls' ends are learnt before the store goes.
+    worker.waitForDone();
+    const QObjectList watchers = callEnds.children();
+    for (QObject *watcher : watchers)
+        QCoreApplication::sendPostedEvents(watcher);
 }
 
 QCoro::Task<Result<std::optional<QString>, KeychainStoreError>> AsyncTokenStore::readAuthToken()
 {
+    if (pendingDeletion.isNoted())
+        return readAfterDeletion();
     return run<Result<std::optional<QString>, KeychainStoreError>>(
         [store = store] { return store->readAuthToken(); });
+}
+
+QCoro::Task<Result<std::optional<QString>, KeychainStoreError>> AsyncTokenStore::readAfterDeletion()
+{
+    // The user signed out of the token still stored: it signs nobody in, and goes now.
+    co_await deleteAuthToken();
+    co_return std::optional<QString>();
 }
 
 QCoro::Task<std::optional<KeychainStoreError>> AsyncTokenStore::saveAuthToken(QString token)
@@ -50,18 +97,30 @@ QCoro::Task<std::optional<KeychainStoreError>> AsyncTokenStore::saveAuthToken(QS
     return run<std::optional<KeychainStoreError>>(
         [store = store, stopped = stopped, token = std::move(token)] {
             return noteAbandonedChange(u"save", *stopped, store->saveAuthToken(token));
+        },
+        [this](const std::optional<KeychainStoreError> &failure) {
+            if (!failure)
+                pendingDeletion.forget();
         });
 }
 
 QCoro::Task<std::optional<KeychainStoreError>> AsyncTokenStore::deleteAuthToken()
 {
-    return run<std::optional<KeychainStoreError>>([store = store, stopped = stopped] {
-        return noteAbandonedChange(u"delete", *stopped, store->deleteAuthToken());
-    });
+    pendingDeletion.note();
+    return run<std::optional<KeychainStoreError>>(
+        [store = store, stopped = stopped] {
+            return noteAbandonedChange(u"delete", *stopped, store->deleteAuthToken());
+        },
+        [this](const std::optional<KeychainStoreError> &failure) {
+            if (!failure)
+                pendingDeletion.forget();
+            else if (!*stopped)
+                pendingDeletion.refused();
+        });
 }
 
 template<typename T>
-QCoro::Task<T> AsyncTokenStore::run(std::function<T()> work)
+QCoro::Task<T> AsyncTokenStore::run(std::function<T()> work, std::function<void(const T &)> ended)
 {
     if (callsInFlight++ == 0 && !*stopped) {
         inFlight = new QObject;
@@ -72,10 +131,13 @@ QCoro::Task<T> AsyncTokenStore::run(std::function<T()> work)
     }
     QFuture<T> future = startOnWorker(worker, std::move(work));
     auto *watcher = new QFutureWatcher<T>(&callEnds);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, &callEnds, [this, watcher] {
-        watcher->deleteLater();
-        callEnded();
-    });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &callEnds,
+        [this, watcher, ended = std::move(ended)] {
+            watcher->deleteLater();
+            if (ended)
+                ended(watcher->result());
+            callEnded();
+        });
     watcher->setFuture(future);
     co_return co_await future;
 }

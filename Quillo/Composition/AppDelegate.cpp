@@ -120,8 +120,9 @@ AppDelegate::AppDelegate(
 
     AppModel::Services services;
     services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);
-    services.asyncKeychain = std::make_shared<AsyncTokenStore>(
-        std::make_shared<KeychainStore>(*secrets, configuration()));
+    const auto keychain = std::make_shared<KeychainStore>(*secrets, configuration());
+    services.asyncKeychain
+        = std::make_shared<AsyncTokenStore>(keychain, *userDefaults, keychain->authService);
     services.accountClient = std::make_shared<PocketBaseAccountClient>(configuration(), session);
     services.feedbackClient
         = std::make_shared<QuilloBackendFeedbackClient>(configuration().baseURL, session);

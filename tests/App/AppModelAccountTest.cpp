@@ -4,6 +4,7 @@
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
+#include "Support/LingeringWork.h"
 
 #include <QCoreApplication>
 
@@ -241,6 +242,73 @@ TEST_F(AppModelAccountTest, SignOutDeletesTheTokenAndSignsEveryServiceOut)
     EXPECT_TRUE(model->settingsMessage().isSuccess);
     EXPECT_FALSE(model->accountSession().authenticationPending());
     EXPECT_FALSE(model->accountSession().authenticationMethod());
+}
+
+// A user who signed out stays signed out: when the quit gives up the sign-out's deletion (the
+// keyring never answers), the next launch shows the sign-in screen without asking the backend
+// and deletes the token. A deletion the keyring refused before the quit kept the user signed in,
+// as the settings said: the next launch restores the session.
+TEST_F(AppModelAccountTest, ASignOutTheQuitGaveUpStaysSignedOutAtTheNextLaunch)
+{
+    using namespace std::chrono_literals;
+    const struct
+    {
+        const char *name;
+        bool keyringHangs;
+    } cases[] = {
+        {"a keyring that never answers", true},
+        {"a keyring that refuses", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        keychain = std::make_shared<FakeAuthTokenStore>();
+        auto model = startSignedIn();
+        keychain->deletesHang = c.keyringHangs;
+        if (!c.keyringHangs)
+            keychain->deleteFailure = lockedKeyring;
+        model->signOut();
+        if (c.keyringHangs)
+            ASSERT_TRUE(processEventsUntil([this] { return keychain->deleteWaiting.load(); }));
+        else
+            ASSERT_TRUE(
+                processEventsUntil([&] { return model->settingsMessage().text.has_value(); }));
+
+        model->prepareForTermination();
+        bool quit = false;
+        LingeringWork::shared().whenDone(clock, 1s, [&quit] { quit = true; });
+        if (c.keyringHangs) {
+            processPendingEvents();
+            clock.advance(1s);
+        }
+        ASSERT_TRUE(processEventsUntil([&quit] { return quit; }));
+        model.reset();
+        dictation.reset();
+        asyncKeychain.reset();
+        ASSERT_TRUE(keychain->token == u"fresh-token"_s);
+
+        // The next launch, with a keyring that answers and holds the token the sign-out left.
+        keychain = std::make_shared<FakeAuthTokenStore>();
+        keychain->token = u"fresh-token"_s;
+        const auto refreshes = accountClient->refreshedTokens.size();
+        model = makeModel();
+        if (c.keyringHangs) {
+            AppModelFixture::startSignedOut(*model);
+            EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::signedOut);
+            EXPECT_EQ(accountClient->refreshedTokens.size(), refreshes);
+            EXPECT_FALSE(keychain->token);
+            EXPECT_EQ(keychain->deletes, 1);
+            expectSignedOutTexts(*model);
+            expectDependentsWithoutSession();
+        } else {
+            AppModelFixture::startRestoring(*model);
+            EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::restoring);
+            EXPECT_TRUE(accountClient->refreshedTokens.back() == u"fresh-token"_s);
+            EXPECT_TRUE(keychain->token == u"fresh-token"_s);
+            EXPECT_EQ(keychain->deletes, 0);
+        }
+        model.reset();
+        dictation.reset();
+    }
 }
 
 TEST_F(AppModelAccountTest, SignOutThatCannotDeleteTheTokenStaysSignedInAndSaysWhy)

@@ -3,9 +3,11 @@
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeAuthTokenStore.h"
+#include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/RunTask.h"
 #include "Support/LingeringWork.h"
+#include "Support/TaskHandle.h"
 
 #include <QThread>
 
@@ -21,6 +23,8 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
+
+const QString service = u"app.quillo.mac.auth.tests"_s;
 
 // The in-memory store, noting which thread ran each call and in what order.
 class ThreadRecordingStore final : public AuthTokenStoring
@@ -72,7 +76,8 @@ TEST(AsyncTokenStoreTest, CallsRunOffTheCallersThreadAndResumeOnIt)
 {
     const auto store = std::make_shared<ThreadRecordingStore>();
     store->inner.token = u"stored"_s;
-    AsyncTokenStore async(store);
+    InMemoryPreferenceDatabase preferences;
+    AsyncTokenStore async(store, preferences, service);
 
     const auto read
         = runTask([&]() -> QCoro::Task<Result<std::optional<QString>, KeychainStoreError>> {
@@ -91,7 +96,8 @@ TEST(AsyncTokenStoreTest, CallsKeepTheirOrderEvenWhenNotAwaited)
 {
     const auto store = std::make_shared<ThreadRecordingStore>();
     store->inner.token = u"old"_s;
-    AsyncTokenStore async(store);
+    InMemoryPreferenceDatabase preferences;
+    AsyncTokenStore async(store, preferences, service);
 
     // Dropped unawaited, as a fire-and-forget deletion is; the save made after it still lands last.
     async.deleteAuthToken();
@@ -108,7 +114,8 @@ TEST(AsyncTokenStoreTest, ErrorsOfTheStoreComeBackUnchanged)
     const auto store = std::make_shared<FakeAuthTokenStore>();
     const auto locked = KeychainStoreError::unexpectedStatus(-25308);
     store->failure = locked;
-    AsyncTokenStore async(store);
+    InMemoryPreferenceDatabase preferences;
+    AsyncTokenStore async(store, preferences, service);
 
     const auto read = runTask(async.readAuthToken());
     ASSERT_FALSE(read);
@@ -211,7 +218,8 @@ TEST(AsyncTokenStoreTest, AQuitLetsTheCallsInFlightEndWithinItsLimitThenEndsTheK
         const auto log = std::make_shared<CapturingLogSink>();
         const ScopedLogSink logSink(log);
         const auto keyring = std::make_shared<KeyringStandIn>(c.peer);
-        auto async = std::make_unique<AsyncTokenStore>(keyring);
+        InMemoryPreferenceDatabase preferences;
+        auto async = std::make_unique<AsyncTokenStore>(keyring, preferences, service);
         ManualClock clock;
 
         // A sign-in's save, and a read behind it; neither is awaited.
@@ -252,6 +260,131 @@ TEST(AsyncTokenStoreTest, AQuitLetsTheCallsInFlightEndWithinItsLimitThenEndsTheK
                                   : QStringList {});
         EXPECT_TRUE(LingeringWork::shared().isEmpty());
     }
+}
+
+// A sign-out's deletion that a quit gives up (the keyring never answers) leaves the token in the
+// keyring: the next launch finds no token to sign in with and deletes it. A deletion the keyring
+// refused before the quit was reported, and the account stayed signed in: the next launch finds
+// the token.
+TEST(AsyncTokenStoreTest, ADeletionAQuitGaveUpIsDoneAtTheNextLaunch)
+{
+    using Peer = KeyringStandIn::Peer;
+    const struct
+    {
+        const char *name;
+        Peer peer;
+        std::optional<QString> tokenAtTheNextLaunch;
+        std::optional<QString> tokenRead;
+        int launchDeletes;
+    } cases[] = {
+        {"a keyring that never answers", Peer::hangs, u"stored"_s, std::nullopt, 1},
+        {"a keyring that fails", Peer::fails, u"stored"_s, u"stored"_s, 0},
+        {"a keyring that answers", Peer::answers, std::nullopt, std::nullopt, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        InMemoryPreferenceDatabase preferences;
+        {
+            const auto keyring = std::make_shared<KeyringStandIn>(c.peer);
+            AsyncTokenStore async(keyring, preferences, service);
+            ManualClock clock;
+            // The sign-out's deletion; the quit ends the sign-out's wait for it.
+            async.deleteAuthToken();
+            if (c.peer == Peer::hangs)
+                ASSERT_TRUE(processEventsUntil([&] { return keyring->isWaiting(); }));
+            bool quit = false;
+            LingeringWork::shared().whenDone(clock, 1s, [&quit] { quit = true; });
+            if (c.peer == Peer::hangs) {
+                processPendingEvents();
+                clock.advance(1s);
+            }
+            ASSERT_TRUE(processEventsUntil([&quit] { return quit; }));
+            EXPECT_FALSE(keyring->hungForGood());
+            EXPECT_EQ(keyring->calls(), std::vector {u"delete"_s});
+        }
+
+        // The next launch, with a keyring that answers and holds what the deletion left.
+        const auto keyring = std::make_shared<FakeAuthTokenStore>();
+        keyring->token = c.tokenAtTheNextLaunch;
+        AsyncTokenStore async(keyring, preferences, service);
+        const auto read = runTask(async.readAuthToken());
+
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read.value() == c.tokenRead);
+        EXPECT_EQ(keyring->deletes, c.launchDeletes);
+        EXPECT_TRUE(keyring->token == c.tokenRead);
+        EXPECT_FALSE(preferences.object(PreferenceKey::authTokenDeletionPending));
+    }
+}
+
+// A deletion left to a launch lasts while the keyring refuses it: every read finds no token, and
+// a deletion refused meanwhile leaves it to be done. A save replaces the token it was to delete. A
+// deletion left for another keyring item changes nothing here.
+TEST(AsyncTokenStoreTest, ADeletionLeftToALaunchLastsUntilItIsDoneOrATokenIsSaved)
+{
+    const auto locked = KeychainStoreError::unexpectedStatus(-25308);
+    const auto keyring = std::make_shared<FakeAuthTokenStore>();
+    keyring->token = u"stored"_s;
+    InMemoryPreferenceDatabase preferences;
+    preferences.seed(PreferenceKey::authTokenDeletionPending.toString(), u"app.quillo.mac.auth.other"_s);
+    {
+        AsyncTokenStore async(keyring, preferences, service);
+        const auto read = runTask(async.readAuthToken());
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read.value() == u"stored"_s);
+        EXPECT_EQ(keyring->deletes, 0);
+        EXPECT_TRUE(preferences.string(PreferenceKey::authTokenDeletionPending)
+            == u"app.quillo.mac.auth.other"_s);
+    }
+
+    preferences.seed(PreferenceKey::authTokenDeletionPending.toString(), service);
+    keyring->deleteFailure = locked;
+    AsyncTokenStore async(keyring, preferences, service);
+    for (int launchRead = 0; launchRead < 2; ++launchRead) {
+        const auto read = runTask(async.readAuthToken());
+        ASSERT_TRUE(read);
+        EXPECT_FALSE(read.value());
+    }
+    EXPECT_EQ(runTask(async.deleteAuthToken()), locked);
+    const auto afterRefusal = runTask(async.readAuthToken());
+    ASSERT_TRUE(afterRefusal);
+    EXPECT_FALSE(afterRefusal.value());
+    EXPECT_EQ(keyring->deletes, 4);
+    EXPECT_TRUE(keyring->token == u"stored"_s);
+
+    EXPECT_EQ(runTask(async.saveAuthToken(u"new"_s)), std::nullopt);
+    const auto afterSave = runTask(async.readAuthToken());
+    ASSERT_TRUE(afterSave);
+    EXPECT_TRUE(afterSave.value() == u"new"_s);
+    EXPECT_FALSE(preferences.object(PreferenceKey::authTokenDeletionPending));
+}
+
+// A launch whose keyring never answers the deletion left to it is not held by it: the quit ends
+// the wait within its limit, the read finds no token, and the deletion stays to be done.
+TEST(AsyncTokenStoreTest, ADeletionLeftToALaunchThatTheKeyringNeverAnswersEndsWithTheQuit)
+{
+    InMemoryPreferenceDatabase preferences;
+    preferences.seed(PreferenceKey::authTokenDeletionPending.toString(), service);
+    const auto keyring = std::make_shared<KeyringStandIn>(KeyringStandIn::Peer::hangs);
+    {
+        AsyncTokenStore async(keyring, preferences, service);
+        ManualClock clock;
+        std::optional<Result<std::optional<QString>, KeychainStoreError>> read;
+        const TaskHandle reading = TaskHandle::start([&](std::stop_token) -> QCoro::Task<> {
+            read = co_await async.readAuthToken();
+        });
+        ASSERT_TRUE(processEventsUntil([&] { return keyring->isWaiting(); }));
+        bool quit = false;
+        LingeringWork::shared().whenDone(clock, 1s, [&quit] { quit = true; });
+        processPendingEvents();
+        clock.advance(1s);
+        ASSERT_TRUE(processEventsUntil([&] { return quit && read; }));
+        ASSERT_TRUE(*read);
+        EXPECT_FALSE(read->value());
+    }
+    EXPECT_FALSE(keyring->hungForGood());
+    EXPECT_EQ(keyring->calls(), std::vector {u"delete"_s});
+    EXPECT_TRUE(preferences.string(PreferenceKey::authTokenDeletionPending) == service);
 }
 
 } // namespace

@@ -103,7 +103,8 @@ public:
     {
         AppModel::Services services;
         services.preferencesStore = std::make_shared<DictationPreferencesStore>(preferences);
-        services.asyncKeychain = std::make_shared<AsyncTokenStore>(keychain);
+        services.asyncKeychain
+            = std::make_shared<AsyncTokenStore>(keychain, preferences, keychain->authService);
         services.accountClient
             = std::make_shared<PocketBaseAccountClient>(runtime, m_backend->sessionConfiguration());
         services.networkReachability = std::make_shared<QtNetworkReachability>();

@@ -57,6 +57,9 @@ protected:
         inputDevices->systemDefaultDeviceID = 7;
     }
 
+    // The keyring item's service of the models made.
+    inline static const QString keychainService = QStringLiteral("app.quillo.mac.auth.tests");
+
     // The error of a keyring that is locked.
     inline static const KeychainStoreError lockedKeyring
         = KeychainStoreError::unexpectedStatus(-25308);
@@ -85,7 +88,8 @@ protected:
         services.feedbackClient = feedbackClient;
         services.browserAuthentication = std::make_shared<BrowserAuthenticationPresenter>(browser);
         services.networkReachability = network;
-        services.asyncKeychain = std::make_shared<AsyncTokenStore>(keychain);
+        services.asyncKeychain
+            = std::make_shared<AsyncTokenStore>(keychain, preferences, keychainService);
         services.historyStore = historyStore;
         services.vocabularyStore = vocabularyStore;
         services.speechLeaseManager = leaseManager;

@@ -12,7 +12,9 @@ namespace Quillo {
 // The account token in memory. `failure` makes every operation fail with that error; the
 // per-operation switches make only that kind fail. Operations may run on a worker thread: set
 // and read the fields only while none is in flight. hold() makes reads wait, as on a keyring
-// whose unlock prompt is open, until release() or, at the latest, 10 s.
+// whose unlock prompt is open, until release() or, at the latest, 10 s. `deletesHang` makes a
+// deletion wait as on a keyring that never answers, until its waits are ended (stopWaiting()) or,
+// at the latest, 10 s, and then fail.
 class FakeAuthTokenStore final : public AuthTokenStoring
 {
 public:
@@ -40,12 +42,29 @@ public:
     }
     std::optional<KeychainStoreError> deleteAuthToken() override
     {
+        if (deletesHang) {
+            std::unique_lock lock(holdMutex);
+            deleteWaiting = true;
+            holdReleased.wait_for(lock, std::chrono::seconds(10), [this] { return waitsEnded; });
+            deleteWaiting = false;
+            ++deletes;
+            return KeychainStoreError::unexpectedStatus(-25309);
+        }
         const std::optional<KeychainStoreError> outcome = failure ? failure : deleteFailure;
         if (!outcome)
             token.reset();
         // Counted last: a test that sees the count also sees the deletion.
         ++deletes;
         return outcome;
+    }
+
+    void stopWaiting() override
+    {
+        {
+            const std::lock_guard lock(holdMutex);
+            waitsEnded = true;
+        }
+        holdReleased.notify_all();
     }
 
     void hold()
@@ -67,13 +86,17 @@ public:
     std::optional<KeychainStoreError> readFailure;
     std::optional<KeychainStoreError> saveFailure;
     std::optional<KeychainStoreError> deleteFailure;
+    bool deletesHang = false;
     int reads = 0;
     std::atomic<int> deletes = 0;
+    // A deletion is waiting, as it does only while `deletesHang`.
+    std::atomic<bool> deleteWaiting = false;
 
 private:
     std::mutex holdMutex;
     std::condition_variable holdReleased;
     bool held = false;
+    bool waitsEnded = false;
 };
 
 } // namespace Quillo
