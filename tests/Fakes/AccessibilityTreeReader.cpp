@@ -108,13 +108,21 @@ bool tabWithAScreenReaderReading(int presses)
     reader.start(QStringLiteral(QUILLO_SYSTEM_PYTHON),
         {QStringLiteral(QUILLO_TESTS_SOURCE_DIR "/Fakes/screen-reader-review.py"),
             QString::number(QCoreApplication::applicationPid()), QString::number(presses)});
-    if (!processEventsUntil([&] { return reader.state() == QProcess::NotRunning; })) {
-        reader.kill();
-        reader.waitForFinished(hangLimitMsecs);
-        return false;
+    // Each press's reading is waited for in turn: a slow machine takes longer over the whole,
+    // and only a reader that stops reading meets the hang limit.
+    bool readToTheEnd = false;
+    for (;;) {
+        if (!processEventsUntil(
+                [&] { return reader.canReadLine() || reader.state() == QProcess::NotRunning; })) {
+            reader.kill();
+            reader.waitForFinished(hangLimitMsecs);
+            return false;
+        }
+        if (!reader.canReadLine())
+            break;
+        readToTheEnd = reader.readLine().trimmed() == "read";
     }
-    return reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0
-        && reader.readAllStandardOutput().trimmed() == "read";
+    return reader.exitStatus() == QProcess::NormalExit && reader.exitCode() == 0 && readToTheEnd;
 }
 
 } // namespace Quillo

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # A screen reader's review mode over another process: it listens to the focus, then presses Tab
 # through the X server (as a keyboard does) and reads the whole tree of the process after each
-# press: every element's role, name and extents, then its children.
+# press: every element's role, name and extents, then its children. It prints a line after each
+# press's reading, and "read" at the end.
 #
 #   screen-reader-review.py PID PRESSES
 import sys
@@ -54,9 +55,10 @@ def main():
     if app is None:
         print("no application", flush=True)
         return 2
-    for _ in range(presses):
+    for press in range(presses):
         Atspi.generate_keyboard_event(TAB_KEYCODE, None, Atspi.KeySynthType.PRESSRELEASE)
         read(app)
+        print(f"pressed {press + 1}", flush=True)
     print("read", flush=True)
     return 0
 
