@@ -141,6 +141,18 @@ protected:
         return outbox->pendingUploads(u"production"_s, userID);
     }
 
+    // The outbox holds one upload, of the session `sessionID`, with its recording's audio.
+    void expectOneUploadWithItsAudio(const QUuid &sessionID) const
+    {
+        const QList<PendingHistoryUpload> uploads = queued();
+        ASSERT_EQ(uploads.size(), 1);
+        EXPECT_EQ(uploads[0].payload.clientRecordID, sessionID);
+        const QString folder = outbox->directoryPath(u"production"_s, u"alice"_s).value();
+        QFile recording(folder + u'/' + uploads[0].audioFilename.value());
+        ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
+        EXPECT_EQ(recording.readAll(), QByteArray("audio"));
+    }
+
     QTemporaryDir root;
     QTemporaryDir recordings;
     ManualClock clock;
@@ -149,7 +161,8 @@ protected:
     std::shared_ptr<FakeCloudHistoryClient> client = std::make_shared<FakeCloudHistoryClient>();
     std::shared_ptr<CloudHistoryOutbox> outbox
         = std::make_shared<CloudHistoryOutbox>(root.path() + u"/CloudHistory"_s);
-    std::shared_ptr<AsyncCloudHistoryOutbox> queue = std::make_shared<AsyncCloudHistoryOutbox>(outbox);
+    std::shared_ptr<AsyncCloudHistoryOutbox> queue
+        = std::make_shared<AsyncCloudHistoryOutbox>(outbox);
     std::shared_ptr<HistoryInstallationIdentityStore> identity
         = std::make_shared<HistoryInstallationIdentityStore>(
             secrets, u"svc.history-installation"_s);
@@ -326,8 +339,8 @@ TEST_F(HistoryStoreTest, AFailedWriteIsToldAndLeavesNothing)
     settle();
     EXPECT_FALSE(QFile::exists(record.archive->url.toLocalFile()));
     EXPECT_TRUE(QDir(outbox->directoryPath(u"production"_s, u"alice"_s).value())
-            .entryList(QDir::Files | QDir::Hidden)
-            .isEmpty());
+                    .entryList(QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 // A quit takes the store down with a save's write still queued: the write ends first.
@@ -341,13 +354,7 @@ TEST_F(HistoryStoreTest, AWriteQueuedWhenTheStoreGoesIsKept)
         // The store holds the outbox's last reference.
         queue.reset();
     }
-    const QList<PendingHistoryUpload> uploads = queued();
-    ASSERT_EQ(uploads.size(), 1);
-    EXPECT_EQ(uploads[0].payload.clientRecordID, record.sessionID);
-    const QString folder = outbox->directoryPath(u"production"_s, u"alice"_s).value();
-    QFile recording(folder + u'/' + uploads[0].audioFilename.value());
-    ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
-    EXPECT_EQ(recording.readAll(), QByteArray("audio"));
+    expectOneUploadWithItsAudio(record.sessionID);
 }
 
 // A recording the history does not keep is deleted on the outbox's worker, after the writes
@@ -368,13 +375,7 @@ TEST_F(HistoryStoreTest, ADiscardedRecordingGoesAfterTheWritesQueuedBeforeIt)
     }
     EXPECT_FALSE(QFile::exists(saved.archive->url.toLocalFile()));
     EXPECT_FALSE(QFile::exists(dropped.archive->url.toLocalFile()));
-    const QList<PendingHistoryUpload> uploads = queued();
-    ASSERT_EQ(uploads.size(), 1);
-    EXPECT_EQ(uploads[0].payload.clientRecordID, saved.sessionID);
-    const QString folder = outbox->directoryPath(u"production"_s, u"alice"_s).value();
-    QFile recording(folder + u'/' + uploads[0].audioFilename.value());
-    ASSERT_TRUE(recording.open(QIODevice::ReadOnly));
-    EXPECT_EQ(recording.readAll(), QByteArray("audio"));
+    expectOneUploadWithItsAudio(saved.sessionID);
 }
 
 // The keychain, another program that may wait for the user to unlock it, is asked for the
@@ -864,8 +865,8 @@ TEST_F(HistoryStoreTest, PlaybackStartsStopsAndEnds)
     EXPECT_EQ(store->playingRecordID(), store->records()[0]->id);
     EXPECT_EQ(store->loadingRecordID(), std::nullopt);
     // The player is given the recording read through the client, never an address.
-    EXPECT_EQ(client->calls.mid(client->calls.size() - 2),
-        QStringList({u"audioURL"_s, u"fetchAudio"_s}));
+    EXPECT_EQ(
+        client->calls.mid(client->calls.size() - 2), QStringList({u"audioURL"_s, u"fetchAudio"_s}));
     EXPECT_EQ(players.played[0]->audio, "https://files.example/p1/p1.m4a?token=t");
 
     store->togglePlayback(*store->records()[1]);
