@@ -28,12 +28,13 @@
 // Each round's launch is signed in: from the interface thread's first wait in the event loop
 // until a second after the backend was asked to renew the stored session, the interface thread's
 // longest stretch outside its wait, sampled as below, its time on a CPU from the start to that
-// span's end (which a busy machine does not inflate), and the time from the start until that
-// request; printed as the median, lowest and highest of the rounds.
+// span's end (which a busy machine does not inflate), and the times from the start until that
+// first wait and until that request; printed as the median, lowest and highest of the rounds.
 //
 // Each round's dictation is the first after the program's launch. From the first tap until
 // listening has gone on for 3 s, the interface thread's current system call is sampled every
-// 0.2 ms: a sample outside the event loop's wait (poll) is the thread at work or blocked. Printed
+// 0.2 ms: a sample outside the event loop's wait (a poll on its descriptors) is the thread at work
+// or blocked, in a blocking call's wait for one peer as in any other. Printed
 // per round and as the median and the maximum over the rounds: the interface thread's longest
 // stretch outside that wait.
 //
@@ -238,7 +239,8 @@ private:
 // Samples what the interface thread (the process's first thread) does, on a thread of its own,
 // from construction until destruction; the longest stretch it spent outside the event loop's wait,
 // and the thread's time on a CPU within it (which a busy machine does not inflate).
-// A process just started counts only from its first wait: before that it builds its program.
+// A process just started counts only from its first wait in the event loop: before that it builds
+// its program, and shows nothing that could be answered.
 class InterfaceThreadSampler
 {
 public:
@@ -268,6 +270,14 @@ public:
     // After finish(): the most time on a CPU within one stretch, in milliseconds: the busiest
     // stretch, whatever the machine made of its length.
     double busiestCpuMilliseconds() const { return double(busiestCpu) / 1e6; }
+    // After finish(): when the thread first waited in its event loop, in milliseconds from the
+    // construction; none when it never did.
+    std::optional<double> firstWaitMilliseconds() const
+    {
+        if (!firstWait)
+            return std::nullopt;
+        return std::chrono::duration<double, std::milli>(*firstWait - constructed).count();
+    }
     // After finish(): when the longest stretch began, in milliseconds from the construction.
     double longestStartMilliseconds() const
     {
@@ -275,16 +285,24 @@ public:
     }
 
 private:
-    // Whether the thread sits in the event loop's wait: poll or ppoll on x86-64.
+    // Whether the thread sits in the event loop's wait: poll or ppoll on x86-64, on more than one
+    // descriptor (the loop's wake-up and its sources). A poll on one descriptor is a blocking call
+    // waiting for its peer's answer (a D-Bus or X reply): the thread answers no event meanwhile.
     bool isWaiting() const
     {
         std::FILE *file = std::fopen(path.c_str(), "r");
         if (!file)
             return true;
         char call[32] = {};
-        const bool read = std::fscanf(file, "%31s", call) == 1;
+        char descriptors[32] = {};
+        char count[32] = {};
+        const int read = std::fscanf(file, "%31s %31s %31s", call, descriptors, count);
         std::fclose(file);
-        return !read || std::string(call) == "7" || std::string(call) == "271";
+        if (read < 1)
+            return true;
+        const std::string number(call);
+        return (number == "7" || number == "271") && read == 3
+            && std::strtoul(count, nullptr, 16) > 1;
     }
 
     // The thread's time on a CPU so far, in nanoseconds.
@@ -317,6 +335,8 @@ private:
                 }
                 busySince.reset();
                 hasWaited = true;
+                if (!firstWait)
+                    firstWait = now;
             } else if (!busySince && hasWaited) {
                 busySince = now;
                 cpuSince = cpuTime();
@@ -329,6 +349,7 @@ private:
     const std::string statisticsPath;
     const std::chrono::steady_clock::time_point constructed = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point longestStart;
+    std::optional<std::chrono::steady_clock::time_point> firstWait;
     bool hasWaited;
     std::atomic<bool> done {false};
     std::chrono::steady_clock::duration longest {};
@@ -408,6 +429,8 @@ struct Round
     // From the launch's first wait until a second after the backend was asked to renew the stored
     // session, the interface thread's longest stretch outside its wait, in milliseconds.
     double longestLaunchStretch = 0;
+    // From the start until the interface thread's first wait in its event loop, in milliseconds.
+    double launchToLoop = 0;
     // From the start until the backend was asked to renew the stored session, in milliseconds.
     double launchToRefresh = 0;
     // The interface thread's time on a CPU from the start until a second after that request, in
@@ -476,6 +499,7 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
         measuredRound.launchToRefresh = double(sinceStart.nsecsElapsed()) / 1e6;
         processEventsUntil([] { return false; }, 1s);
         measuredRound.longestLaunchStretch = launch->finish();
+        measuredRound.launchToLoop = launch->firstWaitMilliseconds().value_or(0);
         const auto launchThreads = threadCpuUses(quillo.processId());
         if (const auto interface = launchThreads.find(quillo.processId());
             interface != launchThreads.end())
@@ -570,6 +594,7 @@ int main(int argc, char **argv)
     std::vector<double> laterStartCpu;
     std::vector<double> laterBusiestCpu;
     std::vector<double> laterEndCpu;
+    std::vector<double> launchToLoop;
     std::vector<double> launchToRefresh;
     std::vector<double> launchInterfaceCpu;
     std::vector<double> idleTotals;
@@ -618,6 +643,7 @@ int main(int argc, char **argv)
             laterEndCpu.push_back(stretch.end);
         }
         launchStretches.push_back(round->longestLaunchStretch);
+        launchToLoop.push_back(round->launchToLoop);
         launchToRefresh.push_back(round->launchToRefresh);
         launchInterfaceCpu.push_back(round->launchInterfaceCpu);
         idleTotals.push_back(round->idle.program.coreShare(measuredSeconds));
@@ -688,6 +714,9 @@ int main(int argc, char **argv)
                 "after the session's renewal was asked: %s ms (issue 73: 283–393 ms with "
                 "QUILLO_EXTRA_CA_CERTS, 92–112 ms signed out)\n",
         medianAndRange(launchInterfaceCpu, 0).c_str());
+    std::printf("signed-in launch, from the start until the interface thread's first wait in its "
+                "event loop: %s ms\n",
+        medianAndRange(launchToLoop, 0).c_str());
     std::printf("signed-in launch, from the start until the backend was asked to renew the "
                 "session: %s ms\n",
         medianAndRange(launchToRefresh, 0).c_str());
