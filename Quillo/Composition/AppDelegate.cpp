@@ -260,15 +260,16 @@ void AppDelegate::installPanels()
 
 void AppDelegate::presentAskConsentAlert()
 {
-    const bool accepted = ConfirmationAlert::ask(nullptr,
-        {
+    const bool accepted = ConfirmationAlert::ask(nullptr, [] {
+        return ConfirmationAlert::Question {
             .title = L10n::string(u"ask.consent.title"),
             .message
             = L10n::string(u"ask.data_use") + u"\n\n"_s + L10n::string(u"ask.consent.again"),
             .confirmTitle = L10n::string(u"ask.consent.accept"),
             .cancelTitle = L10n::string(u"ask.cancel"),
             .isDestructive = false,
-        });
+        };
+    });
     m_model->resolveAskConsent(accepted);
 }
 

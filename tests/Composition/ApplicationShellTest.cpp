@@ -63,7 +63,9 @@ TEST_F(ApplicationShellTest, QuittingIsRefusedWhileFeedbackIsSentAndAsksBeforeLo
         // A question answered at once goes before each case, so only the case's own can follow
         // it; the case's answer is given ahead only where its question is expected.
         ConfirmationAlert::setNextAnswer(false);
-        ConfirmationAlert::ask(nullptr, {u"before"_s, {}, {}, {}});
+        ConfirmationAlert::ask(nullptr, [] {
+            return ConfirmationAlert::Question {u"before"_s, {}, {}, {}};
+        });
         if (c.asked)
             ConfirmationAlert::setNextAnswer(c.discardAnswer);
         EXPECT_EQ(shell.shouldTerminate(), c.quits) << c.name;

@@ -1,15 +1,20 @@
 #include "Fakes/AccessibilityTreeWalker.h"
+#include "Fakes/EventLoop.h"
 #include "Fakes/FocusShown.h"
 #include "Fakes/OwnAccessibilityTree.h"
 #include "Localization/L10n.h"
 #include "MainWindow/MainWindowFixture.h"
+#include "Views/WindowScope/InterfaceLanguageFileDialog.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -147,6 +152,118 @@ TEST_F(PageDialogsDesktopTest, TabGoesRoundTheAlertsNamedButtonsThatShowTheFocus
             })) << "the question is not on the accessibility bus";
             EXPECT_TRUE(walker.waitForWholeWalk());
             alert.reject();
+        });
+        EXPECT_TRUE(shown);
+    }
+}
+
+// A language chosen while an alert is open (from the status menu) is the alert's at once: its
+// question and buttons, with the focus where it was; the action then does what it says.
+TEST_F(PageDialogsDesktopTest, AnOpenAlertSpeaksALanguageChosenMeanwhile)
+{
+    for (const Question &question : questions) {
+        SCOPED_TRACE(question.control.toStdString());
+        const int styles = customStyles();
+        const bool shown = withDialogOpen<QMessageBox>(asking(question), [&](QMessageBox &alert) {
+            ASSERT_TRUE(activateAndWait(alert));
+            const QString englishTitle = alert.text();
+            QWidget *const focused = QApplication::focusWidget();
+            const auto texts = [&] {
+                QStringList showing {alert.text()};
+                for (QAbstractButton *button : buttonsInScreenOrder(alert))
+                    showing.append(button->text());
+                std::sort(showing.begin() + 1, showing.end());
+                return showing.join(u" | "_s).toStdString();
+            };
+            const auto expected = [&] {
+                QStringList strings {L10n::string(question.titleKey),
+                    L10n::string(question.confirmKey), L10n::string(u"common.cancel")};
+                std::sort(strings.begin() + 1, strings.end());
+                return strings.join(u" | "_s).toStdString();
+            };
+            for (const InterfaceLanguage language :
+                {InterfaceLanguage::arabic, InterfaceLanguage::english}) {
+                model->setInterfaceLanguage(language);
+                processPendingEvents();
+                EXPECT_EQ(texts(), expected());
+                EXPECT_EQ(alert.text() == englishTitle, language == InterfaceLanguage::english);
+                EXPECT_EQ(QApplication::focusWidget(), focused)
+                    << focusStopName(QApplication::focusWidget());
+            }
+            const QList<QAbstractButton *> buttons = alert.buttons();
+            const auto confirm
+                = std::find_if(buttons.cbegin(), buttons.cend(), [&](QAbstractButton *button) {
+                      return button->text() == L10n::string(question.confirmKey);
+                  });
+            ASSERT_NE(confirm, buttons.cend());
+            (*confirm)->click();
+        });
+        EXPECT_TRUE(shown);
+        if (question.section == MainSection::writingStyle)
+            EXPECT_EQ(customStyles(), styles - 1);
+        else
+            EXPECT_TRUE(processEventsUntil([&] { return history.records().isEmpty(); }));
+    }
+}
+
+// A language chosen while a file dialog is open is its caption's and name filter's at once; the
+// name typed, its extension and the focus stay as they were.
+TEST_F(PageDialogsDesktopTest, AnOpenFileDialogSpeaksALanguageChosenMeanwhile)
+{
+    signIn();
+    navigation.setSelection(MainSection::vocabulary);
+    processPendingEvents();
+    ASSERT_TRUE(activateAndWait(*view));
+    auto *page = view->findChild<PersonalVocabularyView *>();
+    ASSERT_TRUE(page);
+    const auto importTexts = [] {
+        return InterfaceLanguageFileDialog::Texts {L10n::string(u"vocabulary.import.file"),
+            L10n::string(u"vocabulary.import.file_types") + u" (*.csv *.CSV *.txt *.TXT)"_s};
+    };
+    const auto exportTexts = [] {
+        return InterfaceLanguageFileDialog::Texts {L10n::string(u"vocabulary.export.action"),
+            L10n::string(u"vocabulary.import.source.csv") + u" (*.csv *.CSV)"_s};
+    };
+    const struct
+    {
+        const char *name;
+        InterfaceLanguageFileDialog::LocalizedTexts expected;
+        std::function<void()> open;
+    } cases[] {
+        {"the vocabulary's import", importTexts, [&] { page->beginFileImport(); }},
+        {"a save dialog", exportTexts,
+            [&] {
+                auto *dialog = new InterfaceLanguageFileDialog(
+                    page, exportTexts, QDir::temp().filePath(u"Vocabulary.csv"_s));
+                dialog->setAcceptMode(QFileDialog::AcceptSave);
+                InterfaceLanguageFileDialog::run(dialog);
+            }},
+    };
+    for (const auto &item : cases) {
+        SCOPED_TRACE(item.name);
+        const bool shown = withDialogOpen<QFileDialog>(item.open, [&](QFileDialog &dialog) {
+            ASSERT_TRUE(activateAndWait(dialog));
+            auto *name = dialog.findChild<QLineEdit *>(u"fileNameEdit"_s);
+            auto *types = dialog.findChild<QComboBox *>(u"fileTypeCombo"_s);
+            ASSERT_TRUE(name && types);
+            name->setFocus();
+            name->setText(u"my words.txt"_s);
+            const QString englishCaption = dialog.windowTitle();
+            for (const InterfaceLanguage language :
+                {InterfaceLanguage::arabic, InterfaceLanguage::english}) {
+                model->setInterfaceLanguage(language);
+                processPendingEvents();
+                const InterfaceLanguageFileDialog::Texts expected = item.expected();
+                EXPECT_EQ(dialog.windowTitle().toStdString(), expected.caption.toStdString());
+                EXPECT_EQ(
+                    dialog.windowTitle() == englishCaption, language == InterfaceLanguage::english);
+                EXPECT_EQ(types->count(), 1);
+                EXPECT_EQ(types->itemText(0).toStdString(), expected.filter.toStdString());
+                EXPECT_EQ(name->text().toStdString(), "my words.txt");
+                EXPECT_EQ(QApplication::focusWidget(), name)
+                    << focusStopName(QApplication::focusWidget());
+            }
+            dialog.reject();
         });
         EXPECT_TRUE(shown);
     }

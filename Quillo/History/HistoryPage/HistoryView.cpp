@@ -221,10 +221,11 @@ void HistoryView::setSearchText(const QString &text)
 
 void HistoryView::confirmClearAll()
 {
-    const bool confirmed = ConfirmationAlert::ask(this,
-        {L10n::string(u"history.clear.confirmation_title"),
+    const bool confirmed = ConfirmationAlert::ask(this, [] {
+        return ConfirmationAlert::Question {L10n::string(u"history.clear.confirmation_title"),
             L10n::string(u"history.clear.irreversible"), L10n::string(u"history.clear.action"),
-            L10n::string(u"common.cancel")});
+            L10n::string(u"common.cancel")};
+    });
     if (confirmed)
         store.clearAll();
 }

@@ -7,11 +7,12 @@ namespace Quillo {
 
 bool FeedbackDiscardQuestion::ask(QWidget *parent)
 {
-    return ConfirmationAlert::ask(parent,
-        {.title = L10n::string(u"feedback.discard_title"),
+    return ConfirmationAlert::ask(parent, [] {
+        return ConfirmationAlert::Question {.title = L10n::string(u"feedback.discard_title"),
             .message = L10n::string(u"feedback.discard_detail"),
             .confirmTitle = L10n::string(u"feedback.discard"),
-            .cancelTitle = L10n::string(u"feedback.keep_editing")});
+            .cancelTitle = L10n::string(u"feedback.keep_editing")};
+    });
 }
 
 } // namespace Quillo

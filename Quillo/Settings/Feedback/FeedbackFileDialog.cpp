@@ -25,9 +25,13 @@ std::optional<QStringList> FeedbackFileDialog::chooseAttachments(QWidget *parent
 {
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
-    auto *dialog
-        = new InterfaceLanguageFileDialog(parent, L10n::string(u"feedback.attachments.add"),
-            QStandardPaths::writableLocation(QStandardPaths::HomeLocation), nameFilter());
+    auto *dialog = new InterfaceLanguageFileDialog(
+        parent,
+        [] {
+            return InterfaceLanguageFileDialog::Texts {
+                L10n::string(u"feedback.attachments.add"), nameFilter()};
+        },
+        QStandardPaths::writableLocation(QStandardPaths::HomeLocation));
     dialog->setFileMode(QFileDialog::ExistingFiles);
     const QStringList paths = InterfaceLanguageFileDialog::run(dialog);
     if (paths.isEmpty())

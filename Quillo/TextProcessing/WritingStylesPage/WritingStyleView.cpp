@@ -192,10 +192,11 @@ void WritingStyleView::openEditor(const WritingStyleDraft &draft)
 
 void WritingStyleView::confirmDeletion(const CustomWritingStyle &style)
 {
-    const bool confirmed = ConfirmationAlert::ask(this,
-        {L10n::string(u"writing_style.delete.title"),
+    const bool confirmed = ConfirmationAlert::ask(this, [&style] {
+        return ConfirmationAlert::Question {L10n::string(u"writing_style.delete.title"),
             L10n::format(u"writing_style.delete.detail", {style.name}),
-            L10n::string(u"common.delete"), L10n::string(u"common.cancel")});
+            L10n::string(u"common.delete"), L10n::string(u"common.cancel")};
+    });
     if (!confirmed)
         return;
     showError(model.deleteWritingStyle(style.id));

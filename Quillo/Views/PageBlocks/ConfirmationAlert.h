@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -28,11 +29,16 @@ public:
 
     ConfirmationAlert() = delete;
 
+    // The question in the interface language of the moment.
+    using LocalizedQuestion = std::function<Question()>;
+
     // Whether the user chose the action; closing the alert any other way cancels, and so does
     // `parent` going away while the alert is open, after which the caller touches nothing of it.
-    static bool ask(QWidget *parent, const Question &question);
+    // The texts are asked of `question` again when the interface language changes meanwhile.
+    static bool ask(QWidget *parent, const LocalizedQuestion &question);
 
-    // Test seam: the next ask() records its question and answers `confirmed` at once.
+    // Test seam: the next ask() records its question and answers `confirmed` at once. The last
+    // question is the one last shown, in the language of the moment.
     static void setNextAnswer(bool confirmed);
     static const std::optional<Question> &lastQuestion();
 };

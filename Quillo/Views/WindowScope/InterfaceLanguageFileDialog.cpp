@@ -1,7 +1,10 @@
 #include "Views/WindowScope/InterfaceLanguageFileDialog.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
+#include "Localization/L10n.h"
 #include "Views/WindowScope/AppLocalizationSnapshot.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QHash>
@@ -102,9 +105,12 @@ private:
 } // namespace
 
 InterfaceLanguageFileDialog::InterfaceLanguageFileDialog(
-    QWidget *parent, const QString &caption, const QString &directory, const QString &filter)
-    : QFileDialog(parent, caption, directory, filter)
+    QWidget *parent, LocalizedTexts localizedTexts, const QString &directory)
+    : QFileDialog(parent, localizedTexts().caption, directory, localizedTexts().filter)
+    , texts(std::move(localizedTexts))
 {
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &InterfaceLanguageFileDialog::showTexts);
     // Qt's own dialog only: the desktop's takes no model of ours.
     auto *listed = new InterfaceLocaleFileModel(this);
     setProxyModel(listed);
@@ -120,6 +126,16 @@ InterfaceLanguageFileDialog::InterfaceLanguageFileDialog(
         for (const int column : {sizeColumn, typeColumn, dateColumn})
             details->resizeColumnToContents(column);
     });
+}
+
+void InterfaceLanguageFileDialog::showTexts()
+{
+    const Texts shown = texts();
+    setWindowTitle(shown.caption);
+    // The filter's description only: setting the filter again would clear the selection and give
+    // a typed name the filter's extension.
+    if (auto *types = findChild<QComboBox *>(u"fileTypeCombo"_s))
+        types->setItemText(0, shown.filter);
 }
 
 QStringList InterfaceLanguageFileDialog::run(InterfaceLanguageFileDialog *dialog)

@@ -432,10 +432,11 @@ void PersonalVocabularyView::commitEdit(const PersonalVocabularyTerm &term)
 
 void PersonalVocabularyView::confirmClearAll()
 {
-    const bool confirmed = ConfirmationAlert::ask(this,
-        {L10n::string(u"vocabulary.clear.confirmation_title"),
+    const bool confirmed = ConfirmationAlert::ask(this, [] {
+        return ConfirmationAlert::Question {L10n::string(u"vocabulary.clear.confirmation_title"),
             L10n::string(u"vocabulary.clear.irreversible"),
-            L10n::string(u"vocabulary.clear.action"), L10n::string(u"common.cancel")});
+            L10n::string(u"vocabulary.clear.action"), L10n::string(u"common.cancel")};
+    });
     if (confirmed)
         store.clearTerms();
 }
@@ -470,10 +471,11 @@ void PersonalVocabularyView::prepareFileImport(const QString &path)
 void PersonalVocabularyView::beginContactsImport()
 {
     setTransfer(std::nullopt);
-    const bool proceed = ConfirmationAlert::ask(this,
-        {L10n::string(u"vocabulary.contacts.permission_title"),
+    const bool proceed = ConfirmationAlert::ask(this, [] {
+        return ConfirmationAlert::Question {L10n::string(u"vocabulary.contacts.permission_title"),
             L10n::string(u"vocabulary.contacts.permission_detail"),
-            L10n::string(u"vocabulary.contacts.continue"), L10n::string(u"common.cancel"), false});
+            L10n::string(u"vocabulary.contacts.continue"), L10n::string(u"common.cancel"), false};
+    });
     if (!proceed)
         return;
     startImportPreparation([contacts = contacts, items = store.items()](std::stop_token stop) {
@@ -505,12 +507,13 @@ void PersonalVocabularyView::showContactsAccessAlert()
     // The page went away while the alert waited for the reading's task to end.
     if (!isVisible())
         return;
-    const bool open = ConfirmationAlert::ask(this,
-        {L10n::string(u"vocabulary.contacts.unavailable_title"),
+    const bool open = ConfirmationAlert::ask(this, [this] {
+        return ConfirmationAlert::Question {L10n::string(u"vocabulary.contacts.unavailable_title"),
             transferError ? localizedDescription(*transferError)
                           : L10n::string(u"vocabulary.contacts.error"),
             L10n::string(u"vocabulary.contacts.open_settings"), L10n::string(u"common.cancel"),
-            false});
+            false};
+    });
     if (open)
         privacySettings.openPrivacySettings(u"Privacy_Contacts"_s);
 }

@@ -40,9 +40,13 @@ std::optional<QString> VocabularyFileDialog::chooseImportFile(QWidget *parent)
 {
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
-    auto *dialog = new InterfaceLanguageFileDialog(parent, L10n::string(u"vocabulary.import.file"),
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-        L10n::string(u"vocabulary.import.file_types") + u" (*.csv *.CSV *.txt *.TXT)"_s);
+    auto *dialog = new InterfaceLanguageFileDialog(
+        parent,
+        [] {
+            return InterfaceLanguageFileDialog::Texts {L10n::string(u"vocabulary.import.file"),
+                L10n::string(u"vocabulary.import.file_types") + u" (*.csv *.CSV *.txt *.TXT)"_s};
+        },
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     dialog->setFileMode(QFileDialog::ExistingFile);
     return answered(dialog);
 }
@@ -54,9 +58,13 @@ std::optional<QString> VocabularyFileDialog::chooseExportFile(
     if (nextAnswer)
         return std::exchange(nextAnswer, std::nullopt).value();
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    auto *dialog = new InterfaceLanguageFileDialog(parent,
-        L10n::string(u"vocabulary.export.action"), QDir(folder).filePath(suggestedName),
-        format == PersonalVocabularyTransferFormat::csv ? csvFilter() : textFilter());
+    auto *dialog = new InterfaceLanguageFileDialog(
+        parent,
+        [format] {
+            return InterfaceLanguageFileDialog::Texts {L10n::string(u"vocabulary.export.action"),
+                format == PersonalVocabularyTransferFormat::csv ? csvFilter() : textFilter()};
+        },
+        QDir(folder).filePath(suggestedName));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     return answered(dialog);
 }

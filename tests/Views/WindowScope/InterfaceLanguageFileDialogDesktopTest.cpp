@@ -25,6 +25,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The texts of a dialog captioned "Quillo" that shows `filter`.
+InterfaceLanguageFileDialog::LocalizedTexts captioned(const QString &filter)
+{
+    return [filter] { return InterfaceLanguageFileDialog::Texts {u"Quillo"_s, filter}; };
+}
+
 // Qt's own file dialog, the one the headless desktop offers, over a folder with one file of 94
 // bytes, with Qt's texts and direction in the interface language.
 class InterfaceLanguageFileDialogDesktopTest : public ApplicationLocalizationFixture
@@ -62,7 +68,7 @@ TEST_F(InterfaceLanguageFileDialogDesktopTest, SizesTypesAndDatesAreWrittenInThe
     for (const auto &[language, type] : cases) {
         SCOPED_TRACE(rawValue(language).toStdString());
         choose(language);
-        InterfaceLanguageFileDialog dialog(nullptr, u"Quillo"_s, folder.path(), u"(*.txt)"_s);
+        InterfaceLanguageFileDialog dialog(nullptr, captioned(u"(*.txt)"_s), folder.path());
         dialog.show();
         const QAbstractProxyModel *listed = dialog.proxyModel();
         ASSERT_NE(listed, nullptr);
@@ -95,7 +101,7 @@ TEST_F(InterfaceLanguageFileDialogDesktopTest, TheDetailColumnsShowTheirTextsWho
         {InterfaceLanguage::english, InterfaceLanguage::arabic, InterfaceLanguage::german}) {
         SCOPED_TRACE(rawValue(language).toStdString());
         choose(language);
-        InterfaceLanguageFileDialog dialog(nullptr, u"Quillo"_s, folder.path(), u"(*.json)"_s);
+        InterfaceLanguageFileDialog dialog(nullptr, captioned(u"(*.json)"_s), folder.path());
         dialog.setViewMode(QFileDialog::Detail);
         dialog.show();
         auto *tree = dialog.findChild<QTreeView *>(u"treeView"_s);
@@ -136,7 +142,7 @@ TEST_F(InterfaceLanguageFileDialogDesktopTest, ItsButtonsShowTheirWholeLabels)
         {InterfaceLanguage::english, InterfaceLanguage::arabic}) {
         SCOPED_TRACE(rawValue(language).toStdString());
         choose(language);
-        InterfaceLanguageFileDialog dialog(nullptr, u"Quillo"_s, folder.path(), u"(*.txt)"_s);
+        InterfaceLanguageFileDialog dialog(nullptr, captioned(u"(*.txt)"_s), folder.path());
         dialog.show();
         processPendingEvents();
         auto *buttons = dialog.findChild<QDialogButtonBox *>();
