@@ -62,11 +62,11 @@
 #include "Settings/SettingsWindow/UtilityWindowController.h"
 #include "TextProcessing/Insertion/TextInsertionService.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/ErrorNotice.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 #include "Vocabulary/PocketBasePersonalVocabularyClient.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
 #include <QPointer>
 
 using namespace Qt::StringLiterals;
@@ -325,7 +325,7 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
     QObject::connect(shell, &ApplicationShell::settingsRequested, shell,
         [this](std::optional<SettingsDestination> destination) { showSettings(destination); });
     QObject::connect(shell, &ApplicationShell::errorRaised, shell,
-        [](const QString &message) { QMessageBox::warning(nullptr, u"Quillo"_s, message); });
+        [](const QString &key) { ErrorNotice::show(key); });
     m_shell->launch(std::move(statusItem));
 }
 

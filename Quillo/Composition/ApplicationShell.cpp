@@ -50,7 +50,7 @@ void ApplicationShell::launch(std::unique_ptr<StatusItem> statusItem)
     navigation.writingStyles = commands.openWritingStyles;
     navigation.settings = commands.settings;
     navigation.quit = commands.quit;
-    navigation.showError = [this](const QString &message) { Q_EMIT errorRaised(message); };
+    navigation.showError = [this](const QString &key) { Q_EMIT errorRaised(key); };
     m_statusMenu = std::make_unique<StatusMenuController>(
         model, dictation, inputDevices, std::move(navigation));
     m_statusItem->setMenu(m_statusMenu->menu());

@@ -94,8 +94,8 @@ Q_SIGNALS:
     // What the main window shows is reloaded whenever it comes forward.
     void historyRefreshRequested();
     void vocabularyRefreshRequested();
-    // A modal alert with this message.
-    void errorRaised(const QString &message);
+    // A failure to tell the user, as the localization key of its text.
+    void errorRaised(const QString &key);
 
 private:
     bool mayTerminate(const std::function<bool()> &askDiscardDraft) const;

@@ -246,7 +246,7 @@ void StatusMenuController::perform(const StatusMenuCommand &command)
         if (const auto error = model.selectWritingStyle(*command.value)) {
             call(navigation.writingStyles);
             if (navigation.showError)
-                navigation.showError(localizedDescription(*error));
+                navigation.showError(localizationKey(*error));
         }
         break;
     case Kind::selectLanguage: {

@@ -35,8 +35,8 @@ public:
         std::function<void()> writingStyles;
         std::function<void()> settings;
         std::function<void()> quit;
-        // A modal alert with this text.
-        std::function<void(const QString &message)> showError;
+        // Tells the user of a failure, given as the localization key of its text.
+        std::function<void(const QString &key)> showError;
     };
 
     // `dictation`: the road whose recording rows the menu shows; its commands go through the

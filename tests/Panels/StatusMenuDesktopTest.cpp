@@ -418,3 +418,13 @@ TEST_F(StatusMenuDesktopTest, ReadsAndLooksRightInTheTranslatedLanguages)
 }
 
 } // namespace
+
+// A style row chosen after its style went (the menu was open meanwhile) opens the styles page and
+// tells why, by the localization key of the text, so that the notice can follow the language.
+TEST_F(StatusMenuDesktopTest, AStyleThatCannotBeChosenOpensTheStylesPageAndTellsWhy)
+{
+    const QString selected = model->preferences().writingStyles.selectedID;
+    controller->perform({StatusMenuCommand::Kind::selectStyle, {}, u"gone"_s});
+    EXPECT_EQ(calls, (QStringList {u"writingStyles"_s, u"writing_style.error.invalidCard"_s}));
+    EXPECT_EQ(model->preferences().writingStyles.selectedID, selected);
+}
