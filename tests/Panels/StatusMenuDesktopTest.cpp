@@ -417,8 +417,6 @@ TEST_F(StatusMenuDesktopTest, ReadsAndLooksRightInTheTranslatedLanguages)
     }
 }
 
-} // namespace
-
 // A style row chosen after its style went (the menu was open meanwhile) opens the styles page and
 // tells why, by the localization key of the text, so that the notice can follow the language.
 TEST_F(StatusMenuDesktopTest, AStyleThatCannotBeChosenOpensTheStylesPageAndTellsWhy)
@@ -428,3 +426,5 @@ TEST_F(StatusMenuDesktopTest, AStyleThatCannotBeChosenOpensTheStylesPageAndTells
     EXPECT_EQ(calls, (QStringList {u"writingStyles"_s, u"writing_style.error.invalidCard"_s}));
     EXPECT_EQ(model->preferences().writingStyles.selectedID, selected);
 }
+
+} // namespace
