@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 
+#include <memory>
 #include <utility>
 
 namespace Quillo {
@@ -130,16 +131,26 @@ QCoro::Task<T> AsyncTokenStore::run(std::function<T()> work, std::function<void(
         });
     }
     QFuture<T> future = startOnWorker(worker, std::move(work));
+    // The store learns the call's end once, before its caller does: from the watcher, or here
+    // when the call had ended before it was awaited and the caller goes on without waiting for
+    // the watcher.
+    const auto learn
+        = [this, ended = std::move(ended), learnt = std::make_shared<bool>(false)](const T &value) {
+              if (std::exchange(*learnt, true))
+                  return;
+              if (ended)
+                  ended(value);
+              callEnded();
+          };
     auto *watcher = new QFutureWatcher<T>(&callEnds);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, &callEnds,
-        [this, watcher, ended = std::move(ended)] {
-            watcher->deleteLater();
-            if (ended)
-                ended(watcher->result());
-            callEnded();
-        });
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &callEnds, [watcher, learn] {
+        watcher->deleteLater();
+        learn(watcher->result());
+    });
     watcher->setFuture(future);
-    co_return co_await future;
+    T value = co_await future;
+    learn(value);
+    co_return value;
 }
 
 void AsyncTokenStore::callEnded()

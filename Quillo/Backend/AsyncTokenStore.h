@@ -62,7 +62,7 @@ public:
 
 private:
     // Queues `work`, counted while in flight; `ended` learns its value on the main thread, while
-    // this store exists.
+    // this store exists and before the caller does.
     template<typename T>
     QCoro::Task<T> run(std::function<T()> work, std::function<void(const T &)> ended = {});
     // A read while a deletion is noted: the deletion, and no token.
