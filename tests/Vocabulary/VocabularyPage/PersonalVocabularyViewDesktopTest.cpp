@@ -61,10 +61,11 @@ void pressReturn(QWidget *widget)
 
 // A key pressed and released as the user types it: through the window-system window, to
 // whichever control has the keyboard focus.
-void typeKey(QWidget &window, Qt::Key key, const QString &text = {})
+void typeKey(QWidget &window, Qt::Key key, const QString &text = {},
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, key, Qt::NoModifier, text);
+        QKeyEvent event(type, key, modifiers, text);
         QCoreApplication::sendEvent(window.windowHandle(), &event);
         processPendingEvents();
     }
@@ -293,17 +294,20 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheAddFieldChecksLocallyAndEmptiesOnTh
     EXPECT_EQ(list().rows().size(), 2);
 }
 
-// A user who types on right after Return, before the store has the added term: the added term
-// leaves the field, and what was typed since stays there as typed.
+// A user who types or pastes on right after Return, before the store has the added term: the
+// added term leaves the field while it stands there untouched, and what the user has in the field
+// otherwise stays there as it is.
 TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
 {
     struct Case
     {
         const char *name;
         QString added;
-        // Keys typed after Return, before the store's answer: text, with '\b' for Backspace.
+        // Keys typed after Return, before the store's answer: text, with '\b' for Backspace,
+        // '\x01' for Ctrl+A (select all) and '\x16' for Ctrl+V (paste `pasted`).
         QString typedSince;
         QString expected;
+        QString pasted = {};
     };
     const Case cases[] = {
         {"nothing typed", u"Alpha"_s, QString(), QString()},
@@ -311,6 +315,12 @@ TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
         {"the term erased, the next typed", u"Delta"_s, u"\b\b\b\b\bEpsilon"_s, u"Epsilon"_s},
         {"the term erased and typed again, longer", u"Zeta"_s, u"\b\b\b\bZetas"_s, u"Zetas"_s},
         {"the term's end changed", u"Theta"_s, u"\bo"_s, u"Theto"_s},
+        {"the term's last letter erased and typed again", u"Iota"_s, u"\ba"_s, u"Iota"_s},
+        {"a paste after it", u"Kappa"_s, u"\x16"_s, u"bet"_s, u"bet"_s},
+        {"a paste over the whole field, beginning with the term", u"Lambda"_s, u"\x01\x16"_s,
+            u"Lambdaabet"_s, u"Lambdaabet"_s},
+        {"a paste over the whole field of the term alone", u"Mu"_s, u"\x01\x16"_s, u"Mu"_s,
+            u"Mu"_s},
     };
     QStringList terms {u"Orbit"_s};
     showWith(terms);
@@ -322,9 +332,14 @@ TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
         typeText(*view, c.added);
         typeKey(*view, Qt::Key_Return, u"\r"_s);
         ASSERT_EQ(client->last().operation, u"add"_s);
+        QGuiApplication::clipboard()->setText(c.pasted);
         for (const QChar key : c.typedSince) {
             if (key == u'\b')
                 typeKey(*view, Qt::Key_Backspace);
+            else if (key == u'\x01')
+                typeKey(*view, Qt::Key_A, {}, Qt::ControlModifier);
+            else if (key == u'\x16')
+                typeKey(*view, Qt::Key_V, {}, Qt::ControlModifier);
             else
                 typeText(*view, key);
         }
@@ -332,7 +347,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
         terms.append(c.added);
         answer(vocabularySnapshot(terms, int(terms.size())));
         EXPECT_EQ(list().rows().size(), terms.size());
-        EXPECT_EQ(field->text(), c.expected);
+        EXPECT_EQ(field->text().toStdString(), c.expected.toStdString());
         EXPECT_TRUE(field->hasFocus());
         field->clear();
     }
