@@ -10,6 +10,7 @@
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/OwnAccessibilityTree.h"
+#include "Fakes/RealKeyboard.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/VocabularyTerms.h"
 #include "Fakes/WindowActivation.h"
@@ -566,6 +567,64 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetIsGoneRoundByKeyboard)
         EXPECT_TRUE(reader.waitForAnswers(20));
         view.reset();
     }
+}
+
+// The sheet gives no key to its buttons: Return on the list of terms ticks nothing again, while on
+// a focused button it presses that button. Import then sends exactly the terms left ticked.
+TEST_F(PersonalVocabularyViewDesktopTest, ReturnInTheImportSheetsListKeepsWhatSpaceUnticked)
+{
+    showWith({u"Orbit"_s});
+    const QStringList terms {u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"Delta"_s, u"Epsilon"_s};
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, terms.join(u'\n').toUtf8()));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    PersonalVocabularyImportPreviewView &sheet = settledImportSheet();
+    ASSERT_TRUE(activateAndWait(sheet));
+    auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
+    candidates->setFocus(Qt::TabFocusReason);
+    candidates->setCurrentIndex(candidates->model()->index(0, 0));
+    const auto ticked = [&sheet, &terms] {
+        QStringList shown;
+        for (qsizetype row = 0; row < terms.size(); ++row) {
+            if (sheet.content().isTicked[row])
+                shown.append(terms[row]);
+        }
+        return shown.join(u' ').toStdString();
+    };
+    const std::string all = terms.join(u' ').toStdString();
+    ASSERT_EQ(ticked(), all);
+
+    RealKeyboard keyboard;
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+        ASSERT_TRUE(keyboard.press(key));
+    const std::string shownKept = "Beta Delta Epsilon";
+    ASSERT_EQ(ticked(), shownKept);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_EQ(ticked(), shownKept);
+    EXPECT_TRUE(candidates->hasFocus());
+
+    auto *selectNone = sheet.findChild<QPushButton *>(u"vocabulary.import.select_none"_s);
+    selectNone->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_EQ(ticked(), "");
+    auto *selectAll = sheet.findChild<QPushButton *>(u"vocabulary.import.select_all"_s);
+    selectAll->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    ASSERT_EQ(ticked(), all);
+    candidates->setFocus(Qt::TabFocusReason);
+    candidates->setCurrentIndex(candidates->model()->index(0, 0));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+        ASSERT_TRUE(keyboard.press(key));
+    ASSERT_EQ(ticked(), shownKept);
+
+    const qsizetype requests = client->calls.size();
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_EQ(client->calls.size(), requests);
+    sheet.findChild<QPushButton *>(u"vocabulary.import.confirm"_s)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    ASSERT_EQ(client->calls.size(), requests + 1);
+    EXPECT_EQ(client->last().operation, u"import"_s);
+    EXPECT_EQ(client->last().arguments.join(u' ').toStdString(), shownKept);
 }
 
 // The candidates' list kept a scroll bar with arrows beside rows that all fit.
