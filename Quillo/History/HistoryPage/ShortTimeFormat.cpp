@@ -45,6 +45,8 @@ public:
             }
             bundles.push_back(bundle);
             const QByteArray found(actual);
+            if (bundles.size() == 1)
+                m_dataLocaleID = found;
             if (found.isEmpty() || found == "root")
                 break;
             current = parentOf(bundle, found);
@@ -85,6 +87,10 @@ public:
         return std::nullopt;
     }
 
+    // The locale whose own data the lookups start in: the one asked for, or the nearest that the
+    // system has data for ("ff_Latn" for "ff_GH"; "root" when it has none).
+    const QByteArray &dataLocaleID() const { return m_dataLocaleID; }
+
 private:
     static QByteArray parentOf(const UResourceBundle *bundle, const QByteArray &localeID)
     {
@@ -109,6 +115,7 @@ private:
     }
 
     std::vector<UResourceBundle *> bundles;
+    QByteArray m_dataLocaleID;
 };
 
 struct TimePatternPiece
@@ -214,6 +221,28 @@ std::optional<QStringList> decimalDigits(const QByteArray &system)
     return digits;
 }
 
+QByteArray localePart(
+    int32_t (*part)(const char *, char *, int32_t, UErrorCode *), const QByteArray &localeID)
+{
+    std::array<char, ULOC_FULLNAME_CAPACITY> text {};
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = part(localeID.constData(), text.data(), int32_t(text.size()), &status);
+    return U_SUCCESS(status) ? QByteArray(text.data(), length) : QByteArray();
+}
+
+// Whether a locale's data is that of another language or region ("ff_GH" reads "ff_Latn"'s): the
+// platform's formatter then makes the short time style anew for the locale's own region, whose
+// clock may count 12 hours where the data's counts 24. A locale the system has no data for at all
+// keeps the common style.
+bool readsAnothersData(const QByteArray &localeID, const QByteArray &dataLocaleID)
+{
+    if (dataLocaleID == "root")
+        return false;
+    const QByteArray region = localePart(uloc_getCountry, localeID);
+    return localePart(uloc_getLanguage, localeID) != localePart(uloc_getLanguage, dataLocaleID)
+        || (!region.isEmpty() && region != localePart(uloc_getCountry, dataLocaleID));
+}
+
 } // namespace
 
 // What the locale's data says of its short time style: the pattern's pieces, the names of the
@@ -232,6 +261,8 @@ struct ShortTimeFormat::Resolved
         auto resolved = std::make_shared<Resolved>();
         resolved->localeID = localeID;
         const LocaleBundleChain chain(localeID);
+        if (readsAnothersData(localeID, chain.dataLocaleID()))
+            return resolved;
         // The short time pattern is the fourth of the calendar's date-time patterns.
         const auto pattern = chain.string({"calendar", "gregorian", "DateTimePatterns"}, 3);
         const auto pieces = pattern ? timePatternPieces(*pattern) : std::nullopt;

@@ -14,7 +14,9 @@ namespace Quillo {
 // The style's pattern, the day-half names and the digits are read from the locale's data in the
 // system's Unicode library, without opening its calendar and formatter machinery (megabytes of
 // locale data for a two-field time); a pattern this class does not write (flexible day periods,
-// digits that are not a plain run of ten) is written by that formatter. One thread at a time.
+// digits that are not a plain run of ten), and a locale whose data is another region's or
+// language's (the formatter makes its style for the locale's own region's clock), are written by
+// that formatter. One thread at a time.
 class ShortTimeFormat
 {
 public:

@@ -7,6 +7,7 @@
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/FocusedControlInView.h"
+#include "Views/PageBlocks/KeylessDialogButton.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -37,11 +38,11 @@ QString text(const char16_t *key)
     return L10n::string(QStringView(key));
 }
 
-// A button that Return never presses: the sheet's keys are its own.
+// A button that no key is given to: Return presses it only while it has the focus.
 QPushButton *button(const char16_t *key, QWidget *parent)
 {
     auto *pushButton = new QPushButton(text(key), parent);
-    pushButton->setAutoDefault(false);
+    KeylessDialogButton::apply(*pushButton);
     return pushButton;
 }
 

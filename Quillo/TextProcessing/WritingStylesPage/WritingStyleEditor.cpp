@@ -3,6 +3,7 @@
 #include "App/AppModel.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/FocusedControlInView.h"
+#include "Views/PageBlocks/KeylessDialogButton.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -129,7 +130,7 @@ WritingStyleEditor::WritingStyleEditor(
     auto *cancel
         = showLocalized(new QPushButton(this), u"common.cancel"_s, &QAbstractButton::setText);
     cancel->setObjectName(u"writing-style.editor.cancel"_s);
-    cancel->setAutoDefault(false);
+    KeylessDialogButton::apply(*cancel);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     saveButton->setObjectName(u"writing-style.editor.save"_s);

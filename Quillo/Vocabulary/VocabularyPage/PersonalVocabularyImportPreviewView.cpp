@@ -5,6 +5,7 @@
 #include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/CaptionCapsule.h"
+#include "Views/PageBlocks/KeylessDialogButton.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
@@ -356,6 +357,9 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
         confirmButton, &QPushButton::clicked, this, &PersonalVocabularyImportPreviewView::confirm);
     actions->addWidget(confirmButton);
     stack->addLayout(actions);
+    // No key is given to the sheet's buttons: Return in the list ticks nothing.
+    for (QPushButton *button : {selectAllButton, selectNoneButton, cancelButton, confirmButton})
+        KeylessDialogButton::apply(*button);
 
     for (const auto signal :
         {&PersonalVocabularyStore::itemsChanged, &PersonalVocabularyStore::isMutatingChanged,

@@ -134,12 +134,7 @@ PersonalVocabularyView::PersonalVocabularyView(const Services &services, QWidget
     usageCard = new VocabularyUsageCard(holder);
     column->addWidget(usageCard);
     addCard = new VocabularyAddCard(holder);
-    connect(addCard, &VocabularyAddCard::textChanged, this, [this] {
-        // Once the user has edited the sent term itself, the field is theirs as it stands.
-        if (pendingAdd && !addCard->text().startsWith(*pendingAdd))
-            pendingAdd.reset();
-        refresh();
-    });
+    connect(addCard, &VocabularyAddCard::textChanged, this, &PersonalVocabularyView::refresh);
     connect(addCard, &VocabularyAddCard::submitted, this, &PersonalVocabularyView::submitNewTerm);
     connect(addCard, &VocabularyAddCard::retryRequested, this, [this] { store.refresh(); });
     connect(addCard, &VocabularyAddCard::errorDismissed, this, [this] { store.clearError(); });
@@ -371,8 +366,8 @@ void PersonalVocabularyView::refresh()
 
 void PersonalVocabularyView::handleRevisionChange()
 {
-    if (const auto added = std::exchange(pendingAdd, std::nullopt))
-        addCard->removeAddedTerm(*added);
+    if (std::exchange(pendingAdd, false))
+        addCard->removeSentTerm();
     // The edit ends unless the user has typed on in it, or begun another, since it was sent.
     if (const auto edit = std::exchange(pendingEdit, std::nullopt);
         edit && editingID == edit->id && editingTerm == edit->text) {
@@ -386,7 +381,8 @@ void PersonalVocabularyView::handleStoreErrorChange()
 {
     if (!store.error())
         return;
-    pendingAdd.reset();
+    pendingAdd = false;
+    addCard->releaseSentTerm();
     pendingEdit.reset();
 }
 
@@ -395,8 +391,10 @@ void PersonalVocabularyView::submitNewTerm()
     if (store.isRefreshing() || store.isMutating())
         return;
     const QString text = addCard->text();
-    if (!checkVocabularyAddition(text, store.items()))
-        pendingAdd = text;
+    if (!checkVocabularyAddition(text, store.items())) {
+        pendingAdd = true;
+        addCard->holdSentTerm();
+    }
     store.addTerm(text);
 }
 

@@ -95,9 +95,8 @@ private:
 
     std::optional<QString> editingID;
     QString editingTerm;
-    // The text of an add that passed the local check and was sent, while the field still begins
-    // with it.
-    std::optional<QString> pendingAdd;
+    // An add that passed the local check was sent.
+    bool pendingAdd = false;
     // An edit that passed the local check and was sent: the term's id and the text sent.
     struct PendingEdit
     {

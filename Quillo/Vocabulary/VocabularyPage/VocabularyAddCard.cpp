@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -48,7 +49,14 @@ VocabularyAddCard::VocabularyAddCard(QWidget *parent)
     field->setObjectName(u"vocabulary.add.field"_s);
     field->setFont(MainPageTypography::regular14());
     showLocalizedPlaceholder(field, u"vocabulary.add.placeholder"_s);
-    connect(field, &QLineEdit::textChanged, this, &VocabularyAddCard::textChanged);
+    // The field tells of a change of its text before the moves of its cursor and selection that
+    // come with it, so that `editStart` is still where the edit began.
+    connect(field, &QLineEdit::textChanged, this, &VocabularyAddCard::followEdit);
+    const auto noteEditStart = [this] {
+        editStart = field->hasSelectedText() ? field->selectionStart() : field->cursorPosition();
+    };
+    connect(field, &QLineEdit::cursorPositionChanged, this, noteEditStart);
+    connect(field, &QLineEdit::selectionChanged, this, noteEditStart);
     connect(field, &QLineEdit::returnPressed, this, &VocabularyAddCard::submitted);
     row->addWidget(field, 1);
     row->addWidget(indicator);
@@ -88,14 +96,36 @@ QString VocabularyAddCard::text() const
     return field->text();
 }
 
-void VocabularyAddCard::removeAddedTerm(const QString &added)
+void VocabularyAddCard::holdSentTerm()
 {
-    const QString text = field->text();
-    if (!text.startsWith(added))
+    sentTerm = field->text();
+}
+
+void VocabularyAddCard::removeSentTerm()
+{
+    const std::optional<QString> added = std::exchange(sentTerm, std::nullopt);
+    if (!added)
         return;
     const int cursor = field->cursorPosition();
-    field->setText(text.sliced(added.size()));
-    field->setCursorPosition(std::max(0, cursor - int(added.size())));
+    field->setText(field->text().sliced(added->size()));
+    field->setCursorPosition(std::max(0, cursor - int(added->size())));
+}
+
+void VocabularyAddCard::releaseSentTerm()
+{
+    sentTerm.reset();
+}
+
+void VocabularyAddCard::followEdit()
+{
+    // An edit after the sent term leaves it standing: one that began in it, or removed its last
+    // character, or left a text that no longer begins with it, has touched it.
+    const qsizetype end = sentTerm ? sentTerm->size() : 0;
+    if (sentTerm
+        && (editStart < end || field->cursorPosition() < end
+            || !field->text().startsWith(*sentTerm)))
+        sentTerm.reset();
+    Q_EMIT textChanged();
 }
 
 void VocabularyAddCard::setContent(const PersonalVocabularyPageContent &content, bool isMutating)

@@ -3,6 +3,8 @@
 #include "Views/PageBlocks/MainPageCard.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyPageContent.h"
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -21,8 +23,15 @@ public:
     explicit VocabularyAddCard(QWidget *parent = nullptr);
 
     QString text() const;
-    // The added term leaves the field; what the user typed after it, or in its place, stays.
-    void removeAddedTerm(const QString &added);
+    // The field's text has been sent as a new term. It leaves the field once added, unless the
+    // user has touched it meanwhile: text typed after it keeps it company until then, while an
+    // edit of the term itself, or a paste over it, makes the whole field the user's.
+    void holdSentTerm();
+    // The added term leaves the field if it still stands there untouched; what the user typed
+    // after it stays.
+    void removeSentTerm();
+    // The term was refused: it stays in the field for correction.
+    void releaseSentTerm();
     void setContent(const PersonalVocabularyPageContent &content, bool isMutating);
 
 Q_SIGNALS:
@@ -33,12 +42,18 @@ Q_SIGNALS:
     void errorDismissed();
 
 private:
+    void followEdit();
+
     QLineEdit *field;
     ActivityIndicator *indicator;
     QPushButton *addButton;
     QWidget *errorBanner;
     QLabel *errorMessage;
     QPushButton *retryButton;
+    // The sent term, while it stands untouched at the start of the field.
+    std::optional<QString> sentTerm;
+    // Where the field's next edit begins: the selection's start, else the cursor.
+    int editStart = 0;
 };
 
 } // namespace Quillo

@@ -4,6 +4,9 @@
 
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
+#include <unicode/ures.h>
+
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +109,59 @@ TEST(ShortTimeFormatTest, APatternWithFlexibleDayPeriodsIsWrittenByThePlatformFo
     const QDateTime afternoon(QDate(2025, 3, 6), QTime(14, 5), QTimeZone::utc());
     EXPECT_EQ(ShortTimeFormat(QLocale(u"zh_TW"_s))(afternoon, QTimeZone::utc()),
         u"\u4E0B\u53482:05"_s);
+}
+
+namespace {
+
+// The platform formatter's short time style of the locale, in the zone.
+QString platformShortTime(const QByteArray &localeID, const QTimeZone &zone, const QDateTime &at)
+{
+    const QString zoneID = QString::fromUtf8(zone.id());
+    UErrorCode status = U_ZERO_ERROR;
+    UDateFormat *format = udat_open(UDAT_SHORT, UDAT_NONE, localeID.constData(),
+        reinterpret_cast<const UChar *>(zoneID.utf16()), int32_t(zoneID.size()), nullptr, 0,
+        &status);
+    std::array<UChar, 128> text {};
+    const int32_t length = udat_format(format, UDate(at.toMSecsSinceEpoch()), text.data(),
+        int32_t(text.size()), nullptr, &status);
+    udat_close(format);
+    EXPECT_TRUE(U_SUCCESS(status)) << localeID.toStdString();
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(text.data()), length);
+}
+
+bool hasLocaleData(const QByteArray &localeID)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UResourceBundle *bundle = ures_open(nullptr, localeID.constData(), &status);
+    ures_close(bundle);
+    return U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING;
+}
+
+} // namespace
+
+// Every locale the user's system may be set to, regional ones whose data is their language's (the
+// Fula of Ghana, the Gambia, Liberia and Sierra Leone count 12 hours where Senegal's count 24)
+// included. A locale the system has no data for is written in the common style.
+TEST(ShortTimeFormatTest, WritesEveryLocalesShortTimeAsThePlatformFormatterDoes)
+{
+    QSet<QString> names;
+    for (const QLocale &locale : QLocale::matchingLocales(
+             QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory))
+        names.insert(locale.name());
+    ASSERT_TRUE(names.contains(u"ff_GH"_s));
+    const std::array zones {QTimeZone::utc(), QTimeZone("America/Los_Angeles")};
+    const std::array times {QTime(0, 7), QTime(12, 0), QTime(13, 5)};
+    for (const QString &name : names) {
+        const QByteArray localeID = name.toUtf8();
+        const ShortTimeFormat format {QLocale(name)};
+        for (const QTimeZone &zone : zones) {
+            for (const QTime &time : times) {
+                const QDateTime at(QDate(2025, 3, 4), time, zone);
+                EXPECT_EQ(format(at, zone),
+                    platformShortTime(hasLocaleData(localeID) ? localeID : "root"_ba, zone, at))
+                    << localeID.toStdString() << " " << zone.id().toStdString() << " "
+                    << time.toString().toStdString();
+            }
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/EventLoop.h"
+#include "Fakes/RealKeyboard.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
@@ -298,6 +299,37 @@ TEST_F(WritingStyleViewDesktopTest, EditingStartsFromTheStoredStyleAndCancelKeep
     processPendingEvents();
     EXPECT_FALSE(view->editor());
     EXPECT_EQ(model->preferences().writingStyles.customModes, QList {stored});
+}
+
+// Return saves from the editor's fields, its one key; on the focused Cancel it presses Cancel.
+TEST_F(WritingStyleViewDesktopTest, ReturnSavesFromTheFieldsAndCancelsOnCancel)
+{
+    addCustomStyles(1);
+    const CustomWritingStyle stored = model->preferences().writingStyles.customModes[0];
+    showActiveView();
+    RealKeyboard keyboard;
+    const auto editStored = [&]() -> WritingStyleEditor & {
+        auto *card = button(u"writing-style.custom."_s + stored.id)->parentWidget();
+        card->findChild<QAbstractButton *>(u"writing-style.edit"_s)->click();
+        processPendingEvents();
+        EXPECT_TRUE(view->editor());
+        EXPECT_TRUE(activateAndWait(*view->editor()));
+        type(*view->editor(), u"Renamed"_s, stored.instructions);
+        return *view->editor();
+    };
+
+    editStored().findChild<QAbstractButton *>(u"writing-style.editor.cancel"_s)->setFocus(
+        Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_FALSE(view->editor());
+    EXPECT_EQ(model->preferences().writingStyles.customModes, QList {stored});
+
+    editStored().findChild<QLineEdit *>(u"writing-style.editor.name"_s)->setFocus(
+        Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_FALSE(view->editor());
+    ASSERT_EQ(model->preferences().writingStyles.customModes.size(), 1);
+    EXPECT_EQ(model->preferences().writingStyles.customModes[0].name, u"Renamed"_s);
 }
 
 TEST_F(WritingStyleViewDesktopTest, ClosingTheWindowDropsTheDraftEveryTime)

@@ -10,6 +10,7 @@
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
 #include "Fakes/OwnAccessibilityTree.h"
+#include "Fakes/RealKeyboard.h"
 #include "Fakes/ReferenceScreenshot.h"
 #include "Fakes/VocabularyTerms.h"
 #include "Fakes/WindowActivation.h"
@@ -61,10 +62,11 @@ void pressReturn(QWidget *widget)
 
 // A key pressed and released as the user types it: through the window-system window, to
 // whichever control has the keyboard focus.
-void typeKey(QWidget &window, Qt::Key key, const QString &text = {})
+void typeKey(QWidget &window, Qt::Key key, const QString &text = {},
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, key, Qt::NoModifier, text);
+        QKeyEvent event(type, key, modifiers, text);
         QCoreApplication::sendEvent(window.windowHandle(), &event);
         processPendingEvents();
     }
@@ -293,17 +295,20 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheAddFieldChecksLocallyAndEmptiesOnTh
     EXPECT_EQ(list().rows().size(), 2);
 }
 
-// A user who types on right after Return, before the store has the added term: the added term
-// leaves the field, and what was typed since stays there as typed.
+// A user who types or pastes on right after Return, before the store has the added term: the
+// added term leaves the field while it stands there untouched, and what the user has in the field
+// otherwise stays there as it is.
 TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
 {
     struct Case
     {
         const char *name;
         QString added;
-        // Keys typed after Return, before the store's answer: text, with '\b' for Backspace.
+        // Keys typed after Return, before the store's answer: text, with '\b' for Backspace,
+        // '\x01' for Ctrl+A (select all) and '\x16' for Ctrl+V (paste `pasted`).
         QString typedSince;
         QString expected;
+        QString pasted = {};
     };
     const Case cases[] = {
         {"nothing typed", u"Alpha"_s, QString(), QString()},
@@ -311,6 +316,12 @@ TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
         {"the term erased, the next typed", u"Delta"_s, u"\b\b\b\b\bEpsilon"_s, u"Epsilon"_s},
         {"the term erased and typed again, longer", u"Zeta"_s, u"\b\b\b\bZetas"_s, u"Zetas"_s},
         {"the term's end changed", u"Theta"_s, u"\bo"_s, u"Theto"_s},
+        {"the term's last letter erased and typed again", u"Iota"_s, u"\ba"_s, u"Iota"_s},
+        {"a paste after it", u"Kappa"_s, u"\x16"_s, u"bet"_s, u"bet"_s},
+        {"a paste over the whole field, beginning with the term", u"Lambda"_s, u"\x01\x16"_s,
+            u"Lambdaabet"_s, u"Lambdaabet"_s},
+        {"a paste over the whole field of the term alone", u"Mu"_s, u"\x01\x16"_s, u"Mu"_s,
+            u"Mu"_s},
     };
     QStringList terms {u"Orbit"_s};
     showWith(terms);
@@ -322,9 +333,14 @@ TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
         typeText(*view, c.added);
         typeKey(*view, Qt::Key_Return, u"\r"_s);
         ASSERT_EQ(client->last().operation, u"add"_s);
+        QGuiApplication::clipboard()->setText(c.pasted);
         for (const QChar key : c.typedSince) {
             if (key == u'\b')
                 typeKey(*view, Qt::Key_Backspace);
+            else if (key == u'\x01')
+                typeKey(*view, Qt::Key_A, {}, Qt::ControlModifier);
+            else if (key == u'\x16')
+                typeKey(*view, Qt::Key_V, {}, Qt::ControlModifier);
             else
                 typeText(*view, key);
         }
@@ -332,7 +348,7 @@ TEST_F(PersonalVocabularyViewDesktopTest, TextTypedAfterAnAddOutlivesTheAdd)
         terms.append(c.added);
         answer(vocabularySnapshot(terms, int(terms.size())));
         EXPECT_EQ(list().rows().size(), terms.size());
-        EXPECT_EQ(field->text(), c.expected);
+        EXPECT_EQ(field->text().toStdString(), c.expected.toStdString());
         EXPECT_TRUE(field->hasFocus());
         field->clear();
     }
@@ -551,6 +567,64 @@ TEST_F(PersonalVocabularyViewDesktopTest, TheImportSheetIsGoneRoundByKeyboard)
         EXPECT_TRUE(reader.waitForAnswers(20));
         view.reset();
     }
+}
+
+// The sheet gives no key to its buttons: Return on the list of terms ticks nothing again, while on
+// a focused button it presses that button. Import then sends exactly the terms left ticked.
+TEST_F(PersonalVocabularyViewDesktopTest, ReturnInTheImportSheetsListKeepsWhatSpaceUnticked)
+{
+    showWith({u"Orbit"_s});
+    const QStringList terms {u"Alpha"_s, u"Beta"_s, u"Gamma"_s, u"Delta"_s, u"Epsilon"_s};
+    VocabularyFileDialog::setNextAnswer(writeFile(u"terms.txt"_s, terms.join(u'\n').toUtf8()));
+    view->beginFileImport();
+    ASSERT_TRUE(processEventsUntil([this] { return view->importSheet() != nullptr; }));
+    PersonalVocabularyImportPreviewView &sheet = settledImportSheet();
+    ASSERT_TRUE(activateAndWait(sheet));
+    auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
+    candidates->setFocus(Qt::TabFocusReason);
+    candidates->setCurrentIndex(candidates->model()->index(0, 0));
+    const auto ticked = [&sheet, &terms] {
+        QStringList shown;
+        for (qsizetype row = 0; row < terms.size(); ++row) {
+            if (sheet.content().isTicked[row])
+                shown.append(terms[row]);
+        }
+        return shown.join(u' ').toStdString();
+    };
+    const std::string all = terms.join(u' ').toStdString();
+    ASSERT_EQ(ticked(), all);
+
+    RealKeyboard keyboard;
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+        ASSERT_TRUE(keyboard.press(key));
+    const std::string shownKept = "Beta Delta Epsilon";
+    ASSERT_EQ(ticked(), shownKept);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_EQ(ticked(), shownKept);
+    EXPECT_TRUE(candidates->hasFocus());
+
+    auto *selectNone = sheet.findChild<QPushButton *>(u"vocabulary.import.select_none"_s);
+    selectNone->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_EQ(ticked(), "");
+    auto *selectAll = sheet.findChild<QPushButton *>(u"vocabulary.import.select_all"_s);
+    selectAll->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    ASSERT_EQ(ticked(), all);
+    candidates->setFocus(Qt::TabFocusReason);
+    candidates->setCurrentIndex(candidates->model()->index(0, 0));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Down, Qt::Key_Down, Qt::Key_Space})
+        ASSERT_TRUE(keyboard.press(key));
+    ASSERT_EQ(ticked(), shownKept);
+
+    const qsizetype requests = client->calls.size();
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_EQ(client->calls.size(), requests);
+    sheet.findChild<QPushButton *>(u"vocabulary.import.confirm"_s)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    ASSERT_EQ(client->calls.size(), requests + 1);
+    EXPECT_EQ(client->last().operation, u"import"_s);
+    EXPECT_EQ(client->last().arguments.join(u' ').toStdString(), shownKept);
 }
 
 // The candidates' list kept a scroll bar with arrows beside rows that all fit.
