@@ -295,11 +295,16 @@ QCoro::Task<> AppModel::permissionsAnswered()
 }
 
 // One repeating alarm for the whole poll, rather than a new timer for every period: the poll is
-// all this program does while it waits, and the probes answer from state they keep.
+// all this program does while it waits, and the probes answer from state they keep. While
+// Accessibility is not granted, each period also has the platform read it again: a desktop that
+// was slow to answer at launch is asked until it answers, and its answer reaches a later refresh.
 void AppModel::startPermissionMonitor()
 {
-    permissionMonitor
-        = services.clock->wakeEvery(permissionPollInterval, [this] { refreshPermissions(); });
+    permissionMonitor = services.clock->wakeEvery(permissionPollInterval, [this] {
+        if (!m_permissions.accessibilityGranted && services.permissionAccess.readAccessibilityAgain)
+            services.permissionAccess.readAccessibilityAgain();
+        refreshPermissions();
+    });
 }
 
 QCoro::Task<> AppModel::requestMicrophoneAccess()

@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QHash>
 #include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
@@ -32,30 +31,27 @@ namespace {
 
 const QString archiveFolderName = u"Quillo-RecordingArchive"_s;
 
-// The private folder made in the system's temporary folder `parent`, kept for the process;
-// a new one once it is gone or no longer this user's own. Its name cannot be guessed, so
-// another user cannot take it first.
-std::optional<QString> privateFolderIn(const QString &parent)
+// "quillo-<uid>" in the system's temporary folder `parent`: the same for every run of this user,
+// so a later start finds the running instance there and a launch finds the recordings earlier runs
+// left. Made 0700 when missing; a link, a folder of someone else's or one open to others is
+// refused (logged once), never followed or repaired: another user may have made it first or put
+// something in it.
+std::optional<QString> ownFolderIn(const QString &parent)
 {
-    static std::mutex guard;
-    static QHash<QString, QString> made;
-    const std::lock_guard lock(guard);
-    if (const auto found = made.constFind(parent); found != made.cend()) {
-        const int folder = PrivateFolder::open(AT_FDCWD, QFile::encodeName(*found));
-        if (folder >= 0) {
-            ::close(folder);
-            return *found;
-        }
-    }
     // Qt names no temporary folder (an empty path) when TMPDIR names none that exists.
-    QByteArray name = QFile::encodeName(parent + u"/quillo-XXXXXX"_s);
-    if (!QDir::isAbsolutePath(parent) || ::mkdtemp(name.data()) == nullptr) {
+    if (!QDir::isAbsolutePath(parent)) {
         PrivateFolder::logRefused(parent);
         return std::nullopt;
     }
-    const QString folder = QFile::decodeName(name);
-    made.insert(parent, folder);
-    return folder;
+    const QString path = parent + u"/quillo-"_s + QString::number(::geteuid());
+    const int folder
+        = PrivateFolder::open(AT_FDCWD, QFile::encodeName(path), PrivateFolder::Exposed::refuse);
+    if (folder < 0) {
+        PrivateFolder::logRefused(path);
+        return std::nullopt;
+    }
+    ::close(folder);
+    return path;
 }
 
 struct FileDigest
@@ -225,7 +221,7 @@ std::optional<QString> RecordingArchive::userTemporaryFolder()
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime))
         return runtime;
-    return privateFolderIn(QDir::tempPath());
+    return ownFolderIn(QDir::tempPath());
 }
 
 // Created exclusively and without following a link, readable by this user only before a byte is

@@ -80,9 +80,9 @@ public:
     // belong to this run's recordings. Blocks on the disk: never on the interface thread.
     static void removeLeftovers(const QString &temporaryFolder = {});
 
-    // $XDG_RUNTIME_DIR; without it, a private folder with an unpredictable name in the system's
-    // temporary folder, made on first use and kept for the process. None when it cannot be made
-    // (logged once).
+    // $XDG_RUNTIME_DIR; without it, "quillo-<uid>" in the system's temporary folder, made 0700 on
+    // first use, the same for every run. None when it cannot be made, or is refused as a link, a
+    // folder of someone else's or one others could enter (logged once).
     static std::optional<QString> userTemporaryFolder();
 
 private:

@@ -42,6 +42,7 @@ DictationPermissionAccess DictationPermissionAccess::probing(
         .requestMicrophone = [microphone] { return requestAccess(microphone); },
         .accessibilityAnswered
         = [accessibility] { return firstAccessibilityAnswer(accessibility); },
+        .readAccessibilityAgain = [accessibility] { accessibility->readAgain(); },
     };
 }
 

@@ -43,6 +43,10 @@ struct DictationPermissionAccess
     // Completes on the calling thread once `accessibility` follows the platform's first answer
     // (bounded by the platform); at once after that. Empty: answered from the start.
     std::function<QCoro::Task<>()> accessibilityAnswered;
+    // Has the platform read the accessibility status again in the background, without waiting:
+    // a reading that went unanswered is no verdict. What it reads shows in `accessibility` later.
+    // Empty: the status is always current.
+    std::function<void()> readAccessibilityAgain;
 
     // Both status probes' answers, accessibility first.
     DictationPermissions current() const { return {accessibility(), microphone()}; }

@@ -20,7 +20,7 @@ constexpr mode_t folderMode = 0700;
 
 } // namespace
 
-int open(int parent, const QByteArray &name)
+int open(int parent, const QByteArray &name, Exposed exposed)
 {
     if (::mkdirat(parent, name.constData(), folderMode) != 0 && errno != EEXIST)
         return -1;
@@ -31,8 +31,10 @@ int open(int parent, const QByteArray &name)
         return -1;
     struct stat status
     { };
+    const auto mode = [&status] { return status.st_mode & 07777; };
     if (::fstat(folder, &status) != 0 || status.st_uid != ::geteuid()
-        || ((status.st_mode & 07777) != folderMode && ::fchmod(folder, folderMode) != 0)) {
+        || (exposed == Exposed::refuse && (mode() & 077) != 0)
+        || (mode() != folderMode && ::fchmod(folder, folderMode) != 0)) {
         ::close(folder);
         return -1;
     }

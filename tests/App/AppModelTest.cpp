@@ -272,6 +272,31 @@ TEST_F(AppModelTest, RevokedAccessibilityIsPublishedWithinOnePollAndStopsTheHotK
     EXPECT_TRUE(hotKeys->isActive());
 }
 
+// A desktop that left the launch's reading unanswered is asked again at every poll until it
+// says granted; then the shortcuts come on and the poll asks no more.
+TEST_F(AppModelTest, AccessibilityNotGrantedIsReadAgainAtEveryPollUntilTheDesktopAnswers)
+{
+    accessibility.granted = false;
+    const auto model = makeModel();
+    model->start();
+    settle();
+    ASSERT_FALSE(hotKeys->isActive());
+    const int readingsAtStart = accessibility.readings;
+
+    clock.advance(500ms);
+    clock.advance(500ms);
+    EXPECT_EQ(accessibility.readings, readingsAtStart + 2);
+    EXPECT_FALSE(model->permissions().accessibilityGranted);
+
+    accessibility.desktopAnswer = true;
+    clock.advance(500ms);
+    EXPECT_TRUE(model->permissions().accessibilityGranted);
+    EXPECT_TRUE(hotKeys->isActive());
+
+    clock.advance(500ms);
+    EXPECT_EQ(accessibility.readings, readingsAtStart + 3);
+}
+
 TEST_F(AppModelTest, RefreshBeforeStartOnlyPublishes)
 {
     accessibility.granted = false;

@@ -442,9 +442,9 @@ TEST_F(RecordingArchiveTest, ClosesAnOwnArchiveFolderThatOthersCouldEnter)
     archive.disable();
 }
 
-// A folder of a name known beforehand ("quillo-<uid>") could be made first by another user, who
-// would switch archiving off for good.
-TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneOfAnUnpredictableName)
+// Without a runtime folder, every run of the user meets in "quillo-<uid>" in the temporary folder:
+// a recording an earlier run left there goes at the next launch.
+TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseTheUsersOwnInTheTemporaryFolder)
 {
     {
         const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QFile::encodeName(base.path()));
@@ -453,30 +453,77 @@ TEST_F(RecordingArchiveTest, UsesTheRuntimeFolderElseAPrivateOneOfAnUnpredictabl
 
     const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
     const ScopedEnvironment temporary("TMPDIR", QFile::encodeName(base.path()));
-    const std::optional<QString> own = RecordingArchive::userTemporaryFolder();
-    ASSERT_TRUE(own);
-    const QRegularExpression privateFolder(
-        u"\\A"_s + QRegularExpression::escape(base.path()) + u"/quillo-[A-Za-z0-9]{6}\\z"_s);
-    EXPECT_TRUE(privateFolder.match(*own).hasMatch()) << own->toStdString();
-    EXPECT_EQ(permissions(*own), 0700u);
-    EXPECT_EQ(RecordingArchive::userTemporaryFolder(), own) << "kept for the process";
+    const QString own = base.path() + u"/quillo-"_s + QString::number(::geteuid());
+    EXPECT_EQ(RecordingArchive::userTemporaryFolder(), own);
+    EXPECT_EQ(permissions(own), 0700u);
 
     RecordingArchive archive;
     archive.setEnabled(true);
     archive.append(tone(chunkBytes));
     const auto result = finishAndWait(archive, 40);
     ASSERT_TRUE(result);
-    EXPECT_EQ(
-        QFileInfo(result->url.toLocalFile()).absolutePath(), *own + u"/Quillo-RecordingArchive"_s);
+    const QString left = result->url.toLocalFile();
+    EXPECT_EQ(QFileInfo(left).absolutePath(), own + u"/Quillo-RecordingArchive"_s);
 
-    // Gone, or replaced by a link: a new one is made.
-    ASSERT_TRUE(QDir(*own).removeRecursively());
-    QTemporaryDir elsewhere;
-    ASSERT_TRUE(QFile::link(elsewhere.path(), *own));
-    const std::optional<QString> renewed = RecordingArchive::userTemporaryFolder();
-    ASSERT_TRUE(renewed);
-    EXPECT_NE(renewed, own);
-    EXPECT_EQ(permissions(*renewed), 0700u);
+    // Left by a run that ended an hour ago, and found again by this one.
+    const auto hourAgo = std::chrono::duration_cast<std::chrono::seconds>(
+        (std::chrono::system_clock::now() - std::chrono::hours(1)).time_since_epoch());
+    const std::array<timespec, 2> times {
+        timespec {hourAgo.count(), 0}, timespec {hourAgo.count(), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(left).constData(), times.data(), 0), 0);
+    RecordingArchive::removeLeftovers();
+    EXPECT_FALSE(QFile::exists(left));
+}
+
+// Every user can know the folder's name: one that is a link, open to others or someone else's is
+// refused as it is, neither followed nor repaired, and no recording is made in it.
+TEST_F(RecordingArchiveTest, RefusesATemporaryFolderThatIsALinkOpenToOthersOrSomeoneElses)
+{
+    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", QByteArray());
+    const ScopedEnvironment temporary("TMPDIR", QFile::encodeName(base.path()));
+    const QString own = base.path() + u"/quillo-"_s + QString::number(::geteuid());
+    const QString elsewhere = base.path() + u"/elsewhere"_s;
+    ASSERT_TRUE(QDir().mkdir(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    const struct Case
+    {
+        const char *name;
+        // Where the folder's contents would go, and its mode, which must stay.
+        QString target;
+        mode_t mode;
+        uid_t owner;
+    } cases[] = {
+        {"a link", elsewhere, 0700, ::geteuid()},
+        {"open to the group", own, 0750, ::geteuid()},
+        {"open to everyone", own, 0777, ::geteuid()},
+        {"someone else's", own, 0700, 65534},
+    };
+    for (const Case &test : cases) {
+        SCOPED_TRACE(test.name);
+        // The last case.
+        if (test.owner != ::geteuid() && ::geteuid() != 0)
+            GTEST_SKIP() << "handing a folder to another user needs root";
+        if (test.target == own)
+            ASSERT_TRUE(QDir().mkdir(own));
+        else
+            ASSERT_TRUE(QFile::link(test.target, own));
+        const QByteArray target = QFile::encodeName(test.target);
+        ASSERT_EQ(::chmod(target.constData(), test.mode), 0);
+        ASSERT_EQ(::chown(target.constData(), test.owner, gid_t(-1)), 0);
+
+        EXPECT_EQ(RecordingArchive::userTemporaryFolder(), std::nullopt);
+        RecordingArchive archive;
+        archive.setEnabled(true);
+        archive.append(tone(chunkBytes));
+        EXPECT_TRUE(failsSoon(archive));
+        EXPECT_EQ(permissions(test.target), test.mode);
+        EXPECT_TRUE(QDir(test.target).isEmpty());
+
+        if (test.target == own)
+            ASSERT_TRUE(QDir().rmdir(own));
+        else
+            ASSERT_TRUE(QFile::remove(own));
+    }
 }
 
 TEST_F(RecordingArchiveTest, AFolderThatCannotBeUsedIsLoggedOnce)
@@ -503,7 +550,8 @@ TEST_F(RecordingArchiveTest, AFolderThatCannotBeUsedIsLoggedOnce)
     for (const auto &entry : log->entries())
         lines.append(entry.line);
     EXPECT_EQ(lines,
-        QStringList({u"private_folder_refused path="_s + notAFolder,
+        QStringList({u"private_folder_refused path="_s + notAFolder + u"/quillo-"_s
+                + QString::number(::geteuid()),
             u"private_folder_refused path="_s + archiveFolder()}));
 }
 

@@ -89,8 +89,8 @@ TEST_F(AppDelegateDesktopTest, BuildsTheModelFromTheStoredTokenAndPreferences)
     EXPECT_EQ(model.preferences().systemAudioBehavior, SystemAudioBehavior::mute);
     EXPECT_TRUE(model.preferences().askConsentAccepted);
     EXPECT_EQ(model.dictationState().phase(), DictationPhase::idle());
-    // The session's accessibility bus is on.
-    EXPECT_TRUE(model.permissions().accessibilityGranted);
+    // The session's accessibility bus is on, whenever it answers.
+    EXPECT_TRUE(processEventsUntil([&] { return model.permissions().accessibilityGranted; }));
 }
 
 TEST_F(AppDelegateDesktopTest, AnEmptyOrMissingTokenLeavesTheUserSignedOut)

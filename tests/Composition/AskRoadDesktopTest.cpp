@@ -2,6 +2,7 @@
 
 #include "Ask/Exchange/AskSession.h"
 #include "Backend/QuilloBackendAskClient.h"
+#include "Fakes/AccessibilityGranted.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/RealTimeFeeder.h"
@@ -52,7 +53,7 @@ protected:
         model = std::make_unique<AppModel>(std::move(services));
         model->start();
         ASSERT_TRUE(road.waitUntilReady(*model));
-        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }));
+        ASSERT_TRUE(accessibilityGrantedOnceAnswered(*permission));
         ASSERT_TRUE(focus->isListening());
     }
 

@@ -150,12 +150,14 @@ public:
             });
     }
 
-    // Runs the model's permission poll on the manual clock until the sound server has answered
-    // and the account's session was restored from the backend; whether that happened.
+    // Runs the model's permission poll on the manual clock until the accessibility bus and the
+    // sound server have answered and the account's session was restored from the backend;
+    // whether that happened.
     bool waitUntilReady(const AppModel &model)
     {
         return processEventsUntil([&] {
-            if (model.permissions().microphone == MicrophonePermission::granted
+            if (model.permissions().accessibilityGranted
+                && model.permissions().microphone == MicrophonePermission::granted
                 && model.accountSession().status() == QuilloAccountStatus::signedIn
                 && model.accountSession().email() == email)
                 return true;

@@ -33,10 +33,19 @@ protected:
             runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
-    void start(QProcess &process, const QStringList &arguments)
+    // Where the instances meet: the runtime folder, or without one the temporary folder.
+    enum class Meeting { runtimeFolder, temporaryFolder };
+
+    void start(
+        QProcess &process, const QStringList &arguments, Meeting meeting = Meeting::runtimeFolder)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        if (meeting == Meeting::runtimeFolder) {
+            environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        } else {
+            environment.remove(u"XDG_RUNTIME_DIR"_s);
+            environment.insert(u"TMPDIR"_s, runtime.path());
+        }
         // Another running program must not take this test's shortcuts.
         environment.insert(u"QUILLO_DISABLE_GLOBAL_HOTKEYS"_s, u"1"_s);
         process.setProcessEnvironment(environment);
@@ -98,7 +107,8 @@ TEST_F(SingleInstanceDesktopTest, ALaterStartHandsItsURLToTheRunningInstanceOrSa
             EXPECT_EQ(received, (QList<LaunchRequest> {{{callbackURL}}}));
         } else {
             EXPECT_EQ(received, QList<LaunchRequest> {});
-            EXPECT_TRUE(errors.startsWith(u"quillo: "_s) && errors.contains(u'"' + c.refused + u'"'))
+            EXPECT_TRUE(
+                errors.startsWith(u"quillo: "_s) && errors.contains(u'"' + c.refused + u'"'))
                 << errors.toStdString();
         }
     }
@@ -140,28 +150,41 @@ TEST_F(SingleInstanceDesktopTest, HelpAndVersionArePrintedWithoutReachingTheRunn
     EXPECT_EQ(received, 0);
 }
 
+// Without a runtime folder the instances meet in the user's own folder in the temporary folder,
+// the same for every start.
 TEST_F(SingleInstanceDesktopTest, AStartWhileQuilloRunsLeavesOneInstance)
 {
-    QProcess first;
-    start(first, {});
-    // The first instance owns the socket once it listens.
-    ASSERT_TRUE(processEventsUntil([&] {
-        return QFile::exists(runtime.path() + u"/quillo-instance"_s)
-            || first.state() == QProcess::NotRunning;
-    }));
-    ASSERT_EQ(first.state(), QProcess::Running);
+    const struct
+    {
+        const char *name;
+        Meeting meeting;
+        QString socket;
+    } cases[] = {
+        {"runtime folder", Meeting::runtimeFolder, runtime.path() + u"/quillo-instance"_s},
+        {"temporary folder", Meeting::temporaryFolder,
+            runtime.path() + u"/quillo-"_s + QString::number(::geteuid()) + u"/quillo-instance"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess first;
+        start(first, {}, c.meeting);
+        // The first instance owns the socket once it listens.
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return QFile::exists(c.socket) || first.state() == QProcess::NotRunning; }));
+        ASSERT_EQ(first.state(), QProcess::Running);
 
-    for (const QStringList &arguments : {QStringList {}, QStringList {u"--"_s, callbackURL}}) {
-        QProcess later;
-        start(later, arguments);
-        ASSERT_TRUE(finishes(later));
-        EXPECT_EQ(later.exitCode(), 0) << arguments.join(u' ').toStdString();
+        for (const QStringList &arguments : {QStringList {}, QStringList {u"--"_s, callbackURL}}) {
+            QProcess later;
+            start(later, arguments, c.meeting);
+            ASSERT_TRUE(finishes(later));
+            EXPECT_EQ(later.exitCode(), 0) << arguments.join(u' ').toStdString();
+        }
+        EXPECT_EQ(first.state(), QProcess::Running);
+
+        ::kill(pid_t(first.processId()), SIGTERM);
+        ASSERT_TRUE(finishes(first));
+        EXPECT_EQ(first.exitCode(), 0);
     }
-    EXPECT_EQ(first.state(), QProcess::Running);
-
-    ::kill(pid_t(first.processId()), SIGTERM);
-    ASSERT_TRUE(finishes(first));
-    EXPECT_EQ(first.exitCode(), 0);
 }
 
 } // namespace

@@ -83,6 +83,7 @@ protected:
         services.permissionAccess.requestMicrophone = [this] { return microphone.requestAccess(); };
         services.permissionAccess.accessibilityAnswered
             = [this] { return accessibility.firstAnswer(); };
+        services.permissionAccess.readAccessibilityAgain = [this] { accessibility.readAgain(); };
         services.privacySettings = privacySettings;
         services.accountClient = accountClient;
         services.feedbackClient = feedbackClient;

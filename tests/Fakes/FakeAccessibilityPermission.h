@@ -4,6 +4,7 @@
 #include "Support/SharedCompletion.h"
 
 #include <memory>
+#include <optional>
 
 namespace Quillo {
 
@@ -27,6 +28,13 @@ public:
         if (requestGrants)
             granted = true;
     }
+    // The desktop's answer comes at once: `desktopAnswer`, when the test has set one.
+    void readAgain() override
+    {
+        ++readings;
+        if (desktopAnswer)
+            granted = *desktopAnswer;
+    }
 
     // Not granted before giveFirstAnswer(), and firstAnswer() waits for that call.
     void holdFirstAnswer()
@@ -43,6 +51,8 @@ public:
     bool granted = false;
     bool requestGrants = false;
     int requests = 0;
+    std::optional<bool> desktopAnswer;
+    int readings = 0;
 
 private:
     std::shared_ptr<SharedCompletion<bool>> answered = std::make_shared<SharedCompletion<bool>>();

@@ -1,5 +1,6 @@
 #include "Platform/Linux/AtspiAskSelectionService.h"
 
+#include "Fakes/AccessibilityGranted.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/TextFieldProcess.h"
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         permission = std::make_shared<AtspiAccessibilityPermission>();
-        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }));
+        ASSERT_TRUE(accessibilityGrantedOnceAnswered(*permission));
         focus = std::make_shared<AtspiFocusTracker>();
         ASSERT_TRUE(focus->isListening());
         service = std::make_unique<AtspiAskSelectionService>(

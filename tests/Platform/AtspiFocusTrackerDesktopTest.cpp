@@ -1,5 +1,6 @@
 #include "Platform/Linux/AtspiFocusTracker.h"
 
+#include "Fakes/AccessibilityGranted.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/TextFieldProcess.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         permission = std::make_shared<AtspiAccessibilityPermission>();
-        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }));
+        ASSERT_TRUE(accessibilityGrantedOnceAnswered(*permission));
         ASSERT_TRUE(tracker.isListening());
     }
 

@@ -87,8 +87,7 @@ AtspiAccessibilityPermission::AtspiAccessibilityPermission(const QByteArray &dis
     connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
         [this](
             const QString &, const QString &, const QString &newOwner) { ownerChanged(newOwner); });
-    // Probing leaves the session as it is: it does not start the bus.
-    reload(false);
+    read();
 }
 
 AtspiAccessibilityPermission::~AtspiAccessibilityPermission() = default;
@@ -109,10 +108,27 @@ QCoro::Task<> AtspiAccessibilityPermission::firstAnswer()
 
 void AtspiAccessibilityPermission::request()
 {
+    if (std::exchange(requesting, true))
+        return;
     QDBusMessage set = atspiStatusCall(u"Set"_s);
     set << QVariant::fromValue(QDBusVariant(true));
-    // Sent without waiting for the reply, which is dropped when it comes.
-    bus().send(set);
+    // A bus that already said true announces no change, and one that left the first reading
+    // unanswered may say so now: the status is read again once the bus has taken the request.
+    auto *pending = new QDBusPendingCallWatcher(
+        bus().asyncCall(set, static_cast<int>(readingBound.count())), this);
+    connect(
+        pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
+            call->deleteLater();
+            requesting = false;
+            read();
+        });
+}
+
+void AtspiAccessibilityPermission::readAgain()
+{
+    if (!displayOffersInputExtensions || reading || isGranted())
+        return;
+    read();
 }
 
 void AtspiAccessibilityPermission::statusPropertiesChanged(const QDBusMessage &message)
@@ -124,7 +140,7 @@ void AtspiAccessibilityPermission::statusPropertiesChanged(const QDBusMessage &m
     if (const auto value = changed.constFind(enabledProperty); value != changed.cend())
         store(value->metaType() == QMetaType::fromType<bool>() && value->toBool());
     else if (arguments[2].toStringList().contains(enabledProperty))
-        reload();
+        read();
 }
 
 void AtspiAccessibilityPermission::ownerChanged(const QString &newOwner)
@@ -132,21 +148,30 @@ void AtspiAccessibilityPermission::ownerChanged(const QString &newOwner)
     if (newOwner.isEmpty())
         store(false);
     else
-        reload();
+        read();
 }
 
-void AtspiAccessibilityPermission::reload(bool autoStart)
+void AtspiAccessibilityPermission::read()
 {
+    if (reading) {
+        readingWanted = true;
+        return;
+    }
+    reading = true;
     QDBusMessage get = atspiStatusCall(u"Get"_s);
-    get.setAutoStartService(autoStart);
+    // Reading leaves the session as it is: it does not start the bus.
+    get.setAutoStartService(false);
     auto *pending = new QDBusPendingCallWatcher(
         bus().asyncCall(get, static_cast<int>(readingBound.count())), this);
     connect(
         pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
-            store(atspiEnabledIn(call->reply()));
             call->deleteLater();
+            reading = false;
+            store(atspiEnabledIn(call->reply()));
             if (!std::exchange(answered, true))
                 Q_EMIT firstAnswerRead();
+            if (std::exchange(readingWanted, false))
+                read();
         });
 }
 

@@ -22,7 +22,8 @@ namespace Quillo {
 // except isGranted(), which any thread may call. Nothing here waits for the bus: construction
 // sends the first reading and returns; its answer, the change signals and later readings arrive
 // on that thread's event loop. A reading the bus leaves unanswered for `readingBound` counts as
-// not granted.
+// not granted until a later reading answers: readAgain() and request() read again. One reading is
+// under way at a time; a change while one is under way is read once it has ended.
 class AtspiAccessibilityPermission final
     : public QObject
     , public AccessibilityPermission
@@ -45,8 +46,10 @@ public:
     // Any thread.
     bool isGranted() const override;
     QCoro::Task<> firstAnswer() override;
-    // Sets IsEnabled, starting the AT-SPI bus if the session can.
+    // Sets IsEnabled, starting the AT-SPI bus if the session can, then reads it; one request at a
+    // time, each bounded by `readingBound`.
     void request() override;
+    void readAgain() override;
 
 Q_SIGNALS:
     // isGranted() may answer otherwise: a reading or a change came in.
@@ -58,8 +61,9 @@ private Q_SLOTS:
     void statusPropertiesChanged(const QDBusMessage &message);
 
 private:
-    // Asks for IsEnabled, without waiting; `autoStart` lets the bus start the AT-SPI launcher.
-    void reload(bool autoStart = true);
+    // Asks for IsEnabled, without waiting and without starting the bus; asked while a reading is
+    // under way, it reads once that one has ended.
+    void read();
     void ownerChanged(const QString &newOwner);
     void store(bool value);
     QDBusConnection bus() const;
@@ -71,6 +75,9 @@ private:
     // Unset while the bus has no owner, and until the first reading answers.
     std::atomic<bool> enabled = false;
     bool answered = false;
+    bool reading = false;
+    bool readingWanted = false;
+    bool requesting = false;
 };
 
 } // namespace Quillo

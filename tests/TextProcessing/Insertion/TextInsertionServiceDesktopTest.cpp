@@ -1,5 +1,6 @@
 #include "TextProcessing/Insertion/TextInsertionService.h"
 
+#include "Fakes/AccessibilityGranted.h"
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/RunTask.h"
@@ -44,7 +45,7 @@ protected:
         if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
             GTEST_SKIP() << "needs the headless desktop";
         permission = std::make_shared<AtspiAccessibilityPermission>();
-        ASSERT_TRUE(processEventsUntil([&] { return permission->isGranted(); }));
+        ASSERT_TRUE(accessibilityGrantedOnceAnswered(*permission));
         focus = std::make_shared<AtspiFocusTracker>();
         ASSERT_TRUE(focus->isListening());
         service = makeService(focus);
