@@ -58,6 +58,13 @@ bool atspiEnabledIn(const QDBusMessage &reply)
     return value.metaType() == QMetaType::fromType<bool>() && value.toBool();
 }
 
+bool unanswered(const QDBusMessage &reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == u"org.freedesktop.DBus.Error.NoReply"_s
+            || reply.errorName() == u"org.freedesktop.DBus.Error.Timeout"_s);
+}
+
 QDBusMessage atspiStatusCall(const QString &method)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -167,7 +174,10 @@ void AtspiAccessibilityPermission::read()
         pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
             call->deleteLater();
             reading = false;
-            store(atspiEnabledIn(call->reply()));
+            // A reading the bus left unanswered is no verdict: the status stays as it was, and the
+            // poll reads again while it says not granted.
+            if (!unanswered(call->reply()))
+                store(atspiEnabledIn(call->reply()));
             if (!std::exchange(answered, true))
                 Q_EMIT firstAnswerRead();
             if (std::exchange(readingWanted, false))
