@@ -16,7 +16,24 @@ namespace Quillo {
 AccountDeletionFlow::AccountDeletionFlow(
     Services services, AccountSessionFlow &account, Hooks hooks, QObject *parent)
     : QObject(parent), services(std::move(services)), account(account), hooks(std::move(hooks))
-{ }
+{
+    // A deletion not yet confirmed belongs to the account it was opened for, and ends with its
+    // session however that ends (a 401 answer elsewhere), so the next account finds none open.
+    connect(&account, &AccountSessionFlow::statusChanged, this, [this] {
+        const QuilloAccountStatus status = this->account.status();
+        if (status != QuilloAccountStatus::signedOut && status != QuilloAccountStatus::expired)
+            return;
+        switch (m_state.kind()) {
+        case QuilloAccountDeletionState::Kind::notice:
+        case QuilloAccountDeletionState::Kind::requestingCode:
+        case QuilloAccountDeletionState::Kind::awaitingCode:
+            cancel();
+            break;
+        default:
+            break;
+        }
+    });
+}
 
 AccountDeletionFlow::~AccountDeletionFlow() = default;
 

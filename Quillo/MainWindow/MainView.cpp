@@ -18,6 +18,7 @@
 #include "Views/PageBlocks/QuilloWordmark.h"
 #include "Views/PageBlocks/RetiredWidget.h"
 #include "Views/PageBlocks/RoundedPanel.h"
+#include "Views/PageBlocks/SearchFieldToRows.h"
 #include "Views/PageBlocks/SidebarToolButton.h"
 #include "Views/WindowScope/AppFocusScope.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
@@ -273,11 +274,28 @@ void MainView::chooseRoot()
 {
     const AccountSessionFlow &account = model.accountSession();
     const bool signedIn = showsSidebarLayout(account.status(), account.email());
-    // The selected page is made as the sidebar comes forward, before it shows: behind the sign-in
-    // screen none is needed.
-    if (signedIn && pageSection != navigation.selection())
+    if (signedIn == (root->currentWidget() == sidebarLayout)) {
+        if (signedIn && pageSection != navigation.selection())
+            makeSelectedPage();
+        return;
+    }
+    if (signedIn) {
+        // The selected page is made as the sidebar comes forward, before it shows.
         makeSelectedPage();
-    root->setCurrentWidget(signedIn ? sidebarLayout : static_cast<QWidget *>(signIn));
+        root->setCurrentWidget(sidebarLayout);
+        return;
+    }
+    // Nothing the account left on its page is seen by the next one: the page goes with the
+    // sidebar layout, and the keyboard focus that was on either moves to the first way to sign in.
+    const bool hadFocus = sidebarLayout->isAncestorOf(window()->focusWidget());
+    root->setCurrentWidget(signIn);
+    if (QWidget *firstMethod = firstTabStopIn(*signIn); hadFocus && firstMethod)
+        firstMethod->setFocus(Qt::OtherFocusReason);
+    if (page) {
+        retireWidget(*page);
+        page = nullptr;
+        pageSection.reset();
+    }
 }
 
 void MainView::showSelectedPage()

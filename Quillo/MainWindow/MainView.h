@@ -31,8 +31,9 @@ class URLOpening;
 // The main window's content: the sign-in screen while nobody counts as signed in, otherwise a
 // sidebar (brand, one button per page, the account row) beside the selected page, with the
 // account menu over both while it is open, its coming and going timed on `clock`. Pages are made
-// anew each time their section is entered, and only then: none while the sign-in screen covers
-// them. The window's locale and layout direction follow the interface language, and every page
+// anew each time their section is entered or an account signs in, and only then: none while the
+// sign-in screen covers them, so nothing one account left on a page shows to the next. The
+// window's locale and layout direction follow the interface language, and every page
 // re-translates its own texts in place.
 class MainView final : public QWidget
 {

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace Quillo;
@@ -283,6 +285,44 @@ TEST_F(AppModelAccountDeletionTest, AnExpiredSessionEndsTheFlowAndTheAccount)
     ASSERT_TRUE(processEventsUntil([&] { return keychain->deletes > 0; }));
     EXPECT_FALSE(keychain->token);
     EXPECT_FALSE(historyStore->currentSession());
+}
+
+// A deletion the user has not confirmed ends with the session it was opened in, when a 401 answer
+// elsewhere ends that session: the next account can sign in and finds no deletion open.
+TEST_F(AppModelAccountDeletionTest, ASessionEndedElsewhereEndsTheUnconfirmedDeletion)
+{
+    struct Case
+    {
+        const char *label;
+        std::function<void(AppModel &)> open;
+    };
+    const Case cases[] {
+        {"notice", [](AppModel &model) { model.beginAccountDeletion(); }},
+        {"code requested", [this](AppModel &model) { requestFirstCode(model); }},
+        {"code awaited", [this](AppModel &model) { awaitCode(model); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        accountClient = std::make_shared<FakeAccountClient>();
+        const auto model = startSignedIn();
+        c.open(*model);
+        ASSERT_NE(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
+        const int revision = model->accountDeletion().inputResetRevision();
+        const int deletes = keychain->deletes;
+
+        Q_EMIT vocabularyStore->unauthorized();
+        EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
+        EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
+        EXPECT_GT(model->accountDeletion().inputResetRevision(), revision) << "the code typed goes";
+        EXPECT_TRUE(model->accountSession().canChange()) << "the next account can sign in";
+        // A code reply still on its way changes nothing.
+        if (accountClient->challengeReply.isWaiting())
+            accountClient->challengeReply.resolve(challengeReply());
+        processPendingEvents();
+        EXPECT_EQ(model->accountDeletion().state(), QuilloAccountDeletionState::idle());
+        // The token is gone before the next case stores its own.
+        ASSERT_TRUE(processEventsUntil([&] { return keychain->deletes > deletes; }));
+    }
 }
 
 TEST_F(AppModelAccountDeletionTest, AnUnreadableKeyringEndsTheFlowButKeepsTheToken)
