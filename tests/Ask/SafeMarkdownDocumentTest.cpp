@@ -550,6 +550,50 @@ TEST(SafeMarkdownDocumentTest, ATableThatWouldPadShortRowsIntoMoreCellsThanItsTe
     }
 }
 
+// The blocks right after a table, without a blank line between, end it: its bound counts its own
+// rows, not the lines of the blocks after it (here more cells than the bytes of the whole text).
+TEST(SafeMarkdownDocumentTest, ABlockRightAfterATableEndsItsRowsAndStaysItsKind)
+{
+    const QString table = u"|a|b|c|d|e|f|g|h|i|\n|-|-|-|-|-|-|-|-|-|\n|1|2|3|4|5|6|7|8|9|\n"_s;
+    QString items;
+    QString itemShapes;
+    for (int item = 1; item <= 12; ++item) {
+        items += u"- "_s + QString::number(item) + u'\n';
+        itemShapes += (item > 1 ? u" "_s : QString()) + u"item[paragraph]"_s;
+    }
+    const QString list = u"list["_s + itemShapes + u']';
+    struct Case
+    {
+        const char *name;
+        QString markdown;
+        QString shape;
+    };
+    const Case cases[] = {
+        {"a heading and a list", table + u"## Next\n"_s + items,
+            u"table heading2 "_s + list},
+        {"a list", table + items, u"table "_s + list},
+        {"an ordered list", table + QString(items).replace(u"- "_s, u"1. "_s), u"table "_s + list},
+        {"a quote", table + u"> q\n"_s.repeated(12), u"table quote[paragraph]"_s},
+        {"a fence", table + u"```\n"_s + u"x\n"_s.repeated(12) + u"```\n"_s, u"table code"_s},
+        {"a thematic break and a list", table + u"***\n"_s + items,
+            u"table rule "_s + list},
+        {"in a quote, a heading and a list",
+            (table + u"## Next\n"_s + items).chopped(1).prepend(u"> "_s).replace(u"\n"_s,
+                u"\n> "_s),
+            u"quote[table heading2 "_s + list + u']'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SafeMarkdownDocument document(c.markdown);
+        EXPECT_EQ(shape(document.blocks()).toStdString(), c.shape.toStdString());
+        const auto &blocks = document.blocks();
+        const Block &first = blocks.front().kind == Kind::quote ? blocks.front().children.front()
+                                                                 : blocks.front();
+        ASSERT_EQ(first.rows.size(), 2);
+        EXPECT_EQ(first.plain.toStdString(), "a\tb\tc\td\te\tf\tg\th\ti\n1\t2\t3\t4\t5\t6\t7\t8\t9");
+    }
+}
+
 TEST(SafeMarkdownDocumentTest, EveryBlockOfAnAnswerWithinTheLimitIsConverted)
 {
     // A 200-column header would pad every one-cell row to 200 cells: read as its text instead.
