@@ -528,7 +528,12 @@ TEST(SafeMarkdownDocumentTest, ATableThatWouldPadShortRowsIntoMoreCellsThanItsTe
                 + writtenTablePlain(3, 4, u"h"_s)},
         {"in a quote", u"> "_s + padded.chopped(1).replace(u"\n"_s, u"\n> "_s),
             u"quote[paragraph]"_s, paddedText},
-        // Under its bound by the bytes of its rows, it is a table.
+        // Its rows of emoji have as many bytes as cells, but a quarter as many characters.
+        {"with rows of emoji", header + u'\n' + delimiter + u'\n'
+                + (u"|"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(6) + u"|\n"_s)
+                      .repeated(100),
+            u"paragraph"_s, {}},
+        // Under its bound by the characters of its rows, it is a table.
         {"with rows that write their cells",
             header + u'\n' + delimiter + u'\n'
                 + (u"|"_s + u"ab|"_s.repeated(20) + u'\n').repeated(100),

@@ -76,6 +76,15 @@ std::size_t delimiterColumns(std::string_view line)
     return std::size_t(std::count(line.begin(), line.end(), '|')) + 1;
 }
 
+// The Unicode scalars of a line: its bytes but those that continue a UTF-8 sequence.
+std::size_t characters(const char *utf8, const std::pair<std::size_t, std::size_t> &line)
+{
+    const std::string_view text(utf8 + line.first, line.second);
+    return text.size() - std::size_t(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+    }));
+}
+
 bool isBlank(char byte)
 {
     return byte == ' ' || byte == '\t';
@@ -161,10 +170,10 @@ bool startsParagraph(std::string_view content)
 }
 
 // The table extension pads every row to the width of its header, so that a wide header over short
-// rows makes far more cells than the text has bytes. A table is read as a table while it makes no
-// more cells than the bytes of its lines: one that writes its cells always does (a cell takes a
-// byte at least, and its delimiter row two a column). A costlier table is read as the text it is
-// written as: one dash of its delimiter row is given to the parser as a placeholder byte, which
+// rows makes far more cells than the text has characters. A table is read as a table while it
+// makes no more cells than the characters (Unicode scalars) of its lines: one that writes its
+// cells always does (a cell takes a character at least, and its delimiter row two a column). A
+// costlier table is read as the text it is written as: one dash of its delimiter row is given to the parser as a placeholder byte, which
 // no cell can be made of, and every text the parser makes of the source has its placeholders back
 // as the dashes they were.
 struct BoundedTables
@@ -257,10 +266,10 @@ struct TableRowLine
 // times only.
 BoundedTables boundedTables(std::string &source, const Lines &lines)
 {
-    // From each line on: the lines a table can take as rows, and their bytes with their line
+    // From each line on: the lines a table can take as rows, and their characters with their line
     // ends.
     std::vector<std::size_t> rowsFrom(lines.size() + 1, 0);
-    std::vector<std::size_t> bytesFrom(lines.size() + 1, 0);
+    std::vector<std::size_t> charactersFrom(lines.size() + 1, 0);
     int quotesAfter = 0;
     for (std::size_t index = lines.size(); index-- > 0;) {
         const TableRowLine line(std::string_view(source.data() + lines[index].first,
@@ -270,7 +279,8 @@ BoundedTables boundedTables(std::string &source, const Lines &lines)
         if (content(source.data(), lines[index]).empty() || line.startsBlock)
             continue;
         rowsFrom[index] = 1 + (continues ? rowsFrom[index + 1] : 0);
-        bytesFrom[index] = lines[index].second + 1 + (continues ? bytesFrom[index + 1] : 0);
+        charactersFrom[index] = characters(source.data(), lines[index]) + 1
+            + (continues ? charactersFrom[index + 1] : 0);
     }
     // The last dash of each costly delimiter row (a dash that starts the line, followed by a
     // blank, is a list item's marker, which the parser reads before any table).
@@ -282,9 +292,10 @@ BoundedTables boundedTables(std::string &source, const Lines &lines)
             continue;
         // The header, then the rows after the delimiter row: as many as the lines from it on.
         const std::size_t cells = columns * rowsFrom[index];
-        const std::size_t bytes = lines[index - 1].second + 1 + bytesFrom[index];
+        const std::size_t written
+            = characters(source.data(), lines[index - 1]) + 1 + charactersFrom[index];
         const std::size_t dash = line.rfind('-');
-        if (cells <= bytes || (dash == 0 && (line.size() == 1 || isBlank(line[1]))))
+        if (cells <= written || (dash == 0 && (line.size() == 1 || isBlank(line[1]))))
             continue;
         dashes.push_back(std::size_t(line.data() - source.data()) + dash);
     }
