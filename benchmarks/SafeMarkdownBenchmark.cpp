@@ -1,16 +1,16 @@
 // The safe Markdown document of an Ask answer, built once per answer off the interface thread:
 // a 32,768-character answer of every block kind into blocks and its plain text, the inputs known
 // to make Markdown parsers slow ("a" followed by 8,000 "<!--", long runs of "[", thousands of
-// nested quotes or lists around emphasis), the answers that cost the most to show and two
-// ordinary ones (a paragraph over a table, sections of headings, paragraphs and lists). Each
-// figure is the median of 21 runs, in wall-clock time and in the thread's CPU time (which a busy
-// machine inflates less). Then the answer's view on the interface thread, made slice by slice and
-// laid out in a scrolled panel 560 pixels wide and drawn once, with the interface thread's longest
-// stretch away from its event loop (wall-clock and CPU time) and the resident memory the process
-// has grown to. Last, what the user meets: the Ask panel's view made for an answer until all of
-// the answer is made, with the longest stretch, and its Copy button. Medians of 5 runs. Inside
-// scripts/headless-session. With an argument, only the figures whose names hold it (for a
-// profiler, "200-column" for instance).
+// nested quotes or lists around emphasis), the answers that cost the most to show (the tables
+// that make the most cells among them) and two ordinary ones (a paragraph over a table, sections
+// of headings, paragraphs and lists). Each figure is the median of 21 runs, in wall-clock time
+// and in the thread's CPU time (which a busy machine inflates less). Then the answer's view on
+// the interface thread, made slice by slice and laid out in a scrolled panel 560 pixels wide and
+// drawn once, with the interface thread's longest stretch away from its event loop (wall-clock
+// and CPU time) and the resident memory the process has grown to. Last, what the user meets: the
+// Ask panel's view made for an answer until all of the answer is made, with the longest stretch,
+// and its Copy button. Medians of 5 runs. Inside scripts/headless-session. With an argument, only
+// the figures whose names hold it (for a profiler, "200-column" for instance).
 
 #include "BenchmarkTiming.h"
 
@@ -20,6 +20,7 @@
 #include "Ask/Exchange/AskSession.h"
 #include "Ask/SafeMarkdownDocument.h"
 #include "Backend/AskGenerating.h"
+#include "Fakes/CostlyTableAnswers.h"
 #include "Fakes/InMemoryPasteboard.h"
 #include "Localization/L10n.h"
 #include "Platform/URLOpening.h"
@@ -343,6 +344,8 @@ int main(int argc, char *argv[])
     report("16,384 x \">\", 8,192 x \"a*\"", u">"_s.repeated(16384) + u"a*"_s.repeated(8192));
     report("8,192 x \"- \", 8,192 x \"a*\"", u"- "_s.repeated(8192) + u"a*"_s.repeated(8192));
     report("200-column header, 1-cell rows", wideHeaderTable());
+    for (const auto &[name, answer] : costlyTableAnswers())
+        report(name, answer);
     report("10,922 short paragraphs", shortParagraphs());
     report("paragraph and 4 x 12 table", paragraphAndTable());
     report("five sections with lists", fiveSections());
@@ -350,12 +353,16 @@ int main(int argc, char *argv[])
     reportView("answer of 32,768 characters", longestAnswer());
     reportView("10,922 short paragraphs", shortParagraphs());
     reportView("200-column header, 1-cell rows", wideHeaderTable());
+    for (const auto &[name, answer] : costlyTableAnswers())
+        reportView(name, answer);
     reportView("paragraph and 4 x 12 table", paragraphAndTable());
     reportView("five sections with lists", fiveSections());
     std::printf("The Ask panel's view with its document, on the interface thread:\n");
     reportAskView("answer of 32,768 characters", longestAnswer());
     reportAskView("10,922 short paragraphs", shortParagraphs());
     reportAskView("200-column header, 1-cell rows", wideHeaderTable());
+    for (const auto &[name, answer] : costlyTableAnswers())
+        reportAskView(name, answer);
     reportAskView("paragraph and 4 x 12 table", paragraphAndTable());
     reportAskView("five sections with lists", fiveSections());
     return 0;

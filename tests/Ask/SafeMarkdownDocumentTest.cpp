@@ -528,7 +528,12 @@ TEST(SafeMarkdownDocumentTest, ATableThatWouldPadShortRowsIntoMoreCellsThanItsTe
                 + writtenTablePlain(3, 4, u"h"_s)},
         {"in a quote", u"> "_s + padded.chopped(1).replace(u"\n"_s, u"\n> "_s),
             u"quote[paragraph]"_s, paddedText},
-        // Under its bound by the bytes of its rows, it is a table.
+        // Its rows of emoji have as many bytes as cells, but a quarter as many characters.
+        {"with rows of emoji", header + u'\n' + delimiter + u'\n'
+                + (u"|"_s + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(6) + u"|\n"_s)
+                      .repeated(100),
+            u"paragraph"_s, {}},
+        // Under its bound by the characters of its rows, it is a table.
         {"with rows that write their cells",
             header + u'\n' + delimiter + u'\n'
                 + (u"|"_s + u"ab|"_s.repeated(20) + u'\n').repeated(100),
@@ -547,6 +552,50 @@ TEST(SafeMarkdownDocumentTest, ATableThatWouldPadShortRowsIntoMoreCellsThanItsTe
         EXPECT_EQ(shape(document.blocks()), c.shape);
         if (!c.plainText.isEmpty())
             EXPECT_EQ(document.plainText().toStdString(), c.plainText.toStdString());
+    }
+}
+
+// The blocks right after a table, without a blank line between, end it: its bound counts its own
+// rows, not the lines of the blocks after it (here more cells than the bytes of the whole text).
+TEST(SafeMarkdownDocumentTest, ABlockRightAfterATableEndsItsRowsAndStaysItsKind)
+{
+    const QString table = u"|a|b|c|d|e|f|g|h|i|\n|-|-|-|-|-|-|-|-|-|\n|1|2|3|4|5|6|7|8|9|\n"_s;
+    QString items;
+    QString itemShapes;
+    for (int item = 1; item <= 12; ++item) {
+        items += u"- "_s + QString::number(item) + u'\n';
+        itemShapes += (item > 1 ? u" "_s : QString()) + u"item[paragraph]"_s;
+    }
+    const QString list = u"list["_s + itemShapes + u']';
+    struct Case
+    {
+        const char *name;
+        QString markdown;
+        QString shape;
+    };
+    const Case cases[] = {
+        {"a heading and a list", table + u"## Next\n"_s + items,
+            u"table heading2 "_s + list},
+        {"a list", table + items, u"table "_s + list},
+        {"an ordered list", table + QString(items).replace(u"- "_s, u"1. "_s), u"table "_s + list},
+        {"a quote", table + u"> q\n"_s.repeated(12), u"table quote[paragraph]"_s},
+        {"a fence", table + u"```\n"_s + u"x\n"_s.repeated(12) + u"```\n"_s, u"table code"_s},
+        {"a thematic break and a list", table + u"***\n"_s + items,
+            u"table rule "_s + list},
+        {"in a quote, a heading and a list",
+            (table + u"## Next\n"_s + items).chopped(1).prepend(u"> "_s).replace(u"\n"_s,
+                u"\n> "_s),
+            u"quote[table heading2 "_s + list + u']'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const SafeMarkdownDocument document(c.markdown);
+        EXPECT_EQ(shape(document.blocks()).toStdString(), c.shape.toStdString());
+        const auto &blocks = document.blocks();
+        const Block &first = blocks.front().kind == Kind::quote ? blocks.front().children.front()
+                                                                 : blocks.front();
+        ASSERT_EQ(first.rows.size(), 2);
+        EXPECT_EQ(first.plain.toStdString(), "a\tb\tc\td\te\tf\tg\th\ti\n1\t2\t3\t4\t5\t6\t7\t8\t9");
     }
 }
 

@@ -15,19 +15,12 @@ constexpr int linesPerBlock = 64;
 QTextCharFormat runFormat(const SafeMarkdownRun &run, const QFont &font, const QPalette &palette)
 {
     QTextCharFormat format;
-    QFont runFont = font;
     if (run.code) {
-        runFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        runFont.setPixelSize(14);
         QColor background = palette.color(QPalette::PlaceholderText);
         background.setAlphaF(0.12f);
         format.setBackground(background);
     }
-    if (run.stronglyEmphasized)
-        runFont.setWeight(QFont::Bold);
-    if (run.emphasized)
-        runFont.setItalic(true);
-    format.setFont(runFont);
+    format.setFont(safeMarkdownRunFont(run, font));
     if (!run.link.isEmpty()) {
         format.setAnchor(true);
         format.setAnchorHref(run.link.toString(QUrl::FullyEncoded));
@@ -38,6 +31,20 @@ QTextCharFormat runFormat(const SafeMarkdownRun &run, const QFont &font, const Q
 }
 
 } // namespace
+
+QFont safeMarkdownRunFont(const SafeMarkdownRun &run, const QFont &font)
+{
+    QFont runFont = font;
+    if (run.code) {
+        runFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        runFont.setPixelSize(14);
+    }
+    if (run.stronglyEmphasized)
+        runFont.setWeight(QFont::Bold);
+    if (run.emphasized)
+        runFont.setItalic(true);
+    return runFont;
+}
 
 void insertSafeMarkdownRuns(
     QTextCursor &cursor, const SafeMarkdownText &text, const QFont &font, const QPalette &palette)

@@ -15,6 +15,9 @@ namespace Quillo {
 // interface busy for tens of milliseconds. A line separator reads, selects and copies as the line
 // feed it stands for; a block started at every 64th line continues the cursor's block without its
 // top margin.
+// The font `run` is drawn in, in a text of `font`.
+QFont safeMarkdownRunFont(const SafeMarkdownRun &run, const QFont &font);
+
 void insertSafeMarkdownRuns(
     QTextCursor &cursor, const SafeMarkdownText &text, const QFont &font, const QPalette &palette);
 

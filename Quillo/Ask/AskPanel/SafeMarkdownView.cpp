@@ -10,6 +10,7 @@
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -20,8 +21,11 @@
 #include <QScrollBar>
 #include <QTextBlockFormat>
 #include <QTextCursor>
+#include <QTextOption>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace Quillo {
 
@@ -34,6 +38,15 @@ constexpr int blockSpacing = 12;
 // What one slice of views may cost: the characters of its texts and widgetCost for every view.
 constexpr qsizetype sliceCost = 500;
 constexpr qsizetype widgetCost = 60;
+// The widgets of a cell: its text view, the view's viewport and its scroll bars with their
+// containers.
+constexpr qsizetype cellWidgets = 6;
+// Between a table's columns.
+constexpr int columnSpacing = 18;
+// The most columns of a table as text that start where their widths put them; the columns of a
+// wider table are all as wide as its widest: a line's layout looks at every item after each tab
+// of its own places, and a single width costs nothing per tab.
+constexpr qsizetype placedColumns = 16;
 
 QColor withOpacity(QColor colour, float opacity)
 {
@@ -174,6 +187,38 @@ private:
     }
 };
 
+// How wide `cell` is drawn in a row of `font`, whose metrics are `metrics`.
+qreal cellWidth(const SafeMarkdownText &cell, const QFont &font, const QFontMetricsF &metrics)
+{
+    qreal width = 0;
+    for (const SafeMarkdownRun &run : cell.runs()) {
+        const bool ownFont = run.code || run.emphasized || run.stronglyEmphasized;
+        width += ownFont ? QFontMetricsF(safeMarkdownRunFont(run, font)).horizontalAdvance(run.text)
+                         : metrics.horizontalAdvance(run.text);
+    }
+    return width;
+}
+
+QFrame *dividerLine()
+{
+    auto *divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    return divider;
+}
+
+// Screen readers name a table by its header.
+QString tableName(const Block &table)
+{
+    QStringList header;
+    if (!table.rows.isEmpty()) {
+        for (const SafeMarkdownText &cell : table.rows.constFirst())
+            header.append(cell.toString());
+    }
+    return header.join(u", ");
+}
+
 QLabel *plainLabel(const QString &text, const QFont &font, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -223,7 +268,9 @@ void SafeMarkdownView::makeSlice()
     qsizetype cost = 0;
     while (!pending.empty() && cost < sliceCost) {
         const std::size_t at = pending.size() - 1;
-        if (pending[at].table) {
+        if (pending[at].rows) {
+            cost += makeNextRows(at);
+        } else if (pending[at].table) {
             cost += makeNextCell(at);
         } else if (pending[at].next == pending[at].blocks->size()) {
             pending.pop_back();
@@ -248,6 +295,7 @@ QBoxLayout *SafeMarkdownView::nextInto(std::size_t at)
         blocks.into->setContentsMargins({});
         blocks.into->setSpacing(blockSpacing);
         blocks.outer->addWidget(chunk);
+        countMade(*chunk);
         blocks.inChunk = 0;
     }
     ++blocks.inChunk;
@@ -259,38 +307,50 @@ qsizetype SafeMarkdownView::makeNext(std::size_t at)
     const std::vector<Block> &blocks = *pending[at].blocks;
     const Block &block = blocks[pending[at].next];
     QBoxLayout *into = nextInto(at);
-    switch (block.kind) {
-    case Kind::paragraph:
-    case Kind::literal: {
+    if (outOfBudget() || block.kind == Kind::paragraph || block.kind == Kind::literal) {
         std::size_t count = 0;
-        into->addWidget(flowView(blocks, pending[at].next, count));
+        QWidget *flow = flowView(blocks, pending[at].next, count);
+        into->addWidget(flow);
+        countMade(*flow);
         qsizetype cost = widgetCost;
         for (std::size_t index = 0; index < count; ++index)
             cost += blocks[pending[at].next + index].plain.size();
         pending[at].next += count;
         return cost;
     }
+    ++pending[at].next;
+    QWidget *view = nullptr;
+    qsizetype cost = widgetCost;
+    switch (block.kind) {
     case Kind::list:
     case Kind::item:
     case Kind::quote:
-        ++pending[at].next;
         // Its children follow in the next steps, into the stack it makes.
-        into->addWidget(block.kind == Kind::item ? itemView(block)
-                : block.kind == Kind::quote      ? quoteView(block)
-                                                 : childStack(block, this));
-        return widgetCost;
-    case Kind::table:
-        ++pending[at].next;
-        into->addWidget(tableView(block));
-        return widgetCost;
+        view = block.kind == Kind::item ? itemView(block)
+            : block.kind == Kind::quote ? quoteView(block)
+                                        : childStack(block, this);
+        break;
+    case Kind::table: {
+        // Its cells follow in the next steps: each a view of its own while they all fit the
+        // budget, else its rows as text.
+        qsizetype cells = 0;
+        for (const auto &row : block.rows)
+            cells += row.size();
+        view = made + cells * cellWidgets <= widgetBudget ? tableView(block) : tableTextView(block);
+        break;
+    }
     case Kind::heading:
     case Kind::code:
     case Kind::rule:
+    case Kind::paragraph:
+    case Kind::literal:
+        view = leafView(block);
+        cost += block.plain.size();
         break;
     }
-    ++pending[at].next;
-    into->addWidget(leafView(block));
-    return widgetCost + block.plain.size();
+    into->addWidget(view);
+    countMade(*view);
+    return cost;
 }
 
 qsizetype SafeMarkdownView::makeNextCell(std::size_t at)
@@ -313,24 +373,87 @@ qsizetype SafeMarkdownView::makeNextCell(std::size_t at)
         cell->setContentsMargins(0, 4, 0, 4);
         cells.grid->addWidget(
             cell, gridRow, int(cells.column), Qt::AlignLeading | Qt::AlignVCenter);
+        countMade(*cell);
         cost += text.toString().size();
         ++cells.column;
         if (cells.column < row.size())
             return cost;
     }
     if (cells.row == 0) {
-        auto *divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setForegroundRole(QPalette::Mid);
+        QFrame *divider = dividerLine();
         int columns = 1;
         for (const auto &anyRow : table.rows)
             columns = std::max(columns, int(anyRow.size()));
         cells.grid->addWidget(divider, 1, 0, 1, columns);
+        countMade(*divider);
     }
     ++cells.row;
     cells.column = 0;
     return cost;
+}
+
+qsizetype SafeMarkdownView::makeNextRows(std::size_t at)
+{
+    Pending &rows = pending[at];
+    const Block &table = *rows.table;
+    if (rows.row == table.rows.size()) {
+        pending.pop_back();
+        return 0;
+    }
+    // The header alone, in its weight, then the body rows up to flowLength characters; each row
+    // on a line, its cells up to the last one that is not empty, a tab before each but the first.
+    const bool header = rows.row == 0;
+    SafeMarkdownText text;
+    qsizetype length = 0;
+    const qsizetype first = rows.row;
+    do {
+        if (rows.row > first) {
+            text.appendPlain(QStringLiteral("\n"));
+            ++length;
+        }
+        const auto &cells = table.rows[rows.row];
+        qsizetype shown = cells.size();
+        while (shown > 0 && cells[shown - 1].isEmpty())
+            --shown;
+        for (qsizetype column = 0; column < shown; ++column) {
+            if (column > 0)
+                text.appendPlain(QStringLiteral("\t"));
+            text.append(cells[column]);
+            length += 1 + cells[column].toString().size();
+        }
+        ++rows.row;
+    } while (!header && rows.row < table.rows.size() && length < flowLength);
+
+    const QFont &font = header ? MainPageTypography::semibold14() : MainPageTypography::regular14();
+    SafeMarkdownTextView *view = linkedTextView(font, false);
+    QTextCursor cursor(view->document());
+    cursor.beginEditBlock();
+    if (rows.columnStarts.isEmpty()) {
+        QTextOption option = view->document()->defaultTextOption();
+        option.setTabStopDistance(rows.columnWidth);
+        view->document()->setDefaultTextOption(option);
+    } else {
+        QList<QTextOption::Tab> tabs;
+        for (const qreal start : rows.columnStarts)
+            tabs.append(QTextOption::Tab(start, QTextOption::LeftTab));
+        // The blocks the rows are written in take the first one's format.
+        QTextBlockFormat columns;
+        columns.setTabPositions(tabs);
+        cursor.setBlockFormat(columns);
+    }
+    insertSafeMarkdownRuns(cursor, text, font, palette());
+    cursor.endEditBlock();
+    followInTabOrder(*view);
+    rows.rows->addWidget(view);
+    countMade(*view);
+    if (header) {
+        view->setContentsMargins(0, 4, 0, 4);
+        QFrame *divider = dividerLine();
+        rows.rows->addWidget(divider);
+        rows.rows->addSpacing(4);
+        countMade(*divider);
+    }
+    return widgetCost + length;
 }
 
 QWidget *SafeMarkdownView::leafView(const Block &block)
@@ -382,6 +505,7 @@ SafeMarkdownTextView *SafeMarkdownView::linkedTextView(const QFont &font, bool w
 QWidget *SafeMarkdownView::flowView(
     const std::vector<Block> &blocks, std::size_t from, std::size_t &count)
 {
+    const bool anyKind = outOfBudget();
     const bool literalFirst = blocks[from].kind == Kind::literal;
     SafeMarkdownTextView *view
         = linkedTextView(literalFirst ? monospacedFont(14) : MainPageTypography::regular14(), true);
@@ -392,8 +516,9 @@ QWidget *SafeMarkdownView::flowView(
     count = 0;
     for (std::size_t index = from; index < blocks.size(); ++index) {
         const Block &block = blocks[index];
-        const bool literal = block.kind == Kind::literal;
-        if (!literal && block.kind != Kind::paragraph)
+        const bool literal = block.kind == Kind::literal || block.kind == Kind::code;
+        const bool rich = block.kind == Kind::paragraph || block.kind == Kind::heading;
+        if (!anyKind && block.kind != Kind::literal && block.kind != Kind::paragraph)
             break;
         length += block.plain.size();
         if (count > 0 && length > flowLength)
@@ -407,7 +532,8 @@ QWidget *SafeMarkdownView::flowView(
             insertSafeMarkdownRuns(
                 cursor, SafeMarkdownText(block.plain), monospacedFont(14), palette());
         else
-            insertSafeMarkdownRuns(cursor, block.text, MainPageTypography::regular14(), palette());
+            insertSafeMarkdownRuns(cursor, rich ? block.text : SafeMarkdownText(block.plain),
+                MainPageTypography::regular14(), palette());
         ++count;
     }
     cursor.endEditBlock();
@@ -497,17 +623,56 @@ QWidget *SafeMarkdownView::tableView(const Block &block)
     layout->setHorizontalSpacing(18);
     layout->setVerticalSpacing(10);
     auto *area = new SidewaysScrollArea(grid, this);
-    // Screen readers name the table by its header.
-    QStringList header;
-    if (!block.rows.isEmpty()) {
-        for (const SafeMarkdownText &cell : block.rows.constFirst())
-            header.append(cell.toString());
-    }
-    area->setAccessibleName(header.join(u", "));
+    area->setAccessibleName(tableName(block));
     followInTabOrder(*area);
     // Its cells follow in the next steps.
     pending.push_back({.table = &block, .grid = layout});
     return area;
+}
+
+QWidget *SafeMarkdownView::tableTextView(const Block &block)
+{
+    auto *rows = new RoundedFill(0.04f);
+    auto *layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(0);
+    auto *area = new SidewaysScrollArea(rows, this);
+    area->setAccessibleName(tableName(block));
+    followInTabOrder(*area);
+    // Each column starts after the widest cell of the column before it.
+    const QFontMetricsF headerMetrics(MainPageTypography::semibold14());
+    const QFontMetricsF bodyMetrics(MainPageTypography::regular14());
+    QList<qreal> widths;
+    for (qsizetype row = 0; row < block.rows.size(); ++row) {
+        const QFont &font
+            = row == 0 ? MainPageTypography::semibold14() : MainPageTypography::regular14();
+        const QFontMetricsF &metrics = row == 0 ? headerMetrics : bodyMetrics;
+        const auto &cells = block.rows[row];
+        for (qsizetype column = 0; column < cells.size(); ++column) {
+            if (widths.size() == column)
+                widths.append(0);
+            if (!cells[column].isEmpty())
+                widths[column] = std::max(widths[column], cellWidth(cells[column], font, metrics));
+        }
+    }
+    Pending rowsToMake {.table = &block, .rows = layout};
+    if (widths.size() <= placedColumns) {
+        qreal start = 0;
+        for (qsizetype column = 0; column + 1 < widths.size(); ++column) {
+            start += widths[column] + columnSpacing;
+            rowsToMake.columnStarts.append(start);
+        }
+    } else {
+        rowsToMake.columnWidth = *std::max_element(widths.begin(), widths.end()) + columnSpacing;
+    }
+    // Its rows follow in the next steps.
+    pending.push_back(std::move(rowsToMake));
+    return area;
+}
+
+void SafeMarkdownView::countMade(const QWidget &widget)
+{
+    made += 1 + widget.findChildren<QWidget *>().size();
 }
 
 void SafeMarkdownView::followInTabOrder(QWidget &control)

@@ -76,112 +76,18 @@ std::size_t delimiterColumns(std::string_view line)
     return std::size_t(std::count(line.begin(), line.end(), '|')) + 1;
 }
 
+// The Unicode scalars of a line: its bytes but those that continue a UTF-8 sequence.
+std::size_t characters(const char *utf8, const std::pair<std::size_t, std::size_t> &line)
+{
+    const std::string_view text(utf8 + line.first, line.second);
+    return text.size() - std::size_t(std::count_if(text.begin(), text.end(), [](char byte) {
+        return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+    }));
+}
+
 bool isBlank(char byte)
 {
     return byte == ' ' || byte == '\t';
-}
-
-// The table extension pads every row to the width of its header, so that a wide header over short
-// rows makes far more cells than the text has bytes. A table is read as a table while it makes no
-// more cells than the bytes of its lines: one that writes its cells always does (a cell takes a
-// byte at least, and its delimiter row two a column). A costlier table is read as the text it is
-// written as: one dash of its delimiter row is given to the parser as a placeholder byte, which
-// no cell can be made of, and every text the parser makes of the source has its placeholders back
-// as the dashes they were.
-struct BoundedTables
-{
-    // The placeholder; none when no table was bounded.
-    std::optional<char> placeholder;
-    // False when a costly table was found but no byte could serve as the placeholder (the source
-    // makes all of them): the text is then read without tables.
-    bool tables = true;
-
-    void restore(std::string &text) const
-    {
-        if (placeholder)
-            std::replace(text.begin(), text.end(), *placeholder, '-');
-    }
-};
-
-// A byte that the parser makes text of and that no text of the source makes: neither a byte of
-// it nor a numeric character reference in it; none when there is no such byte.
-std::optional<char> placeholderFor(std::string_view source)
-{
-    bool made[32] = {};
-    for (const char byte : source) {
-        if (byte >= 0 && byte < 32)
-            made[int(byte)] = true;
-    }
-    for (std::size_t at = source.find("&#"); at != std::string_view::npos;
-         at = source.find("&#", at + 2)) {
-        std::string_view digits = source.substr(at + 2);
-        const bool hex = !digits.empty() && (digits.front() == 'x' || digits.front() == 'X');
-        if (hex)
-            digits.remove_prefix(1);
-        unsigned long value = 0;
-        for (std::size_t index = 0; index < digits.size() && index < 8; ++index) {
-            const char digit = digits[index];
-            if (std::isdigit(static_cast<unsigned char>(digit)))
-                value = value * (hex ? 16 : 10) + unsigned(digit - '0');
-            else if (hex && std::isxdigit(static_cast<unsigned char>(digit)))
-                value = value * 16 + unsigned(std::tolower(digit) - 'a' + 10);
-            else
-                break;
-        }
-        if (value < 32)
-            made[value] = true;
-    }
-    for (char byte = 1; byte < 32; ++byte) {
-        // Tab, line ends, vertical tab and form feed mean something to the parser.
-        if (byte >= '\t' && byte <= '\r')
-            continue;
-        if (!made[int(byte)])
-            return byte;
-    }
-    return std::nullopt;
-}
-
-// Bounds the tables of `source` (changed in place). Each line that can be a delimiter row counts
-// its columns for the line above it (the header) and for every line after it up to a blank one,
-// as many rows as the parser could give the table; so each line is looked at a few times only.
-BoundedTables boundedTables(std::string &source, const Lines &lines)
-{
-    // From each line on: the lines up to the next blank one, and their bytes with their line ends.
-    std::vector<std::size_t> rowsFrom(lines.size() + 1, 0);
-    std::vector<std::size_t> bytesFrom(lines.size() + 1, 0);
-    for (std::size_t index = lines.size(); index-- > 0;) {
-        if (content(source.data(), lines[index]).empty())
-            continue;
-        rowsFrom[index] = 1 + rowsFrom[index + 1];
-        bytesFrom[index] = lines[index].second + 1 + bytesFrom[index + 1];
-    }
-    // The last dash of each costly delimiter row (a dash that starts the line, followed by a
-    // blank, is a list item's marker, which the parser reads before any table).
-    std::vector<std::size_t> dashes;
-    for (std::size_t index = 1; index < lines.size(); ++index) {
-        const std::string_view line = content(source.data(), lines[index]);
-        const std::size_t columns = delimiterColumns(line);
-        if (columns == 0 || rowsFrom[index - 1] == 0)
-            continue;
-        // The header, then the rows after the delimiter row: as many as the lines from it on.
-        const std::size_t cells = columns * rowsFrom[index];
-        const std::size_t bytes = lines[index - 1].second + 1 + bytesFrom[index];
-        const std::size_t dash = line.rfind('-');
-        if (cells <= bytes || (dash == 0 && (line.size() == 1 || isBlank(line[1]))))
-            continue;
-        dashes.push_back(std::size_t(line.data() - source.data()) + dash);
-    }
-    BoundedTables bounded;
-    if (dashes.empty())
-        return bounded;
-    bounded.placeholder = placeholderFor(source);
-    if (!bounded.placeholder) {
-        bounded.tables = false;
-        return bounded;
-    }
-    for (const std::size_t dash : dashes)
-        source[dash] = *bounded.placeholder;
-    return bounded;
 }
 
 // What the first marker past the nesting bound on a line of paragraph text is read as: a letter,
@@ -261,6 +167,149 @@ bool startsParagraph(std::string_view content)
             || std::count(content.begin(), content.end(), first) < 3;
     }
     return true;
+}
+
+// The table extension pads every row to the width of its header, so that a wide header over short
+// rows makes far more cells than the text has characters. A table is read as a table while it
+// makes no more cells than the characters (Unicode scalars) of its lines: one that writes its
+// cells always does (a cell takes a character at least, and its delimiter row two a column). A
+// costlier table is read as the text it is written as: one dash of its delimiter row is given to the parser as a placeholder byte, which
+// no cell can be made of, and every text the parser makes of the source has its placeholders back
+// as the dashes they were.
+struct BoundedTables
+{
+    // The placeholder; none when no table was bounded.
+    std::optional<char> placeholder;
+    // False when a costly table was found but no byte could serve as the placeholder (the source
+    // makes all of them): the text is then read without tables.
+    bool tables = true;
+
+    void restore(std::string &text) const
+    {
+        if (placeholder)
+            std::replace(text.begin(), text.end(), *placeholder, '-');
+    }
+};
+
+// A byte that the parser makes text of and that no text of the source makes: neither a byte of
+// it nor a numeric character reference in it; none when there is no such byte.
+std::optional<char> placeholderFor(std::string_view source)
+{
+    bool made[32] = {};
+    for (const char byte : source) {
+        if (byte >= 0 && byte < 32)
+            made[int(byte)] = true;
+    }
+    for (std::size_t at = source.find("&#"); at != std::string_view::npos;
+         at = source.find("&#", at + 2)) {
+        std::string_view digits = source.substr(at + 2);
+        const bool hex = !digits.empty() && (digits.front() == 'x' || digits.front() == 'X');
+        if (hex)
+            digits.remove_prefix(1);
+        unsigned long value = 0;
+        for (std::size_t index = 0; index < digits.size() && index < 8; ++index) {
+            const char digit = digits[index];
+            if (std::isdigit(static_cast<unsigned char>(digit)))
+                value = value * (hex ? 16 : 10) + unsigned(digit - '0');
+            else if (hex && std::isxdigit(static_cast<unsigned char>(digit)))
+                value = value * 16 + unsigned(std::tolower(digit) - 'a' + 10);
+            else
+                break;
+        }
+        if (value < 32)
+            made[value] = true;
+    }
+    for (char byte = 1; byte < 32; ++byte) {
+        // Tab, line ends, vertical tab and form feed mean something to the parser.
+        if (byte >= '\t' && byte <= '\r')
+            continue;
+        if (!made[int(byte)])
+            return byte;
+    }
+    return std::nullopt;
+}
+
+// A line as a table's rows see it: its block quote markers (each fewer than 4 columns in past
+// the one before), and whether it starts another block past them, fewer than 4 columns in: a
+// heading, a fence, a thematic break, or a list item's or block quote's marker. Other lines that
+// may end a table (HTML, indented code) are taken as rows, so that the rows counted are never
+// fewer than the parser's.
+struct TableRowLine
+{
+    explicit TableRowLine(std::string_view line)
+    {
+        std::size_t at = 0;
+        int columns = 0;
+        for (; at < line.size() && columns < 4; ++at) {
+            if (line[at] == '>') {
+                ++quotes;
+                columns = 0;
+            } else if (isBlank(line[at])) {
+                columns += line[at] == '\t' ? 4 - columns % 4 : 1;
+            } else {
+                break;
+            }
+        }
+        const std::string_view rest = line.substr(at);
+        startsBlock = columns < 4 && !rest.empty()
+            && (!startsParagraph(rest) || ContainerLine(rest).markerLength(0) != 0);
+    }
+
+    int quotes = 0;
+    bool startsBlock = false;
+};
+
+// Bounds the tables of `source` (changed in place). Each line that can be a delimiter row counts
+// its columns for the line above it (the header) and for every line after it that the table can
+// take as a row (up to a blank line, one that starts another block or one in other block
+// quotes), as many rows as the parser could give the table; so each line is looked at a few
+// times only.
+BoundedTables boundedTables(std::string &source, const Lines &lines)
+{
+    // From each line on: the lines a table can take as rows, and their characters with their line
+    // ends.
+    std::vector<std::size_t> rowsFrom(lines.size() + 1, 0);
+    std::vector<std::size_t> charactersFrom(lines.size() + 1, 0);
+    int quotesAfter = 0;
+    for (std::size_t index = lines.size(); index-- > 0;) {
+        const TableRowLine line(std::string_view(source.data() + lines[index].first,
+            lines[index].second));
+        const bool continues = line.quotes == quotesAfter;
+        quotesAfter = line.quotes;
+        if (content(source.data(), lines[index]).empty() || line.startsBlock)
+            continue;
+        rowsFrom[index] = 1 + (continues ? rowsFrom[index + 1] : 0);
+        charactersFrom[index] = characters(source.data(), lines[index]) + 1
+            + (continues ? charactersFrom[index + 1] : 0);
+    }
+    // The last dash of each costly delimiter row (a dash that starts the line, followed by a
+    // blank, is a list item's marker, which the parser reads before any table).
+    std::vector<std::size_t> dashes;
+    for (std::size_t index = 1; index < lines.size(); ++index) {
+        const std::string_view line = content(source.data(), lines[index]);
+        const std::size_t columns = delimiterColumns(line);
+        if (columns == 0 || rowsFrom[index - 1] == 0)
+            continue;
+        // The header, then the rows after the delimiter row: as many as the lines from it on.
+        const std::size_t cells = columns * rowsFrom[index];
+        const std::size_t written
+            = characters(source.data(), lines[index - 1]) + 1 + charactersFrom[index];
+        const std::size_t dash = line.rfind('-');
+        if (cells <= written || (dash == 0 && (line.size() == 1 || isBlank(line[1]))))
+            continue;
+        dashes.push_back(std::size_t(line.data() - source.data()) + dash);
+    }
+    BoundedTables bounded;
+    if (dashes.empty())
+        return bounded;
+    bounded.placeholder = placeholderFor(source);
+    if (!bounded.placeholder) {
+        bounded.tables = false;
+        return bounded;
+    }
+    for (const std::size_t dash : dashes)
+        source[dash] = *bounded.placeholder;
+    return bounded;
 }
 
 // Replaces the markers of `line` from `at` on in `bounded` (the line's bytes in the bounded

@@ -72,7 +72,8 @@ std::string cutOff(const SafeMarkdownTextView &text, const QWidget &area)
         }
         shown.append(blockShown);
     }
-    if (shown.join(u'\n') != document.toPlainText())
+    // A line separator stands for the line feed it reads as.
+    if (shown.join(u'\n').replace(QChar::LineSeparator, u'\n') != document.toPlainText())
         faults += " shows \"" + shown.join(u'\n').left(80).toStdString() + "\"";
     return faults;
 }

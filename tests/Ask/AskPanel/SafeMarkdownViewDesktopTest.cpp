@@ -1,6 +1,8 @@
 #include "Ask/AskPanel/SafeMarkdownTextView.h"
 #include "Ask/AskPanel/SafeMarkdownView.h"
 
+#include "Ask/AskResult.h"
+#include "Fakes/CostlyTableAnswers.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FakeURLOpener.h"
 #include "Fakes/LocalizationFixture.h"
@@ -8,6 +10,7 @@
 #include "Fakes/RunTask.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/AtspiBusElement.h"
+#include "Support/Unicode.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
@@ -33,6 +36,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -170,6 +174,96 @@ TEST_F(SafeMarkdownViewDesktopTest, AParagraphOverATableShowsEveryCellOfIt)
         shownRows.append(cells);
     }
     EXPECT_EQ(shownRows, rows);
+}
+
+// The texts a text shows, split at white space (tabs, line ends), in order.
+QStringList wordsOf(const QString &text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar character : text) {
+        if (!character.isSpace()) {
+            word += character;
+            continue;
+        }
+        if (!word.isEmpty())
+            words.append(word);
+        word.clear();
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    return words;
+}
+
+// The tables within the answer's length limit that make the most cells (tens of thousands, each a
+// text view when drawn as a grid) are drawn with a few thousand widgets at most, and every cell's
+// text is shown, in order.
+TEST_F(SafeMarkdownViewDesktopTest, TheTablesOfMostCellsMakeABoundedNumberOfWidgetsAndShowEveryCell)
+{
+    for (const auto &[name, answer] : costlyTableAnswers()) {
+        SCOPED_TRACE(name);
+        ASSERT_LE(Unicode::scalarCount(answer), AskResult::maximumOutputLength);
+        const SafeMarkdownDocument document(answer);
+        ASSERT_EQ(document.blocks().size(), 1);
+        const auto &rows = document.blocks().front().rows;
+        ASSERT_GT(rows.size(), 1);
+        QStringList cells;
+        qsizetype cellCount = 0;
+        for (const auto &row : rows) {
+            cellCount += row.size();
+            for (const SafeMarkdownText &cell : row) {
+                if (!cell.isEmpty())
+                    cells.append(cell.toString());
+            }
+        }
+        ASSERT_GE(cellCount, 10000);
+
+        show(answer);
+        EXPECT_LE(view->findChildren<QWidget *>().size(), 4000);
+        QStringList shown;
+        for (const QString &text : shownTextViews())
+            shown += wordsOf(text);
+        EXPECT_TRUE(shown == cells) << shown.size() << " texts shown of " << cells.size();
+    }
+}
+
+// A table too large to make cell by cell shows its rows as text, each column starting at one
+// place, after the widest cell of the column before it.
+TEST_F(SafeMarkdownViewDesktopTest, ATableShownAsTextLinesItsColumnsUp)
+{
+    const QStringList firsts {u"a"_s, u"a much longer first cell"_s, u"**bold** cell"_s, u"mid"_s};
+    QString answer = u"| Name | Value |\n|---|---|\n"_s;
+    for (int row = 0; row < 800; ++row)
+        answer += u"| %1 | v%2 |\n"_s.arg(firsts[row % firsts.size()]).arg(row);
+    show(answer);
+    EXPECT_TRUE(view->findChildren<QGridLayout *>().isEmpty());
+    const auto textViews = view->findChildren<SafeMarkdownTextView *>();
+    ASSERT_GT(textViews.size(), 2);
+    EXPECT_EQ(textViews.front()->toPlainText(), u"Name\tValue"_s);
+    std::optional<int> secondColumn;
+    int widestFirst = 0;
+    int lines = 0;
+    for (const SafeMarkdownTextView *textView : textViews) {
+        const QTextDocument &document = *textView->document();
+        QTextCursor cursor(const_cast<QTextDocument *>(&document));
+        for (int position = 0; position < document.characterCount(); ++position) {
+            if (document.characterAt(position) != u'\t')
+                continue;
+            ++lines;
+            // The end of the first cell, then the start of the second.
+            cursor.setPosition(position);
+            widestFirst = std::max(widestFirst,
+                textView->mapTo(view.get(), textView->cursorRect(cursor).topLeft()).x());
+            cursor.setPosition(position + 1);
+            const int start
+                = textView->mapTo(view.get(), textView->cursorRect(cursor).topLeft()).x();
+            if (!secondColumn)
+                secondColumn = start;
+            EXPECT_EQ(start, *secondColumn) << "line " << lines;
+        }
+    }
+    EXPECT_EQ(lines, 801);
+    EXPECT_GT(*secondColumn, widestFirst);
 }
 
 TEST_F(SafeMarkdownViewDesktopTest, SectionsOfHeadingsParagraphsAndListsShowEveryListAsItems)
