@@ -384,11 +384,14 @@ SettingsSupportCoordinator &AppDelegate::settingsSupport()
             },
             SettingsSupportCoordinator::FeedbackForm {.draft = &feedbackDraft(),
                 .makeView = [this] { return new FeedbackView(feedbackDraft()); }});
-        QObject::connect(&m_settingsSupport->settingsWindow(), &UtilityWindowController::windowMade,
-            m_settingsSupport.get(), [this](QWidget *window) {
-                Q_ASSERT(m_shell);
-                m_shell->mainMenu()->addShortcutsTo(*window);
-            });
+        // Every utility window answers the menu's keys: Ctrl+W closes it, Ctrl+Q quits.
+        for (UtilityWindowController *controller : {&m_settingsSupport->settingsWindow(),
+                 &m_settingsSupport->helpWindow(), &m_settingsSupport->feedbackWindow()})
+            QObject::connect(controller, &UtilityWindowController::windowMade,
+                m_settingsSupport.get(), [this](QWidget *window) {
+                    Q_ASSERT(m_shell);
+                    m_shell->mainMenu()->addShortcutsTo(*window);
+                });
     }
     return *m_settingsSupport;
 }

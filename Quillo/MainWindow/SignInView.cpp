@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -75,28 +76,32 @@ QPalette tertiary(QPalette palette)
     return palette;
 }
 
-// The terms and privacy links, a Tab stop that draws the focus ring around them.
-class LegalLinksLabel final : public QLabel
+// A legal link: its title in the link colour, a Tab stop named by it that Space and Return open,
+// ringed after Tab like every control we paint.
+class LegalLink final : public QAbstractButton
 {
 public:
-    using QLabel::QLabel;
-
-protected:
-    // Shift+Tab on the first link leaves the label: Qt's label would select that link again.
-    bool focusNextPrevChild(bool next) override
+    explicit LegalLink(QWidget *parent) : QAbstractButton(parent)
     {
-        if (!next && selectionStart() == 0)
-            return QWidget::focusNextPrevChild(false);
-        return QLabel::focusNextPrevChild(next);
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+        setFont(MainPageTypography::medium11());
     }
 
-    void paintEvent(QPaintEvent *event) override
+    // Room around the text for the focus ring.
+    QSize sizeHint() const override
     {
-        QLabel::paintEvent(event);
+        const QFontMetrics metrics(font());
+        return {metrics.horizontalAdvance(text()) + 6, metrics.height() + 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
         QPainter painter(this);
-        // Clear of the text above: half the room above the links is the ring's.
-        SidebarFocusAppearance::draw(
-            painter, *this, rect().adjusted(0, contentsMargins().top() / 2, 0, 0));
+        painter.setPen(palette().color(QPalette::Link));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+        SidebarFocusAppearance::draw(painter, *this);
     }
 };
 
@@ -215,6 +220,9 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
     orange.setColor(QPalette::WindowText, QColor::fromRgbF(1.0f, 0.58f, 0.0f));
     failureLine->setPalette(orange);
     failureLine->setContentsMargins(0, 14, 0, 0);
+    // A Tab stop that reads the failure out, between the methods and the links.
+    failureLine->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    failureLine->setFocusPolicy(Qt::StrongFocus);
     cardLayout->addWidget(failureLine);
 
     privacyNote = centredLabel(MainPageTypography::regular11(), card);
@@ -222,16 +230,28 @@ SignInView::SignInView(AppModel &model, URLOpening &browser, QUrl website, QWidg
     cardLayout->addSpacing(24);
     cardLayout->addWidget(privacyNote, 0, Qt::AlignHCenter);
 
-    legalLinks = new LegalLinksLabel(card);
-    legalLinks->setFont(MainPageTypography::medium11());
-    legalLinks->setWordWrap(true);
-    legalLinks->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    legalLinks->setTextFormat(Qt::RichText);
-    legalLinks->setContentsMargins(8, 6, 8, 0);
-    legalLinks->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(legalLinks, &QLabel::linkActivated, this,
-        [this](const QString &path) { this->browser.openURL(this->website.resolved(QUrl(path))); });
-    cardLayout->addWidget(legalLinks, 0, Qt::AlignHCenter);
+    auto *legalLinks = new QHBoxLayout;
+    legalLinks->setContentsMargins(0, 5, 0, 0);
+    legalLinks->setSpacing(4);
+    legalLinks->addStretch();
+    termsLink = new LegalLink(card);
+    termsLink->setObjectName(u"authentication.terms"_s);
+    legalLinks->addWidget(termsLink);
+    auto *dot = new QLabel(u"·"_s, card);
+    dot->setFont(MainPageTypography::medium11());
+    dot->setPalette(tertiary(dot->palette()));
+    legalLinks->addWidget(dot);
+    privacyLink = new LegalLink(card);
+    privacyLink->setObjectName(u"authentication.privacy"_s);
+    legalLinks->addWidget(privacyLink);
+    legalLinks->addStretch();
+    for (const auto &[link, path] :
+        {std::pair {termsLink, u"/terms"_s}, std::pair {privacyLink, u"/privacy"_s}}) {
+        connect(link, &QAbstractButton::clicked, this, [this, page = path] {
+            this->browser.openURL(this->website.resolved(QUrl(page)));
+        });
+    }
+    cardLayout->addLayout(legalLinks);
 
     auto *layout = new QVBoxLayout(this);
     layout->addStretch();
@@ -266,13 +286,8 @@ void SignInView::localize()
     privacyNote->setFixedWidth(std::min(noteRoom,
         balancedTextWidth(privacyNote->text(), QFontMetrics(privacyNote->font()), noteRoom) + 1));
 
-    const QString link = u"<a href=\"%1\" style=\"text-decoration:none;color:%3\">%2</a>"_s;
-    const QString linkColour = palette().color(QPalette::Link).name();
-    legalLinks->setText(
-        link.arg(u"/terms"_s, L10n::string(u"legal.terms").toHtmlEscaped(), linkColour)
-        + u"&nbsp;&nbsp;<span style=\"color:%1\">·</span>&nbsp;&nbsp;"_s.arg(
-            tertiary(palette()).color(QPalette::WindowText).name(QColor::HexArgb))
-        + link.arg(u"/privacy"_s, L10n::string(u"legal.privacy").toHtmlEscaped(), linkColour));
+    termsLink->setText(L10n::string(u"legal.terms"));
+    privacyLink->setText(L10n::string(u"legal.privacy"));
     fitCard();
 }
 
@@ -280,6 +295,7 @@ void SignInView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     fitCard();
+    focusFirstMethod();
     // The card's shadow is blurred in a turn of its own, while the window is being mapped, and
     // the first paint only draws it.
     QTimer::singleShot(
@@ -302,6 +318,7 @@ void SignInView::refresh()
         model.settingsMessage().text, model.settingsMessage().isSuccess);
     using StatusArea = AuthenticationScreenState::StatusArea;
     using ProgressLine = AuthenticationScreenState::ProgressLine;
+    const bool methodsShown = !methods->isHidden();
     restoring->setVisible(state.statusArea == StatusArea::restoring);
     methods->setVisible(state.statusArea == StatusArea::methods);
     parkedFocus->setEnabled({methodButtons.cbegin(), methodButtons.cend()}, state.methodsEnabled);
@@ -312,7 +329,25 @@ void SignInView::refresh()
 
     failureLine->setVisible(state.failure.has_value());
     failureLine->setText(state.failure.value_or(QString()));
+    // The method that takes the focus back after a failure tells why.
+    for (AuthenticationMethodButton *button : methodButtons)
+        button->setAccessibleDescription(failureLine->text());
     fitCard();
+    if (!methodsShown)
+        focusFirstMethod();
+}
+
+void SignInView::focusFirstMethod()
+{
+    // The screen comes forward, or its restore ends, with the focus on the first method: only on a
+    // method or on the failure line has the user put it.
+    if (!isVisible() || methods->isHidden() || !methodButtons[0]->isEnabled())
+        return;
+    QWidget *const focused = window()->focusWidget();
+    const auto chosen = std::find(methodButtons.cbegin(), methodButtons.cend(), focused);
+    if ((chosen != methodButtons.cend() || focused == failureLine) && focused->isVisible())
+        return;
+    methodButtons[0]->setFocus(Qt::OtherFocusReason);
 }
 
 void SignInView::paintEvent(QPaintEvent *)

@@ -10,6 +10,7 @@
 #include <array>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
 
 namespace Quillo {
@@ -39,6 +40,7 @@ private:
     void localize();
     void refresh();
     void fitCard();
+    void focusFirstMethod();
 
     AppModel &model;
     URLOpening &browser;
@@ -59,7 +61,8 @@ private:
     QLabel *waitingText;
     QLabel *failureLine;
     QLabel *privacyNote;
-    QLabel *legalLinks;
+    QAbstractButton *termsLink;
+    QAbstractButton *privacyLink;
 };
 
 } // namespace Quillo

@@ -8,6 +8,9 @@
 #include "Emulators/DevelopmentBackendRequestChecks.h"
 #include "Fakes/EventLoop.h"
 #include "Fakes/FolderFile.h"
+#include "Fakes/RealKeyboard.h"
+#include "Fakes/WindowActivation.h"
+#include "Localization/InterfaceLanguage.h"
 #include "Localization/L10n.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Settings/Feedback/FeedbackFileDialog.h"
@@ -23,6 +26,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace Qt::StringLiterals;
 using namespace Quillo;
@@ -160,6 +165,72 @@ TEST_F(FeedbackWindowDesktopTest, ClosingTheWindowOrQuittingAsksBeforeTheDraftIs
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->findChild<QPlainTextEdit *>(u"feedback.editor"_s)->toPlainText().isEmpty());
     EXPECT_TRUE(delegate->shell().shouldTerminate());
+}
+
+// The help and feedback windows answer the menu's keys, in every language: Ctrl+Q quits as the
+// menu does, asking first about the unsent draft, and Ctrl+W closes the window, the feedback
+// window too once the user lets the draft go.
+TEST_F(FeedbackWindowDesktopTest, CtrlWClosesTheHelpAndFeedbackWindowsAndCtrlQAsksAboutTheDraft)
+{
+    RealKeyboard keyboard;
+    const auto setLanguage = [&](InterfaceLanguage language) {
+        delegate->model().setInterfaceLanguage(language);
+        processPendingEvents();
+    };
+    const auto showHelp = [&] {
+        delegate->settingsSupport().showHelp();
+        processPendingEvents();
+        return delegate->settingsSupport().helpWindow().window();
+    };
+    const auto writeDescription = [](QWidget &window) {
+        window.findChild<QPlainTextEdit *>(u"feedback.editor"_s)
+            ->insertPlainText(u"The shortcut stops working."_s);
+    };
+    const std::array languages {
+        InterfaceLanguage::english, InterfaceLanguage::french, InterfaceLanguage::arabic};
+
+    QWidget *feedback = showFeedback();
+    ASSERT_NE(feedback, nullptr);
+    writeDescription(*feedback);
+    QWidget *help = showHelp();
+    ASSERT_NE(help, nullptr);
+    // The language changes before each press: the question asked is the one of that press.
+    for (QWidget *window : {help, feedback}) {
+        for (const InterfaceLanguage language : languages) {
+            SCOPED_TRACE(rawValue(language).toStdString());
+            setLanguage(language);
+            ASSERT_TRUE(activateAndWait(*window));
+            ConfirmationAlert::setNextAnswer(false);
+            ASSERT_TRUE(keyboard.press(Qt::Key_Q, Qt::ControlModifier));
+            ASSERT_TRUE(ConfirmationAlert::lastQuestion().has_value());
+            EXPECT_EQ(ConfirmationAlert::lastQuestion()->title,
+                L10n::string(u"feedback.discard_title"));
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(delegate->feedbackDraft().hasContent());
+        }
+    }
+
+    for (const InterfaceLanguage language : languages) {
+        SCOPED_TRACE(rawValue(language).toStdString());
+        setLanguage(language);
+        help = showHelp();
+        ASSERT_NE(help, nullptr);
+        ASSERT_TRUE(activateAndWait(*help));
+        keyboard.press(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return delegate->settingsSupport().helpWindow().window() == nullptr; }));
+
+        feedback = showFeedback();
+        ASSERT_NE(feedback, nullptr);
+        writeDescription(*feedback);
+        ASSERT_TRUE(activateAndWait(*feedback));
+        ConfirmationAlert::setNextAnswer(true);
+        keyboard.press(Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return delegate->settingsSupport().feedbackWindow().window() == nullptr; }));
+        EXPECT_FALSE(delegate->feedbackDraft().hasContent());
+    }
+    setLanguage(InterfaceLanguage::english);
 }
 
 } // namespace

@@ -15,9 +15,12 @@ public:
     RealKeyboard(const RealKeyboard &) = delete;
     RealKeyboard &operator=(const RealKeyboard &) = delete;
 
-    // Tab, Shift+Tab (Qt::Key_Backtab), Space, Return, Escape, Up, Down. False when the release
-    // never reached this application (another window had the focus).
-    bool press(Qt::Key key);
+    // Tab, Shift+Tab (Qt::Key_Backtab), Space, Return, Enter (the keypad's), Escape, Up, Down,
+    // and the letters W and Q with Ctrl held (`modifiers`). False when the release never reached
+    // this application (another window had the focus). A chord with Ctrl returns once the press
+    // has reached this application: what it does may close the window that would hear the
+    // release.
+    bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 private:
     struct Connection;

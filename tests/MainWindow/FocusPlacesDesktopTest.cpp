@@ -1,9 +1,12 @@
 #include "Fakes/EventLoop.h"
 #include "Fakes/OwnAccessibilityTree.h"
+#include "Fakes/RealKeyboard.h"
 #include "Fakes/WindowActivation.h"
 #include "Localization/L10n.h"
 #include "MainWindow/MainWindowFixture.h"
 #include "MainWindow/Navigation/AccountMenuTransition.h"
+#include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
+#include "Settings/SettingsWindow/InterfaceLanguageRow.h"
 #include "Settings/SettingsWindow/SettingsWindowFixture.h"
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
 #include "TextProcessing/TranslationPage/TranslationView.h"
@@ -168,6 +171,54 @@ TEST_F(MainWindowFocusPlacesDesktopTest, TheSignInMethodKeepsTheFocusThroughAFai
     EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::submitting);
 }
 
+// The sign-in screen from the keyboard alone: it opens on the first method, which Return presses;
+// a failed attempt gives the focus back to that method, which tells why, and the failure is the
+// next Tab stop after the methods; then come the two legal links, each named, which Return and
+// Enter open. After a sign-out the screen opens on the first method again.
+TEST_F(MainWindowFocusPlacesDesktopTest, TheSignInScreenIsWorkedFromTheKeyboard)
+{
+    ASSERT_TRUE(activateAndWait(*view));
+    RealKeyboard keyboard;
+    auto *google = find<QAbstractButton>(u"authentication.google"_s);
+    ASSERT_EQ(QApplication::focusWidget(), google) << describeFocus();
+
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    ASSERT_TRUE(processEventsUntil([this] { return accountClient->transactionReply.isWaiting(); }));
+    accountClient->transactionReply.resolve(QuilloAccountError::network);
+    ASSERT_TRUE(processEventsUntil([google] { return google->isEnabled(); }));
+    processPendingEvents();
+    const QString failure = L10n::string(u"account.error.network");
+    EXPECT_EQ(QApplication::focusWidget(), google) << describeFocus();
+    EXPECT_EQ(google->accessibleDescription(), failure);
+
+    QStringList stops;
+    for (int press = 0; press < 5; ++press) {
+        ASSERT_TRUE(keyboard.press(Qt::Key_Tab));
+        stops.append(busName(QApplication::focusWidget()));
+    }
+    EXPECT_EQ(stops,
+        (QStringList {L10n::string(u"account.method.apple"), L10n::string(u"account.method.email"),
+            failure, L10n::string(u"legal.terms"), L10n::string(u"legal.privacy")}));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Enter));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Backtab));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_EQ(website.openedURLs,
+        (QList<QUrl> {QUrl(u"https://quillo.test/privacy"_s), QUrl(u"https://quillo.test/terms"_s)}));
+
+    // A restore that ends without a session leaves the focus on the first method.
+    model->applyAccountSession(std::nullopt, QuilloAccountStatus::restoring, false);
+    processPendingEvents();
+    model->applyAccountSession(std::nullopt, QuilloAccountStatus::expired, false);
+    processPendingEvents();
+    EXPECT_EQ(QApplication::focusWidget(), google) << describeFocus();
+
+    signIn();
+    find(u"sidebar.home"_s)->setFocus(Qt::TabFocusReason);
+    model->applyAccountSession(std::nullopt, QuilloAccountStatus::signedOut, false);
+    processPendingEvents();
+    EXPECT_EQ(QApplication::focusWidget(), google) << describeFocus();
+}
+
 TEST_F(MainWindowFocusPlacesDesktopTest, EveryPageKeepsANamedFocusThroughADictation)
 {
     signIn();
@@ -221,7 +272,7 @@ TEST_F(SettingsFocusPlacesDesktopTest, EveryPaneKeepsANamedFocusThroughADictatio
 }
 
 // Settings opened at a permission that is granted focus its row, named by the permission; each
-// row's button is named by what it allows.
+// row's button is named by what it allows, joined as the language joins a label and its value.
 TEST_F(SettingsFocusPlacesDesktopTest, PermissionsAreNamedByWhatTheyAllow)
 {
     accessibility.granted = true;
@@ -232,15 +283,97 @@ TEST_F(SettingsFocusPlacesDesktopTest, PermissionsAreNamedByWhatTheyAllow)
     EXPECT_EQ(busName(QApplication::focusWidget()), L10n::string(u"permission.accessibility.title"))
         << describeFocus();
 
-    QStringList buttonNames;
-    for (const auto *button :
-        find<QWidget>(u"settings.permissions"_s)->findChildren<QAbstractButton *>())
-        buttonNames.append(busName(button));
-    EXPECT_EQ(buttonNames,
-        QStringList({L10n::string(u"permission.accessibility.title") + u": "_s
-                + L10n::string(u"common.allowed"),
-            L10n::string(u"permission.microphone.title") + u": "_s
-                + L10n::string(u"common.allow")}));
+    const struct
+    {
+        InterfaceLanguage language;
+        QString separator;
+    } cases[] = {
+        {InterfaceLanguage::english, u": "_s},
+        {InterfaceLanguage::french, u"\u00a0: "_s},
+        {InterfaceLanguage::simplifiedChinese, u"\uff1a"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(rawValue(c.language).toStdString());
+        L10n::setInterfaceLanguage(c.language);
+        processPendingEvents();
+        QStringList buttonNames;
+        for (const auto *button :
+            find<QWidget>(u"settings.permissions"_s)->findChildren<QAbstractButton *>())
+            buttonNames.append(busName(button));
+        EXPECT_EQ(buttonNames,
+            QStringList({L10n::string(u"permission.accessibility.title") + c.separator
+                    + L10n::string(u"common.allowed"),
+                L10n::string(u"permission.microphone.title") + c.separator
+                    + L10n::string(u"common.allow")}));
+    }
+}
+
+// The interface language from the keyboard: the button is named with the language it shows, a
+// screen reader reads which row of the list is checked, and Return or Enter on a row chooses its
+// language and leaves the focus, shown, on the button, in a language written right to left too.
+TEST_F(SettingsFocusPlacesDesktopTest, TheInterfaceLanguageIsChosenFromTheKeyboard)
+{
+    model = makeModel();
+    RealKeyboard keyboard;
+    const auto buttonName = [](const QString &language) {
+        return L10n::format(u"accessibility.labelled_value",
+            {L10n::string(u"settings.interface_language.title"), language});
+    };
+    const struct
+    {
+        Qt::Key key;
+        InterfaceLanguage chosen;
+        QString shown;
+    } cases[] = {
+        {Qt::Key_Return, InterfaceLanguage::german, u"Deutsch"_s},
+        {Qt::Key_Enter, InterfaceLanguage::arabic, u"العربية"_s},
+        {Qt::Key_Return, InterfaceLanguage::english, u"English"_s},
+    };
+    QString current = nativeName(model->preferences().interfaceLanguage);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        QWidget &window = showSettings(SettingsDestination::general);
+        ASSERT_TRUE(activateAndWait(window));
+        auto *languageRow = find<InterfaceLanguageRow>(u"settings.interface-language"_s);
+        QAbstractButton *button = languageRow->pickerButton();
+        EXPECT_EQ(busName(button), buttonName(current));
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(keyboard.press(Qt::Key_Tab));
+        ASSERT_TRUE(keyboard.press(Qt::Key_Backtab));
+        ASSERT_EQ(QApplication::focusWidget(), button) << describeFocus();
+        ASSERT_TRUE(keyboard.press(Qt::Key_Space));
+        InterfaceLanguagePicker *picker = languageRow->picker();
+        ASSERT_TRUE(picker);
+
+        const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+        ASSERT_TRUE(tree.has_value());
+        QStringList checked;
+        int rows = 0;
+        for (const AccessibilityBusNode *node : tree->all()) {
+            if (node->roleName != u"check box")
+                continue;
+            ++rows;
+            if (node->has(AccessibilityBusState::checked))
+                checked.append(node->name);
+        }
+        EXPECT_EQ(rows, 61);
+        EXPECT_EQ(checked, QStringList {current});
+
+        auto *row = picker->findChild<QWidget *>(
+            u"settings.interface-language."_s + rawValue(c.chosen));
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(activateAndWait(*picker));
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(keyboard.press(c.key));
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->preferences().interfaceLanguage == c.chosen; }));
+        processPendingEvents();
+        EXPECT_EQ(QApplication::focusWidget(), button) << describeFocus();
+        EXPECT_EQ(busName(button), buttonName(c.shown));
+        EXPECT_TRUE(button->window()->testAttribute(Qt::WA_KeyboardFocusChange))
+            << "the focus on the button is not shown";
+        current = c.shown;
+    }
 }
 
 // The interface language's list is on the accessibility bus while it is open.

@@ -342,8 +342,10 @@ void FeedbackView::showState()
     for (const auto &[control, enabled] : std::as_const(controls))
         control->setEnabled(enabled);
     parkedFocus.restore();
-    // A sent draft leaves the pressed button disabled: the emptied editor takes the focus.
-    if (!presentation.isSubmitting() && window()->focusWidget() == this && editor->isEnabled())
+    // A sent draft leaves the pressed button disabled: the emptied editor takes the focus. Files
+    // being checked hold "Add Files…" disabled only for a moment: it takes its focus back after.
+    if (!presentation.isSubmitting() && !presentation.isAddingAttachments()
+        && window()->focusWidget() == this && editor->isEnabled())
         editor->setFocus(Qt::OtherFocusReason);
 }
 

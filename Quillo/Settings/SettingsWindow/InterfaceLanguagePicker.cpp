@@ -43,6 +43,9 @@ public:
         setAccessibleName(nativeName(language));
         setMinimumHeight(48);
         setCursor(Qt::PointingHandCursor);
+        // Screen readers tell the chosen language by its checked state.
+        setCheckable(true);
+        setChecked(selected);
 
         auto *check = new SymbolView(
             u"checkmark"_s, MainPageTypography::systemFont(12, QFont::DemiBold), this);
@@ -74,6 +77,9 @@ public:
     }
 
 protected:
+    // A press chooses the language: the row's checked state follows the choice, not the press.
+    void nextCheckState() override { }
+
     // Nothing but the focus ring after the Tab key: the row is its texts and checkmark.
     void paintEvent(QPaintEvent *) override
     {

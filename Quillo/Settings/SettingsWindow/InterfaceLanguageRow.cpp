@@ -45,9 +45,11 @@ InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
         u"settings.interface_language.detail"_s, &QLabel::setText));
 
     button->setObjectName(u"settings.interface-language.picker"_s);
-    showLocalized(button, u"settings.interface_language.title"_s, &QWidget::setAccessibleName);
+    // Named by its label and the language it shows, as the pop-up lists are.
     const auto showLanguage = [this] {
         languageName->setText(nativeName(this->model.preferences().interfaceLanguage));
+        button->setAccessibleName(L10n::format(u"accessibility.labelled_value",
+            {L10n::string(u"settings.interface_language.title"), languageName->text()}));
     };
     showLanguage();
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,

@@ -112,7 +112,8 @@ void PermissionRow::showTexts()
     // when the settings open at a permission whose button is disabled.
     setAccessibleName(title->text());
     setAccessibleDescription(detail->text());
-    m_button->setAccessibleName(title->text() + QStringLiteral(": ") + m_button->text());
+    m_button->setAccessibleName(
+        L10n::format(u"accessibility.labelled_value", {title->text(), m_button->text()}));
 }
 
 } // namespace Quillo

@@ -45,6 +45,9 @@ TranslationLanguageButton::TranslationLanguageButton(
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(12);
     if (look == Look::row) {
+        // Screen readers tell the chosen language by its checked state.
+        setCheckable(true);
+        setChecked(chosen);
         auto *check = new SymbolView(
             u"checkmark"_s, MainPageTypography::systemFont(12, QFont::DemiBold), this);
         check->setFixedWidth(14);
@@ -65,6 +68,11 @@ TranslationLanguageButton::TranslationLanguageButton(
         row->addWidget(chevron);
     }
     setLanguage(language);
+}
+
+void TranslationLanguageButton::nextCheckState()
+{
+    // A press chooses the language: a row's checked state follows the choice, not the press.
 }
 
 void TranslationLanguageButton::setLanguage(TranslationTargetLanguage language)

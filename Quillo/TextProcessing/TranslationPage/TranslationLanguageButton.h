@@ -27,6 +27,7 @@ public:
     void setLanguage(TranslationTargetLanguage language);
 
 protected:
+    void nextCheckState() override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

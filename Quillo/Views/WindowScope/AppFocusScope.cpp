@@ -1,5 +1,7 @@
 #include "Views/WindowScope/AppFocusScope.h"
 
+#include "Views/WindowScope/ReturnPressesButtons.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
@@ -18,6 +20,7 @@ AppFocusScope::AppFocusScope(QWidget *root) : QObject(root), root(root)
     // Without an application object nothing can be watched and focus is always drawn.
     if (!QCoreApplication::instance())
         focusPresentation.requireVisibleFallback();
+    ReturnPressesButtons::install();
     // The root hears its window's activation: Qt passes it on to every visible child.
     root->installEventFilter(this);
     watchWindowHandle();

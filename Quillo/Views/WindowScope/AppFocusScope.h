@@ -19,7 +19,8 @@ namespace Quillo {
 // The scope filters only its own window's events: the root's (shown, deactivated) and those of
 // the window system's window behind it, through which every key and mouse event of its widgets
 // arrives. The application's other events (timers, sockets, other windows) pass no filter of
-// ours.
+// ours. The first scope also makes Return and Enter press the focused button, in every window of
+// the application (ReturnPressesButtons).
 class AppFocusScope : public QObject
 {
     Q_OBJECT

@@ -255,10 +255,10 @@ VocabularyTermRowView::VocabularyTermRowView(
     markPlainButton(*remove, u"delete"_s);
     connect(remove, &QPushButton::clicked, this, &VocabularyTermRowView::deleteRequested);
     parts->addWidget(remove);
-    // The page words the count anew in the new language; the button's name is worded here, and
-    // changes with the language even where the count reads the same.
+    // The page words the count anew in the new language; the buttons' names are worded here, and
+    // change with the language even where the count reads the same.
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
-        &VocabularyTermRowView::nameDeleteButton);
+        &VocabularyTermRowView::nameButtons);
 }
 
 int VocabularyTermRowView::rowHeight()
@@ -284,7 +284,7 @@ void VocabularyTermRowView::setRow(
     count->setText(row.characterCount);
     edit->setEnabled(canChange);
     remove->setEnabled(canChange);
-    nameDeleteButton();
+    nameButtons();
     if (row.isEditing && !m_editor) {
         m_editor = new VocabularyTermEditor(editingTerm, this);
         connect(m_editor, &VocabularyTermEditor::textChanged, this,
@@ -318,8 +318,9 @@ void VocabularyTermRowView::setRow(
         m_editor->setSaveEnabled(canSave);
 }
 
-void VocabularyTermRowView::nameDeleteButton()
+void VocabularyTermRowView::nameButtons()
 {
+    edit->setAccessibleName(L10n::format(u"vocabulary.edit.accessibility", {m_row.term.term}));
     remove->setAccessibleName(L10n::format(u"vocabulary.delete.accessibility", {m_row.term.term}));
 }
 

@@ -99,8 +99,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Names the delete button for the row's term in the interface language.
-    void nameDeleteButton();
+    // Names the edit and delete buttons for the row's term in the interface language.
+    void nameButtons();
 
     VocabularyTermRow m_row;
     bool hasRow = false;

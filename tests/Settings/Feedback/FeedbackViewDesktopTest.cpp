@@ -362,6 +362,40 @@ TEST_F(FeedbackViewDesktopTest, TheKeyboardKeepsItsPlaceThroughTheForm)
     EXPECT_EQ(QApplication::focusWidget(), editor());
 }
 
+// "Add Files…" pressed from the keyboard has the focus again once the dialog closes, whether it
+// chose files or was cancelled, and Return presses it as Space does.
+TEST_F(FeedbackViewDesktopTest, TheFileDialogGivesTheFocusBackToAddFiles)
+{
+    QWidget &shown = show();
+    ASSERT_TRUE(activateAndWait(shown));
+    RealKeyboard keyboard;
+    QPushButton *add = button(u"feedback.attachments.add"_s);
+    const struct
+    {
+        const char *name;
+        Qt::Key key;
+        std::optional<QStringList> answer;
+        qsizetype attached;
+    } cases[] = {
+        {"a chosen file", Qt::Key_Space, QStringList {file(u"a.txt"_s, "a")}, 1},
+        {"cancelled", Qt::Key_Space, std::nullopt, 1},
+        {"a chosen file by Return", Qt::Key_Return, QStringList {file(u"b.txt"_s, "b")}, 2},
+        {"a chosen file by Enter", Qt::Key_Enter, QStringList {file(u"c.txt"_s, "c")}, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        add->setFocus(Qt::TabFocusReason);
+        FeedbackFileDialog::setNextAnswer(c.answer);
+        ASSERT_TRUE(keyboard.press(c.key));
+        ASSERT_TRUE(processEventsUntil([&] {
+            return presentation.attachments().size() == c.attached
+                && !presentation.isAddingAttachments();
+        }));
+        processPendingEvents();
+        EXPECT_EQ(QApplication::focusWidget(), add) << focusedName().toStdString();
+    }
+}
+
 // How the form looks with two attachments and an error, in English and in Arabic (the English
 // texts laid out right to left).
 class FeedbackViewScreenshotsDesktopTest

@@ -940,6 +940,8 @@ TEST_F(PersonalVocabularyViewDesktopTest, ALanguageChangeTranslatesTheOpenImport
             SCOPED_TRACE(term.toStdString());
             EXPECT_EQ(row->findChild<QLabel *>(u"vocabulary.term.characters"_s)->text(),
                 L10n::format(u"vocabulary.term.characters", {vocabularyNumber(term.size())}));
+            EXPECT_EQ(row->editButton()->accessibleName(),
+                L10n::format(u"vocabulary.edit.accessibility", {term}));
             EXPECT_EQ(row->deleteButton()->accessibleName(),
                 L10n::format(u"vocabulary.delete.accessibility", {term}));
         }
@@ -973,10 +975,8 @@ TEST_F(PersonalVocabularyViewDesktopTest, AScreenReaderReadsEveryRowAndTabsThrou
     term->setSelection(0, 3);
     EXPECT_EQ(term->selectedText(), u"Kir"_s);
 
-    const QStringList expected {L10n::string(u"vocabulary.edit.action"),
-        L10n::format(u"vocabulary.delete.accessibility", {u"Orbit"_s}),
-        L10n::string(u"vocabulary.edit.action"),
-        L10n::format(u"vocabulary.delete.accessibility", {u"Kiruna"_s})};
+    const QStringList expected {u"Edit Orbit"_s, u"Delete Orbit"_s, u"Edit Kiruna"_s,
+        u"Delete Kiruna"_s};
     list().row(0)->editButton()->setFocus(Qt::TabFocusReason);
     for (qsizetype step = 0; step < expected.size(); ++step) {
         SCOPED_TRACE(step);
