@@ -7,7 +7,6 @@
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/FocusedControlInView.h"
-#include "Views/PageBlocks/KeylessDialogButton.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -38,11 +37,12 @@ QString text(const char16_t *key)
     return L10n::string(QStringView(key));
 }
 
-// A button that no key is given to: Return presses it only while it has the focus.
+// A button that no key is given to, never the dialog's default: Return presses it only while it
+// has the focus.
 QPushButton *button(const char16_t *key, QWidget *parent)
 {
     auto *pushButton = new QPushButton(text(key), parent);
-    KeylessDialogButton::apply(*pushButton);
+    pushButton->setAutoDefault(false);
     return pushButton;
 }
 

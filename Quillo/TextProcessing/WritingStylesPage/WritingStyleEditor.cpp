@@ -3,7 +3,6 @@
 #include "App/AppModel.h"
 #include "Localization/L10n.h"
 #include "Views/PageBlocks/FocusedControlInView.h"
-#include "Views/PageBlocks/KeylessDialogButton.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -130,7 +129,8 @@ WritingStyleEditor::WritingStyleEditor(
     auto *cancel
         = showLocalized(new QPushButton(this), u"common.cancel"_s, &QAbstractButton::setText);
     cancel->setObjectName(u"writing-style.editor.cancel"_s);
-    KeylessDialogButton::apply(*cancel);
+    // Never the default: Return on the focused Cancel cancels.
+    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(cancel);
     saveButton->setObjectName(u"writing-style.editor.save"_s);

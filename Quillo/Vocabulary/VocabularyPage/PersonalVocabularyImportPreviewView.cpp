@@ -5,7 +5,6 @@
 #include "Views/PageBlocks/AccessibleHeading.h"
 #include "Views/PageBlocks/ActivityIndicator.h"
 #include "Views/PageBlocks/CaptionCapsule.h"
-#include "Views/PageBlocks/KeylessDialogButton.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
@@ -357,9 +356,10 @@ PersonalVocabularyImportPreviewView::PersonalVocabularyImportPreviewView(
         confirmButton, &QPushButton::clicked, this, &PersonalVocabularyImportPreviewView::confirm);
     actions->addWidget(confirmButton);
     stack->addLayout(actions);
-    // No key is given to the sheet's buttons: Return in the list ticks nothing.
+    // No key is given to the sheet's buttons, so none is the dialog's default: Return in the list
+    // ticks nothing, and presses a button only while it has the focus.
     for (QPushButton *button : {selectAllButton, selectNoneButton, cancelButton, confirmButton})
-        KeylessDialogButton::apply(*button);
+        button->setAutoDefault(false);
 
     for (const auto signal :
         {&PersonalVocabularyStore::itemsChanged, &PersonalVocabularyStore::isMutatingChanged,
