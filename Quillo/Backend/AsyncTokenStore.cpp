@@ -80,7 +80,8 @@ AsyncTokenStore::~AsyncTokenStore()
 
 QCoro::Task<Result<std::optional<QString>, KeychainStoreError>> AsyncTokenStore::readAuthToken()
 {
-    if (pendingDeletion.isNoted())
+    // A save made after the deletion reaches the keyring before this read does.
+    if (pendingDeletion.isNoted() && latestSave <= latestDeletion)
         return readAfterDeletion();
     return run<Result<std::optional<QString>, KeychainStoreError>>(
         [store = store] { return store->readAuthToken(); });
@@ -95,24 +96,32 @@ QCoro::Task<Result<std::optional<QString>, KeychainStoreError>> AsyncTokenStore:
 
 QCoro::Task<std::optional<KeychainStoreError>> AsyncTokenStore::saveAuthToken(QString token)
 {
+    const quint64 change = latestSave = ++changesMade;
     return run<std::optional<KeychainStoreError>>(
         [store = store, stopped = stopped, token = std::move(token)] {
             return noteAbandonedChange(u"save", *stopped, store->saveAuthToken(token));
         },
-        [this](const std::optional<KeychainStoreError> &failure) {
-            if (!failure)
+        [this, change](const std::optional<KeychainStoreError> &failure) {
+            if (failure && latestSave == change)
+                latestSave = 0;
+            // A deletion made after this save decides the note.
+            if (!failure && latestDeletion < change)
                 pendingDeletion.forget();
         });
 }
 
 QCoro::Task<std::optional<KeychainStoreError>> AsyncTokenStore::deleteAuthToken()
 {
+    const quint64 change = latestDeletion = ++changesMade;
     pendingDeletion.note();
     return run<std::optional<KeychainStoreError>>(
         [store = store, stopped = stopped] {
             return noteAbandonedChange(u"delete", *stopped, store->deleteAuthToken());
         },
-        [this](const std::optional<KeychainStoreError> &failure) {
+        [this, change](const std::optional<KeychainStoreError> &failure) {
+            // A later deletion decides the note.
+            if (latestDeletion != change)
+                return;
             if (!failure)
                 pendingDeletion.forget();
             else if (!*stopped)

@@ -41,8 +41,10 @@ inline constexpr QStringView authTokenDeletionPending = u"authTokenDeletionPendi
 // run left it (the token then stays, and so does the account it signs in). The calls' ends are
 // learnt on the main thread, at the latest as the store goes. A deletion given up by a quit stays
 // noted: while one is, a read tries the deletion again and finds no token, so a launch after that
-// quit stays signed out. A save that succeeds forgets it: the item holds the new token. The user
-// defaults are used on the main thread only, never by the worker.
+// quit stays signed out. A save that succeeds forgets it: the item holds the new token. The note
+// follows the order of the calls: only the end of the latest deletion, or of a save made after
+// it, changes it, and a read made after such a save reads what the save left. The user defaults
+// are used on the main thread only, never by the worker.
 class AsyncTokenStore final
 {
 public:
@@ -91,6 +93,12 @@ private:
 
     std::shared_ptr<AuthTokenStoring> store;
     PendingDeletion pendingDeletion;
+    // Each save and deletion takes the next number, in the order they are made.
+    quint64 changesMade = 0;
+    // The latest deletion made, and the latest save made and not known to have failed; 0 for
+    // none.
+    quint64 latestDeletion = 0;
+    quint64 latestSave = 0;
     // Set once the keyring's waits were ended; read by the worker.
     std::shared_ptr<std::atomic<bool>> stopped = std::make_shared<std::atomic<bool>>(false);
     int callsInFlight = 0;

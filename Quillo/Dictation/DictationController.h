@@ -27,6 +27,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace Quillo {
 
@@ -243,7 +244,8 @@ private:
         std::optional<QString> translationTarget);
     using TokenRead = Result<std::optional<QString>, KeychainStoreError>;
     // The account token for the start; none when the start was cancelled or replaced meanwhile.
-    // A keyring slow to answer shows the session connecting while it is waited for.
+    // A keyring slow to answer shows the session connecting while it is waited for, at most the
+    // keyring's answer limit from the read on, also behind another call that hangs.
     static QCoro::Task<std::optional<TokenRead>> readAccountToken(
         TaskTarget<DictationController> self, QUuid sessionID, DictationSessionKind kind,
         TextProcessingConfiguration configuration);
@@ -359,6 +361,15 @@ private:
     // Given once the check of the stored account has ended, retries included; made by the first
     // start that waits for it.
     std::shared_ptr<SharedCompletion<bool>> accountVerdict;
+    // The session whose start waits for that verdict, and the end of its wait when its client
+    // fails meanwhile: the client holds no more audio than its queue takes, and the start then
+    // ends with the check's error instead of the client's.
+    struct VerdictWait
+    {
+        QUuid sessionID;
+        std::stop_source clientFailed;
+    };
+    std::optional<VerdictWait> verdictWait;
     // What activityChanged() last told: start task, stop task, session, recording start-up.
     std::array<bool, 4> reportedActivity {};
     // The dictation being finished whose entry is not saved yet: without the final transcript

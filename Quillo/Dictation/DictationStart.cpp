@@ -10,12 +10,14 @@
 #include "Backend/AsyncTokenStore.h"
 #include "Dictation/DictationSessionCoordinator.h"
 #include "Localization/L10n.h"
+#include "Platform/SecretStoring.h"
 #include "Support/Log.h"
 #include "Support/Sleep.h"
 #include "Support/Unicode.h"
 #include "Support/UnlessStopped.h"
 #include "Vocabulary/DictationVocabulary.h"
 
+#include <algorithm>
 #include <utility>
 #include <variant>
 
@@ -30,18 +32,40 @@ constexpr std::chrono::nanoseconds statusMenuStartDelay = 160ms;
 // How long the keyring may take before the voice bar shows that the start waits for it.
 constexpr std::chrono::nanoseconds keyringAnswerUnseen = 250ms;
 // How long a start waits for the check of the stored account: as long as its connection to the
-// speech service may take to open.
+// speech service may take to open, and no longer than its client can hold the audio recorded
+// meanwhile.
 constexpr std::chrono::nanoseconds accountVerdictLimit = SonioxRealtimeClient::connectTimeout;
 
-// The value of `completion`, or none when `token` stops the wait or `limit` passes first.
+using KeyringRead = Result<std::optional<QString>, KeychainStoreError>;
+
+// The value of `completion`, or none when `token` or `also` stops the wait or `limit` passes
+// first.
 template<typename T>
 QCoro::Task<std::optional<T>> waitAtMost(std::shared_ptr<SharedCompletion<T>> completion,
-    Clock &clock, std::chrono::nanoseconds limit, std::stop_token token)
+    Clock &clock, std::chrono::nanoseconds limit, std::stop_token token, std::stop_token also = {})
 {
     std::stop_source ended;
     const std::stop_callback stopped(token, [&ended] { ended.request_stop(); });
+    const std::stop_callback stoppedToo(also, [&ended] { ended.request_stop(); });
     const auto alarm = clock.wakeAfter(limit, [&ended] { ended.request_stop(); });
     co_return co_await completion->wait(ended.get_token());
+}
+
+// The answer of a keyring read made at `madeAt`, or the keyring's "no answer" once its answer
+// limit has passed since then: the keyring's calls run one at a time, and a read queued behind
+// one that hangs waits no longer than its own limit. None when `token` stops the wait first.
+QCoro::Task<std::optional<KeyringRead>> keyringAnswer(
+    std::shared_ptr<SharedCompletion<KeyringRead>> completion, Clock &clock,
+    std::chrono::nanoseconds madeAt, std::stop_token token)
+{
+    const std::chrono::nanoseconds left = std::max(
+        madeAt + SecretStoring::answerLimit - clock.uptime(), std::chrono::nanoseconds::zero());
+    if (auto read = co_await waitAtMost(completion, clock, left, token))
+        co_return read;
+    if (token.stop_requested())
+        co_return std::nullopt;
+    co_return KeyringRead(
+        KeychainStoreError::unexpectedStatus(statusCode(SecretStoreStatus::notResponding)));
 }
 
 // The microphone request, holding the request that made it until the user has answered.
@@ -291,6 +315,7 @@ QCoro::Task<std::optional<DictationController::TokenRead>> DictationController::
     // limit.
     const std::shared_ptr<AsyncTokenStore> keychain = self->services.keychain;
     const auto completion = std::make_shared<SharedCompletion<TokenRead>>();
+    const auto madeAt = self->clock.uptime();
     completeWhenDone(keychain->readAuthToken(), completion, keychain);
     // A quick answer keeps the start out of sight until its target is captured.
     auto quickRead = waitAtMost(completion, self->clock, keyringAnswerUnseen, self.stopToken());
@@ -300,7 +325,7 @@ QCoro::Task<std::optional<DictationController::TokenRead>> DictationController::
         co_return std::nullopt;
     // A slow keyring shows the voice bar, whose cancel and stop end the wait as at any stage.
     self->showConnecting(kind, configuration);
-    co_return co_await completion->wait(self.stopToken());
+    co_return co_await keyringAnswer(completion, self->clock, madeAt, self.stopToken());
 }
 
 QCoro::Task<bool> DictationController::beginAskExchange(
@@ -357,25 +382,38 @@ DictationController::runConnectionStages(TaskTarget<DictationController> self, Q
     // A start during the check of the stored account connects meanwhile, and asks for its key
     // with the token the verdict leaves. A check that could not reach the backend is waited for
     // while it is tried again, as long as a connection may take to open.
+    // The client queues the audio meanwhile: once its queue is full, the wait ends.
     if (self->conditions.accountVerifying) {
         if (!self->accountVerdict)
             self->accountVerdict = std::make_shared<SharedCompletion<bool>>();
-        auto verdict
-            = waitAtMost(self->accountVerdict, self->clock, accountVerdictLimit, self.stopToken());
+        self->verdictWait = VerdictWait {sessionID, {}};
+        auto verdict = waitAtMost(self->accountVerdict, self->clock, accountVerdictLimit,
+            self.stopToken(), self->verdictWait->clientFailed.get_token());
         const bool given = (co_await std::move(verdict)).has_value();
+        if (self && self->verdictWait && self->verdictWait->sessionID == sessionID)
+            self->verdictWait.reset();
         if (!isCurrentRun())
             co_return cancelled();
-        if (!given || !self->conditions.signedIn) {
+        if (!given) {
+            // Still without an answer: the backend did not answer in time.
+            co_return StageFailure {stage,
+                StageFailure::AccountNotSignedIn {self->conditions.accountCheckFailure.value_or(
+                    L10n::string(u"account.error.network"))}};
+        }
+        if (!self->conditions.signedIn) {
             co_return StageFailure {stage,
                 StageFailure::AccountNotSignedIn {self->conditions.accountCheckFailure.value_or(
                     L10n::string(u"account.error.required"))}};
         }
         const std::shared_ptr<AsyncTokenStore> keychain = self->services.keychain;
-        auto reading = keychain->readAuthToken();
-        const auto read = co_await unlessStopped(std::move(reading), self.stopToken(), keychain);
+        const auto renewed = std::make_shared<SharedCompletion<TokenRead>>();
+        const auto madeAt = self->clock.uptime();
+        completeWhenDone(keychain->readAuthToken(), renewed, keychain);
+        auto reading = keyringAnswer(renewed, self->clock, madeAt, self.stopToken());
+        const auto read = co_await std::move(reading);
         if (!read || !isCurrentRun())
             co_return cancelled();
-        // An unreadable renewed token leaves the one the session started with.
+        // An unreadable renewed token, or none in time, leaves the one the session started with.
         if (*read && read->value() && !Unicode::trimmed(*read->value()).isEmpty()) {
             accountToken = *read->value();
             self->services.sessions->setAuthToken(sessionID, accountToken);
@@ -534,6 +572,11 @@ void DictationController::handleRealtimeError(const QUuid &sessionID, const QStr
     if (!isCurrent(sessionID)
         || (phase != DictationPhase::Kind::connecting && phase != DictationPhase::Kind::listening))
         return;
+    // The start still waits for the account's verdict: it ends with the check's error.
+    if (verdictWait && verdictWait->sessionID == sessionID) {
+        verdictWait->clientFailed.request_stop();
+        return;
+    }
     if (m_state.sessionKind() == DictationSessionKind::askAnything) {
         fail(L10n::string(u"ask.error.speech"));
         return;

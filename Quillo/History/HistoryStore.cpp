@@ -369,30 +369,24 @@ void HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSe
     }
     const QDateTime now = collaborators.clock->now();
     const QString userID = m_currentSession->userID;
-    std::optional<QString> knownID;
-    if (knownInstallationID && knownInstallationID->first == userID)
-        knownID = knownInstallationID->second;
     std::optional<QString> recordingPath;
     if (record.archive)
         recordingPath = record.archive->url.toLocalFile();
     // What the upload takes from other programs and files is read on the outbox's worker, before
-    // its files are written: the installation's identifier from the keychain at the account's
-    // first save (a helper program, which waits for the user when the keyring asks to be
-    // unlocked), the computer's name from hostnamed, the system's version from a file.
+    // its files are written: the installation's identifier from the keychain at every save, so
+    // that an item deleted meanwhile is made anew (a helper program, which waits for the user
+    // when the keyring asks to be unlocked), the computer's name from hostnamed, the system's
+    // version from a file.
     const auto identityFailure = std::make_shared<std::optional<KeychainStoreError>>();
     const auto complete = [identityStore = collaborators.identityStore,
-                              computerName = collaborators.computerName, userID, knownID,
+                              computerName = collaborators.computerName, userID,
                               identityFailure](CloudHistoryUpload &upload) {
-        if (knownID) {
-            upload.installationID = *knownID;
-        } else {
-            auto read = identityStore->installationID(userID);
-            if (!read) {
-                *identityFailure = read.error();
-                return false;
-            }
-            upload.installationID = read.value();
+        auto read = identityStore->installationID(userID);
+        if (!read) {
+            *identityFailure = read.error();
+            return false;
         }
+        upload.installationID = read.value();
         upload.deviceName
             = uploadDeviceName(computerName ? computerName->computerName() : QString());
         upload.osVersion = QSysInfo::prettyProductName();
@@ -417,8 +411,6 @@ void HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSe
                     settled(failed);
                 co_return;
             }
-            self->knownInstallationID
-                = std::pair(session.userID, queued.value().payload.installationID);
             // An entry saved for an account that is no longer signed in waits in its outbox.
             if (self->isSessionCurrent(session, revision)) {
                 const CloudHistoryUpload &upload = queued.value().payload;

@@ -261,9 +261,6 @@ private:
 
     QSet<QUuid> attemptedSessionIDs;
     std::optional<QuilloAccountSession> m_currentSession;
-    // The account id and the installation identifier last read for it (at the account's first
-    // save, on the outbox's worker).
-    std::optional<std::pair<QString, QString>> knownInstallationID;
     TaskHandle syncTask;
     std::vector<TaskHandle> ownTasks;
     // The download of the recording to play; a new one, or stopping, cancels it.

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
 #include <optional>
 
 namespace Quillo {
@@ -44,6 +45,10 @@ std::optional<SecretStoreStatus> secretStoreStatus(qint32 code);
 class SecretStoring
 {
 public:
+    // How long one call may wait for the keyring: time for the user to type a password into an
+    // unlock prompt. A call still without an answer then ends with `notResponding`.
+    static constexpr std::chrono::seconds answerLimit {30};
+
     virtual ~SecretStoring() = default;
 
     // The stored bytes; `itemNotFound` when there is no such item.

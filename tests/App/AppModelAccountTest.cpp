@@ -75,14 +75,9 @@ protected:
             return processEventsUntil(
                 [&] { return accountClient->refreshedTokens.size() > before; });
         processPendingEvents();
-        (void)runTask(asyncKeychain->readAuthToken());
+        (void)runTask(asyncKeychain.lock()->readAuthToken());
         processPendingEvents();
         return accountClient->refreshedTokens.size() > before;
-    }
-
-    void adjustServices(AppModel::Services &services) override
-    {
-        asyncKeychain = services.asyncKeychain;
     }
 
     void expectSignedOutTexts(const AppModel &model)
@@ -98,9 +93,6 @@ protected:
         EXPECT_FALSE(vocabularyStore->currentSession());
         EXPECT_FALSE(leaseManager->authToken);
     }
-
-    // The keyring of the model made last.
-    std::shared_ptr<AsyncTokenStore> asyncKeychain;
 };
 
 } // namespace Quillo
@@ -282,8 +274,7 @@ TEST_F(AppModelAccountTest, ASignOutTheQuitGaveUpStaysSignedOutAtTheNextLaunch)
         }
         ASSERT_TRUE(processEventsUntil([&quit] { return quit; }));
         model.reset();
-        dictation.reset();
-        asyncKeychain.reset();
+        endKeyringStore();
         ASSERT_TRUE(keychain->token == u"fresh-token"_s);
 
         // The next launch, with a keyring that answers and holds the token the sign-out left.

@@ -9,6 +9,7 @@
 #include "Fakes/HeldEncoderProgram.h"
 #include "Fakes/StandInEncoderProgram.h"
 #include "Localization/L10n.h"
+#include "Platform/SecretStoring.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -229,9 +230,10 @@ TEST_F(AppModelDictationTest, AStartBeforeTheFirstAccessibilityAnswerWaitsForIt)
 
 // A tap while the launch verifies the stored account is a session like any other: its target is
 // the field focused at the press, it shows connecting with the voice bar, and a second press, a
-// release, Escape and the client's limit on queued audio act as while connecting. Only its speech
-// key waits for the verdict, and takes the renewed token; without a signed-in account it fails
-// with the check's error, and no window is asked for while it shows.
+// release and Escape act as while connecting. Only its speech key waits for the verdict, and takes
+// the renewed token; without a signed-in account it fails with the check's error, and no window is
+// asked for while it shows. The wait lasts no longer than the client holds the audio recorded
+// meanwhile: a check still without an answer then fails the start as a backend out of reach.
 TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountConnectsUntilTheVerdict)
 {
     enum class Meanwhile { nothing, pressAgain, escape, holdAndRelease, recordTooLong };
@@ -251,8 +253,7 @@ TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountConnectsUnti
         {"escape", Meanwhile::escape, true, DictationPhase::idle(), {}},
         {"held and let go", Meanwhile::holdAndRelease, true, DictationPhase::finishing(), {}},
         {"recorded beyond the client's queue", Meanwhile::recordTooLong, true,
-            DictationPhase::failed(localizedDescription(SonioxClientError::audioBufferExceeded())),
-            {}},
+            DictationPhase::failed(L10n::string(u"account.error.network")), {}},
     };
     preferences.seed(u"dictationPressAndHoldEnabled"_s, true);
     for (const Case &c : cases) {
@@ -347,26 +348,45 @@ TEST_F(AppModelDictationTest, AStartWhileTheLaunchVerifiesTheAccountConnectsUnti
     }
 }
 
-// A tap while the launch checks the account, whose check then cannot reach the backend: the start
-// keeps waiting while the check is tried again, and ends with what the check last found; it gives
-// up with the check's error once it has waited as long as a connection may take to open. No
-// window is asked for meanwhile.
+// A tap while the launch checks the account, whose check then cannot reach the backend (the
+// network gone, a server that answers 503): the start keeps waiting while the check is tried
+// again, and ends with what the check last found; it gives up with the check's error once it has
+// waited as long as a connection may take to open, or once its client holds as much audio as it
+// can, not with the speech service's. A retry that signs in while the client still holds the
+// audio loses none of it. No window is asked for meanwhile.
 TEST_F(AppModelDictationTest, AStartWaitsWhileTheAccountCheckIsTriedAgain)
 {
-    enum class Retry { signsIn, isRefused, staysUnreachable };
+    enum class Retry {
+        signsIn,
+        isRefused,
+        staysUnreachable,
+        staysUnreachableWhileRecording,
+        signsInAsTheQueueIsFull
+    };
     struct Case
     {
         const char *name;
+        QuilloAccountError failure;
         Retry retry;
         DictationPhase expected;
     };
     const Case cases[] {
-        {"signs in", Retry::signsIn, DictationPhase::listening()},
-        {"is refused", Retry::isRefused,
+        {"signs in", QuilloAccountError::network, Retry::signsIn, DictationPhase::listening()},
+        {"is refused", QuilloAccountError::network, Retry::isRefused,
             DictationPhase::failed(L10n::string(u"account.error.unauthorized"))},
-        {"stays unreachable", Retry::staysUnreachable,
+        {"stays unreachable", QuilloAccountError::network, Retry::staysUnreachable,
             DictationPhase::failed(L10n::string(u"account.error.network"))},
+        {"stays unreachable while the client's queue fills", QuilloAccountError::network,
+            Retry::staysUnreachableWhileRecording,
+            DictationPhase::failed(L10n::string(u"account.error.network"))},
+        {"keeps answering 503 while the client's queue fills", QuilloAccountError::server,
+            Retry::staysUnreachableWhileRecording,
+            DictationPhase::failed(L10n::string(u"account.error.server"))},
+        {"signs in with the client's queue full", QuilloAccountError::server,
+            Retry::signsInAsTheQueueIsFull, DictationPhase::listening()},
     };
+    // One second of audio.
+    const QByteArray second(32000, 'a');
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         openedSettings.clear();
@@ -382,7 +402,7 @@ TEST_F(AppModelDictationTest, AStartWaitsWhileTheAccountCheckIsTriedAgain)
         ASSERT_TRUE(processEventsUntil(
             [&] { return model->dictationState().phase() == DictationPhase::connecting(); }));
 
-        accountClient->refreshReply.resolve(QuilloAccountError::network);
+        accountClient->refreshReply.resolve(c.failure);
         ASSERT_TRUE(processEventsUntil(
             [&] { return model->accountSession().status() == QuilloAccountStatus::expired; }));
         processPendingEvents();
@@ -410,6 +430,21 @@ TEST_F(AppModelDictationTest, AStartWaitsWhileTheAccountCheckIsTriedAgain)
             // limit.
             clock.advance(55s);
             break;
+        case Retry::staysUnreachableWhileRecording:
+            accountClient->refreshReply.resolve(c.failure);
+            // The client holds twenty seconds; the next one ends the wait.
+            for (int recorded = 0; recorded < 20; ++recorded)
+                capture->deliver({second, 0.5});
+            processPendingEvents();
+            EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+            capture->deliver({second, 0.5});
+            break;
+        case Retry::signsInAsTheQueueIsFull:
+            for (int recorded = 0; recorded < 20; ++recorded)
+                capture->deliver({second, 0.5});
+            processPendingEvents();
+            accountClient->refreshReply.resolve(accountSession(u"fresh-token"_s, u"Ada"_s));
+            break;
         }
         EXPECT_TRUE(
             processEventsUntil([&] { return model->dictationState().phase() == c.expected; }));
@@ -417,8 +452,11 @@ TEST_F(AppModelDictationTest, AStartWaitsWhileTheAccountCheckIsTriedAgain)
 
         EXPECT_EQ(model->dictationState().phase(), c.expected);
         EXPECT_TRUE(openedSettings.empty());
-        if (c.retry == Retry::signsIn) {
+        if (c.retry == Retry::signsIn || c.retry == Retry::signsInAsTheQueueIsFull) {
             EXPECT_TRUE(leaseManager->authToken == u"fresh-token"_s);
+            EXPECT_EQ(client().sentAudio, client().acceptedAudio);
+            EXPECT_EQ(
+                client().sentAudio.size(), c.retry == Retry::signsInAsTheQueueIsFull ? 20u : 0u);
             model->cancelDictation();
             processPendingEvents();
             continue;
@@ -486,6 +524,79 @@ TEST_F(AppModelDictationTest, AStartWaitingForTheKeyringShowsTheVoiceBarAndObeys
         keychain->release();
         processPendingEvents();
         EXPECT_EQ(model->dictationState().phase(), DictationPhase::idle());
+        model->prepareForTermination();
+        processPendingEvents();
+    }
+}
+
+// A keyring that answers neither the start's token read nor the call queued before it (the
+// launch's read, a cancelled start's read): the start waits the keyring's answer limit counted
+// from its own read, not from the call before it, then fails with the keyring's missing answer,
+// asks for the account, and closes the microphone its press opened.
+TEST_F(AppModelDictationTest, AStartWaitsForTheKeyringNoLongerThanItsLimitFromItsOwnRead)
+{
+    enum class Before { nothing, launchRead, cancelledStart };
+    const std::pair<const char *, Before> cases[] {
+        {"its own read hangs", Before::nothing},
+        {"behind the launch's read that hangs", Before::launchRead},
+        {"behind a cancelled start's read that hangs", Before::cancelledStart},
+    };
+    const QString noAnswer = localizedDescription(
+        KeychainStoreError::unexpectedStatus(statusCode(SecretStoreStatus::notResponding)));
+    const auto press = [this](double at) {
+        Q_EMIT hotKeys->provisionalShortcutBegan(at);
+        Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, at);
+        Q_EMIT hotKeys->shortcutReleased(ShortcutAction::dictation, at + 0.1);
+        // The start reaches its token read.
+        processPendingEvents();
+    };
+    for (const auto &[name, before] : cases) {
+        SCOPED_TRACE(name);
+        keychain->token = u"stored-token"_s;
+        if (before == Before::launchRead) {
+            keychain->hold();
+            readsStoredAccount = false;
+            model = makeModel();
+            readsStoredAccount = true;
+            model->start();
+        } else {
+            model = makeModel();
+            startSignedIn(*model);
+            keychain->hold();
+        }
+        openedSettings.clear();
+        recordOpenedSettings();
+        if (before == Before::cancelledStart) {
+            press(1.0);
+            clock.advance(250ms);
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return model->dictationState().phase() == DictationPhase::connecting(); }));
+            Q_EMIT hotKeys->cancelPressed();
+            processPendingEvents();
+            ASSERT_EQ(model->dictationState().phase(), DictationPhase::idle());
+            clock.advance(10s);
+        }
+
+        press(20.0);
+        clock.advance(250ms);
+        ASSERT_TRUE(processEventsUntil(
+            [&] { return model->dictationState().phase() == DictationPhase::connecting(); }));
+        EXPECT_TRUE(capture->isRunning());
+        clock.advance(SecretStoring::answerLimit - 250ms - 1ms);
+        processPendingEvents();
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::connecting());
+
+        clock.advance(1ms);
+        EXPECT_TRUE(processEventsUntil(
+            [&] { return model->dictationState().phase() == DictationPhase::failed(noAnswer); }));
+        EXPECT_EQ(openedSettings,
+            std::vector<std::optional<SettingsDestination>> {SettingsDestination::account});
+        EXPECT_FALSE(capture->isRunning());
+        EXPECT_EQ(recordingStartup(), nullptr);
+        EXPECT_EQ(sessions->snapshot(), std::nullopt);
+        keychain->release();
+        processPendingEvents();
+        EXPECT_EQ(model->dictationState().phase(), DictationPhase::failed(noAnswer));
         model->prepareForTermination();
         processPendingEvents();
     }

@@ -27,6 +27,7 @@ class AppModelFeedbackTest : public AppModelFixture
 protected:
     std::unique_ptr<AppModel> startSignedIn()
     {
+        endKeyringStore();
         keychain->token = u"stored-token"_s;
         auto model = makeModel();
         AppModelFixture::startSignedIn(*model);
@@ -122,11 +123,6 @@ TEST_F(AppModelFeedbackTest, OnlyARefusedTokenSignsTheUserOut)
         const auto model = startSignedIn();
         EXPECT_EQ(errorOf(submit(*model, testCase.error)), testCase.error);
         EXPECT_EQ(model->accountSession().status(), testCase.status);
-        // The sign-out removes the token on the keyring's worker thread; the next case stores
-        // one before its model starts.
-        if (testCase.status == QuilloAccountStatus::expired) {
-            ASSERT_TRUE(processEventsUntil([this] { return keychain->deletes > 0; }));
-        }
     }
 }
 

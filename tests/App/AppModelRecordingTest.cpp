@@ -241,7 +241,6 @@ TEST_F(AppModelRecordingTest, AnEndOfTheSessionEndsTheStartsWaitForItsSpeechKey)
         ASSERT_TRUE(leaseManager->lease.isWaiting());
         // Held by the start's frame as long as it runs.
         const std::weak_ptr<RecordingStartupContext> startupOfTheStart = startup();
-        const int deletes = keychain->deletes;
 
         item.end();
         processPendingEvents();
@@ -253,11 +252,7 @@ TEST_F(AppModelRecordingTest, AnEndOfTheSessionEndsTheStartsWaitForItsSpeechKey)
 
         if (item.signsOut) {
             EXPECT_EQ(model->accountSession().status(), QuilloAccountStatus::expired);
-            // The keyring forgets the token on its worker thread before it gets one again.
-            ASSERT_TRUE(processEventsUntil([&] { return keychain->deletes > deletes; }));
-            keychain->token = u"stored-token"_s;
-            model->applyAccountSession(
-                accountSession(u"fresh-token"_s, u"Ada"_s), QuilloAccountStatus::signedIn, false);
+            signInAgain(*model, u"fresh-token"_s, u"Ada"_s);
         }
         leaseManager->scriptedLeases.push_back(lease());
         Q_EMIT hotKeys->shortcutPressed(ShortcutAction::dictation, ++pressedAt);

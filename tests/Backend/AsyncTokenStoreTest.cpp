@@ -388,3 +388,50 @@ TEST(AsyncTokenStoreTest, ADeletionLeftToALaunchThatTheKeyringNeverAnswersEndsWi
 }
 
 } // namespace
+
+// The note of a deletion follows the order of the calls, whenever their ends are learnt: a read
+// made after a deletion and a save finds the saved token, and a deletion made after a save stays
+// noted once the save has succeeded, so that when a quit gives the deletion up the next launch
+// finds no token.
+TEST(AsyncTokenStoreTest, TheNoteOfADeletionFollowsTheOrderOfTheCalls)
+{
+    {
+        SCOPED_TRACE("a deletion, then a save, then a read");
+        const auto keyring = std::make_shared<FakeAuthTokenStore>();
+        keyring->token = u"old"_s;
+        InMemoryPreferenceDatabase preferences;
+        AsyncTokenStore async(keyring, preferences, service);
+        async.deleteAuthToken();
+        async.saveAuthToken(u"new"_s);
+        const auto read = runTask(async.readAuthToken());
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(read.value() == u"new"_s);
+        EXPECT_TRUE(keyring->token == u"new"_s);
+        EXPECT_FALSE(preferences.object(PreferenceKey::authTokenDeletionPending));
+    }
+
+    SCOPED_TRACE("a save, then a deletion a quit gives up");
+    InMemoryPreferenceDatabase preferences;
+    {
+        const auto keyring = std::make_shared<FakeAuthTokenStore>();
+        keyring->deletesHang = true;
+        AsyncTokenStore async(keyring, preferences, service);
+        ManualClock clock;
+        auto saving = async.saveAuthToken(u"new"_s);
+        async.deleteAuthToken();
+        EXPECT_EQ(runTask(std::move(saving)), std::nullopt);
+        ASSERT_TRUE(processEventsUntil([&] { return keyring->deleteWaiting.load(); }));
+        bool quit = false;
+        LingeringWork::shared().whenDone(clock, 1s, [&quit] { quit = true; });
+        processPendingEvents();
+        clock.advance(1s);
+        ASSERT_TRUE(processEventsUntil([&quit] { return quit; }));
+    }
+    const auto keyring = std::make_shared<FakeAuthTokenStore>();
+    keyring->token = u"new"_s;
+    AsyncTokenStore async(keyring, preferences, service);
+    const auto read = runTask(async.readAuthToken());
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read.value());
+    EXPECT_EQ(keyring->token, std::nullopt);
+}

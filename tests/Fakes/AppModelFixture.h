@@ -33,6 +33,7 @@
 #include "Fakes/InMemoryPreferenceDatabase.h"
 #include "Fakes/LocalizationFixture.h"
 #include "Fakes/ManualClock.h"
+#include "Fakes/RunTask.h"
 
 #include <QCoreApplication>
 
@@ -91,6 +92,7 @@ protected:
         services.networkReachability = network;
         services.asyncKeychain
             = std::make_shared<AsyncTokenStore>(keychain, preferences, keychainService);
+        asyncKeychain = services.asyncKeychain;
         services.historyStore = historyStore;
         services.vocabularyStore = vocabularyStore;
         services.speechLeaseManager = leaseManager;
@@ -131,6 +133,16 @@ protected:
                 return model->accountSession().status() != QuilloAccountStatus::restoring;
             }));
         return model;
+    }
+
+    // The keyring store of the model made last, while that model lives.
+    std::weak_ptr<AsyncTokenStore> asyncKeychain;
+    // Ends the keyring store of the model made last, once the test has let go of that model: the
+    // calls it queued end, and it learns how, before the test sets the keyring for the next one.
+    void endKeyringStore()
+    {
+        dictation.reset();
+        EXPECT_TRUE(asyncKeychain.expired());
     }
 
     // Whether makeModel() waits for the account's construction read to come back.
@@ -231,6 +243,15 @@ protected:
         model.start();
         EXPECT_TRUE(processEventsUntil([&] { return historyStore->sessions.size() > handedIn; }));
         EXPECT_EQ(model.accountSession().status(), QuilloAccountStatus::signedOut);
+    }
+
+    // Signs `model` in again as `name` with `token`, as a sign-in does: the token saved through
+    // the model's keyring store, behind the store's earlier calls, then the session applied.
+    void signInAgain(AppModel &model, const QString &token, const QString &name)
+    {
+        EXPECT_EQ(runTask(asyncKeychain.lock()->saveAuthToken(token)), std::nullopt);
+        model.applyAccountSession(
+            accountSession(token, name), QuilloAccountStatus::signedIn, false);
     }
 
     // A speech key the fake lease manager hands out.

@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -379,21 +380,40 @@ TEST_F(HistoryStoreTest, ADiscardedRecordingGoesAfterTheWritesQueuedBeforeIt)
 }
 
 // The keychain, another program that may wait for the user to unlock it, is asked for the
-// installation's identifier off the interface thread, once an account.
-TEST_F(HistoryStoreTest, TheKeychainIsReadOffTheInterfaceThreadOnceAnAccount)
+// installation's identifier off the interface thread, at every upload: the same identifier while
+// its item stays, a new one once the item was deleted outside the program.
+TEST_F(HistoryStoreTest, TheKeychainIsReadOffTheInterfaceThreadAtEveryUpload)
 {
     ThreadNotingSecretStore keychain;
     identity = std::make_shared<HistoryInstallationIdentityStore>(keychain, u"svc"_s);
     const auto store = signedInStore();
     client->holding = true;
-    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
-    ASSERT_EQ(saveCloudRecord(*store, draft()), HistorySaveResult::persisted);
-    ASSERT_EQ(keychain.readThreads.size(), 1u);
-    EXPECT_NE(keychain.readThreads[0], QThread::currentThread());
-    const QList<PendingHistoryUpload> uploads = queued();
-    ASSERT_EQ(uploads.size(), 2);
-    EXPECT_EQ(uploads[0].payload.installationID, uploads[1].payload.installationID);
-    EXPECT_EQ(uploads[0].payload.installationID.size(), 36);
+    const CloudHistoryRecordDraft first = draft();
+    const CloudHistoryRecordDraft second = draft();
+    ASSERT_EQ(saveCloudRecord(*store, first), HistorySaveResult::persisted);
+    ASSERT_EQ(saveCloudRecord(*store, second), HistorySaveResult::persisted);
+    {
+        const std::lock_guard lock(keychain.mutex);
+        ASSERT_EQ(
+            keychain.items.remove(u"svc"_s, u"installation-alice"_s), SecretStoreStatus::success);
+    }
+    const CloudHistoryRecordDraft afterDeletion = draft();
+    ASSERT_EQ(saveCloudRecord(*store, afterDeletion), HistorySaveResult::persisted);
+
+    ASSERT_EQ(keychain.readThreads.size(), 3u);
+    for (const QThread *thread : keychain.readThreads)
+        EXPECT_NE(thread, QThread::currentThread());
+    QHash<QUuid, QString> carried;
+    for (const PendingHistoryUpload &upload : queued())
+        carried.insert(upload.payload.clientRecordID, upload.payload.installationID);
+    ASSERT_EQ(carried.size(), 3);
+    EXPECT_EQ(carried[first.sessionID].size(), 36);
+    EXPECT_EQ(carried[second.sessionID], carried[first.sessionID]);
+    EXPECT_EQ(carried[afterDeletion.sessionID].size(), 36);
+    EXPECT_NE(carried[afterDeletion.sessionID], carried[first.sessionID]);
+    const std::lock_guard lock(keychain.mutex);
+    EXPECT_EQ(keychain.items.read(u"svc"_s, u"installation-alice"_s).value(),
+        carried[afterDeletion.sessionID].toUtf8());
 }
 
 TEST_F(HistoryStoreTest, UploadFieldsFollowTheSession)

@@ -22,9 +22,8 @@ namespace Quillo {
 class SecretServiceStore final : public SecretStoring
 {
 public:
-    // How long a call waits for the keychain program: time for the user to type a password into
-    // an unlock prompt.
-    static constexpr std::chrono::seconds defaultAnswerLimit {30};
+    // How long a call waits for the keychain program.
+    static constexpr std::chrono::seconds defaultAnswerLimit = answerLimit;
 
     // The installed keychain program.
     SecretServiceStore();
