@@ -60,6 +60,26 @@ bool inScrollArea(const QWidget &widget)
         && parent == static_cast<const QAbstractScrollArea *>(parent->parentWidget())->viewport();
 }
 
+// The least size a layout gives `widget`, as Qt's layouts work it out: its minimum size where
+// one is set, else its minimum size hint where its policy lets it shrink, else its size hint.
+QSize leastSize(const QWidget &widget)
+{
+    const QSizePolicy policy = widget.sizePolicy();
+    const auto least = [](QSizePolicy::Policy direction, int hint, int minimumHint, int minimum) {
+        if (minimum > 0)
+            return minimum;
+        if (direction == QSizePolicy::Ignored)
+            return 0;
+        return direction & QSizePolicy::ShrinkFlag ? minimumHint : std::max(hint, minimumHint);
+    };
+    const QSize hint = widget.sizeHint();
+    const QSize minimumHint = widget.minimumSizeHint();
+    return QSize(least(policy.horizontalPolicy(), hint.width(), minimumHint.width(),
+                     widget.minimumWidth()),
+        least(policy.verticalPolicy(), hint.height(), minimumHint.height(), widget.minimumHeight()))
+        .boundedTo(widget.maximumSize());
+}
+
 QString describe(const SurfaceSnapshot::Part &part)
 {
     return u"%1 at %2,%3 %4×%5 “%6” named “%7” %8 %9"_s.arg(part.path)
@@ -115,12 +135,12 @@ testing::AssertionResult sameSurface(const SurfaceSnapshot &seen, const SurfaceS
     return testing::AssertionFailure() << differences.join(u'\n').toStdString();
 }
 
-testing::AssertionResult showsEveryWidgetWhole(const QWidget &window)
+testing::AssertionResult showsEveryWidgetWhole(const QWidget &root)
 {
     QStringList cut;
-    forEachShown(window, {}, [&](const QWidget &widget, const QString &path) {
+    forEachShown(root, {}, [&](const QWidget &widget, const QString &path) {
         const QSize size = widget.size();
-        QSize needed = widget.minimumSizeHint().expandedTo(widget.minimumSize());
+        QSize needed = leastSize(widget);
         if (widget.hasHeightForWidth())
             needed.setHeight(std::max(widget.heightForWidth(size.width()), widget.minimumHeight()));
         if (size.width() < needed.width() || size.height() < needed.height())

@@ -43,9 +43,9 @@ SurfaceSnapshot snapshotOf(const QWidget &window);
 // Fails with each difference between `seen` and `fresh`, one line each.
 testing::AssertionResult sameSurface(const SurfaceSnapshot &seen, const SurfaceSnapshot &fresh);
 
-// Fails with each visible widget of `window` that does not show whole: smaller than the least it
-// needs (its height for its width where that depends on it, else its minimum size hint), or
-// reaching outside its parent (the contents of a scroll area excepted).
-testing::AssertionResult showsEveryWidgetWhole(const QWidget &window);
+// Fails with each visible widget inside `root` that does not show whole: smaller than the least
+// a layout gives it (its height for its width where that depends on it), or reaching outside its
+// parent (the contents of a scroll area excepted).
+testing::AssertionResult showsEveryWidgetWhole(const QWidget &root);
 
 } // namespace Quillo
