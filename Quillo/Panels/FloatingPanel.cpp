@@ -5,6 +5,7 @@
 
 #include <QBitmap>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -63,6 +64,13 @@ void FloatingPanel::refreshShape()
     if (panelDesktop.isCompositing()) {
         clearMask();
         return;
+    }
+    // Laid out for its size and content now, not on the next turn of the event loop.
+    QList<QWidget *> widgets {this};
+    widgets.append(findChildren<QWidget *>());
+    for (QWidget *widget : std::as_const(widgets)) {
+        if (QLayout *layout = widget->layout())
+            layout->activate();
     }
     // Drawn into a picture kept from the last time: a new one for every phase of a dictation
     // would be memory fetched from the system anew.

@@ -109,6 +109,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        // Leading and trailing are those of the interface's direction, not the application's.
+        painter.setLayoutDirection(layoutDirection());
         PanelText::draw(painter, QRectF(rect()), text, font(), VoiceBarSurface::white(0.82),
             resultLines, alignment | Qt::AlignTop);
     }
@@ -146,6 +148,7 @@ TranscriptResultView::TranscriptResultView(const TranscriptResultPresentation &p
     copyAndCloseButton->setObjectName(u"transcript_result.copy_and_close"_s);
     closeButton->setObjectName(u"transcript_result.close"_s);
     historyNotSaved->setObjectName(u"transcript_result.history_not_saved"_s);
+    resultText->setObjectName(u"transcript_result.text"_s);
     QSizePolicy keepsItsLine = copyFailed->sizePolicy();
     keepsItsLine.setRetainSizeWhenHidden(true);
     copyFailed->setSizePolicy(keepsItsLine);
@@ -235,6 +238,19 @@ void TranscriptResultView::showState()
     copyAndCloseButton->setEnabled(!state.closing);
     copyFailed->setVisible(state.copyFailed);
     arrangeButtons();
+    remeasure();
+}
+
+// Every row measures its texts anew, now rather than on the next turn of the event loop: Qt
+// keeps the sizes a layout took from a widget until the widget says they changed, which a label
+// does not do when only its direction does.
+void TranscriptResultView::remeasure()
+{
+    for (QWidget *child : findChildren<QWidget *>())
+        child->updateGeometry();
+    layout()->invalidate();
+    layout()->activate();
+    Q_EMIT contentChanged();
 }
 
 void TranscriptResultView::arrangeButtons()
@@ -248,7 +264,24 @@ void TranscriptResultView::arrangeButtons()
     copyAndCloseButton->updateGeometry();
 }
 
+void TranscriptResultView::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The window's scope switches the locale and direction of a new language after the texts
+    // were looked up, or before: the card is measured again either way.
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::LocaleChange) {
+        placeCloseButton();
+        remeasure();
+    }
+}
+
 void TranscriptResultView::resizeEvent(QResizeEvent *)
+{
+    placeCloseButton();
+}
+
+// In the top-trailing corner.
+void TranscriptResultView::placeCloseButton()
 {
     const int x
         = layoutDirection() == Qt::RightToLeft ? closeInset : width - closeInset - closeSize;

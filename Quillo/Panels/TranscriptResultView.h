@@ -40,11 +40,19 @@ public:
     // The height the card needs at its width.
     int fittingHeight() const { return heightForWidth(width); }
 
+Q_SIGNALS:
+    // Its texts or rows changed (a language, a copy, the history's answer): so may the height it
+    // needs.
+    void contentChanged();
+
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeCloseButton();
+    void remeasure();
     void relocalize();
     void showState();
     void arrangeButtons();

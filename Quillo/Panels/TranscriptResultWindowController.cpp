@@ -58,19 +58,38 @@ void TranscriptResultWindowController::showResultPanel(
             self->hideResultPanel();
     };
     setContent(new TranscriptResultView(presentation, std::move(onCopy), std::move(onClose)));
+    placementPointer = pointerLocation();
     resultPanel->setFixedSize(
         TranscriptResultView::width, std::max(content->fittingHeight(), minimumHeight));
-    resultPanel->moveOntoScreenUnder(pointerLocation(), &PanelPlacement::centre);
+    resultPanel->moveOntoScreenUnder(placementPointer, &PanelPlacement::centre);
+    placedOrigin = resultPanel->pos();
     visibility.fadeIn(fadeInDuration);
 }
 
 void TranscriptResultWindowController::settleHistorySave(
     const QUuid &sessionID, HistorySaveResult saved)
 {
-    if (!content || !content->settleHistorySave(sessionID, saved))
+    if (content)
+        content->settleHistorySave(sessionID, saved);
+}
+
+// The panel shown takes the height its view needs now, where the same view shown afresh would
+// stand, and is cut to its new shape.
+void TranscriptResultWindowController::fitPanel()
+{
+    const QSize size(TranscriptResultView::width, std::max(content->fittingHeight(), minimumHeight));
+    if (!resultPanel->isVisible() || size == resultPanel->size())
         return;
-    resultPanel->setFixedSize(
-        TranscriptResultView::width, std::max(content->fittingHeight(), minimumHeight));
+    const QPoint centre = resultPanel->geometry().center();
+    const bool moved = resultPanel->pos() != placedOrigin;
+    resultPanel->setFixedSize(size);
+    if (moved) {
+        resultPanel->move(centre - QPoint(size.width() / 2, size.height() / 2));
+    } else {
+        resultPanel->moveOntoScreenUnder(placementPointer, &PanelPlacement::centre);
+        placedOrigin = resultPanel->pos();
+    }
+    resultPanel->refreshShape();
 }
 
 void TranscriptResultWindowController::hideResultPanel()
@@ -86,8 +105,11 @@ void TranscriptResultWindowController::setContent(TranscriptResultView *view)
         retireWidget(*content);
     }
     content = view;
-    if (view)
+    if (view) {
         resultPanel->layout()->addWidget(view);
+        connect(view, &TranscriptResultView::contentChanged, this,
+            &TranscriptResultWindowController::fitPanel);
+    }
 }
 
 } // namespace Quillo

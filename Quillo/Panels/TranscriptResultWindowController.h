@@ -38,7 +38,9 @@ public:
     void showResultPanel(const TranscriptResultPresentation &presentation);
     void hideResultPanel();
     // What became of the history entry of the session `sessionID`: the shown result of that
-    // session, while its entry was still being saved, says so, and the panel grows to fit.
+    // session, while its entry was still being saved, says so. The panel follows every change of
+    // its view's content (this answer, a language, a copy) with its height and shape, centred as
+    // it was placed.
     void settleHistorySave(const QUuid &sessionID, HistorySaveResult saved);
 
     qint64 visibilityGeneration() const { return visibility.generation(); }
@@ -51,11 +53,16 @@ public:
 
 private:
     void setContent(TranscriptResultView *view);
+    void fitPanel();
 
     std::function<bool(const QString &)> writeText;
     FloatingPanel *resultPanel;
     QPointer<TranscriptResultView> content;
     PanelVisibility visibility;
+    // The pointer the panel was placed by, and the origin that gave, while the user has not
+    // dragged it elsewhere.
+    QPoint placementPointer;
+    QPoint placedOrigin;
 };
 
 } // namespace Quillo

@@ -8,6 +8,8 @@
 #include "Panels/TranscriptResultWindowController.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -28,10 +30,23 @@ protected:
 
     FloatingPanel &showCopyPanel()
     {
-        controller = std::make_unique<TranscriptResultWindowController>(
-            desktop, clock, [](const QString &) { return true; });
-        controller->showResultPanel({{QStringLiteral("Meet me at noon."), {}, {}},
+        return showCopyPanel({{QStringLiteral("Meet me at noon."), {}, {}},
             HistorySaveResult::failed, QStringLiteral("The field did not take the text."), {}});
+    }
+
+    // Shows `presentation` in the middle of the primary display, through a new controller whose
+    // copies land in `clipboard`.
+    FloatingPanel &showCopyPanel(const TranscriptResultPresentation &presentation)
+    {
+        controller = std::make_unique<TranscriptResultWindowController>(
+            desktop, clock, [this](const QString &text) {
+                clipboard = text;
+                return true;
+            });
+        controller->pointerLocation = [] {
+            return QGuiApplication::primaryScreen()->availableGeometry().center();
+        };
+        controller->showResultPanel(presentation);
         processPendingEvents();
         return controller->panel();
     }
@@ -39,6 +54,7 @@ protected:
     FakePanelDesktop desktop;
     ManualClock clock;
     std::unique_ptr<TranscriptResultWindowController> controller;
+    QString clipboard;
 };
 
 } // namespace Quillo

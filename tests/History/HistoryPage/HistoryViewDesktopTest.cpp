@@ -7,6 +7,7 @@
 #include "Fakes/FocusInView.h"
 #include "Fakes/HistoryPageFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
+#include "Fakes/SurfaceSnapshot.h"
 #include "Fakes/WindowActivation.h"
 #include "History/HistoryPage/HistoryRecordText.h"
 #include "History/HistoryPage/HistoryRow.h"
@@ -849,6 +850,34 @@ TEST_F(HistoryViewDesktopTest, ARecordsTextSitsAtTheEdgeThePagesDirectionGives)
         page.setLayoutDirection(c.page == Qt::LeftToRight ? Qt::RightToLeft : Qt::LeftToRight);
         EXPECT_EQ(edgeOf(text), c.edge == Qt::AlignLeft ? Qt::AlignRight : Qt::AlignLeft)
             << "the page's direction changed";
+    }
+}
+
+// A failed translation's caption, in the languages whose words make it longer, takes the lines
+// its text needs: none is cut in half inside a one-line box.
+TEST_F(HistoryViewDesktopTest, AFailedTranslationsCaptionShowsWholeInEveryLanguage)
+{
+    CloudHistoryRecord failed = serverRecord(u"failed1"_s, u"Bonjour à tous"_s, at(0, 9, 42));
+    failed.operation = u"translation"_s;
+    failed.targetLanguage = u"en"_s;
+    failed.processingOutcome = u"translation_failed"_s;
+    client->server = {failed};
+    makeStore(true);
+    for (const InterfaceLanguage language : {InterfaceLanguage::english,
+             InterfaceLanguage::french, InterfaceLanguage::german, InterfaceLanguage::greek}) {
+        SCOPED_TRACE(englishName(language).toStdString());
+        L10n::setInterfaceLanguage(language);
+        for (const int width : {880, 520}) {
+            showView();
+            view->resize(width, 760);
+            settle();
+            HistoryRow *row = rowShowing(u"Bonjour à tous"_s);
+            ASSERT_NE(row, nullptr);
+            const auto *caption = row->findChild<QWidget *>(u"history.record.translation"_s);
+            ASSERT_NE(caption, nullptr);
+            ASSERT_TRUE(caption->isVisible());
+            EXPECT_TRUE(showsEveryWidgetWhole(*row)) << "at a width of " << width;
+        }
     }
 }
 
