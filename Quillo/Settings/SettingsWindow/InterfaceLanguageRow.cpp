@@ -48,6 +48,8 @@ InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
     showLocalized(button, u"settings.interface_language.title"_s, &QWidget::setAccessibleName);
     const auto showLanguage = [this] {
         languageName->setText(nativeName(this->model.preferences().interfaceLanguage));
+        if (popover)
+            popover->setSelected(this->model.preferences().interfaceLanguage);
     };
     showLanguage();
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
