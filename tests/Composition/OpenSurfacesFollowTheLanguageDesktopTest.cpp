@@ -2,6 +2,7 @@
 
 #include "App/AppModel.h"
 #include "Ask/AskPanel/AskResultPanel.h"
+#include "Ask/AskPanel/AskResultPanelGeometry.h"
 #include "Ask/AskPanel/AskResultWindowController.h"
 #include "Ask/Exchange/AskSession.h"
 #include "Composition/ApplicationShell.h"
@@ -31,6 +32,7 @@
 #include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 #include "Views/PageBlocks/ErrorNotice.h"
 #include "Views/WindowScope/ApplicationLocalization.h"
+#include "Vocabulary/PersonalVocabularyStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -64,11 +66,15 @@ struct RunningProgram
         }
         Q_UNREACHABLE();
     }
-    // The main window at `section`.
+    // The main window at `section`, once the backend has answered what its page asked for.
     MainWindow &page(MainSection section)
     {
         delegate.showMainWindow(section);
         processPendingEvents();
+        EXPECT_TRUE(processEventsUntil([&] {
+            return !delegate.historyStore().isRefreshing()
+                && !delegate.vocabularyStore().isRefreshing();
+        }));
         return mainWindow();
     }
     template<typename T = QWidget>
@@ -214,7 +220,14 @@ QList<Surface> everySurface()
             // A blank instruction fails at once, with no request: the panel shows the failure.
             EXPECT_TRUE(runTask(session.submit(u" "_s, u"token"_s, u"en"_s, {})));
             Q_EMIT program.model().askResultVisibilityRequested(true);
-            return program.delegate.askResult()->panel();
+            // Its size is its frame's: it settles once the window manager has framed it.
+            AskResultPanel *panel = program.delegate.askResult()->panel();
+            const QRect available = panel->screen()->availableGeometry();
+            EXPECT_TRUE(processEventsUntil([&] {
+                return panel->frameGeometry() != panel->geometry()
+                    && panel->frameGeometry() == AskResultPanelGeometry::initialFrame(available);
+            }));
+            return panel;
         },
         [](RunningProgram &program) {
             Q_EMIT program.model().askResultVisibilityRequested(false);
@@ -234,11 +247,13 @@ QList<Surface> everySurface()
     return surfaces;
 }
 
-// What `window` shows once it has stopped changing.
+// What `window` shows once it has stopped changing: two readings, each after every event posted
+// so far (queued layouts and scroll bar updates among them) was delivered, are alike.
 SurfaceLook settledLook(const QWidget &window)
 {
-    SurfaceLook look = SurfaceLook::of(window);
+    SurfaceLook look;
     EXPECT_TRUE(processEventsUntil([&] {
+        processPendingEvents();
         const SurfaceLook now = SurfaceLook::of(window);
         const bool settled = now.size == look.size && now.widgets == look.widgets;
         look = now;
