@@ -14,6 +14,7 @@
 #include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/ScrollAreaFollowsContent.h"
 #include "Views/PageBlocks/SymbolView.h"
 
 #include <QEvent>
@@ -53,16 +54,16 @@ QPushButton *button(const char16_t *key, QWidget *parent)
     return pushButton;
 }
 
-// A scroll area that asks for its content's size as the content is now, and tells its layout when
-// that changes: the toolkit's keeps the size the content first asked for, so that a sheet fitted
-// to it after a language change would keep the old language's height.
+// A scroll area that asks for its content's size as the content is now: the toolkit's keeps the
+// size the content first asked for, so that a sheet fitted to it after a language change would
+// keep the old language's height.
 class ContentSizedScrollArea final : public QScrollArea
 {
 public:
     ContentSizedScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
     {
         setWidget(content);
-        content->installEventFilter(this);
+        ScrollAreaFollowsContent::keep(*this);
     }
 
     QSize sizeHint() const override
@@ -71,15 +72,6 @@ public:
         const int line = fontMetrics().height();
         const int frame = 2 * frameWidth();
         return (widget()->sizeHint() + QSize(frame, frame)).boundedTo(QSize(36 * line, 24 * line));
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        const bool handled = QScrollArea::eventFilter(watched, event);
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return handled;
     }
 };
 

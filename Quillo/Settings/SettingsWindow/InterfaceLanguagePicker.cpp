@@ -8,6 +8,7 @@
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/ScrollAreaFollowsContent.h"
 #include "Views/PageBlocks/SearchFieldToRows.h"
 #include "Views/PageBlocks/SymbolView.h"
 #include "Views/WindowScope/AppFocusScope.h"
@@ -41,7 +42,6 @@ public:
         : QAbstractButton(parent), language(language)
     {
         setObjectName(u"settings.interface-language."_s + rawValue(language));
-        setMinimumHeight(48);
         setCursor(Qt::PointingHandCursor);
 
         check = new SymbolView(
@@ -77,6 +77,13 @@ public:
     }
 
     void setSelected(bool selected) { check->setVisible(selected); }
+
+    // At least 48 high, and as high as its names need in their script (a fixed minimum would
+    // squeeze taller scripts into 48 in a list shorter than its rows).
+    QSize minimumSizeHint() const override
+    {
+        return QAbstractButton::minimumSizeHint().expandedTo({0, 48});
+    }
 
     // The names in the interface language in force.
     void localize()
@@ -154,6 +161,7 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab goes from the search field straight to the rows; the area scrolls to the focused one.
     FocusedControlInView::keep(*list);
+    ScrollAreaFollowsContent::keep(*list);
     SearchFieldToRows::install(*search, *rowsWidget);
 
     auto *searchBox = new QVBoxLayout;
