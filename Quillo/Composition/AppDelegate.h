@@ -53,6 +53,7 @@ public:
     // The dictation road, which the shortcuts drive and the model guards.
     DictationController &dictation() const { return *m_dictation; }
     HistoryStore &historyStore() const { return *m_historyStore; }
+    PersonalVocabularyStore &vocabularyStore() const { return *m_vocabularyStore; }
     MainNavigationModel &navigation() const { return *m_navigation; }
 
     // Brings the main window forward, at `section` when given; made on first use and kept. Only

@@ -1,6 +1,7 @@
 #include "MainWindow/AccountMenu.h"
 
 #include "App/AppModel.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "MainWindow/AccountInitialsAvatar.h"
 #include "Views/PageBlocks/MainPageTypography.h"
@@ -31,13 +32,20 @@ public:
     SidebarAccountMenuAction(SidebarAccountMenuItem item, QWidget *parent)
         : QAbstractButton(parent), item(item)
     {
-        setText(L10n::string(titleKey(item)));
-        setAccessibleName(text());
+        localize();
         setObjectName(accessibilityIdentifier(item));
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
         setFont(MainPageTypography::regular14());
         setMinimumHeight(34);
+    }
+
+    // The title, and the name it carries, in the interface language in force.
+    void localize()
+    {
+        setText(L10n::string(titleKey(item)));
+        setAccessibleName(text());
+        updateGeometry();
     }
 
     // Wide enough for the whole title, in every language.
@@ -255,7 +263,6 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
     layout->addWidget(header);
     parkedFocus.emplace(*header);
 
-    int widestRow = 0;
     for (const QList<SidebarAccountMenuItem> &section : accountMenuSections()) {
         auto *dividerRow = new QHBoxLayout;
         dividerRow->setContentsMargins(10, 0, 10, 0);
@@ -272,19 +279,32 @@ AccountMenu::AccountMenu(AppModel &model, Clock &clock, QWidget *parent)
             });
             group->addWidget(row);
             rows.append(row);
-            widestRow = std::max(widestRow, row->sizeHint().width());
             if (item == SidebarAccountMenuItem::signOut)
                 signOutRow = row;
         }
         layout->addLayout(group);
     }
-    panel->setFixedWidth(std::max(panelWidth, widestRow + 2 * rowGroupInset));
-    // The header follows the account while the menu is open.
+    // The header follows the account, and the texts the interface language, while the menu is
+    // open.
     const AccountSessionFlow &account = model.accountSession();
     for (const auto changed : {&AccountSessionFlow::nameChanged, &AccountSessionFlow::emailChanged,
              &AccountSessionFlow::initialsChanged})
         connect(&account, changed, this, &AccountMenu::refresh);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &AccountMenu::localize);
+    localize();
+}
+
+void AccountMenu::localize()
+{
+    int widestRow = 0;
+    for (SidebarAccountMenuAction *row : std::as_const(rows)) {
+        row->localize();
+        widestRow = std::max(widestRow, row->sizeHint().width());
+    }
+    panel->setFixedWidth(std::max(panelWidth, widestRow + 2 * rowGroupInset));
     refresh();
+    placePanel();
 }
 
 void AccountMenu::refresh()
@@ -327,6 +347,14 @@ void AccountMenu::mousePressEvent(QMouseEvent *event)
     event->accept();
     if (!panel->rect().contains(panel->mapFrom(this, event->position().toPoint())))
         Q_EMIT dismissed();
+}
+
+void AccountMenu::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // The panel keeps to the leading corner, where the account row is.
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placePanel();
 }
 
 void AccountMenu::resizeEvent(QResizeEvent *event)

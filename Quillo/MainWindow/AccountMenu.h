@@ -51,10 +51,13 @@ Q_SIGNALS:
     void dismissed();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Titles, names and width in the interface language in force, placed at its leading corner.
+    void localize();
     void placePanel();
 
     AppModel &model;

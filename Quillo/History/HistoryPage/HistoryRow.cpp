@@ -113,7 +113,9 @@ HistoryRow::HistoryRow(
     more->setObjectName(u"history.record.actions"_s);
     showLocalized(more, u"history.record.actions"_s, &QWidget::setAccessibleName);
     more->setAutoRaise(true);
-    more->setFixedSize(24, 22);
+    // The symbol's frame is 24 × 22; the button is as high as the symbol and its border need.
+    more->setFixedWidth(24);
+    more->setMinimumHeight(22);
     more->setIcon(SymbolImage::icon(u"ellipsis", palette().color(QPalette::PlaceholderText),
         MainPageTypography::systemFont(13), locale()));
     connect(more, &QToolButton::clicked, this,

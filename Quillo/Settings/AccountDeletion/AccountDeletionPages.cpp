@@ -8,11 +8,13 @@
 #include "Views/PageBlocks/Divider.h"
 #include "Views/PageBlocks/FocusedControlInView.h"
 #include "Views/PageBlocks/LeadingTextAlignment.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageButtonStyle.h"
 #include "Views/PageBlocks/PageText.h"
 #include "Views/PageBlocks/QuilloTextLabel.h"
+#include "Views/PageBlocks/ScrollAreaFollowsContent.h"
 #include "Views/PageBlocks/SymbolView.h"
 
 #include <QEvent>
@@ -37,25 +39,52 @@ QString text(const char16_t *key)
     return L10n::string(QStringView(key));
 }
 
+// The label `label` showing the text of `key`, in the interface's language as it changes.
+QLabel *localized(QLabel *label, const char16_t *key)
+{
+    return showLocalized(label, QString::fromUtf16(key), &QLabel::setText);
+}
+
 // A button that no key is given to, never the dialog's default: Return presses it only while it
 // has the focus.
 QPushButton *button(const char16_t *key, QWidget *parent)
 {
-    auto *pushButton = new QPushButton(text(key), parent);
+    auto *pushButton
+        = showLocalized(new QPushButton(parent), QString::fromUtf16(key), &QAbstractButton::setText);
     pushButton->setAutoDefault(false);
     return pushButton;
 }
+
+// A scroll area that asks for its content's size as the content is now: the toolkit's keeps the
+// size the content first asked for, so that a sheet fitted to it after a language change would
+// keep the old language's height.
+class ContentSizedScrollArea final : public QScrollArea
+{
+public:
+    ContentSizedScrollArea(QWidget *content, QWidget *parent) : QScrollArea(parent)
+    {
+        setWidget(content);
+        ScrollAreaFollowsContent::keep(*this);
+    }
+
+    QSize sizeHint() const override
+    {
+        // The toolkit's bound: no more than 36 × 24 lines.
+        const int line = fontMetrics().height();
+        const int frame = 2 * frameWidth();
+        return (widget()->sizeHint() + QSize(frame, frame)).boundedTo(QSize(36 * line, 24 * line));
+    }
+};
 
 // The frame of the notice, verification and success pages: the content scrolling above a
 // divider, the buttons in a row under it.
 QWidget *framedPage(QWidget *content, QHBoxLayout *buttons, QWidget *parent)
 {
     auto *page = new QWidget(parent);
-    auto *scroll = new QScrollArea(page);
+    auto *scroll = new ContentSizedScrollArea(content, page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
     FocusedControlInView::keep(*scroll);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -83,9 +112,11 @@ QHBoxLayout *header(const char16_t *symbol, const QColor &colour, const char16_t
     auto *icon = new SymbolView(
         QString::fromUtf16(symbol), MainPageTypography::systemFont(26, QFont::DemiBold));
     setMainPageForeground(*icon, colour);
-    auto *heading = makeLeadingPageText(
-        text(title), MainPageTypography::semibold22(), false, Qt::AlignVCenter, nullptr);
-    markAsAccessibleHeading(*heading, text(title));
+    auto *heading = localized(makeLeadingPageText(QString(), MainPageTypography::semibold22(),
+                                  false, Qt::AlignVCenter, nullptr),
+        title);
+    markAsAccessibleHeading(*heading, heading->text());
+    showLocalized(heading, QString::fromUtf16(title), &QWidget::setAccessibleName);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addWidget(heading, 1);
     return row;
@@ -100,8 +131,9 @@ QHBoxLayout *noticeRow(const char16_t *symbol, const char16_t *key)
     icon->setForegroundRole(QPalette::PlaceholderText);
     icon->setFixedWidth(18);
     row->addWidget(icon, 0, Qt::AlignTop);
-    row->addWidget(makeLeadingPageText(
-                       text(key), MainPageTypography::regular14(), false, Qt::AlignTop, nullptr),
+    row->addWidget(localized(makeLeadingPageText(QString(), MainPageTypography::regular14(),
+                                 false, Qt::AlignTop, nullptr),
+                       key),
         1);
     return row;
 }
@@ -158,6 +190,16 @@ AccountDeletionPages::AccountDeletionPages(QWidget *parent) : QStackedWidget(par
     success = makeSuccessPage();
     for (QWidget *page : {notice, verification, deleting, success})
         addWidget(page);
+    // The sheet is as high as its highest page. A hidden page's layouts keep the sizes its
+    // widgets asked for before, as no layout request passes through them: once every text is in
+    // the new language (their own handlers come first), each widget and layout asks again.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this, [this] {
+        for (QWidget *widget : findChildren<QWidget *>())
+            widget->updateGeometry();
+        for (QLayout *layout : findChildren<QLayout *>())
+            layout->invalidate();
+        updateGeometry();
+    });
 }
 
 void AccountDeletionPages::changeEvent(QEvent *event)
@@ -200,8 +242,6 @@ QWidget *AccountDeletionPages::makeNoticePage()
     sendCode = button(u"account.deletion.send_code", nullptr);
     sendCode->setObjectName(u"account.deletion.send-code"_s);
     styleProminentButton(*sendCode);
-    // While the request runs the button keeps its width and shows the indicator alone.
-    sendCode->setMinimumWidth(sendCode->sizeHint().width());
     sendProgress = new ActivityIndicator(12, sendCode);
     auto *progressLayout = new QHBoxLayout(sendCode);
     progressLayout->setContentsMargins(0, 0, 0, 0);
@@ -224,12 +264,14 @@ QWidget *AccountDeletionPages::makeVerificationPage()
 
     auto *codeSection = new QVBoxLayout;
     codeSection->setSpacing(8);
-    codeSection->addWidget(makeLeadingPageText(text(u"account.deletion.verify.code"),
-        MainPageTypography::semibold14(), false, Qt::AlignVCenter, content));
+    codeSection->addWidget(localized(makeLeadingPageText(QString(),
+                                         MainPageTypography::semibold14(), false,
+                                         Qt::AlignVCenter, content),
+        u"account.deletion.verify.code"));
     code = new QLineEdit(content);
     code->setObjectName(u"account.deletion.code"_s);
-    code->setPlaceholderText(text(u"account.deletion.verify.placeholder"));
-    code->setAccessibleName(text(u"account.deletion.verify.code"));
+    showLocalized(code, u"account.deletion.verify.placeholder"_s, &QLineEdit::setPlaceholderText);
+    showLocalized(code, u"account.deletion.verify.code"_s, &QWidget::setAccessibleName);
     QFont monospaced = MainPageTypography::systemFont(16);
     monospaced.setFamilies({u"DejaVu Sans Mono"_s, u"monospace"_s});
     monospaced.setStyleHint(QFont::Monospace);
@@ -238,8 +280,9 @@ QWidget *AccountDeletionPages::makeVerificationPage()
     code->setValidator(new DeletionCodeValidator(code));
     connect(code, &QLineEdit::returnPressed, this, &AccountDeletionPages::codeSubmitted);
     codeSection->addWidget(code);
-    codeSection->addWidget(makeLeadingPageText(text(u"account.deletion.verify.expiry"),
-        MainPageTypography::regular11(), true, Qt::AlignVCenter, content));
+    codeSection->addWidget(localized(makeLeadingPageText(QString(), MainPageTypography::regular11(),
+                                         true, Qt::AlignVCenter, content),
+        u"account.deletion.verify.expiry"));
     column->addLayout(codeSection);
 
     auto *resendRow = new QHBoxLayout;
@@ -257,8 +300,9 @@ QWidget *AccountDeletionPages::makeVerificationPage()
     sending->setContentsMargins(0, 0, 0, 0);
     sending->setSpacing(8);
     sending->addWidget(new ActivityIndicator(12, resendSending));
-    sending->addWidget(makeLeadingPageText(text(u"account.deletion.sending"),
-                           MainPageTypography::regular11(), true, Qt::AlignVCenter, resendSending),
+    sending->addWidget(localized(makeLeadingPageText(QString(), MainPageTypography::regular11(),
+                                     true, Qt::AlignVCenter, resendSending),
+                           u"account.deletion.sending"),
         1);
     resendRow->addWidget(resend);
     resendRow->addWidget(resendCountdown, 1);
@@ -285,19 +329,23 @@ QWidget *AccountDeletionPages::makeDeletingPage()
 {
     auto *page = new QWidget(this);
     page->setObjectName(u"account.deletion.deleting"_s);
-    page->setAccessibleName(
-        text(u"account.deletion.deleting") + u"\n"_s + text(u"account.deletion.deleting_detail"));
+    const auto name = [page] {
+        page->setAccessibleName(text(u"account.deletion.deleting") + u"\n"_s
+            + text(u"account.deletion.deleting_detail"));
+    };
+    name();
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, page, name);
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(36, 36, 36, 36);
     column->setSpacing(18);
     column->addStretch();
     column->addWidget(new ActivityIndicator(32, page), 0, Qt::AlignHCenter);
-    auto *title = makePageText(
-        text(u"account.deletion.deleting"), MainPageTypography::semibold22(), false, page);
+    auto *title = localized(makePageText(QString(), MainPageTypography::semibold22(), false, page),
+        u"account.deletion.deleting");
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *detail = makePageText(
-        text(u"account.deletion.deleting_detail"), MainPageTypography::regular13(), true, page);
+    auto *detail = localized(makePageText(QString(), MainPageTypography::regular13(), true, page),
+        u"account.deletion.deleting_detail");
     detail->setAlignment(Qt::AlignCenter);
     column->addWidget(detail);
     column->addStretch();
@@ -312,23 +360,28 @@ QWidget *AccountDeletionPages::makeSuccessPage()
         u"checkmark.circle.fill"_s, MainPageTypography::systemFont(42, QFont::DemiBold), content);
     setMainPageForeground(*symbol, brandGreen());
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto *title = makePageText(
-        text(u"account.deletion.success.title"), MainPageTypography::semibold22(), false, content);
+    auto *title
+        = localized(makePageText(QString(), MainPageTypography::semibold22(), false, content),
+            u"account.deletion.success.title");
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    auto *detail = makePageText(
-        text(u"account.deletion.success.detail"), MainPageTypography::regular13(), true, content);
+    auto *detail
+        = localized(makePageText(QString(), MainPageTypography::regular13(), true, content),
+            u"account.deletion.success.detail");
     detail->setAlignment(Qt::AlignCenter);
     column->addWidget(detail);
-    auto *appleLabel = new QuilloTextLabel(text(u"account.deletion.success.apple"), u"apple.logo"_s,
-        MainPageTypography::regular13(), MainPageTypography::systemFont(12));
+    auto *appleLabel = showLocalized(new QuilloTextLabel(QString(), u"apple.logo"_s,
+                                         MainPageTypography::regular13(),
+                                         MainPageTypography::systemFont(12)),
+        u"account.deletion.success.apple"_s, &QuilloTextLabel::setTitle);
     leadingTitles.append(appleLabel);
     appleNotice = new AppleNotice(appleLabel, content);
     column->addWidget(appleNotice);
     column->addStretch();
 
     auto *buttons = new QHBoxLayout;
-    auto *done = new QPushButton(text(u"account.deletion.done"));
+    auto *done = showLocalized(
+        new QPushButton, u"account.deletion.done"_s, &QAbstractButton::setText);
     done->setObjectName(u"account.deletion.done"_s);
     done->setDefault(true);
     styleProminentButton(*done);
@@ -350,7 +403,13 @@ void AccountDeletionPages::present(const AccountDeletionSheetContent &content)
         showError(*noticeError, content.error);
         noticeCancel->setEnabled(content.cancelEnabled);
         sendCode->setEnabled(content.sendEnabled);
-        sendCode->setText(content.requesting ? QString() : text(u"account.deletion.send_code"));
+        // While the request runs the button keeps the width of its title and shows the
+        // indicator alone.
+        sendCode->setText(text(u"account.deletion.send_code"));
+        sendCode->setMinimumWidth(0);
+        sendCode->setMinimumWidth(sendCode->sizeHint().width());
+        if (content.requesting)
+            sendCode->setText(QString());
         sendCode->setAccessibleName(
             content.requesting ? text(u"account.deletion.sending") : QString());
         sendProgress->setVisible(content.requesting);

@@ -1,9 +1,11 @@
 #include "Settings/AccountDeletion/AccountDeletionSheet.h"
 
 #include "App/AppModel.h"
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Settings/AccountDeletion/AccountDeletionPages.h"
 #include "Support/Clock.h"
+#include "Views/PageBlocks/LocalizedText.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QKeyEvent>
@@ -11,6 +13,7 @@
 #include <QVBoxLayout>
 
 using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
@@ -32,7 +35,7 @@ AccountDeletionSheet::AccountDeletionSheet(AppModel &model, Clock &clock, QWidge
     , clock(clock)
     , m_pages(new AccountDeletionPages(this))
 {
-    setWindowTitle(L10n::string(u"account.deletion.title"));
+    showLocalized(this, u"account.deletion.title"_s, &QWidget::setWindowTitle);
     setWindowModality(Qt::WindowModal);
     setFixedWidth(sheetWidth);
     setMinimumHeight(sheetMinimumHeight);
@@ -66,8 +69,12 @@ AccountDeletionSheet::AccountDeletionSheet(AppModel &model, Clock &clock, QWidge
         &deletion, &AccountDeletionFlow::errorChanged, this, &AccountDeletionSheet::showContent);
     connect(&model.accountSession(), &AccountSessionFlow::emailChanged, this,
         &AccountDeletionSheet::showContent);
+    // The pages' texts follow the language on their own; the shown state's texts are worked out
+    // again, and the sheet's height follows them once they are laid out.
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &AccountDeletionSheet::showContent);
     showContent();
-    resize(sheetWidth, sizeHint().height());
+    fitHeight();
 }
 
 AccountDeletionSheet::~AccountDeletionSheet() = default;
@@ -84,6 +91,15 @@ void AccountDeletionSheet::reject()
         model.cancelAccountDeletion();
         return;
     }
+}
+
+bool AccountDeletionSheet::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // Shown, its texts are in the fonts and direction of the window they are shown in.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        fitHeight();
+    return handled;
 }
 
 void AccountDeletionSheet::keyPressEvent(QKeyEvent *event)
@@ -142,6 +158,11 @@ void AccountDeletionSheet::submitCode()
 {
     if (deletion.canSubmitCode(code(), date))
         model.confirmAccountDeletion(code(), date);
+}
+
+void AccountDeletionSheet::fitHeight()
+{
+    resize(sheetWidth, sizeHint().height());
 }
 
 QString AccountDeletionSheet::code() const

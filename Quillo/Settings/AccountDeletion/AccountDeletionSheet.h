@@ -36,6 +36,9 @@ public:
     void reject() override;
 
 protected:
+    // Once shown, and whenever its layout asks anew (its texts changed), the sheet takes the
+    // height its texts need.
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -43,6 +46,8 @@ private:
     void followState();
     void resetInput();
     void submitCode();
+    // The height of the sheet's texts at its width, within its bounds.
+    void fitHeight();
     QString code() const;
 
     AppModel &model;

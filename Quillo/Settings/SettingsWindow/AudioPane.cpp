@@ -26,6 +26,20 @@ namespace Quillo {
 
 namespace {
 
+// A pop-up list as wide as its longest title in the language shown, also after a change of
+// language: the toolkit's keeps the sizes the titles of its first showing asked for, the minimum
+// even with its size following the titles.
+class RetitledComboBox final : public QComboBox
+{
+public:
+    explicit RetitledComboBox(QWidget *parent) : QComboBox(parent)
+    {
+        setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+
+    QSize minimumSizeHint() const override { return sizeHint(); }
+};
+
 // A setting's title and explanation, and its control at the trailing edge.
 QHBoxLayout *settingRow(
     const char16_t *titleKey, const char16_t *detailKey, QWidget *control, QWidget *parent)
@@ -75,7 +89,7 @@ AudioPane::AudioPane(AppModel &model, AudioInputDeviceManaging &inputDevices,
         settingRow(u"settings.audio_cues.title", u"settings.audio_cues.detail", audioCues, this));
     items->addWidget(makeDivider(Qt::Horizontal, this));
 
-    systemAudio = new QComboBox(this);
+    systemAudio = new RetitledComboBox(this);
     systemAudio->setObjectName(u"settings.system-audio"_s);
     nameByItsLabel(*systemAudio);
     for (const auto &entry : RawValues<SystemAudioBehavior>::table)

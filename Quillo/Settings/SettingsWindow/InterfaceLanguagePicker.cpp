@@ -1,5 +1,6 @@
 #include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "Settings/SettingsWindow/InterfaceLanguageFilter.h"
 #include "Views/PageBlocks/Divider.h"
@@ -7,6 +8,7 @@
 #include "Views/PageBlocks/LeadingTextAlignment.h"
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/ScrollAreaFollowsContent.h"
 #include "Views/PageBlocks/SearchFieldToRows.h"
 #include "Views/PageBlocks/SymbolView.h"
 #include "Views/WindowScope/AppFocusScope.h"
@@ -37,17 +39,15 @@ class InterfaceLanguagePickerRow final : public QAbstractButton
 {
 public:
     InterfaceLanguagePickerRow(InterfaceLanguage language, bool selected, QWidget *parent)
-        : QAbstractButton(parent)
+        : QAbstractButton(parent), language(language)
     {
         setObjectName(u"settings.interface-language."_s + rawValue(language));
-        setAccessibleName(nativeName(language));
-        setMinimumHeight(48);
         setCursor(Qt::PointingHandCursor);
         // Screen readers tell the chosen language by its checked state.
         setCheckable(true);
         setChecked(selected);
 
-        auto *check = new SymbolView(
+        check = new SymbolView(
             u"checkmark"_s, MainPageTypography::systemFont(12, QFont::DemiBold), this);
         check->setFixedWidth(14);
         setMainPageForeground(*check, standardGreen);
@@ -58,10 +58,10 @@ public:
 
         auto *names = new QVBoxLayout;
         names->setSpacing(2);
-        names->addWidget(label(nativeName(language), MainPageTypography::regular14(), false));
-        const QString localized = localizedName(language);
-        if (language != InterfaceLanguage::system && localized != nativeName(language))
-            names->addWidget(label(localized, MainPageTypography::regular13(), true));
+        nativeLabel = label(MainPageTypography::regular14(), false);
+        names->addWidget(nativeLabel);
+        localizedLabel = label(MainPageTypography::regular13(), true);
+        names->addWidget(localizedLabel);
 
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 6, 12, 6);
@@ -72,8 +72,31 @@ public:
             QFont mono = MainPageTypography::semibold11();
             mono.setFamily(u"monospace"_s);
             mono.setStyleHint(QFont::Monospace);
-            row->addWidget(label(rawValue(language).toUpper(), mono, true));
+            QLabel *code = label(mono, true);
+            code->setText(rawValue(language).toUpper());
+            row->addWidget(code);
         }
+        localize();
+    }
+
+    void setSelected(bool selected) { check->setVisible(selected); }
+
+    // At least 48 high, and as high as its names need in their script (a fixed minimum would
+    // squeeze taller scripts into 48 in a list shorter than its rows).
+    QSize minimumSizeHint() const override
+    {
+        return QAbstractButton::minimumSizeHint().expandedTo({0, 48});
+    }
+
+    // The names in the interface language in force.
+    void localize()
+    {
+        const QString native = nativeName(language);
+        setAccessibleName(native);
+        nativeLabel->setText(native);
+        const QString localized = localizedName(language);
+        localizedLabel->setText(localized);
+        localizedLabel->setHidden(language == InterfaceLanguage::system || localized == native);
     }
 
 protected:
@@ -88,9 +111,9 @@ protected:
     }
 
 private:
-    QLabel *label(const QString &text, const QFont &font, bool secondary)
+    QLabel *label(const QFont &font, bool secondary)
     {
-        auto *label = new QLabel(text, this);
+        auto *label = new QLabel(this);
         label->setFont(font);
         label->setTextFormat(Qt::PlainText);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -99,13 +122,18 @@ private:
             label->setForegroundRole(QPalette::PlaceholderText);
         return label;
     }
+
+    InterfaceLanguage language;
+    SymbolView *check;
+    QLabel *nativeLabel;
+    QLabel *localizedLabel;
 };
 
 InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWidget *parent)
     : PopoverSurface(parent)
     , search(new QLineEdit(this))
     , list(new QScrollArea(this))
-    , noMatch(new QLabel(L10n::string(u"translation.search.empty"), this))
+    , noMatch(new QLabel(this))
 {
     setObjectName(u"settings.interface-language.picker-content"_s);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -113,8 +141,6 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     new AppFocusScope(this);
 
     search->setObjectName(u"settings.interface-language.search"_s);
-    search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
-    search->setAccessibleName(search->placeholderText());
     search->setClearButtonEnabled(true);
     noMatch->setObjectName(u"settings.interface-language.no-match"_s);
     noMatch->setFont(MainPageTypography::regular13());
@@ -141,6 +167,7 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab goes from the search field straight to the rows; the area scrolls to the focused one.
     FocusedControlInView::keep(*list);
+    ScrollAreaFollowsContent::keep(*list);
     SearchFieldToRows::install(*search, *rowsWidget);
 
     auto *searchBox = new QVBoxLayout;
@@ -156,8 +183,27 @@ InterfaceLanguagePicker::InterfaceLanguagePicker(InterfaceLanguage selected, QWi
     layout->addWidget(noMatch, 1);
 
     connect(search, &QLineEdit::textChanged, this, &InterfaceLanguagePicker::filter);
-    filter();
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &InterfaceLanguagePicker::localize);
+    localize();
     search->setFocus();
+}
+
+void InterfaceLanguagePicker::localize()
+{
+    search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
+    search->setAccessibleName(search->placeholderText());
+    noMatch->setText(L10n::string(u"translation.search.empty"));
+    for (const auto &[language, row] : rows)
+        row->localize();
+    // The names searched are those of the language in force.
+    filter();
+}
+
+void InterfaceLanguagePicker::setSelected(InterfaceLanguage selected)
+{
+    for (const auto &[language, row] : rows)
+        row->setSelected(language == selected);
 }
 
 QList<InterfaceLanguage> InterfaceLanguagePicker::listedLanguages() const

@@ -25,6 +25,8 @@ public:
     InterfaceLanguagePicker(InterfaceLanguage selected, QWidget *parent = nullptr);
 
     QLineEdit *searchField() const { return search; }
+    // Moves the checkmark to `selected`.
+    void setSelected(InterfaceLanguage selected);
     // The languages listed, in order.
     QList<InterfaceLanguage> listedLanguages() const;
 
@@ -32,6 +34,8 @@ Q_SIGNALS:
     void languageChosen(InterfaceLanguage language);
 
 private:
+    // Texts and names in the interface language in force, the list narrowed by them.
+    void localize();
     void filter();
 
     QLineEdit *search;

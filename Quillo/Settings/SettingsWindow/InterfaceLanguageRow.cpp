@@ -50,6 +50,8 @@ InterfaceLanguageRow::InterfaceLanguageRow(AppModel &model, QWidget *parent)
         languageName->setText(nativeName(this->model.preferences().interfaceLanguage));
         button->setAccessibleName(L10n::format(u"accessibility.labelled_value",
             {L10n::string(u"settings.interface_language.title"), languageName->text()}));
+        if (popover)
+            popover->setSelected(this->model.preferences().interfaceLanguage);
     };
     showLanguage();
     connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,

@@ -152,7 +152,7 @@ void UtilityWindowController::makeWindow()
 {
     m_window = new UtilityWindow(*this);
     m_window->setWindowTitle(L10n::string(configuration.titleKey));
-    m_window->setObjectName(configuration.frameName.value_or(m_window->windowTitle()));
+    m_window->setObjectName(configuration.frameName.value_or(configuration.titleKey));
     m_window->setMinimumSize(configuration.minimumSize);
     m_window->resize(configuration.initialSize);
     m_window->layout()->addWidget(configuration.makeContent());

@@ -39,7 +39,7 @@ public:
         // Lowered on a screen too small for it, and applied again on a larger one.
         QSize minimumSize;
         // The preference the frame is kept under, written when the window is hidden or closed;
-        // also the window's object name (the title's text without it).
+        // also the window's object name (the title's key without it, the same in every language).
         std::optional<QString> frameName;
         // The window's content, made once per window.
         std::function<QWidget *()> makeContent;

@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
@@ -47,6 +50,8 @@ void ShortcutRecorderButton::configure(
     this->adding = adding;
     setAccessibleName(
         actionName + u". "_s + L10n::string(u"settings.shortcut.record_accessibility_label"));
+    if (shortcut != m_shortcut)
+        updateGeometry();
     m_shortcut = shortcut;
     setEnabled(enabled);
     if (enabled && !recording) {
@@ -62,6 +67,15 @@ void ShortcutRecorderButton::configure(
 QSize ShortcutRecorderButton::sizeHint() const
 {
     return {290, 52};
+}
+
+QSize ShortcutRecorderButton::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(MainPageTypography::systemFont(13, QFont::Medium));
+    qreal widestCap = 0;
+    for (const QString &name : m_shortcut.displayComponents())
+        widestCap = std::max(widestCap, metrics.horizontalAdvance(name) + 16);
+    return {int(std::ceil(widestCap)) + 16, 52};
 }
 
 void ShortcutRecorderButton::toggleRecording()

@@ -43,6 +43,8 @@ public:
     void acceptOffer();
 
     QSize sizeHint() const override;
+    // Room for its widest key cap: further caps wrap onto rows of their own.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     // True once recording has started, false once it has ended, whatever ended it.

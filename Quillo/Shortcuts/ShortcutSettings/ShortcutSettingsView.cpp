@@ -242,7 +242,9 @@ ShortcutSettingsView::EntryControls ShortcutSettingsView::makeEntry(
     remove->setIcon(SymbolImage::icon(u"xmark"_s, palette().color(QPalette::WindowText),
         MainPageTypography::systemFont(13), locale()));
     remove->setAutoRaise(true);
-    remove->setFixedSize(22, 28);
+    // The symbol's frame is 22 × 28; the button is as wide as the symbol and its border need.
+    remove->setFixedHeight(28);
+    remove->setMinimumWidth(22);
     connect(remove, &QToolButton::clicked, this,
         [this, action, index] { model.removeShortcut(action, index); });
     recorderRow->addWidget(remove);

@@ -1,5 +1,6 @@
 #include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
 
+#include "Localization/InterfaceLanguageNotifier.h"
 #include "Localization/L10n.h"
 #include "TextProcessing/TranslationPage/TranslationLanguageButton.h"
 #include "TextProcessing/TranslationPage/TranslationLanguageFilter.h"
@@ -26,8 +27,6 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     : PopoverSurface(parent), search(new QLineEdit(this)), body(new QStackedWidget(this))
 {
     setObjectName(u"translation.language-picker"_s);
-    // The list keeps a row's focus while a dictation disables the rows: screen readers name it.
-    setAccessibleName(L10n::string(u"translation.target"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(420, 480);
 
@@ -36,8 +35,6 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     column->setContentsMargins(1, 1, 1, cornerRadius);
     column->setSpacing(0);
     search->setObjectName(u"translation.language-search"_s);
-    search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
-    search->setAccessibleName(search->placeholderText());
     search->setFont(MainPageTypography::regular14());
     auto *searchBox = new QVBoxLayout;
     searchBox->setContentsMargins(12, 12, 12, 12);
@@ -46,8 +43,7 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     column->addWidget(makeDivider(Qt::Horizontal, this));
     column->addWidget(body, 1);
 
-    auto *empty = makePageText(
-        L10n::string(u"translation.search.empty"), MainPageTypography::regular13(), true, body);
+    empty = makePageText(QString(), MainPageTypography::regular13(), true, body);
     empty->setObjectName(u"translation.language-empty"_s);
     empty->setAlignment(Qt::AlignCenter);
     body->addWidget(empty);
@@ -82,8 +78,10 @@ TranslationLanguagePicker::TranslationLanguagePicker(
     SearchFieldToRows::install(*search, *list);
 
     setLanguagesEnabled(isEnabled);
-    filter();
+    localize();
     connect(search, &QLineEdit::textChanged, this, &TranslationLanguagePicker::filter);
+    connect(L10n::notifier(), &InterfaceLanguageNotifier::interfaceLanguageDidChange, this,
+        &TranslationLanguagePicker::localize);
     new AppFocusScope(this);
     search->setFocus();
 }
@@ -91,6 +89,19 @@ TranslationLanguagePicker::TranslationLanguagePicker(
 void TranslationLanguagePicker::setLanguagesEnabled(bool enabled)
 {
     parkedFocus.setEnabled({rows.cbegin(), rows.cend()}, enabled);
+}
+
+void TranslationLanguagePicker::localize()
+{
+    // The list keeps a row's focus while a dictation disables the rows: screen readers name it.
+    setAccessibleName(L10n::string(u"translation.target"));
+    search->setPlaceholderText(L10n::string(u"translation.search.placeholder"));
+    search->setAccessibleName(search->placeholderText());
+    empty->setText(L10n::string(u"translation.search.empty"));
+    for (TranslationLanguageButton *row : std::as_const(rows))
+        row->setLanguage(row->language());
+    // The names searched are those of the language in force.
+    filter();
 }
 
 void TranslationLanguagePicker::filter()

@@ -31,10 +31,13 @@ Q_SIGNALS:
     void languageChosen(TranslationTargetLanguage language);
 
 private:
+    // Texts and names in the interface language in force, the list narrowed by them.
+    void localize();
     void filter();
 
     QLineEdit *search;
     QStackedWidget *body;
+    QLabel *empty;
     QList<TranslationLanguageButton *> rows;
     ParkedFocus parkedFocus {*this};
 };

@@ -7,6 +7,7 @@
 #include "Views/PageBlocks/MainPageColors.h"
 #include "Views/PageBlocks/MainPageTypography.h"
 #include "Views/PageBlocks/PageText.h"
+#include "Views/PageBlocks/ScrollAreaFollowsContent.h"
 #include "Views/WindowScope/AppFocusScope.h"
 
 #include <QHBoxLayout>
@@ -122,6 +123,7 @@ WritingStyleEditor::WritingStyleEditor(
     stack->addWidget(busy);
     stack->addStretch();
     scroll->setWidget(fields);
+    ScrollAreaFollowsContent::keep(*scroll);
     column->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;

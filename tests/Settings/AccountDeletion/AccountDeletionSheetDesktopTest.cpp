@@ -244,3 +244,42 @@ TEST_F(AccountDeletionSheetDesktopTest, ASecondFlowAfterACancelStartsEmptyAndWit
 }
 
 } // namespace
+
+// The sheet open on the code entry speaks a language chosen meanwhile, on every page, and keeps
+// the page, the typed code and the focus.
+TEST_F(AccountDeletionSheetDesktopTest, ALanguageChangeKeepsThePageTheCodeAndTheFocus)
+{
+    AccountDeletionSheet &opened = openSheet();
+    reachCodeEntry();
+    type(u"123"_s);
+    ASSERT_EQ(opened.focusWidget(), &codeField());
+    const QString englishCountdown = countdown();
+    ASSERT_FALSE(englishCountdown.isEmpty());
+
+    model->setInterfaceLanguage(InterfaceLanguage::german);
+    processPendingEvents();
+    ASSERT_NE(L10n::string(u"account.deletion.title"), u"Delete Your Account"_s);
+    ASSERT_EQ(sheet(), &opened);
+    EXPECT_EQ(opened.content().page, Page::verification);
+    EXPECT_EQ(codeField().text(), u"123"_s);
+    EXPECT_EQ(opened.focusWidget(), &codeField());
+
+    EXPECT_EQ(opened.windowTitle(), L10n::string(u"account.deletion.title"));
+    EXPECT_EQ(codeField().placeholderText(), L10n::string(u"account.deletion.verify.placeholder"));
+    EXPECT_EQ(codeField().accessibleName(), L10n::string(u"account.deletion.verify.code"));
+    EXPECT_EQ(button(u"account.deletion.confirm"_s)->text(), L10n::string(u"account.deletion.delete"));
+    EXPECT_NE(countdown(), englishCountdown);
+    EXPECT_EQ(countdown(), opened.content().resendCountdown);
+    QStringList shown;
+    for (const QLabel *label : opened.findChildren<QLabel *>())
+        shown.append(label->text());
+    for (const char16_t *key : {u"account.deletion.verify.title", u"account.deletion.verify.expiry",
+             u"account.deletion.notice.irreversible", u"account.deletion.deleting",
+             u"account.deletion.success.detail"})
+        EXPECT_TRUE(shown.contains(L10n::string(key))) << QString::fromUtf16(key).toStdString();
+    EXPECT_TRUE(shown.contains(
+        L10n::format(u"account.deletion.verify.sent", {model->accountSession().email()})));
+    EXPECT_TRUE(opened.findChild<QWidget *>(u"account.deletion.deleting"_s)
+            ->accessibleName()
+            .startsWith(L10n::string(u"account.deletion.deleting")));
+}

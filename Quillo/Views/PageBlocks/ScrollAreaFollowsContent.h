@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+
+class QScrollArea;
+
+namespace Quillo {
+
+// Keeps a resizable scroll area's content at the size it asks for as it changes (texts in another
+// language, rows that grow): the toolkit's area sizes its content again only when the area itself
+// is resized, so a content that came to need more would stay squeezed or unscrollable. The area's
+// own layout is told too.
+class ScrollAreaFollowsContent final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Lives as a child of `area`, for its content of now.
+    static void keep(QScrollArea &area);
+
+protected:
+    bool eventFilter(QObject *object, QEvent *event) override;
+
+private:
+    explicit ScrollAreaFollowsContent(QScrollArea &area);
+
+    QScrollArea &area;
+};
+
+} // namespace Quillo
