@@ -294,8 +294,13 @@ void AppDelegate::applicationDidFinishLaunching(std::unique_ptr<StatusItem> stat
         settingsSupport().close();
         hidePanels();
     });
-    QObject::connect(shell, &ApplicationShell::settingsResetRequested, shell,
-        [this] { settingsSupport().resetForSignOut(); });
+    // At a sign-out nothing of the account stays on screen: its windows are reset, and its
+    // dictation waiting to be copied and its Ask answer are put away.
+    QObject::connect(shell, &ApplicationShell::settingsResetRequested, shell, [this] {
+        settingsSupport().resetForSignOut();
+        m_transcriptResult->hideResultPanel();
+        m_askResult->hide();
+    });
     // Before a dictation started from the status menu: every window and panel of ours steps
     // aside, and the application the user worked in gets the focus back.
     QObject::connect(m_dictation.get(), &DictationController::stepAsideRequested, shell, [this] {

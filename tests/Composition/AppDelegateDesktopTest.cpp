@@ -306,6 +306,32 @@ TEST_F(AppDelegateHistoryDesktopTest, ADictationFromTheStatusMenuPutsTheAskPanel
     delegate.model().prepareForTermination();
 }
 
+// One account's dictation and answer are not left on screen for whoever signs in next.
+TEST_F(AppDelegateHistoryDesktopTest, ASignOutPutsTheCopyAndAskPanelsAway)
+{
+    AppDelegate delegate(std::make_unique<JsonPreferenceFile>());
+    delegate.applicationDidFinishLaunching();
+    AppModel &model = delegate.model();
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return model.accountSession().status() == QuilloAccountStatus::signedIn; }));
+    FloatingPanel &copyPanel = delegate.transcriptResult()->panel();
+    Q_EMIT model.transcriptRequiresCopy(
+        {{u"Meet the lawyer at noon."_s, {}, {}}, HistorySaveResult::persisted, {}, {}});
+    ASSERT_TRUE(copyPanel.isVisible());
+    AskSession &session = model.askSession();
+    session.begin(QUuid::createUuid(), {});
+    ASSERT_TRUE(runTask(session.submit(u" "_s, u"token"_s, u"en"_s, {})));
+    Q_EMIT model.askResultVisibilityRequested(true);
+    ASSERT_TRUE(delegate.askResult()->panel()->isVisible());
+
+    model.signOut();
+    EXPECT_TRUE(processEventsUntil([&] {
+        return !copyPanel.isVisible() && delegate.transcriptResult()->view() == nullptr;
+    }));
+    EXPECT_TRUE(processEventsUntil([&] { return delegate.askResult()->view() == nullptr; }));
+    model.prepareForTermination();
+}
+
 // A laptop that starts before its network is up: the launch's refresh never gets an answer. The
 // retry signs in quietly: the main window the user closed meanwhile stays closed.
 TEST_F(AppDelegateHistoryDesktopTest, ARestoreWhoseRefreshWasDroppedSignsInWhenTriedAgain)
