@@ -36,7 +36,10 @@
 // 0.2 ms: a sample outside the event loop's wait (a poll on its descriptors) is the thread at work
 // or blocked, in a blocking call's wait for one peer as in any other. Printed
 // per round and as the median and the maximum over the rounds: the interface thread's longest
-// stretch outside that wait.
+// stretch outside that wait. Over the same span, and over each later dictation's below, the time
+// the samples found the thread blocked: in a poll on one descriptor (a blocking call awaiting one
+// peer's answer, an X or D-Bus reply) or in a futex (a wait for another thread, such as the sound
+// server's client thread); printed as the median and range per dictation.
 //
 // After it, each round dictates `laterDictations` more times, a sentence each: from the tap that
 // starts one until its history record has reached the backend (after the text's insertion) and a
@@ -279,6 +282,13 @@ public:
             return std::nullopt;
         return std::chrono::duration<double, std::milli>(*firstWait - constructed).count();
     }
+    // After finish(): the time the thread spent blocked, in milliseconds: in a poll on one
+    // descriptor (a blocking call awaiting one peer's answer: an X reply, a D-Bus reply) or in a
+    // futex (a condition or lock, as a wait for the sound server's thread).
+    double blockedMilliseconds() const
+    {
+        return std::chrono::duration<double, std::milli>(blocked).count();
+    }
     // After finish(): when the longest stretch began, in milliseconds from the construction.
     double longestStartMilliseconds() const
     {
@@ -289,21 +299,25 @@ private:
     // Whether the thread sits in the event loop's wait: poll or ppoll on x86-64, on more than one
     // descriptor (the loop's wake-up and its sources). A poll on one descriptor is a blocking call
     // waiting for its peer's answer (a D-Bus or X reply): the thread answers no event meanwhile.
-    bool isWaiting() const
+    enum class Activity { waiting, blocked, working };
+    Activity activity() const
     {
         std::FILE *file = std::fopen(path.c_str(), "r");
         if (!file)
-            return true;
+            return Activity::waiting;
         char call[32] = {};
         char descriptors[32] = {};
         char count[32] = {};
         const int read = std::fscanf(file, "%31s %31s %31s", call, descriptors, count);
         std::fclose(file);
         if (read < 1)
-            return true;
+            return Activity::waiting;
         const std::string number(call);
-        return (number == "7" || number == "271") && read == 3
-            && std::strtoul(count, nullptr, 16) > 1;
+        if (number == "202")
+            return Activity::blocked;
+        if ((number != "7" && number != "271") || read != 3)
+            return Activity::working;
+        return std::strtoul(count, nullptr, 16) > 1 ? Activity::waiting : Activity::blocked;
     }
 
     // The thread's time on a CPU so far, in nanoseconds.
@@ -324,9 +338,14 @@ private:
         using Clock = std::chrono::steady_clock;
         std::optional<Clock::time_point> busySince;
         long long cpuSince = 0;
+        Clock::time_point previous = Clock::now();
         while (!done) {
             const Clock::time_point now = Clock::now();
-            if (isWaiting()) {
+            const Activity current = activity();
+            if (current == Activity::blocked && hasWaited)
+                blocked += now - previous;
+            previous = now;
+            if (current == Activity::waiting) {
                 const long long cpu = busySince ? cpuTime() - cpuSince : 0;
                 busiestCpu = std::max(busiestCpu, cpu);
                 if (busySince && now - *busySince > longest) {
@@ -354,6 +373,7 @@ private:
     bool hasWaited;
     std::atomic<bool> done {false};
     std::chrono::steady_clock::duration longest {};
+    std::chrono::steady_clock::duration blocked {};
     long long longestCpu = 0;
     long long busiestCpu = 0;
     std::thread sampler;
@@ -382,6 +402,8 @@ struct Stretch
     double start = 0;
     // The thread's time on a CPU from the finishing tap until the end of the span.
     double end = 0;
+    // The thread's time blocked in a wait for one peer or another thread over the whole span.
+    double blocked = 0;
 };
 
 // The process's first thread's time on a CPU so far, in milliseconds.
@@ -417,9 +439,10 @@ std::vector<Stretch> measureLaterDictations(const DevelopmentBackend &backend, q
         }
         processEventsUntil([] { return false; }, 250ms);
         const double wall = sampler.finish();
-        stretches.push_back({wall, sampler.longestCpuMilliseconds(),
-            sampler.longestStartMilliseconds(), sampler.busiestCpuMilliseconds(),
-            startCpu.value_or(0), interfaceCpuMilliseconds(pid) - cpuAtFinish});
+        stretches.push_back(
+            {wall, sampler.longestCpuMilliseconds(), sampler.longestStartMilliseconds(),
+                sampler.busiestCpuMilliseconds(), startCpu.value_or(0),
+                interfaceCpuMilliseconds(pid) - cpuAtFinish, sampler.blockedMilliseconds()});
         processEventsUntil([] { return false; }, 1s);
     }
     return stretches;
@@ -440,6 +463,9 @@ struct Round
     // The interface thread's longest stretch outside its wait, from the first tap until 3 s of
     // listening, in milliseconds.
     double longestInterfaceStretch = 0;
+    // Over the same span, the interface thread's time blocked in a wait for one peer or another
+    // thread, in milliseconds.
+    double firstDictationBlocked = 0;
     // For each later dictation, the interface thread's longest stretch outside its wait from its
     // tap through its insertion, in milliseconds.
     std::vector<Stretch> laterStretches;
@@ -530,6 +556,7 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
             floor.start(u"parec"_s, {u"--raw"_s, u"--device=@DEFAULT_SOURCE@"_s});
             processEventsUntil([] { return false; }, 3s);
             measuredRound.longestInterfaceStretch = sampler->finish();
+            measuredRound.firstDictationBlocked = sampler->blockedMilliseconds();
             const qsizetype heard = speechService.connections().back().audio().size();
             measuredRound.listening = measureSpan(quillo.processId(), xServer,
                 floor.state() == QProcess::Running ? std::optional(floor.processId())
@@ -595,6 +622,8 @@ int main(int argc, char **argv)
     std::vector<double> laterStartCpu;
     std::vector<double> laterBusiestCpu;
     std::vector<double> laterEndCpu;
+    std::vector<double> firstBlocked;
+    std::vector<double> laterBlocked;
     std::vector<double> launchToLoop;
     std::vector<double> launchToRefresh;
     std::vector<double> launchInterfaceCpu;
@@ -642,7 +671,9 @@ int main(int argc, char **argv)
             laterStartCpu.push_back(stretch.start);
             laterBusiestCpu.push_back(stretch.busiest);
             laterEndCpu.push_back(stretch.end);
+            laterBlocked.push_back(stretch.blocked);
         }
+        firstBlocked.push_back(round->firstDictationBlocked);
         launchStretches.push_back(round->longestLaunchStretch);
         launchToLoop.push_back(round->launchToLoop);
         launchToRefresh.push_back(round->launchToRefresh);
@@ -702,6 +733,11 @@ int main(int argc, char **argv)
             median(laterStretchCpu),
             *std::max_element(laterStretchCpu.begin(), laterStretchCpu.end()),
             medianAndRange(laterStartCpu, 1).c_str());
+    std::printf("the interface thread blocked in a wait for one peer's answer or another thread "
+                "(a poll on one descriptor, a futex), per dictation: the first, from the tap "
+                "through 3 s of listening: %s ms; later ones, from the tap through the insertion "
+                "and the history record: %s ms\n",
+        medianAndRange(firstBlocked, 1).c_str(), medianAndRange(laterBlocked, 1).c_str());
     if (!laterStretches.empty())
         std::printf("later dictation, the interface thread's time on a CPU in its busiest stretch: "
                     "%s ms; from the finishing tap through the insertion and the history record: "

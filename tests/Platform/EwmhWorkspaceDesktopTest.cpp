@@ -5,8 +5,11 @@
 #include "Platform/Linux/AtspiFocusTracker.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
 
 namespace Quillo {
 namespace {
@@ -27,6 +30,13 @@ TEST(EwmhWorkspaceDesktopTest, GivingTheFocusAwayActivatesTheApplicationInFrontB
     for (TextFieldProcess *program : {&further, &before, &leaving})
         ASSERT_TRUE(program->start() && program->waitUntilInFront(workspace, focus))
             << program->failure().toStdString();
+
+    // The application in front is named by its window's class, its launch date is its process's.
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->processId, leaving.processId());
+    EXPECT_EQ(front->localizedName.value_or(QString()).toLower(), u"quillo-test-text-field"_s);
+    EXPECT_EQ(front->launchDate, EwmhWorkspace::launchDate(leaving.processId()));
 
     EXPECT_TRUE(workspace.activateOtherApplication(leaving.processId()));
     EXPECT_TRUE(processEventsUntil([&] { return inFront() == before.processId(); }))

@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -23,32 +24,57 @@ struct FreeReply
 template<typename Reply>
 using ReplyPointer = std::unique_ptr<Reply, FreeReply>;
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, true, quint16(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+constexpr std::array atomNames {"_NET_ACTIVE_WINDOW", "_NET_WM_PID", "_NET_CLIENT_LIST_STACKING",
+    "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG",
+    "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"};
 
-// The property's value when it has the type and format asked for; errors answer as absent.
-QByteArray readProperty(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
-    xcb_atom_t type, quint8 format, quint32 maximumLength)
+// A property asked of the server; several asked before any is read cost one round trip. Its
+// answer is read once, or dropped unread.
+class PropertyRequest
 {
-    if (property == XCB_ATOM_NONE)
-        return {};
-    const ReplyPointer<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection,
-        xcb_get_property(connection, false, window, property, type, 0, maximumLength / 4 + 1),
-        nullptr));
-    if (!reply || reply->type != type || reply->format != format)
-        return {};
-    const int length = xcb_get_property_value_length(reply.get());
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
-}
+public:
+    PropertyRequest(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
+        xcb_atom_t type, quint32 maximumLength)
+        : connection(connection), type(type)
+    {
+        if (property != XCB_ATOM_NONE) {
+            cookie = xcb_get_property(
+                connection, false, window, property, type, 0, maximumLength / 4 + 1);
+            pending = true;
+        }
+    }
+    ~PropertyRequest()
+    {
+        if (pending)
+            xcb_discard_reply(connection, cookie.sequence);
+    }
+    PropertyRequest(const PropertyRequest &) = delete;
+    PropertyRequest &operator=(const PropertyRequest &) = delete;
 
-std::optional<quint32> readCardinal(
-    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+    // The property's value when it has the type and format asked for; errors answer as absent.
+    QByteArray value(quint8 format)
+    {
+        if (!pending)
+            return {};
+        pending = false;
+        const ReplyPointer<xcb_get_property_reply_t> reply(
+            xcb_get_property_reply(connection, cookie, nullptr));
+        if (!reply || reply->type != type || reply->format != format)
+            return {};
+        const int length = xcb_get_property_value_length(reply.get());
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+    }
+
+private:
+    xcb_connection_t *const connection;
+    const xcb_atom_t type;
+    xcb_get_property_cookie_t cookie {};
+    bool pending = false;
+};
+
+std::optional<quint32> cardinalOf(PropertyRequest &request)
 {
-    const QByteArray value = readProperty(connection, window, property, type, 32, 4);
+    const QByteArray value = request.value(32);
     if (value.size() < qsizetype(sizeof(quint32)))
         return std::nullopt;
     quint32 number = 0;
@@ -56,11 +82,19 @@ std::optional<quint32> readCardinal(
     return number;
 }
 
+std::optional<quint32> readCardinal(
+    xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    PropertyRequest request(connection, window, property, type, 4);
+    return cardinalOf(request);
+}
+
 // A property of 32-bit values (windows, atoms), at most `maximumCount` of them.
 QList<quint32> readWords(xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property,
     xcb_atom_t type, quint32 maximumCount)
 {
-    const QByteArray value = readProperty(connection, window, property, type, 32, maximumCount * 4);
+    const QByteArray value
+        = PropertyRequest(connection, window, property, type, maximumCount * 4).value(32);
     QList<quint32> words;
     for (qsizetype offset = 0; offset + 4 <= value.size(); offset += 4) {
         quint32 word = 0;
@@ -71,10 +105,9 @@ QList<quint32> readWords(xcb_connection_t *connection, xcb_window_t window, xcb_
 }
 
 // WM_CLASS holds the instance name and then the class name, each ending in a zero byte.
-std::optional<QString> className(xcb_connection_t *connection, xcb_window_t window)
+std::optional<QString> classNameOf(PropertyRequest &request)
 {
-    const QList<QByteArray> names
-        = readProperty(connection, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, 512).split('\0');
+    const QList<QByteArray> names = request.value(8).split('\0');
     for (qsizetype index : {1, 0}) {
         if (index < names.size() && !names[index].isEmpty())
             return QString::fromLocal8Bit(names[index]);
@@ -108,7 +141,12 @@ std::optional<qint64> bootTime()
 
 } // namespace
 
-EwmhWorkspace::EwmhWorkspace(QByteArray displayName) : displayName(std::move(displayName)) { }
+EwmhWorkspace::EwmhWorkspace(QByteArray displayName) : displayName(std::move(displayName))
+{
+    // Connected ahead of the first question, with the atoms asked for and not waited for: a
+    // capture at a shortcut's press finds the connection open and the atoms' answers arrived.
+    connect();
+}
 
 EwmhWorkspace::~EwmhWorkspace()
 {
@@ -136,14 +174,13 @@ bool EwmhWorkspace::connect()
         return false;
     }
     root = screens.data->root;
-    activeWindowAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
-    processIdAtom = internAtom(connection, "_NET_WM_PID");
-    clientListAtom = internAtom(connection, "_NET_CLIENT_LIST_STACKING");
-    windowTypeAtom = internAtom(connection, "_NET_WM_WINDOW_TYPE");
-    normalTypeAtom = internAtom(connection, "_NET_WM_WINDOW_TYPE_NORMAL");
-    dialogTypeAtom = internAtom(connection, "_NET_WM_WINDOW_TYPE_DIALOG");
-    stateAtom = internAtom(connection, "_NET_WM_STATE");
-    hiddenStateAtom = internAtom(connection, "_NET_WM_STATE_HIDDEN");
+    for (std::size_t index = 0; index < atomCount; ++index) {
+        const char *const name = atomNames[index];
+        atomRequests[index]
+            = xcb_intern_atom(connection, true, quint16(std::strlen(name)), name).sequence;
+    }
+    atomsAnswered = false;
+    xcb_flush(connection);
     return true;
 }
 
@@ -154,40 +191,59 @@ void EwmhWorkspace::disconnect()
     connection = nullptr;
 }
 
+quint32 EwmhWorkspace::atom(Atom which)
+{
+    static_assert(atomNames.size() == atomCount);
+    if (!atomsAnswered) {
+        atomsAnswered = true;
+        for (std::size_t index = 0; index < atomCount; ++index) {
+            const ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+                connection, xcb_intern_atom_cookie_t {atomRequests[index]}, nullptr));
+            atoms[index] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+    }
+    return atoms[std::size_t(which)];
+}
+
 std::optional<RunningApplication> EwmhWorkspace::frontmostApplication()
 {
     if (!connect())
         return std::nullopt;
-    const auto window = readCardinal(connection, root, activeWindowAtom, XCB_ATOM_WINDOW);
+    const auto window = readCardinal(connection, root, atom(Atom::activeWindow), XCB_ATOM_WINDOW);
     if (!window || *window == XCB_WINDOW_NONE)
         return std::nullopt;
-    const auto processId = readCardinal(connection, *window, processIdAtom, XCB_ATOM_CARDINAL);
+    // Both asked before either answer is awaited.
+    PropertyRequest processRequest(
+        connection, *window, atom(Atom::processId), XCB_ATOM_CARDINAL, 4);
+    PropertyRequest classRequest(connection, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 512);
+    const auto processId = cardinalOf(processRequest);
     if (!processId || *processId == 0)
         return std::nullopt;
     return RunningApplication {
         .processId = qint64(*processId),
         .launchDate = launchDate(qint64(*processId)),
-        .localizedName = className(connection, *window),
+        .localizedName = classNameOf(classRequest),
     };
 }
 
 QList<quint32> EwmhWorkspace::stackedWindows()
 {
     constexpr quint32 maximumWindows = 4096;
-    return readWords(connection, root, clientListAtom, XCB_ATOM_WINDOW, maximumWindows);
+    return readWords(connection, root, atom(Atom::clientList), XCB_ATOM_WINDOW, maximumWindows);
 }
 
 bool EwmhWorkspace::isOrdinaryWindow(quint32 window)
 {
     constexpr quint32 maximumAtoms = 64;
-    const auto atoms = [&](xcb_atom_t property) {
+    const auto atomList = [&](xcb_atom_t property) {
         return readWords(connection, window, property, XCB_ATOM_ATOM, maximumAtoms);
     };
-    if (atoms(stateAtom).contains(hiddenStateAtom))
+    if (atomList(atom(Atom::state)).contains(atom(Atom::hiddenState)))
         return false;
     // Without a type a window counts as normal; of several, the first is the one meant.
-    const QList<quint32> types = atoms(windowTypeAtom);
-    return types.isEmpty() || types.front() == normalTypeAtom || types.front() == dialogTypeAtom;
+    const QList<quint32> types = atomList(atom(Atom::windowType));
+    return types.isEmpty() || types.front() == atom(Atom::normalType)
+        || types.front() == atom(Atom::dialogType);
 }
 
 bool EwmhWorkspace::activateApplication(qint64 processId)
@@ -197,7 +253,7 @@ bool EwmhWorkspace::activateApplication(qint64 processId)
     // Bottom to top: the last window of the application is the one the user saw last.
     std::optional<xcb_window_t> window;
     for (const quint32 candidate : stackedWindows()) {
-        if (readCardinal(connection, candidate, processIdAtom, XCB_ATOM_CARDINAL)
+        if (readCardinal(connection, candidate, atom(Atom::processId), XCB_ATOM_CARDINAL)
             == quint32(processId))
             window = candidate;
     }
@@ -210,7 +266,7 @@ bool EwmhWorkspace::activateOtherApplication(qint64 processId)
         return false;
     const QList<quint32> windows = stackedWindows();
     for (auto candidate = windows.crbegin(); candidate != windows.crend(); ++candidate) {
-        if (readCardinal(connection, *candidate, processIdAtom, XCB_ATOM_CARDINAL)
+        if (readCardinal(connection, *candidate, atom(Atom::processId), XCB_ATOM_CARDINAL)
                 != quint32(processId)
             && isOrdinaryWindow(*candidate))
             return requestActivation(*candidate);
@@ -220,13 +276,13 @@ bool EwmhWorkspace::activateOtherApplication(qint64 processId)
 
 bool EwmhWorkspace::requestActivation(quint32 window)
 {
-    if (activeWindowAtom == XCB_ATOM_NONE)
+    if (atom(Atom::activeWindow) == XCB_ATOM_NONE)
         return false;
     xcb_client_message_event_t message {};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = activeWindowAtom;
+    message.type = atom(Atom::activeWindow);
     // Source 2: a pager, whose requests window managers follow; the time is unknown.
     message.data.data32[0] = 2;
     message.data.data32[1] = XCB_CURRENT_TIME;

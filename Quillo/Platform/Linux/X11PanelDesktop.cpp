@@ -1,9 +1,11 @@
 #include "Platform/Linux/X11PanelDesktop.h"
 
 #include <QGuiApplication>
+#include <QMetaObject>
 #include <QWindow>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <array>
 #include <cstdlib>
@@ -26,12 +28,8 @@ xcb_connection_t *displayConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-xcb_atom_t internAtom(xcb_connection_t *connection, const char *name)
-{
-    const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, false, quint16(std::strlen(name)), name), nullptr));
-    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-}
+constexpr std::array atomNames {
+    "_NET_WM_CM_S0", "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP"};
 
 xcb_window_t rootWindow(xcb_connection_t *connection)
 {
@@ -55,38 +53,99 @@ void sendToWindowManager(xcb_connection_t *connection, xcb_window_t window, xcb_
 
 } // namespace
 
+X11PanelDesktop::X11PanelDesktop() : connection(displayConnection())
+{
+    if (!connection)
+        return;
+    for (std::size_t index = 0; index < atomCount; ++index) {
+        const char *const name = atomNames[index];
+        atomRequests[index]
+            = xcb_intern_atom(connection, false, quint16(std::strlen(name)), name).sequence;
+    }
+    xcb_flush(connection);
+    // The first question about the compositing manager goes out once the atoms have answered,
+    // so that the first panel finds its answer arrived.
+    QMetaObject::invokeMethod(
+        &lifetime, [this] { askForCompositingManager(); }, Qt::QueuedConnection);
+}
+
+X11PanelDesktop::~X11PanelDesktop()
+{
+    if (!connection)
+        return;
+    if (!atomsAnswered) {
+        for (const unsigned int request : atomRequests)
+            xcb_discard_reply(connection, request);
+    }
+    if (ownerRequest)
+        xcb_discard_reply(connection, *ownerRequest);
+}
+
+quint32 X11PanelDesktop::atom(Atom which) const
+{
+    static_assert(atomNames.size() == atomCount);
+    if (!atomsAnswered) {
+        atomsAnswered = true;
+        for (std::size_t index = 0; index < atomCount; ++index) {
+            const std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
+                connection, xcb_intern_atom_cookie_t {atomRequests[index]}, nullptr));
+            atoms[index] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+    }
+    return atoms[std::size_t(which)];
+}
+
+void X11PanelDesktop::askForCompositingManager() const
+{
+    if (ownerRequest)
+        return;
+    const xcb_atom_t selection = atom(Atom::compositingSelection);
+    if (selection == XCB_ATOM_NONE)
+        return;
+    ownerRequest = xcb_get_selection_owner(connection, selection).sequence;
+    xcb_flush(connection);
+}
+
 bool X11PanelDesktop::isCompositing() const
 {
-    xcb_connection_t *connection = displayConnection();
     if (!connection)
         return false;
-    // An atom keeps its number for the connection's life: asked once, not at every panel change.
-    if (connection != selectionConnection) {
-        compositingSelection = internAtom(connection, "_NET_WM_CM_S0");
-        selectionConnection = connection;
-    }
-    const xcb_atom_t selection = compositingSelection;
-    if (selection == XCB_ATOM_NONE)
+    askForCompositingManager();
+    if (!ownerRequest)
         return false;
+    // Without any answer yet, this one is awaited; later ones are taken once they have arrived,
+    // and until then the latest stands.
+    void *reply = nullptr;
+    xcb_generic_error_t *error = nullptr;
+    if (!compositing)
+        reply = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner_cookie_t {*ownerRequest}, &error);
+    else if (!xcb_poll_for_reply(connection, *ownerRequest, &reply, &error))
+        return *compositing;
+    ownerRequest.reset();
+    std::free(error);
     const std::unique_ptr<xcb_get_selection_owner_reply_t, FreeReply> owner(
-        xcb_get_selection_owner_reply(
-            connection, xcb_get_selection_owner(connection, selection), nullptr));
-    return owner && owner->owner != XCB_WINDOW_NONE;
+        static_cast<xcb_get_selection_owner_reply_t *>(reply));
+    // An error is no answer: the latest stands.
+    if (owner)
+        compositing = owner->owner != XCB_WINDOW_NONE;
+    // Asked again for the next use: a compositing manager may start or stop meanwhile.
+    askForCompositingManager();
+    return compositing.value_or(false);
 }
 
 void X11PanelDesktop::keepOnAllDesktops(QWindow &window)
 {
-    xcb_connection_t *connection = displayConnection();
     if (!connection)
         return;
     const auto id = xcb_window_t(window.winId());
     constexpr quint32 add = 1;
     constexpr quint32 allDesktops = 0xFFFFFFFF;
     constexpr quint32 applicationSource = 1;
-    sendToWindowManager(connection, id, internAtom(connection, "_NET_WM_STATE"),
-        {add, internAtom(connection, "_NET_WM_STATE_STICKY"), 0, applicationSource, 0});
-    sendToWindowManager(connection, id, internAtom(connection, "_NET_WM_DESKTOP"),
-        {allDesktops, applicationSource, 0, 0, 0});
+    sendToWindowManager(
+        connection, id, atom(Atom::state), {add, atom(Atom::stickyState), 0, applicationSource, 0});
+    sendToWindowManager(
+        connection, id, atom(Atom::desktop), {allDesktops, applicationSource, 0, 0, 0});
     xcb_flush(connection);
 }
 

@@ -2,7 +2,12 @@
 
 #include "Platform/PanelDesktop.h"
 
+#include <QObject>
 #include <QtGlobal>
+
+#include <array>
+#include <cstddef>
+#include <optional>
 
 struct xcb_connection_t;
 
@@ -12,16 +17,40 @@ namespace Quillo {
 // selection _NET_WM_CM_S0 (EWMH), and a window is kept on every desktop by asking the window
 // manager for _NET_WM_STATE_STICKY and desktop 0xFFFFFFFF. Without an X11 display there is no
 // compositing and windows stay as they are.
+//
+// Nothing here waits for the display at a panel change: the atoms are asked for when the desktop
+// is made, and the compositing manager's presence is the latest answer received, asked again
+// after every use. Only the first use of all, without any answer yet, waits for one.
 class X11PanelDesktop final : public PanelDesktop
 {
 public:
+    X11PanelDesktop();
+    ~X11PanelDesktop() override;
+
+    X11PanelDesktop(const X11PanelDesktop &) = delete;
+    X11PanelDesktop &operator=(const X11PanelDesktop &) = delete;
+
     bool isCompositing() const override;
     void keepOnAllDesktops(QWindow &window) override;
 
 private:
-    // The compositing manager's selection atom on the connection it was asked on.
-    mutable xcb_connection_t *selectionConnection = nullptr;
-    mutable quint32 compositingSelection = 0;
+    enum class Atom { compositingSelection, state, stickyState, desktop };
+    static constexpr std::size_t atomCount = 4;
+
+    // The atom's number, its answer awaited only at the first use.
+    quint32 atom(Atom which) const;
+    // Asks who owns the compositing manager's selection, unless a question is already out.
+    void askForCompositingManager() const;
+
+    xcb_connection_t *const connection;
+    // The sequence numbers of the atoms' questions, until their answers are read into `atoms`.
+    std::array<unsigned int, atomCount> atomRequests {};
+    mutable std::array<quint32, atomCount> atoms {};
+    mutable bool atomsAnswered = false;
+    // The question about the selection's owner still unanswered, by its sequence number.
+    mutable std::optional<unsigned int> ownerRequest;
+    mutable std::optional<bool> compositing;
+    QObject lifetime;
 };
 
 } // namespace Quillo
