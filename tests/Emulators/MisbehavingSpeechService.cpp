@@ -114,6 +114,7 @@ std::optional<int> MisbehavingSpeechService::closeCode() const
 void MisbehavingSpeechService::incomingConnection(qintptr descriptor)
 {
     Connection &connection = *connections.emplace_back(std::make_unique<Connection>());
+    limitClientSendBuffers(serverPort());
     if (conduct == Conduct::staySilent) {
         auto *socket = new QTcpSocket(this);
         connection.socket = socket;

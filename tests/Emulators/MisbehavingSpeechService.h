@@ -16,9 +16,10 @@ namespace Quillo {
 // behaves: it serves "wss://127.0.0.1:<port>/transcribe-websocket" with the development CA's
 // certificate and speaks just enough HTTP and websocket framing to misbehave.
 //
-// It advertises small TCP segments and a small receive window, so that the kernels on both sides
-// hold only a few tens of kilobytes of what a client sends once it stops reading: audio beyond
-// that waits in the client.
+// It advertises small TCP segments and a small receive window, and gives a client of this process
+// a small fixed send buffer, so that the kernels on both sides hold only a few tens of kilobytes
+// of what the client sends once the service stops reading, however the system tuned earlier
+// connections: audio beyond that waits in the client.
 class MisbehavingSpeechService final : public QTcpServer
 {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "Emulators/SmallBufferListener.h"
 
+#include "Platform/Linux/ProcSocketSendBuffers.h"
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -27,6 +29,11 @@ int smallBufferListener()
         return -1;
     }
     return descriptor;
+}
+
+void limitClientSendBuffers(quint16 serverPort)
+{
+    ProcSocketSendBuffers().limitNewConnections({}, serverPort, 16 * 1024);
 }
 
 } // namespace Quillo

@@ -83,6 +83,7 @@ void ThrottledHttpsServer::giveFreely()
 void ThrottledHttpsServer::incomingConnection(qintptr descriptor)
 {
     Client &client = *clients.emplace_back(std::make_unique<Client>());
+    limitClientSendBuffers(serverPort());
     auto *socket = new QSslSocket(this);
     client.socket = socket;
     socket->setReadBufferSize(takingFreely ? 0 : readAhead);

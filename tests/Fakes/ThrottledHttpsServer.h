@@ -17,7 +17,8 @@ namespace Quillo {
 // answer only as far as give() allows, unless told to let either flow freely. It serves one
 // request per connection, whatever its method and path, and answers 200 with `replyBody` and its
 // Content-Length, then closes the connection. Its connections keep small kernel buffers
-// (smallBufferListener), so that an upload moves only as the server takes it.
+// (smallBufferListener), and a client of this process a small send buffer
+// (limitClientSendBuffers), so that an upload moves only as the server takes it.
 class ThrottledHttpsServer final : public QTcpServer
 {
 public:
