@@ -1,5 +1,6 @@
 #include "Platform/Linux/X11PanelDesktop.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -88,6 +89,52 @@ void X11PanelDesktop::keepOnAllDesktops(QWindow &window)
     sendToWindowManager(connection, id, internAtom(connection, "_NET_WM_DESKTOP"),
         {allDesktops, applicationSource, 0, 0, 0});
     xcb_flush(connection);
+}
+
+X11PanelDesktop::~X11PanelDesktop()
+{
+    if (!followed.isEmpty() && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+void X11PanelDesktop::followFrame(QWindow &window)
+{
+    xcb_connection_t *connection = displayConnection();
+    if (!connection)
+        return;
+    followed.removeAll(nullptr);
+    if (followed.contains(&window))
+        return;
+    if (followed.isEmpty()) {
+        frameExtents = internAtom(connection, "_NET_FRAME_EXTENTS");
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    followed.append(&window);
+}
+
+bool X11PanelDesktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
+    if (change->atom != frameExtents)
+        return false;
+    for (const QPointer<QWindow> &window : std::as_const(followed)) {
+        if (window && xcb_window_t(window->winId()) == change->window) {
+            // After the toolkit has taken the event, its frame margins are the new ones.
+            QMetaObject::invokeMethod(
+                this,
+                [this, window] {
+                    if (window)
+                        Q_EMIT frameChanged(window);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return false;
 }
 
 } // namespace Quillo
