@@ -19,6 +19,7 @@
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/StatusMenuController.h"
+#include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Settings/AccountDeletion/AccountDeletionSheet.h"
@@ -232,7 +233,16 @@ QList<Surface> everySurface()
         [](RunningProgram &program) {
             Q_EMIT program.model().askResultVisibilityRequested(false);
         }});
-    // The copy panel's row comes here.
+    surfaces.append({"copy panel",
+        [](RunningProgram &program) -> QWidget * {
+            // A dictation whose text found no field to go into.
+            Q_EMIT program.model().transcriptRequiresCopy(
+                {{u"Please send the quarterly report to the whole team before Friday."_s, {}, {}},
+                    HistorySaveResult::persisted, u"The text field no longer accepts input."_s,
+                    QUuid::createUuid()});
+            return &program.delegate.transcriptResult()->panel();
+        },
+        [](RunningProgram &program) { program.delegate.transcriptResult()->hideResultPanel(); }});
     // Last: signing out shows the sign-in screen.
     surfaces.append({"sign-in screen",
         [](RunningProgram &program) -> QWidget * {
@@ -255,7 +265,7 @@ SurfaceLook settledLook(const QWidget &window)
     EXPECT_TRUE(processEventsUntil([&] {
         processPendingEvents();
         const SurfaceLook now = SurfaceLook::of(window);
-        const bool settled = now.size == look.size && now.widgets == look.widgets;
+        const bool settled = now == look;
         look = now;
         return settled;
     }));
