@@ -258,13 +258,20 @@ QList<Surface> everySurface()
 }
 
 // What `window` shows once it has stopped changing: two readings, each after every event posted
-// so far (queued layouts and scroll bar updates among them) was delivered, are alike.
+// so far (queued layouts and scroll bar updates among them) was delivered, are alike. Where a
+// window with a title bar stands is the window manager's to choose (and the toolkit learns the
+// offset of its content whenever the window manager tells it): such a window's look has its size,
+// not its place. A panel, menu or popup without one stands where the program puts it.
 SurfaceLook settledLook(const QWidget &window)
 {
+    const bool framed = !window.windowFlags().testAnyFlags(Qt::FramelessWindowHint)
+        && window.windowType() != Qt::Popup && window.windowType() != Qt::ToolTip;
     SurfaceLook look;
     EXPECT_TRUE(processEventsUntil([&] {
         processPendingEvents();
-        const SurfaceLook now = SurfaceLook::of(window);
+        SurfaceLook now = SurfaceLook::of(window);
+        if (framed)
+            now.geometry.moveTopLeft({});
         const bool settled = now == look;
         look = now;
         return settled;
