@@ -33,13 +33,18 @@
 #include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 #include "Views/PageBlocks/ErrorNotice.h"
 #include "Views/WindowScope/ApplicationLocalization.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
+#include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -243,6 +248,30 @@ QList<Surface> everySurface()
             return &program.delegate.transcriptResult()->panel();
         },
         [](RunningProgram &program) { program.delegate.transcriptResult()->hideResultPanel(); }});
+    surfaces.append({"vocabulary import sheet",
+        [](RunningProgram &program) -> QWidget * {
+            static const QTemporaryDir folder;
+            const QString path = folder.filePath(u"terms.txt"_s);
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("Orbit\nKiruna\n") > 0);
+            file.close();
+            program.page(MainSection::vocabulary);
+            auto *page = program.inMainWindow<PersonalVocabularyView>(u"vocabulary.page"_s);
+            VocabularyFileDialog::setNextAnswer(path);
+            page->beginFileImport();
+            EXPECT_TRUE(processEventsUntil([&] { return page->importSheet() != nullptr; }));
+            return page->importSheet();
+        },
+        [](RunningProgram &program) {
+            program.inMainWindow<PersonalVocabularyView>(u"vocabulary.page"_s)
+                ->importSheet()
+                ->findChild<QAbstractButton *>(u"vocabulary.import.cancel"_s)
+                ->click();
+            EXPECT_TRUE(processEventsUntil([&] {
+                return !program.inMainWindow<PersonalVocabularyView>(u"vocabulary.page"_s)
+                            ->importSheet();
+            }));
+        }});
     // Last: signing out shows the sign-in screen.
     surfaces.append({"sign-in screen",
         [](RunningProgram &program) -> QWidget * {
