@@ -19,6 +19,7 @@
 #include "MainWindow/Navigation/MainNavigationModel.h"
 #include "Panels/FloatingPanel.h"
 #include "Panels/StatusMenuController.h"
+#include "Panels/TranscriptResultWindowController.h"
 #include "Panels/VoiceBarWindowController.h"
 #include "Platform/Linux/JsonPreferenceFile.h"
 #include "Settings/AccountDeletion/AccountDeletionSheet.h"
@@ -32,13 +33,18 @@
 #include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 #include "Views/PageBlocks/ErrorNotice.h"
 #include "Views/WindowScope/ApplicationLocalization.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
+#include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -232,7 +238,40 @@ QList<Surface> everySurface()
         [](RunningProgram &program) {
             Q_EMIT program.model().askResultVisibilityRequested(false);
         }});
-    // The copy panel's row comes here.
+    surfaces.append({"copy panel",
+        [](RunningProgram &program) -> QWidget * {
+            // A dictation whose text found no field to go into.
+            Q_EMIT program.model().transcriptRequiresCopy(
+                {{u"Please send the quarterly report to the whole team before Friday."_s, {}, {}},
+                    HistorySaveResult::persisted, u"The text field no longer accepts input."_s,
+                    QUuid::createUuid()});
+            return &program.delegate.transcriptResult()->panel();
+        },
+        [](RunningProgram &program) { program.delegate.transcriptResult()->hideResultPanel(); }});
+    surfaces.append({"vocabulary import sheet",
+        [](RunningProgram &program) -> QWidget * {
+            static const QTemporaryDir folder;
+            const QString path = folder.filePath(u"terms.txt"_s);
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("Orbit\nKiruna\n") > 0);
+            file.close();
+            program.page(MainSection::vocabulary);
+            auto *page = program.inMainWindow<PersonalVocabularyView>(u"vocabulary.page"_s);
+            VocabularyFileDialog::setNextAnswer(path);
+            page->beginFileImport();
+            EXPECT_TRUE(processEventsUntil([&] { return page->importSheet() != nullptr; }));
+            return page->importSheet();
+        },
+        [](RunningProgram &program) {
+            program.inMainWindow<PersonalVocabularyView>(u"vocabulary.page"_s)
+                ->importSheet()
+                ->findChild<QAbstractButton *>(u"vocabulary.import.cancel"_s)
+                ->click();
+            EXPECT_TRUE(processEventsUntil([&] {
+                return !program.inMainWindow<PersonalVocabularyView>(u"vocabulary.page"_s)
+                            ->importSheet();
+            }));
+        }});
     // Last: signing out shows the sign-in screen.
     surfaces.append({"sign-in screen",
         [](RunningProgram &program) -> QWidget * {
@@ -248,14 +287,21 @@ QList<Surface> everySurface()
 }
 
 // What `window` shows once it has stopped changing: two readings, each after every event posted
-// so far (queued layouts and scroll bar updates among them) was delivered, are alike.
+// so far (queued layouts and scroll bar updates among them) was delivered, are alike. Where a
+// window with a title bar stands is the window manager's to choose (and the toolkit learns the
+// offset of its content whenever the window manager tells it): such a window's look has its size,
+// not its place. A panel, menu or popup without one stands where the program puts it.
 SurfaceLook settledLook(const QWidget &window)
 {
+    const bool framed = !window.windowFlags().testAnyFlags(Qt::FramelessWindowHint)
+        && window.windowType() != Qt::Popup && window.windowType() != Qt::ToolTip;
     SurfaceLook look;
     EXPECT_TRUE(processEventsUntil([&] {
         processPendingEvents();
-        const SurfaceLook now = SurfaceLook::of(window);
-        const bool settled = now.size == look.size && now.widgets == look.widgets;
+        SurfaceLook now = SurfaceLook::of(window);
+        if (framed)
+            now.geometry.moveTopLeft({});
+        const bool settled = now == look;
         look = now;
         return settled;
     }));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QSize>
+#include <QRect>
+#include <QRegion>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -9,13 +10,17 @@ class QWidget;
 
 namespace Quillo {
 
-// What a person meets in one window: its size, and for each of its visible widgets a line with
-// its class, name, place and size in the window, layout direction, texts and accessible name.
-// Two windows that look alike give equal looks, whatever order their widgets were made in.
+// What a person meets in one window: its place and size on the screen, the shape it is cut to,
+// and for each of its visible widgets a line with its class, name, place and size in the window,
+// locale, layout direction, texts, tooltip and name on the accessibility bus. Two windows that
+// look alike give equal looks, whatever order their widgets were made in.
 struct SurfaceLook
 {
-    QSize size;
+    QRect geometry;
+    QRegion mask;
     QStringList widgets;
+
+    bool operator==(const SurfaceLook &) const = default;
 
     static SurfaceLook of(const QWidget &window);
 };
@@ -23,9 +28,9 @@ struct SurfaceLook
 // Fails with the lines that differ, `live` (−) against `fresh` (+).
 testing::AssertionResult looksAlike(const SurfaceLook &live, const SurfaceLook &fresh);
 
-// Fails with each visible control of `window` smaller than its text needs: a button, label,
-// field or choice narrower or lower than its minimum size hint (its size hint when it has no
-// minimum), or a wrapping one lower than its lines at its width.
-testing::AssertionResult showsEveryControlWhole(const QWidget &window);
+// Fails with each visible widget inside `root` that does not show whole: smaller than the least
+// a layout gives it (its height for its width where that depends on it), or reaching outside its
+// parent (the contents of a scroll area excepted).
+testing::AssertionResult showsEveryControlWhole(const QWidget &root);
 
 } // namespace Quillo

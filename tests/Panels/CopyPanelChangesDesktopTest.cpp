@@ -1,6 +1,6 @@
 #include "Fakes/EnglishTexts.h"
 #include "Fakes/ReferenceScreenshot.h"
-#include "Fakes/SurfaceSnapshot.h"
+#include "Fakes/SurfaceLook.h"
 #include "Localization/L10n.h"
 #include "Panels/CopyPanelFixture.h"
 #include "Panels/TranscriptResultView.h"
@@ -75,16 +75,16 @@ TEST_F(CopyPanelChangesDesktopTest, APanelOpenThroughALanguageChangeOrALateAnswe
             if (content.savedLate)
                 controller->settleHistorySave(content.presentation.sessionID, *content.savedLate);
             processPendingEvents();
-            const SurfaceSnapshot kept = snapshotOf(controller->panel());
-            EXPECT_TRUE(showsEveryWidgetWhole(controller->panel()));
+            const SurfaceLook kept = SurfaceLook::of(controller->panel());
+            EXPECT_TRUE(showsEveryControlWhole(controller->panel()));
             const QImage keptPicture = controller->panel().grab().toImage();
 
             TranscriptResultPresentation known = content.presentation;
             if (content.savedLate)
                 known.historySaveResult = content.savedLate;
             showCopyPanel(known);
-            EXPECT_TRUE(sameSurface(kept, snapshotOf(controller->panel())));
-            EXPECT_TRUE(showsEveryWidgetWhole(controller->panel()));
+            EXPECT_TRUE(looksAlike(kept, SurfaceLook::of(controller->panel())));
+            EXPECT_TRUE(showsEveryControlWhole(controller->panel()));
             if (language == InterfaceLanguage::english || language == InterfaceLanguage::arabic) {
                 const QString name
                     = screenshotName(u"copy-panel-open-"_s + QLatin1StringView(content.name), language);

@@ -20,14 +20,18 @@ namespace Quillo {
 
 namespace {
 
-// What the window manager draws around the panel (its title bar and borders); none before it
-// has framed the panel.
+// What the window manager draws around the panel (its title bar and borders), as it last told;
+// none before it has framed the panel.
 QMargins frameMargins(const QWidget &panel)
 {
-    const QRect frame = panel.frameGeometry();
-    const QRect client = panel.geometry();
-    return {client.left() - frame.left(), client.top() - frame.top(),
-        frame.right() - client.right(), frame.bottom() - client.bottom()};
+    const QWindow *window = panel.windowHandle();
+    return window ? window->frameMargins() : QMargins();
+}
+
+// The panel's frame, title bar included.
+QRect frameOf(const QWidget &panel)
+{
+    return panel.geometry().marginsAdded(frameMargins(panel));
 }
 
 // The panel's size limits for a screen's area, which its frame is to fit.
@@ -70,6 +74,10 @@ AskResultWindowController::AskResultWindowController(AskSession &session, Pasteb
     connect(qApp, &QGuiApplication::screenAdded, this, watchScreen);
     connect(qApp, &QGuiApplication::screenRemoved, this, &AskResultWindowController::keepOnScreen,
         Qt::QueuedConnection);
+    connect(&desktop, &PanelDesktop::frameChanged, this, [this](QWindow *window) {
+        if (resultPanel && window == resultPanel->windowHandle())
+            keepOnScreen();
+    });
 }
 
 AskResultWindowController::~AskResultWindowController()
@@ -85,9 +93,11 @@ void AskResultWindowController::makePanel()
         &AskResultWindowController::endUnlessGenerating);
     connect(
         resultPanel, &AskResultPanel::frameChanged, this, &AskResultWindowController::keepOnScreen);
-    // Its frame is known once the window manager has framed it, by the time it is exposed.
+    // Its frame is known once the window manager has framed it: mostly by the time it is
+    // exposed, but the window manager may tell it later still.
     resultPanel->winId();
     resultPanel->windowHandle()->installEventFilter(this);
+    desktop.followFrame(*resultPanel->windowHandle());
 }
 
 bool AskResultWindowController::eventFilter(QObject *watched, QEvent *event)
@@ -182,7 +192,7 @@ void AskResultWindowController::keepOnScreen()
         setFrame(*resultPanel, AskResultPanelGeometry::initialFrame(available));
         return;
     }
-    const QRect frame = resultPanel->frameGeometry();
+    const QRect frame = frameOf(*resultPanel);
     const QRect clamped = AskResultPanelGeometry::clamped(frame, available);
     if (clamped != frame)
         setFrame(*resultPanel, clamped);

@@ -1,5 +1,6 @@
 #include "Platform/Linux/X11PanelDesktop.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QWindow>
@@ -28,8 +29,8 @@ xcb_connection_t *displayConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
-constexpr std::array atomNames {
-    "_NET_WM_CM_S0", "_NET_WM_STATE", "_NET_WM_STATE_STICKY", "_NET_WM_DESKTOP"};
+constexpr std::array atomNames {"_NET_WM_CM_S0", "_NET_WM_STATE", "_NET_WM_STATE_STICKY",
+    "_NET_WM_DESKTOP", "_NET_FRAME_EXTENTS"};
 
 xcb_window_t rootWindow(xcb_connection_t *connection)
 {
@@ -66,11 +67,13 @@ X11PanelDesktop::X11PanelDesktop() : connection(displayConnection())
     // The first question about the compositing manager goes out once the atoms have answered,
     // so that the first panel finds its answer arrived.
     QMetaObject::invokeMethod(
-        &lifetime, [this] { askForCompositingManager(); }, Qt::QueuedConnection);
+        this, [this] { askForCompositingManager(); }, Qt::QueuedConnection);
 }
 
 X11PanelDesktop::~X11PanelDesktop()
 {
+    if (!followed.isEmpty() && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
     if (!connection)
         return;
     if (!atomsAnswered) {
@@ -147,6 +150,43 @@ void X11PanelDesktop::keepOnAllDesktops(QWindow &window)
     sendToWindowManager(
         connection, id, atom(Atom::desktop), {allDesktops, applicationSource, 0, 0, 0});
     xcb_flush(connection);
+}
+
+void X11PanelDesktop::followFrame(QWindow &window)
+{
+    if (!connection)
+        return;
+    followed.removeAll(nullptr);
+    if (followed.contains(&window))
+        return;
+    if (followed.isEmpty())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    followed.append(&window);
+}
+
+bool X11PanelDesktop::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *change = static_cast<const xcb_property_notify_event_t *>(message);
+    if (change->atom != atom(Atom::frameExtents))
+        return false;
+    for (const QPointer<QWindow> &window : std::as_const(followed)) {
+        if (window && xcb_window_t(window->winId()) == change->window) {
+            // After the toolkit has taken the event, its frame margins are the new ones.
+            QMetaObject::invokeMethod(
+                this,
+                [this, window] {
+                    if (window)
+                        Q_EMIT frameChanged(window);
+                },
+                Qt::QueuedConnection);
+        }
+    }
+    return false;
 }
 
 } // namespace Quillo

@@ -35,6 +35,9 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
+        // Sized by the wrapped texts it holds, as high as they need at its width: a button's own
+        // policy would keep it at the height they ask for at their preferred width.
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
 
     // Lets clicks on the texts reach the button.

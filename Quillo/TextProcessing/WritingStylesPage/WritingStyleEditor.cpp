@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -124,6 +125,11 @@ WritingStyleEditor::WritingStyleEditor(
     stack->addStretch();
     scroll->setWidget(fields);
     ScrollAreaFollowsContent::keep(*scroll);
+    // Until the user scrolls, the reason stays in view as the area makes room for it.
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        &WritingStyleEditor::revealRefusal);
+    connect(scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+        [this] { refusalToReveal = false; });
     column->addWidget(scroll, 1);
 
     auto *buttons = new QHBoxLayout;
@@ -173,11 +179,20 @@ void WritingStyleEditor::save()
     refusal = model.saveWritingStyle(value(), draft.editing);
     showRefusal();
     if (refusal) {
-        // The reason lies below the fields: brought into view once it is laid out.
-        QTimer::singleShot(0, this, [this] { scroll->ensureWidgetVisible(error); });
+        // The reason lies below the fields: brought into view once it is laid out and the area
+        // scrolls far enough (it may first need its scroll bar).
+        refusalToReveal = true;
+        QTimer::singleShot(0, this, &WritingStyleEditor::revealRefusal);
         return;
     }
     accept();
+}
+
+void WritingStyleEditor::revealRefusal()
+{
+    if (!refusalToReveal || !error->isVisible())
+        return;
+    scroll->ensureWidgetVisible(error);
 }
 
 void WritingStyleEditor::refreshEditability()

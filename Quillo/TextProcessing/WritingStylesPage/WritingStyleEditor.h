@@ -40,6 +40,9 @@ private:
     void refreshEditability();
     // The reason of the last refused save, in the interface language; none before one.
     void showRefusal();
+    // Scrolls a refusal just shown into view, once the area has made room for it, and again as
+    // the area's range changes until the user scrolls.
+    void revealRefusal();
 
     AppModel &model;
     WritingStyleDraft draft;
@@ -51,6 +54,7 @@ private:
     QPushButton *saveButton;
     ParkedFocus parkedFocus {*this};
     std::optional<WritingStyleError> refusal;
+    bool refusalToReveal = false;
 };
 
 } // namespace Quillo

@@ -3,10 +3,44 @@
 #include "Views/PageBlocks/LocalizedText.h"
 
 #include <QMessageBox>
+#include <QResizeEvent>
 
 using namespace Qt::StringLiterals;
 
 namespace Quillo {
+
+namespace {
+
+// Keeps a shown notice centred where it opened as its text changes its size, as a notice opened
+// with that text is.
+class NoticeKeepsItsCentre final : public QObject
+{
+public:
+    explicit NoticeKeepsItsCentre(QWidget &notice) : QObject(&notice), notice(notice)
+    {
+        notice.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &notice && event->type() == QEvent::Resize && notice.isVisible()) {
+            const auto *resize = static_cast<const QResizeEvent *>(event);
+            const QSize before = resize->oldSize();
+            const QSize after = resize->size();
+            if (before.isValid())
+                notice.move(notice.pos()
+                    + QPoint(before.width() / 2 - after.width() / 2,
+                        before.height() / 2 - after.height() / 2));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget &notice;
+};
+
+} // namespace
 
 QMessageBox *ErrorNotice::show(const QString &key)
 {
@@ -15,6 +49,7 @@ QMessageBox *ErrorNotice::show(const QString &key)
     notice->setWindowModality(Qt::ApplicationModal);
     showLocalized(notice, key, &QMessageBox::setText);
     notice->show();
+    new NoticeKeepsItsCentre(*notice);
     return notice;
 }
 

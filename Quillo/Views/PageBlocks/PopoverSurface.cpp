@@ -99,11 +99,61 @@ PopoverSurface::PopoverSurface(QWidget *parent) : QWidget(parent, Qt::Popup)
 
 void PopoverSurface::showBeside(const QWidget &button)
 {
-    const QRect anchor(button.mapToGlobal(QPoint()), button.size());
-    move(popoverFrame(anchor, size(), button.screen()->availableGeometry(),
-        button.layoutDirection())
-             .topLeft());
+    if (anchor != &button) {
+        for (const QWidget *widget = &button; widget; widget = widget->parentWidget()) {
+            const_cast<QWidget *>(widget)->installEventFilter(this);
+            if (widget->isWindow())
+                break;
+        }
+        anchor = &button;
+    }
+    place();
     show();
+}
+
+bool PopoverSurface::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeLater();
+    return QWidget::event(event);
+}
+
+bool PopoverSurface::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::LayoutDirectionChange:
+        placeLater();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopoverSurface::placeLater()
+{
+    if (placing || !anchor || !isVisible())
+        return;
+    placing = true;
+    // Once the layouts the change set off have placed the button.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            placing = false;
+            if (anchor && isVisible())
+                place();
+        },
+        Qt::QueuedConnection);
+}
+
+void PopoverSurface::place()
+{
+    const QRect button(anchor->mapToGlobal(QPoint()), anchor->size());
+    move(popoverFrame(button, size(), anchor->screen()->availableGeometry(),
+        anchor->layoutDirection())
+             .topLeft());
 }
 
 void PopoverSurface::paintEvent(QPaintEvent *)
@@ -120,6 +170,7 @@ void PopoverSurface::paintEvent(QPaintEvent *)
 void PopoverSurface::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeLater();
     setMask(QRegion(roundedOutline(rect().adjusted(0, 0, 1, 1)).toFillPolygon().toPolygon()));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 namespace Quillo {
@@ -20,12 +21,23 @@ public:
     // `parent`: a plain widget (one that Qt gives no accessible interface of its own).
     explicit PopoverSurface(QWidget *parent = nullptr);
 
-    // Below `button`, or above it when the screen has no room below (see `popoverFrame`).
+    // Below `button`, or above it when the screen has no room below (see `popoverFrame`); placed
+    // there again whenever the button, its window or the popover moves, changes size or turns its
+    // direction (a language change lays them out anew).
     void showBeside(const QWidget &button);
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeLater();
+    void place();
+
+    QPointer<const QWidget> anchor;
+    bool placing = false;
 };
 
 } // namespace Quillo

@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace Quillo {
 
@@ -12,10 +15,18 @@ void ScrollAreaFollowsContent::keep(QScrollArea &area)
 }
 
 ScrollAreaFollowsContent::ScrollAreaFollowsContent(QScrollArea &area)
-    : QObject(&area), area(area)
+    : QObject(&area)
+    , area(area)
+    , decidesVerticalBar(area.widgetResizable()
+          && area.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+          && area.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
 {
     if (QWidget *content = area.widget())
         content->installEventFilter(this);
+    if (decidesVerticalBar) {
+        area.installEventFilter(this);
+        settleVerticalBar();
+    }
 }
 
 bool ScrollAreaFollowsContent::eventFilter(QObject *object, QEvent *event)
@@ -24,8 +35,31 @@ bool ScrollAreaFollowsContent::eventFilter(QObject *object, QEvent *event)
         // The area lays its content out again once the content's layout has taken the change.
         QCoreApplication::postEvent(&area, new QEvent(QEvent::LayoutRequest));
         area.updateGeometry();
+    } else if (object == &area
+        && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize)) {
+        // Decided before the area places its content for the event.
+        settleVerticalBar();
     }
     return QObject::eventFilter(object, event);
+}
+
+void ScrollAreaFollowsContent::settleVerticalBar()
+{
+    const QWidget *content = area.widget();
+    if (!content)
+        return;
+    QSize room = area.maximumViewportSize();
+    if (area.verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        room.rwidth() += area.verticalScrollBar()->sizeHint().width();
+    const int width = std::clamp(room.width(), content->minimumSizeHint().width(),
+        std::max(content->minimumSizeHint().width(), content->maximumWidth()));
+    const int needed = content->hasHeightForWidth()
+        ? content->heightForWidth(width)
+        : content->sizeHint().height();
+    const bool scrolls = std::max(needed, content->minimumSizeHint().height()) > room.height();
+    const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (area.verticalScrollBarPolicy() != policy)
+        area.setVerticalScrollBarPolicy(policy);
 }
 
 } // namespace Quillo

@@ -7,7 +7,7 @@
 #include "Fakes/FocusInView.h"
 #include "Fakes/HistoryPageFixture.h"
 #include "Fakes/ReferenceScreenshot.h"
-#include "Fakes/SurfaceSnapshot.h"
+#include "Fakes/SurfaceLook.h"
 #include "Fakes/WindowActivation.h"
 #include "History/HistoryPage/HistoryRecordText.h"
 #include "History/HistoryPage/HistoryRow.h"
@@ -876,7 +876,7 @@ TEST_F(HistoryViewDesktopTest, AFailedTranslationsCaptionShowsWholeInEveryLangua
             const auto *caption = row->findChild<QWidget *>(u"history.record.translation"_s);
             ASSERT_NE(caption, nullptr);
             ASSERT_TRUE(caption->isVisible());
-            EXPECT_TRUE(showsEveryWidgetWhole(*row)) << "at a width of " << width;
+            EXPECT_TRUE(showsEveryControlWhole(*row)) << "at a width of " << width;
         }
     }
 }
