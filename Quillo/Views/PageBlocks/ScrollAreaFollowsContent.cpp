@@ -17,11 +17,12 @@ void ScrollAreaFollowsContent::keep(QScrollArea &area)
 ScrollAreaFollowsContent::ScrollAreaFollowsContent(QScrollArea &area)
     : QObject(&area)
     , area(area)
+    , content(area.widget())
     , decidesVerticalBar(area.widgetResizable()
           && area.horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
           && area.verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded)
 {
-    if (QWidget *content = area.widget())
+    if (content)
         content->installEventFilter(this);
     if (decidesVerticalBar) {
         area.installEventFilter(this);
@@ -31,7 +32,9 @@ ScrollAreaFollowsContent::ScrollAreaFollowsContent(QScrollArea &area)
 
 bool ScrollAreaFollowsContent::eventFilter(QObject *object, QEvent *event)
 {
-    if (object == area.widget() && event->type() == QEvent::LayoutRequest) {
+    // The content is told apart by the pointer kept, not asked of the area: the content still has
+    // events while the area is destroyed, when it is no scroll area any more.
+    if (object == content && event->type() == QEvent::LayoutRequest) {
         // The area lays its content out again once the content's layout has taken the change.
         QCoreApplication::postEvent(&area, new QEvent(QEvent::LayoutRequest));
         area.updateGeometry();
@@ -45,7 +48,6 @@ bool ScrollAreaFollowsContent::eventFilter(QObject *object, QEvent *event)
 
 void ScrollAreaFollowsContent::settleVerticalBar()
 {
-    const QWidget *content = area.widget();
     if (!content)
         return;
     QSize room = area.maximumViewportSize();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 class QScrollArea;
 
@@ -32,6 +34,8 @@ private:
     void settleVerticalBar();
 
     QScrollArea &area;
+    // The area's content when it was given.
+    const QPointer<QWidget> content;
     const bool decidesVerticalBar;
 };
 
