@@ -116,8 +116,8 @@ bool X11PanelDesktop::isCompositing() const
     askForCompositingManager();
     if (!ownerRequest)
         return false;
-    // Without any answer yet, this one is awaited; later ones are taken once they have arrived,
-    // and until then the latest stands.
+    // The first answer of all is awaited; a later one is taken only if it has arrived, and
+    // otherwise the latest answer is returned.
     void *reply = nullptr;
     xcb_generic_error_t *error = nullptr;
     if (!compositing)

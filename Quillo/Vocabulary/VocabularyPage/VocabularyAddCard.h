@@ -23,9 +23,9 @@ public:
     explicit VocabularyAddCard(QWidget *parent = nullptr);
 
     QString text() const;
-    // The field's text has been sent as a new term. It leaves the field once added, unless the
-    // user has touched it meanwhile: text typed after it keeps it company until then, while an
-    // edit of the term itself, or a paste over it, makes the whole field the user's.
+    // Marks the field's text as sent as a new term. The card tracks whether the term still stands
+    // untouched at the start of the field: text typed after it does not count as touching it; an
+    // edit of the term itself, or a paste over it, does, and the whole field is then the user's.
     void holdSentTerm();
     // The added term leaves the field if it still stands there untouched; what the user typed
     // after it stays.
