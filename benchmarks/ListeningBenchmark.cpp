@@ -48,9 +48,23 @@
 // most time on a CPU), over the first half second from the tap (the start, up to listening) and
 // from the finishing tap to the span's end. Printed per round as the longest of them, and as the
 // median and the maximum over every later dictation of the run.
+//
+// The rounds take turns with the start cue on (the first, third, ...) and off. Press to capture,
+// the road as the user meets it: from the tap that starts a dictation until the sound server has
+// made the program's record stream (as `pactl subscribe` reports it), for the round's first
+// dictation after the launch and for its later ones, with the cue on and off; printed as median
+// and 95th percentile. While listening, every process of ours is counted: the program's threads,
+// the programs it started that run (the recording's encoder) and those that ended meanwhile (the
+// keychain's program), beside `parec` and beside CopyQ idling in the same span (started once for
+// the run when it is installed: apt-get install copyq). Per later dictation, from its tap until
+// its history record: the CPU time of the programs the program started and waited for, and the
+// interface thread's time off a CPU while ready to run (waiting for a core) beside its time
+// blocked.
 
+#include "App/DictationPreferencesStore.h"
 #include "Backend/KeychainStore.h"
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
+#include "Platform/Linux/JsonPreferenceFile.h"
 #include "Platform/Linux/SecretServiceStore.h"
 
 #include "Emulators/DevelopmentAccounts.h"
@@ -73,6 +87,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -119,22 +134,31 @@ struct Span
     std::map<std::string, CpuUse> threads;
     // The program with the programs it started (the recording's encoder).
     CpuUse program;
-    // The programs it started alone.
+    // The programs it started alone, running or ended.
     CpuUse helpers;
+    // Those of them that ended and were waited for (the keychain's program, a recording's
+    // encoder).
+    CpuUse endedHelpers;
     // The interface thread (the process's first) alone.
     CpuUse interface;
+    // The sound server's client thread (libpulse's threaded main loop).
+    CpuUse soundClient;
     CpuUse xServer;
     // `parec` recording the same microphone over the same span, when it ran.
     std::optional<CpuUse> floor;
+    // CopyQ idling over the same span, when it runs.
+    std::optional<CpuUse> copyq;
 };
 
-Span measureSpan(qint64 program, std::optional<qint64> xServer, std::optional<qint64> floor)
+Span measureSpan(qint64 program, std::optional<qint64> xServer, std::optional<qint64> floor,
+    std::optional<qint64> copyq)
 {
     const auto process = [](std::optional<qint64> pid) {
         return [pid] { return pid ? threadCpuUses(*pid) : std::map<qint64, ThreadCpuUse>(); };
     };
     const auto spans = threadCpuUsesOver(
-        {[program] { return processTreeCpuUses(program); }, process(xServer), process(floor)});
+        {[program] { return programCpuUses(program); }, process(xServer), process(floor),
+            [copyq] { return copyq ? programCpuUses(*copyq) : std::map<qint64, ThreadCpuUse>(); }});
     Span span;
     span.threads = byThreadName(spans[0]);
     span.program = totalCpuUse(spans[0]);
@@ -145,9 +169,17 @@ Span measureSpan(qint64 program, std::optional<qint64> xServer, std::optional<qi
     }
     if (const auto interface = spans[0].find(program); interface != spans[0].end())
         span.interface = interface->second.use;
+    if (const auto ended = spans[0].find(0); ended != spans[0].end())
+        span.endedHelpers = ended->second.use;
+    for (const auto &[id, thread] : spans[0]) {
+        if (ownThreads.contains(id) && thread.name == "threaded-ml")
+            span.soundClient += thread.use;
+    }
     span.xServer = totalCpuUse(spans[1]);
     if (floor)
         span.floor = totalCpuUse(spans[2]);
+    if (copyq)
+        span.copyq = totalCpuUse(spans[3]);
     return span;
 }
 
@@ -157,6 +189,16 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// The value below which `fraction` of `values` lie, the nearest rank.
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto rank = std::size_t(std::ceil(fraction * double(values.size())));
+    return values[std::clamp<std::size_t>(rank, 1, values.size()) - 1];
+}
+
 void tapRightControl(Display *display)
 {
     const KeyCode key = XKeysymToKeycode(display, XK_Control_R);
@@ -164,6 +206,51 @@ void tapRightControl(Display *display)
     XTestFakeKeyEvent(display, key, False, CurrentTime);
     XFlush(display);
 }
+
+// The record streams the sound server makes, as `pactl subscribe` reports them, from its
+// construction on: a program's capture starts with a new source output.
+class RecordStreams
+{
+public:
+    RecordStreams()
+    {
+        QObject::connect(&subscriber, &QProcess::readyReadStandardOutput, [this] {
+            const auto now = std::chrono::steady_clock::now();
+            while (subscriber.canReadLine()) {
+                if (subscriber.readLine().startsWith("Event 'new' on source-output"))
+                    made.push_back(now);
+            }
+        });
+        subscriber.start(u"pactl"_s, {u"subscribe"_s});
+        subscriber.waitForStarted();
+    }
+    ~RecordStreams()
+    {
+        subscriber.terminate();
+        subscriber.waitForFinished();
+    }
+    RecordStreams(const RecordStreams &) = delete;
+    RecordStreams &operator=(const RecordStreams &) = delete;
+
+    // From `since` until the first stream made after it, in milliseconds, waiting up to `limit`.
+    std::optional<double> firstAfter(
+        std::chrono::steady_clock::time_point since, std::chrono::milliseconds limit = 10s)
+    {
+        const auto first = [&]() -> std::optional<double> {
+            for (const auto &time : made) {
+                if (time >= since)
+                    return std::chrono::duration<double, std::milli>(time - since).count();
+            }
+            return std::nullopt;
+        };
+        processEventsUntil([&] { return first().has_value(); }, limit);
+        return first();
+    }
+
+private:
+    QProcess subscriber;
+    std::vector<std::chrono::steady_clock::time_point> made;
+};
 
 enum class Microphone {
     fifo,
@@ -404,6 +491,12 @@ struct Stretch
     double end = 0;
     // The thread's time blocked in a wait for one peer or another thread over the whole span.
     double blocked = 0;
+    // The thread's time ready to run but waiting for a CPU over the whole span.
+    double queued = 0;
+    // From the tap until the sound server made the program's record stream.
+    std::optional<double> pressToCapture;
+    // The time on a CPU of the programs the program started and waited for over the span.
+    double endedHelpersCpu = 0;
 };
 
 // The process's first thread's time on a CPU so far, in milliseconds.
@@ -414,18 +507,31 @@ double interfaceCpuMilliseconds(qint64 pid)
     return interface == threads.end() ? 0 : interface->second.use.milliseconds();
 }
 
+// The process's first thread's time ready to run but waiting for a CPU so far, in milliseconds.
+double interfaceQueuedMilliseconds(qint64 pid)
+{
+    QFile schedule(QStringLiteral("/proc/%1/task/%1/schedstat").arg(pid));
+    if (!schedule.open(QIODevice::ReadOnly))
+        return 0;
+    return schedule.readAll().trimmed().split(' ').value(1).toDouble() / 1e6;
+}
+
 // Dictates `sentence` `laterDictations` times into the program `pid`; for each, the interface
 // thread's longest stretch outside its wait from its tap until its history record has reached the
 // backend and a quarter of a second more, in milliseconds. Stops at the first that fails.
 std::vector<Stretch> measureLaterDictations(const DevelopmentBackend &backend, qint64 pid,
-    Display *display, Microphone microphone, const QByteArray &sentence)
+    Display *display, Microphone microphone, const QByteArray &sentence, RecordStreams &streams)
 {
     std::vector<Stretch> stretches;
     for (int index = 0; index < laterDictations; ++index) {
         const qsizetype uploads = historyUploads(backend);
         InterfaceThreadSampler sampler(pid);
         const double cpuAtTap = interfaceCpuMilliseconds(pid);
+        const double queuedAtTap = interfaceQueuedMilliseconds(pid);
+        const double helpersAtTap = endedChildrenCpuTime(pid);
+        const auto tappedAt = std::chrono::steady_clock::now();
         tapRightControl(display);
+        const std::optional<double> pressToCapture = streams.firstAfter(tappedAt);
         std::optional<double> startCpu;
         QTimer::singleShot(500ms, [&] { startCpu = interfaceCpuMilliseconds(pid) - cpuAtTap; });
         const Speaker speaker(microphone, sentence);
@@ -439,10 +545,11 @@ std::vector<Stretch> measureLaterDictations(const DevelopmentBackend &backend, q
         }
         processEventsUntil([] { return false; }, 250ms);
         const double wall = sampler.finish();
-        stretches.push_back(
-            {wall, sampler.longestCpuMilliseconds(), sampler.longestStartMilliseconds(),
-                sampler.busiestCpuMilliseconds(), startCpu.value_or(0),
-                interfaceCpuMilliseconds(pid) - cpuAtFinish, sampler.blockedMilliseconds()});
+        stretches.push_back({wall, sampler.longestCpuMilliseconds(),
+            sampler.longestStartMilliseconds(), sampler.busiestCpuMilliseconds(),
+            startCpu.value_or(0), interfaceCpuMilliseconds(pid) - cpuAtFinish,
+            sampler.blockedMilliseconds(), interfaceQueuedMilliseconds(pid) - queuedAtTap,
+            pressToCapture, (endedChildrenCpuTime(pid) - helpersAtTap) / 1e6});
         processEventsUntil([] { return false; }, 1s);
     }
     return stretches;
@@ -464,8 +571,13 @@ struct Round
     // listening, in milliseconds.
     double longestInterfaceStretch = 0;
     // Over the same span, the interface thread's time blocked in a wait for one peer or another
-    // thread, in milliseconds.
+    // thread, and its time ready to run but waiting for a CPU, in milliseconds.
     double firstDictationBlocked = 0;
+    double firstDictationQueued = 0;
+    // Whether the start cue played.
+    bool cue = true;
+    // From the first tap until the sound server made the program's record stream.
+    std::optional<double> firstPressToCapture;
     // For each later dictation, the interface thread's longest stretch outside its wait from its
     // tap through its insertion, in milliseconds.
     std::vector<Stretch> laterStretches;
@@ -476,9 +588,17 @@ struct Round
 };
 
 std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmulator &speechService,
-    Display *display, std::optional<qint64> xServer, const QString &program, Microphone microphone)
+    Display *display, std::optional<qint64> xServer, std::optional<qint64> copyq,
+    const QString &program, Microphone microphone, bool cue, RecordStreams &streams)
 {
     QTemporaryDir home;
+    if (!cue) {
+        JsonPreferenceFile userDefaults(home.filePath(u".config/Quillo/preferences.json"_s));
+        if (!userDefaults.set(PreferenceKey::audioCuesEnabled, false)) {
+            std::fprintf(stderr, "listening: the start cue could not be turned off\n");
+            return std::nullopt;
+        }
+    }
     const QString keychainService
         = u"app.quillo.mac.auth.benchmark-"_s + QUuid::createUuid().toString(QUuid::Id128);
     const QHash<QString, QString> variables
@@ -532,10 +652,13 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
             interface != launchThreads.end())
             measuredRound.launchInterfaceCpu = interface->second.use.milliseconds();
         processEventsUntil([] { return false; }, 2s);
-        measuredRound.idle = measureSpan(quillo.processId(), xServer, std::nullopt);
+        measuredRound.idle = measureSpan(quillo.processId(), xServer, std::nullopt, copyq);
+        measuredRound.cue = cue;
 
         const std::size_t connections = speechService.connections().size();
         auto sampler = std::make_unique<InterfaceThreadSampler>(quillo.processId());
+        const double queuedAtTap = interfaceQueuedMilliseconds(quillo.processId());
+        const auto tappedAt = std::chrono::steady_clock::now();
         tapRightControl(display);
         const QByteArray sentence
             = spokenEnglish(u"Greetings from Tokyo, with a check mark."_s, 16000);
@@ -557,10 +680,14 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
             processEventsUntil([] { return false; }, 3s);
             measuredRound.longestInterfaceStretch = sampler->finish();
             measuredRound.firstDictationBlocked = sampler->blockedMilliseconds();
+            measuredRound.firstDictationQueued
+                = interfaceQueuedMilliseconds(quillo.processId()) - queuedAtTap;
+            measuredRound.firstPressToCapture = streams.firstAfter(tappedAt);
             const qsizetype heard = speechService.connections().back().audio().size();
             measuredRound.listening = measureSpan(quillo.processId(), xServer,
                 floor.state() == QProcess::Running ? std::optional(floor.processId())
-                                                   : std::nullopt);
+                                                   : std::nullopt,
+                copyq);
             floor.terminate();
             floor.waitForFinished();
             measuredRound.audioBytesPerSecond
@@ -576,7 +703,7 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
         processEventsUntil([] { return false; }, 2s);
         if (round)
             round->laterStretches = measureLaterDictations(
-                backend, quillo.processId(), display, microphone, sentence);
+                backend, quillo.processId(), display, microphone, sentence, streams);
     }
     quillo.terminate();
     if (!quillo.waitForFinished(10'000))
@@ -590,7 +717,8 @@ std::optional<Round> measureRound(DevelopmentBackend &backend, SpeechServiceEmul
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    // Two with the start cue on and two with it off.
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
     const QString microphoneName = argc > 2 ? QString::fromLocal8Bit(argv[2]) : u"fifo"_s;
     if (microphoneName != u"fifo"_s && microphoneName != u"null-sink"_s) {
         std::fprintf(stderr, "listening: the microphone is \"fifo\" or \"null-sink\"\n");
@@ -614,6 +742,26 @@ int main(int argc, char **argv)
     speechService.script.spokenWords = {u"Greetings"_s, u"from"_s, u"Tokyo"_s};
     QObject::connect(DevelopmentSpeechKeys::of(backend), &DevelopmentSpeechKeys::keyIssued,
         &speechService, &SpeechServiceEmulator::acceptKey);
+    RecordStreams streams;
+    // CopyQ idling beside the program, in a configuration folder of its own.
+    QTemporaryDir copyqHome;
+    QProcess copyq;
+    QProcessEnvironment copyqEnvironment = QProcessEnvironment::systemEnvironment();
+    copyqEnvironment.insert(u"XDG_CONFIG_HOME"_s, copyqHome.filePath(u"config"_s));
+    copyqEnvironment.insert(u"XDG_DATA_HOME"_s, copyqHome.filePath(u"data"_s));
+    copyq.setProcessEnvironment(copyqEnvironment);
+    copyq.setStandardOutputFile(QProcess::nullDevice());
+    copyq.setStandardErrorFile(QProcess::nullDevice());
+    copyq.start(u"copyq"_s, QStringList());
+    std::optional<qint64> copyqProcess;
+    if (copyq.waitForStarted()) {
+        copyqProcess = copyq.processId();
+        processEventsUntil([] { return false; }, 3s);
+    } else {
+        std::fprintf(stderr,
+            "listening: CopyQ is not installed (apt-get install copyq): no "
+            "comparison with it\n");
+    }
 
     std::vector<double> longestStretches;
     std::vector<double> launchStretches;
@@ -634,10 +782,23 @@ int main(int argc, char **argv)
     std::vector<double> interfaceWakeups;
     std::vector<double> interfaceMilliseconds;
     std::vector<double> xServerShares;
+    // Press to capture, with the cue on [1] and off [0], for the launch's first dictation and
+    // later ones.
+    std::vector<double> firstPressToCapture[2];
+    std::vector<double> laterPressToCapture[2];
+    std::vector<double> interfaceShares;
+    std::vector<double> soundClientShares;
+    std::vector<double> runningHelperShares;
+    std::vector<double> endedHelperShares;
+    std::vector<double> copyqShares;
+    std::vector<double> laterEndedHelpersCpu;
+    std::vector<double> firstQueued;
+    std::vector<double> laterQueued;
     std::optional<Round> last;
     for (int index = 0; index < rounds; ++index) {
-        const auto round
-            = measureRound(backend, speechService, display, xServer, program, microphone);
+        const bool cue = index % 2 == 0;
+        const auto round = measureRound(backend, speechService, display, xServer, copyqProcess,
+            program, microphone, cue, streams);
         if (!round) {
             std::fprintf(stderr, "listening: round %d did not reach listening\n", index + 1);
             continue;
@@ -674,6 +835,22 @@ int main(int argc, char **argv)
             laterBlocked.push_back(stretch.blocked);
         }
         firstBlocked.push_back(round->firstDictationBlocked);
+        firstQueued.push_back(round->firstDictationQueued);
+        if (round->firstPressToCapture)
+            firstPressToCapture[cue].push_back(*round->firstPressToCapture);
+        for (const Stretch &stretch : round->laterStretches) {
+            if (stretch.pressToCapture)
+                laterPressToCapture[cue].push_back(*stretch.pressToCapture);
+            laterEndedHelpersCpu.push_back(stretch.endedHelpersCpu);
+            laterQueued.push_back(stretch.queued);
+        }
+        interfaceShares.push_back(listening.interface.coreShare(measuredSeconds));
+        soundClientShares.push_back(listening.soundClient.coreShare(measuredSeconds));
+        endedHelperShares.push_back(listening.endedHelpers.coreShare(measuredSeconds));
+        runningHelperShares.push_back(
+            (listening.helpers - listening.endedHelpers).coreShare(measuredSeconds));
+        if (listening.copyq)
+            copyqShares.push_back(listening.copyq->coreShare(measuredSeconds));
         launchStretches.push_back(round->longestLaunchStretch);
         launchToLoop.push_back(round->launchToLoop);
         launchToRefresh.push_back(round->launchToRefresh);
@@ -690,6 +867,9 @@ int main(int argc, char **argv)
         last = round;
     }
     XCloseDisplay(display);
+    copyq.terminate();
+    if (!copyq.waitForFinished(10'000))
+        copyq.kill();
     if (!last)
         return 1;
 
@@ -774,5 +954,45 @@ int main(int argc, char **argv)
         medianAndRange(interfaceMilliseconds, 0).c_str(), "176–218");
     std::printf(
         "  %-40s %-28s %s\n", "X server, % of a core", medianAndRange(xServerShares).c_str(), "-");
+
+    std::printf("While listening, every process of ours beside parec and CopyQ in the same "
+                "spans, %% of a core, median (lowest–highest) of the rounds:\n");
+    const auto share = [](const char *label, const std::vector<double> &figures) {
+        std::printf("  %-58s %s\n", label, medianAndRange(figures).c_str());
+    };
+    share("program, its threads and every program it started", listeningTotals);
+    share("  interface thread", interfaceShares);
+    share("  sound server's client thread", soundClientShares);
+    share("  programs it started that run (the encoder)", runningHelperShares);
+    share("  programs it started that ended (keychain, encoder)", endedHelperShares);
+    share("parec recording the same microphone", floors);
+    share("CopyQ idling", copyqShares);
+    std::vector<double> ratios;
+    for (std::size_t index = 0; index < std::min(listeningTotals.size(), floors.size()); ++index) {
+        if (floors[index] > 0)
+            ratios.push_back(listeningTotals[index] / floors[index]);
+    }
+    std::printf("  %-58s %s\n", "ratio of the program to parec (goal at most 2)",
+        medianAndRange(ratios).c_str());
+    std::printf("Per later dictation, from its tap until its history record: the programs it "
+                "started and waited for, %s ms on a CPU\n",
+        medianAndRange(laterEndedHelpersCpu, 1).c_str());
+    std::printf("The interface thread off a CPU per dictation, ready to run but waiting for a "
+                "core: the first, through 3 s of listening: %s ms; later ones: %s ms\n",
+        medianAndRange(firstQueued, 1).c_str(), medianAndRange(laterQueued, 1).c_str());
+    std::printf("Press to capture, from the tap until the sound server made the record stream, "
+                "median and 95th percentile (n):\n");
+    const auto latency = [](const char *label, const std::vector<double> &figures) {
+        if (figures.empty()) {
+            std::printf("  %-36s -\n", label);
+            return;
+        }
+        std::printf("  %-36s %.1f ms, p95 %.1f ms (n = %zu)\n", label, median(figures),
+            percentile(figures, 0.95), figures.size());
+    };
+    latency("start cue on, first after the launch", firstPressToCapture[1]);
+    latency("start cue on, later", laterPressToCapture[1]);
+    latency("start cue off, first after the launch", firstPressToCapture[0]);
+    latency("start cue off, later", laterPressToCapture[0]);
     return 0;
 }

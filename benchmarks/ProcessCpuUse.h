@@ -14,6 +14,7 @@
 
 #include <sys/socket.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace Quillo {
 
@@ -111,6 +112,32 @@ inline std::map<qint64, ThreadCpuUse> processTreeCpuUses(qint64 pid)
     std::map<qint64, ThreadCpuUse> uses = threadCpuUses(pid);
     for (const qint64 descendant : descendantProcesses(pid))
         uses.merge(threadCpuUses(descendant));
+    return uses;
+}
+
+// The time on a CPU of the programs `pid` started that have ended and that it has waited for
+// (short-lived helpers, such as the keychain's), in nanoseconds, at the clock ticks' resolution.
+inline double endedChildrenCpuTime(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // After the command name: the state is the third field, cutime and cstime the 16th and 17th.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(13).toDouble() + fields.value(14).toDouble();
+    return ticks * 1e9 / double(sysconf(_SC_CLK_TCK));
+}
+
+// The name under which `programCpuUses` counts the programs that ended.
+inline const std::string endedHelpers = "(ended helpers)";
+
+// `processTreeCpuUses` of `pid`, with the programs it started that have ended as one more entry
+// (id 0, named `endedHelpers`): everything the program and its helpers did.
+inline std::map<qint64, ThreadCpuUse> programCpuUses(qint64 pid)
+{
+    std::map<qint64, ThreadCpuUse> uses = processTreeCpuUses(pid);
+    uses[0] = {endedHelpers, {endedChildrenCpuTime(pid), 0}};
     return uses;
 }
 

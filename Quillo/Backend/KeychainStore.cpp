@@ -16,6 +16,14 @@ KeychainStore::KeychainStore(
     , secrets(secrets)
 { }
 
+KeychainStore::KeychainStore(std::shared_ptr<SecretStoring> secrets,
+    const QuilloBackendRuntimeConfiguration &configuration)
+    : authAccount(u"pocketbase-auth-token"_s)
+    , authService(configuration.authKeychainService)
+    , kept(std::move(secrets))
+    , secrets(*kept)
+{ }
+
 Result<std::optional<QString>, KeychainStoreError> KeychainStore::readAuthToken()
 {
     const Result<QByteArray, SecretStoreStatus> read = secrets.read(authService, authAccount);

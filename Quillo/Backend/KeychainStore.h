@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace Quillo {
 
 class SecretStoring;
@@ -17,6 +19,9 @@ class KeychainStore final : public AuthTokenStoring
 {
 public:
     KeychainStore(SecretStoring &secrets, const QuilloBackendRuntimeConfiguration &configuration);
+    // Keeps `secrets` as long as this store: a call on a worker may outlive its other owners.
+    KeychainStore(std::shared_ptr<SecretStoring> secrets,
+        const QuilloBackendRuntimeConfiguration &configuration);
 
     const QString authAccount;
     const QString authService;
@@ -28,6 +33,7 @@ public:
     void stopWaiting() override;
 
 private:
+    std::shared_ptr<SecretStoring> kept;
     SecretStoring &secrets;
 };
 

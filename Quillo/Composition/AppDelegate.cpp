@@ -83,7 +83,7 @@ constexpr bool askAnythingEnabled = false;
 AppDelegate::AppDelegate(
     std::unique_ptr<PreferenceDatabase> preferences, std::unique_ptr<URLOpening> browser)
     : userDefaults(std::move(preferences))
-    , secrets(std::make_unique<SecretServiceStore>())
+    , secrets(std::make_shared<SecretServiceStore>())
     , workspace(browser ? std::move(browser) : std::make_unique<DesktopServicesURLOpener>())
     , accessibility(std::make_shared<AtspiAccessibilityPermission>())
     , keyTranslator(std::make_unique<X11KeyEventTranslator>())
@@ -112,7 +112,7 @@ AppDelegate::AppDelegate(
             .outbox = std::make_shared<AsyncCloudHistoryOutbox>(
                 std::make_shared<CloudHistoryOutbox>()),
             .identityStore = std::make_shared<HistoryInstallationIdentityStore>(
-                *secrets, backend.authKeychainService + u".history-installation"_s),
+                secrets, backend.authKeychainService + u".history-installation"_s),
             .environment = backend.environment,
             .computerName = std::make_shared<HostnamedComputerName>(),
             .makePlayer = &MediaPlayerModule::makePlayer,
@@ -120,7 +120,7 @@ AppDelegate::AppDelegate(
 
     AppModel::Services services;
     services.preferencesStore = std::make_shared<DictationPreferencesStore>(*userDefaults);
-    const auto keychain = std::make_shared<KeychainStore>(*secrets, configuration());
+    const auto keychain = std::make_shared<KeychainStore>(secrets, configuration());
     services.asyncKeychain
         = std::make_shared<AsyncTokenStore>(keychain, *userDefaults, keychain->authService);
     services.accountClient = std::make_shared<PocketBaseAccountClient>(configuration(), session);

@@ -98,7 +98,8 @@ private:
 
     // Platform objects the services borrow; they outlive the model.
     std::unique_ptr<PreferenceDatabase> userDefaults;
-    std::unique_ptr<SecretStoring> secrets;
+    // Shared with the keychain's stores, whose calls on their workers may outlive this delegate.
+    std::shared_ptr<SecretStoring> secrets;
     std::unique_ptr<URLOpening> workspace;
     std::shared_ptr<AtspiAccessibilityPermission> accessibility;
     std::unique_ptr<KeyEventTranslating> keyTranslator;

@@ -16,6 +16,11 @@ HistoryInstallationIdentityStore::HistoryInstallationIdentityStore(
     : service(std::move(service)), secrets(secrets)
 { }
 
+HistoryInstallationIdentityStore::HistoryInstallationIdentityStore(
+    std::shared_ptr<SecretStoring> secrets, QString service)
+    : service(std::move(service)), kept(std::move(secrets)), secrets(*kept)
+{ }
+
 Result<QString, KeychainStoreError> HistoryInstallationIdentityStore::installationID(
     const QString &userID)
 {

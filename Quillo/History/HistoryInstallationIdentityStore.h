@@ -2,6 +2,8 @@
 
 #include "History/HistoryInstallationIdentifying.h"
 
+#include <memory>
+
 namespace Quillo {
 
 class SecretStoring;
@@ -14,12 +16,15 @@ class HistoryInstallationIdentityStore final : public HistoryInstallationIdentif
 {
 public:
     HistoryInstallationIdentityStore(SecretStoring &secrets, QString service);
+    // Keeps `secrets` as long as this store: a call on a worker may outlive its other owners.
+    HistoryInstallationIdentityStore(std::shared_ptr<SecretStoring> secrets, QString service);
 
     const QString service;
 
     Result<QString, KeychainStoreError> installationID(const QString &userID) override;
 
 private:
+    std::shared_ptr<SecretStoring> kept;
     SecretStoring &secrets;
 };
 

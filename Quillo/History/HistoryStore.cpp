@@ -374,9 +374,10 @@ void HistoryStore::saveCloudRecord(const CloudHistoryRecordDraft &record, SaveSe
         recordingPath = record.archive->url.toLocalFile();
     // What the upload takes from other programs and files is read on the outbox's worker, before
     // its files are written: the installation's identifier from the keychain at every save, so
-    // that an item deleted meanwhile is made anew (a helper program, which waits for the user
-    // when the keyring asks to be unlocked), the computer's name from hostnamed, the system's
-    // version from a file.
+    // that an item deleted meanwhile is made anew (the keychain answers from what it last read
+    // until the keyring announces a change, else through a helper program, which waits for the
+    // user when the keyring asks to be unlocked), the computer's name from hostnamed, the
+    // system's version from a file.
     const auto identityFailure = std::make_shared<std::optional<KeychainStoreError>>();
     const auto complete = [identityStore = collaborators.identityStore,
                               computerName = collaborators.computerName, userID,

@@ -4,7 +4,10 @@
 #include "Backend/QuilloBackendRuntimeConfiguration.h"
 #include "Fakes/CapturingLogSink.h"
 #include "Fakes/EventLoop.h"
+#include "Support/LoadableModule.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -192,6 +195,76 @@ TEST(SecretServiceStoreDesktopTest, BytesThatAreNotUtf8ReadBackAndMakeTheTokenIn
     EXPECT_EQ(token.error(), KeychainStoreError::invalidData());
     EXPECT_EQ(itemCount(service), 1);
     EXPECT_EQ(secrets.remove(service, tokenAccount), SecretStoreStatus::success);
+}
+
+// What a read learnt answers the next reads without starting the keychain program again, until
+// the Secret Service announces a change: this store's own, or another program's, which the store
+// learns with the event loop.
+TEST(SecretServiceStoreDesktopTest, ReadsAreAnsweredFromMemoryUntilTheServiceChanges)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString program
+        = LoadableModule::installedPaths(QStringLiteral(QUILLO_KEYCHAIN_PROGRAM_NAME)).front();
+    ASSERT_TRUE(QFile::exists(program));
+    const QString counting = folder.filePath(u"counting"_s);
+    QFile script(counting);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho started >>\"$0.started\"\nexec '" + program.toUtf8() + "'\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    const auto starts = [&] {
+        QFile started(counting + u".started"_s);
+        return started.open(QIODevice::ReadOnly) ? started.readAll().count('\n') : 0;
+    };
+
+    const QString service = uniqueService();
+    const QStringList item {u"service"_s, service, u"account"_s, tokenAccount};
+    SecretServiceStore secrets({counting});
+    // The bytes read, or "absent".
+    const auto read = [&] {
+        const auto answer = secrets.read(service, tokenAccount);
+        if (!answer && answer.error() == SecretStoreStatus::itemNotFound)
+            return QByteArray("absent");
+        return answer ? answer.value() : QByteArray("failed");
+    };
+    // Every announcement of the service's before now has been taken: the service answers after
+    // sending them, and the bus keeps their order.
+    const auto takeAnnouncements = [] {
+        const QDBusMessage ping = QDBusMessage::createMethodCall(u"org.freedesktop.secrets"_s,
+            u"/org/freedesktop/secrets"_s, u"org.freedesktop.DBus.Peer"_s, u"Ping"_s);
+        EXPECT_EQ(QDBusConnection::sessionBus().call(ping).type(), QDBusMessage::ReplyMessage);
+        processPendingEvents();
+    };
+    const auto store = [&](const QByteArray &secret) {
+        ASSERT_EQ(secretTool(QStringList {u"store"_s, u"--label=x"_s} + item, secret).exitCode, 0);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        QByteArray expected;
+    } steps[] = {
+        {"stored by another program", [&] { store("first"); }, "first"},
+        {"replaced by this store",
+            [&] {
+                ASSERT_EQ(
+                    secrets.write(service, tokenAccount, "second"), SecretStoreStatus::success);
+            },
+            "second"},
+        {"replaced by another program", [&] { store("third"); }, "third"},
+        {"deleted by another program",
+            [&] { ASSERT_EQ(secretTool(QStringList {u"clear"_s} + item).exitCode, 0); }, "absent"},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        takeAnnouncements();
+        const qsizetype startsBefore = starts();
+        for (int again = 0; again < 3; ++again)
+            EXPECT_EQ(read(), step.expected);
+        EXPECT_EQ(starts() - startsBefore, 1) << "the program starts for the first read only";
+    }
 }
 
 // A collection of the test's own, made and locked through the Secret Service: locking the

@@ -1,8 +1,11 @@
 #include "Platform/Linux/SecretServiceStore.h"
 
+#include "Platform/Linux/SecretServiceChangeWatch.h"
 #include "Platform/Linux/SecretServiceProtocol.h"
 #include "Support/LoadableModule.h"
 #include "Support/Log.h"
+
+#include <QThread>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -94,10 +97,14 @@ SecretServiceStore::SecretServiceStore(
     : program(std::move(programPaths), u"keychain_program_missing"_s)
     , answerLimit(answerLimit)
     , stopSignal(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , watch(std::make_unique<SecretServiceChangeWatch>())
 { }
 
 SecretServiceStore::~SecretServiceStore()
 {
+    // The last owner may let the store go on a worker thread.
+    if (watch->thread() != QThread::currentThread())
+        watch.release()->deleteLater();
     if (stopSignal >= 0)
         ::close(stopSignal);
 }
@@ -120,20 +127,71 @@ bool SecretServiceStore::isStopped() const
 Result<QByteArray, SecretStoreStatus> SecretServiceStore::read(
     const QString &service, const QString &account)
 {
-    return ask(char(Operation::read), service, account);
+    if (isStopped())
+        return SecretStoreStatus::notResponding;
+    if (auto kept = known(service, account))
+        return *std::move(kept);
+    const quint64 changesBefore = changes();
+    Result<QByteArray, SecretStoreStatus> answer = ask(char(Operation::read), service, account);
+    learn(changesBefore, service, account, answer);
+    return answer;
 }
 
 SecretStoreStatus SecretServiceStore::write(
     const QString &service, const QString &account, const QByteArray &secret)
 {
-    const auto answer = ask(char(Operation::store), service, account, secret);
-    return answer.hasValue() ? SecretStoreStatus::success : answer.error();
+    return change(char(Operation::store), service, account, secret);
 }
 
 SecretStoreStatus SecretServiceStore::remove(const QString &service, const QString &account)
 {
-    const auto answer = ask(char(Operation::remove), service, account);
+    return change(char(Operation::remove), service, account);
+}
+
+SecretStoreStatus SecretServiceStore::change(
+    char operation, const QString &service, const QString &account, const QByteArray &secret)
+{
+    ++ownChanges;
+    const auto answer = ask(operation, service, account, secret);
+    ++ownChanges;
     return answer.hasValue() ? SecretStoreStatus::success : answer.error();
+}
+
+quint64 SecretServiceStore::changes() const
+{
+    return watch->changes() + ownChanges.load();
+}
+
+std::optional<Result<QByteArray, SecretStoreStatus>> SecretServiceStore::known(
+    const QString &service, const QString &account)
+{
+    const std::lock_guard lock(knownMutex);
+    if (knownItems.changes != changes()) {
+        knownItems.items.clear();
+        return std::nullopt;
+    }
+    const auto item = knownItems.items.constFind({service, account});
+    if (item == knownItems.items.cend())
+        return std::nullopt;
+    return *item;
+}
+
+void SecretServiceStore::learn(quint64 changesBefore, const QString &service,
+    const QString &account, const Result<QByteArray, SecretStoreStatus> &read)
+{
+    if (!watch->isWatching())
+        return;
+    if (!read.hasValue() && read.error() != SecretStoreStatus::itemNotFound)
+        return;
+    const std::lock_guard lock(knownMutex);
+    // Something changed while the service was asked: the answer may be older than the change.
+    if (changes() != changesBefore)
+        return;
+    if (knownItems.changes != changesBefore) {
+        knownItems.items.clear();
+        knownItems.changes = changesBefore;
+    }
+    knownItems.items.insert({service, account}, read);
 }
 
 Result<QByteArray, SecretStoreStatus> SecretServiceStore::ask(
