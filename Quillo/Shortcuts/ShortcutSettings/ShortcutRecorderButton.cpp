@@ -5,8 +5,10 @@
 #include "Views/Brand/BrandColors.h"
 #include "Views/PageBlocks/LocalizedText.h"
 #include "Views/PageBlocks/MainPageTypography.h"
+#include "Views/PageBlocks/PressableAccessible.h"
 #include "Views/WindowScope/SidebarFocusAppearance.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -21,9 +23,46 @@ using namespace Qt::StringLiterals;
 
 namespace Quillo {
 
+namespace {
+
+// The recorder as screen readers meet it: a button, checked while it records. The toolkit's
+// AT-SPI bridge passes a change of the checked state on with its new value, and a screen reader
+// then reads the focused recorder again: its description says the recording prompt, or the
+// shortcut once the recording ended. (A change of the name or description alone reaches screen
+// readers without the new text.)
+class RecorderAccessible final : public PressableAccessible
+{
+public:
+    explicit RecorderAccessible(ShortcutRecorderButton *recorder)
+        : PressableAccessible(recorder, QAccessible::Button)
+    { }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = static_cast<const ShortcutRecorderButton *>(widget())->isRecording();
+        return state;
+    }
+};
+
+QAccessibleInterface *recorderAccessible(const QString &className, QObject *object)
+{
+    if (className != QLatin1StringView(ShortcutRecorderButton::staticMetaObject.className()))
+        return nullptr;
+    return new RecorderAccessible(static_cast<ShortcutRecorderButton *>(object));
+}
+
+} // namespace
+
 ShortcutRecorderButton::ShortcutRecorderButton(KeyEventTranslating &keys, QWidget *parent)
     : QAbstractButton(parent), keys(keys)
 {
+    static const bool recordersInstalled = [] {
+        QAccessible::installFactory(&recorderAccessible);
+        return true;
+    }();
+    Q_UNUSED(recordersInstalled);
     setObjectName(u"shortcut.recorder"_s);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -96,6 +135,7 @@ void ShortcutRecorderButton::startRecording()
     keys.reset();
     recording.emplace();
     setTitle(L10n::string(u"settings.shortcut.recording"));
+    announceRecording();
     Q_EMIT recordingChanged(true);
     grabKeyboard();
     qApp->installEventFilter(this);
@@ -114,11 +154,20 @@ void ShortcutRecorderButton::endRecording(bool resignFocus)
     releaseKeyboard();
     recording.reset();
     refreshTitle();
+    announceRecording();
     // The window keeps no focused control (also while it is inactive), so Space does not click
     // the recorder again.
     if (resignFocus && window()->focusWidget() == this)
         clearFocus();
     Q_EMIT recordingChanged(false);
+}
+
+void ShortcutRecorderButton::announceRecording()
+{
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void ShortcutRecorderButton::acceptOffer()

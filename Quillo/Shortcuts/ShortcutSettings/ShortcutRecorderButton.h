@@ -19,7 +19,8 @@ class KeyEventTranslating;
 // it refused as a duplicate. Escape, a second click, the window losing activation, the focus
 // leaving and disabling the control end a recording; every end but the focus leaving also takes
 // the keyboard focus from the control, so the next key press starts nothing. An adding recorder
-// starts by itself once, right after it is shown.
+// starts by itself once, right after it is shown. Screen readers meet it as a button that is
+// checked while it records.
 class ShortcutRecorderButton final : public QAbstractButton
 {
     Q_OBJECT
@@ -62,6 +63,8 @@ protected:
 private:
     void toggleRecording();
     void endRecording(bool resignFocus);
+    // Tells screen readers that a recording started or ended.
+    void announceRecording();
     void handleKey(const class QKeyEvent &event, bool press);
     void reject(const QString &messageKey);
     void offer(const GlobalShortcut &shortcut);

@@ -74,9 +74,10 @@ void SidebarToolButton::setSelected(bool isSelected)
     if (selected == isSelected)
         return;
     selected = isSelected;
-    QAccessible::State changed;
-    changed.selected = true;
-    QAccessibleStateChangeEvent event(this, changed);
+    // Screen readers hear the row's selected state change as a selection event: the toolkit's
+    // AT-SPI bridge passes on a state change of "selected" to none of them.
+    QAccessibleEvent event(
+        this, selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
     QAccessible::updateAccessibility(&event);
     updateGeometry();
     update();
