@@ -13,8 +13,8 @@
 
 #include <condition_variable>
 #include <cstdlib>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace Qt::StringLiterals;
@@ -145,8 +145,8 @@ TEST(EwmhWorkspaceDesktopTest, TheApplicationInFrontIsKnownWithoutWaitingForTheS
             EXPECT_FALSE(hold.outwaited());
         }
         EXPECT_EQ(answer, each.whileHeld);
-        EXPECT_TRUE(processEventsUntil(
-            [&] { return each.workspace.frontmostApplication() == expected; }));
+        EXPECT_TRUE(
+            processEventsUntil([&] { return each.workspace.frontmostApplication() == expected; }));
     }
 }
 

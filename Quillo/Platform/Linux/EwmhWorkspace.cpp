@@ -71,8 +71,8 @@ public:
         if (!reply || reply->type != type || reply->format != format)
             return {};
         const int length = xcb_get_property_value_length(reply);
-        return QByteArray(static_cast<const char *>(
-                              xcb_get_property_value(const_cast<xcb_get_property_reply_t *>(reply))),
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(
+                              const_cast<xcb_get_property_reply_t *>(reply))),
             length);
     }
 
@@ -256,8 +256,14 @@ quint32 EwmhWorkspace::atom(Atom which)
 
 void EwmhWorkspace::takeAnswers()
 {
-    if (!connection || xcb_connection_has_error(connection))
+    if (!connection)
         return;
+    if (xcb_connection_has_error(connection)) {
+        // A closed socket reads as ready for ever; the next question connects again.
+        if (notifier)
+            notifier->setEnabled(false);
+        return;
+    }
     while (const ReplyPointer<xcb_generic_event_t> event {xcb_poll_for_event(connection)})
         handleEvent(event.get());
     if (!atomsAnswered) {
@@ -281,8 +287,7 @@ void EwmhWorkspace::takeAnswers()
         && !questions.windowClass)
         askActiveWindow();
     if (auto reply = arrivedProperty(connection, questions.activeWindow)) {
-        const auto window
-            = cardinalIn(PropertyRequest::valueOf(reply->get(), XCB_ATOM_WINDOW, 32));
+        const auto window = cardinalIn(PropertyRequest::valueOf(reply->get(), XCB_ATOM_WINDOW, 32));
         const quint32 active = window.value_or(XCB_WINDOW_NONE);
         // Changes of the process or class of the window in front are followed as well.
         if (active != watchedWindow) {
@@ -303,17 +308,17 @@ void EwmhWorkspace::takeAnswers()
         // The class was asked after the process: once its answer is in, both are.
         if (auto classReply = arrivedProperty(connection, questions.windowClass)) {
             const auto processReply = arrivedProperty(connection, questions.processId);
-            const auto processId = processReply ? cardinalIn(PropertyRequest::valueOf(
-                                                      processReply->get(), XCB_ATOM_CARDINAL, 32))
-                                                : std::nullopt;
+            const auto processId = processReply
+                ? cardinalIn(PropertyRequest::valueOf(processReply->get(), XCB_ATOM_CARDINAL, 32))
+                : std::nullopt;
             if (!processId || *processId == 0) {
                 front = std::optional<RunningApplication>();
             } else {
                 front = RunningApplication {
                     .processId = qint64(*processId),
                     .launchDate = launchDate(qint64(*processId)),
-                    .localizedName = classNameIn(
-                        PropertyRequest::valueOf(classReply->get(), XCB_ATOM_STRING, 8)),
+                    .localizedName
+                    = classNameIn(PropertyRequest::valueOf(classReply->get(), XCB_ATOM_STRING, 8)),
                 };
             }
         }
