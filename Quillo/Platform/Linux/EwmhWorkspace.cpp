@@ -1,11 +1,15 @@
 #include "Platform/Linux/EwmhWorkspace.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QList>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <array>
@@ -59,10 +63,17 @@ public:
         pending = false;
         const ReplyPointer<xcb_get_property_reply_t> reply(
             xcb_get_property_reply(connection, cookie, nullptr));
+        return valueOf(reply.get(), type, format);
+    }
+
+    static QByteArray valueOf(const xcb_get_property_reply_t *reply, xcb_atom_t type, quint8 format)
+    {
         if (!reply || reply->type != type || reply->format != format)
             return {};
-        const int length = xcb_get_property_value_length(reply.get());
-        return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
+        const int length = xcb_get_property_value_length(reply);
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(
+                              const_cast<xcb_get_property_reply_t *>(reply))),
+            length);
     }
 
 private:
@@ -72,9 +83,8 @@ private:
     bool pending = false;
 };
 
-std::optional<quint32> cardinalOf(PropertyRequest &request)
+std::optional<quint32> cardinalIn(const QByteArray &value)
 {
-    const QByteArray value = request.value(32);
     if (value.size() < qsizetype(sizeof(quint32)))
         return std::nullopt;
     quint32 number = 0;
@@ -85,8 +95,7 @@ std::optional<quint32> cardinalOf(PropertyRequest &request)
 std::optional<quint32> readCardinal(
     xcb_connection_t *connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    PropertyRequest request(connection, window, property, type, 4);
-    return cardinalOf(request);
+    return cardinalIn(PropertyRequest(connection, window, property, type, 4).value(32));
 }
 
 // A property of 32-bit values (windows, atoms), at most `maximumCount` of them.
@@ -105,14 +114,35 @@ QList<quint32> readWords(xcb_connection_t *connection, xcb_window_t window, xcb_
 }
 
 // WM_CLASS holds the instance name and then the class name, each ending in a zero byte.
-std::optional<QString> classNameOf(PropertyRequest &request)
+std::optional<QString> classNameIn(const QByteArray &value)
 {
-    const QList<QByteArray> names = request.value(8).split('\0');
+    const QList<QByteArray> names = value.split('\0');
     for (qsizetype index : {1, 0}) {
         if (index < names.size() && !names[index].isEmpty())
             return QString::fromLocal8Bit(names[index]);
     }
     return std::nullopt;
+}
+
+// The answer to a property question whose reply has arrived, or none while it has not; an
+// answered question is closed.
+std::optional<ReplyPointer<xcb_get_property_reply_t>> arrivedProperty(
+    xcb_connection_t *connection, std::optional<unsigned int> &question)
+{
+    if (!question)
+        return std::nullopt;
+    void *reply = nullptr;
+    if (!xcb_poll_for_reply(connection, *question, &reply, nullptr))
+        return std::nullopt;
+    question.reset();
+    return ReplyPointer<xcb_get_property_reply_t>(static_cast<xcb_get_property_reply_t *>(reply));
+}
+
+void dropQuestion(xcb_connection_t *connection, std::optional<unsigned int> &question)
+{
+    if (question)
+        xcb_discard_reply(connection, *question);
+    question.reset();
 }
 
 std::optional<qint64> readBootTime()
@@ -144,7 +174,8 @@ std::optional<qint64> bootTime()
 EwmhWorkspace::EwmhWorkspace(QByteArray displayName) : displayName(std::move(displayName))
 {
     // Connected ahead of the first question, with the atoms asked for and not waited for: a
-    // capture at a shortcut's press finds the connection open and the atoms' answers arrived.
+    // capture at a shortcut's press finds the connection open and the application in front
+    // already read.
     connect();
 }
 
@@ -174,18 +205,33 @@ bool EwmhWorkspace::connect()
         return false;
     }
     root = screens.data->root;
+    // Changes of the active window come as property changes of the root window; the first
+    // reading is asked once the atoms have answered, so it is newer than any change before it.
+    const quint32 rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &rootEvents);
     for (std::size_t index = 0; index < atomCount; ++index) {
         const char *const name = atomNames[index];
         atomRequests[index]
             = xcb_intern_atom(connection, true, quint16(std::strlen(name)), name).sequence;
     }
+    atomAnswered = {};
     atomsAnswered = false;
     xcb_flush(connection);
+    if (QCoreApplication::instance()) {
+        notifier = std::make_unique<QSocketNotifier>(
+            xcb_get_file_descriptor(connection), QSocketNotifier::Read);
+        QObject::connect(
+            notifier.get(), &QSocketNotifier::activated, notifier.get(), [this] { takeAnswers(); });
+    }
     return true;
 }
 
 void EwmhWorkspace::disconnect()
 {
+    notifier.reset();
+    questions = {};
+    watchedWindow = XCB_WINDOW_NONE;
+    front.reset();
     if (connection)
         xcb_disconnect(connection);
     connection = nullptr;
@@ -197,6 +243,9 @@ quint32 EwmhWorkspace::atom(Atom which)
     if (!atomsAnswered) {
         atomsAnswered = true;
         for (std::size_t index = 0; index < atomCount; ++index) {
+            if (atomAnswered[index])
+                continue;
+            atomAnswered[index] = true;
             const ReplyPointer<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
                 connection, xcb_intern_atom_cookie_t {atomRequests[index]}, nullptr));
             atoms[index] = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
@@ -205,25 +254,155 @@ quint32 EwmhWorkspace::atom(Atom which)
     return atoms[std::size_t(which)];
 }
 
+void EwmhWorkspace::takeAnswers()
+{
+    if (!connection)
+        return;
+    if (xcb_connection_has_error(connection)) {
+        // A closed socket reads as ready for ever; the next question connects again.
+        if (notifier)
+            notifier->setEnabled(false);
+        return;
+    }
+    while (const ReplyPointer<xcb_generic_event_t> event {xcb_poll_for_event(connection)})
+        handleEvent(event.get());
+    if (!atomsAnswered) {
+        bool all = true;
+        for (std::size_t index = 0; index < atomCount; ++index) {
+            if (atomAnswered[index])
+                continue;
+            void *reply = nullptr;
+            if (!xcb_poll_for_reply(connection, atomRequests[index], &reply, nullptr)) {
+                all = false;
+                break;
+            }
+            const ReplyPointer<xcb_intern_atom_reply_t> answer(
+                static_cast<xcb_intern_atom_reply_t *>(reply));
+            atomAnswered[index] = true;
+            atoms[index] = answer ? answer->atom : xcb_atom_t(XCB_ATOM_NONE);
+        }
+        atomsAnswered = all;
+    }
+    if (atomsAnswered && !front && !questions.activeWindow && !questions.processId
+        && !questions.windowClass)
+        askActiveWindow();
+    if (auto reply = arrivedProperty(connection, questions.activeWindow)) {
+        const auto window = cardinalIn(PropertyRequest::valueOf(reply->get(), XCB_ATOM_WINDOW, 32));
+        const quint32 active = window.value_or(XCB_WINDOW_NONE);
+        // Changes of the process or class of the window in front are followed as well.
+        if (active != watchedWindow) {
+            const quint32 none = XCB_EVENT_MASK_NO_EVENT;
+            const quint32 changes = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            if (watchedWindow != XCB_WINDOW_NONE)
+                xcb_change_window_attributes(connection, watchedWindow, XCB_CW_EVENT_MASK, &none);
+            if (active != XCB_WINDOW_NONE)
+                xcb_change_window_attributes(connection, active, XCB_CW_EVENT_MASK, &changes);
+            watchedWindow = active;
+        }
+        if (active == XCB_WINDOW_NONE)
+            front = std::optional<RunningApplication>();
+        else
+            askAboutWindow();
+    }
+    if (questions.windowClass && !questions.activeWindow) {
+        // The class was asked after the process: once its answer is in, both are.
+        if (auto classReply = arrivedProperty(connection, questions.windowClass)) {
+            const auto processReply = arrivedProperty(connection, questions.processId);
+            const auto processId = processReply
+                ? cardinalIn(PropertyRequest::valueOf(processReply->get(), XCB_ATOM_CARDINAL, 32))
+                : std::nullopt;
+            if (!processId || *processId == 0) {
+                front = std::optional<RunningApplication>();
+            } else {
+                front = RunningApplication {
+                    .processId = qint64(*processId),
+                    .launchDate = launchDate(qint64(*processId)),
+                    .localizedName
+                    = classNameIn(PropertyRequest::valueOf(classReply->get(), XCB_ATOM_STRING, 8)),
+                };
+            }
+        }
+    }
+    xcb_flush(connection);
+}
+
+void EwmhWorkspace::handleEvent(const void *event)
+{
+    const auto *generic = static_cast<const xcb_generic_event_t *>(event);
+    // Errors of the watch on a window that is gone, and all other events, need nothing.
+    if ((generic->response_type & 0x7f) != XCB_PROPERTY_NOTIFY || !atomsAnswered)
+        return;
+    const auto *change = static_cast<const xcb_property_notify_event_t *>(event);
+    if (change->window == root && change->atom == atoms[std::size_t(Atom::activeWindow)]) {
+        askActiveWindow();
+    } else if (change->window == watchedWindow && watchedWindow != XCB_WINDOW_NONE
+        && (change->atom == atoms[std::size_t(Atom::processId)]
+            || change->atom == XCB_ATOM_WM_CLASS)
+        && !questions.activeWindow) {
+        askAboutWindow();
+    }
+}
+
+void EwmhWorkspace::forgetQuestions()
+{
+    dropQuestion(connection, questions.activeWindow);
+    dropQuestion(connection, questions.processId);
+    dropQuestion(connection, questions.windowClass);
+    front.reset();
+}
+
+void EwmhWorkspace::askActiveWindow()
+{
+    forgetQuestions();
+    const xcb_atom_t property = atoms[std::size_t(Atom::activeWindow)];
+    if (property == XCB_ATOM_NONE) {
+        // No window manager has named an active window yet.
+        front = std::optional<RunningApplication>();
+        return;
+    }
+    questions.activeWindow
+        = xcb_get_property(connection, false, root, property, XCB_ATOM_WINDOW, 0, 1).sequence;
+}
+
+void EwmhWorkspace::askAboutWindow()
+{
+    forgetQuestions();
+    const xcb_atom_t processProperty = atoms[std::size_t(Atom::processId)];
+    if (processProperty == XCB_ATOM_NONE) {
+        front = std::optional<RunningApplication>();
+        return;
+    }
+    constexpr quint32 classLength = 512;
+    questions.processId = xcb_get_property(
+        connection, false, watchedWindow, processProperty, XCB_ATOM_CARDINAL, 0, 1)
+                              .sequence;
+    questions.windowClass = xcb_get_property(connection, false, watchedWindow, XCB_ATOM_WM_CLASS,
+        XCB_ATOM_STRING, 0, classLength / 4 + 1)
+                                .sequence;
+}
+
+void EwmhWorkspace::awaitFront()
+{
+    const auto deadline = std::chrono::steady_clock::now() + readLimit;
+    takeAnswers();
+    while (!front && !xcb_connection_has_error(connection)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            return;
+        pollfd socket {.fd = xcb_get_file_descriptor(connection), .events = POLLIN, .revents = 0};
+        ::poll(&socket, 1, int(left.count()));
+        takeAnswers();
+    }
+}
+
 std::optional<RunningApplication> EwmhWorkspace::frontmostApplication()
 {
     if (!connect())
         return std::nullopt;
-    const auto window = readCardinal(connection, root, atom(Atom::activeWindow), XCB_ATOM_WINDOW);
-    if (!window || *window == XCB_WINDOW_NONE)
-        return std::nullopt;
-    // Both asked before either answer is awaited.
-    PropertyRequest processRequest(
-        connection, *window, atom(Atom::processId), XCB_ATOM_CARDINAL, 4);
-    PropertyRequest classRequest(connection, *window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 512);
-    const auto processId = cardinalOf(processRequest);
-    if (!processId || *processId == 0)
-        return std::nullopt;
-    return RunningApplication {
-        .processId = qint64(*processId),
-        .launchDate = launchDate(qint64(*processId)),
-        .localizedName = classNameOf(classRequest),
-    };
+    awaitFront();
+    // A reading that did not arrive in time says nothing: the next question waits for it again.
+    return front.value_or(std::nullopt);
 }
 
 QList<quint32> EwmhWorkspace::stackedWindows()
@@ -257,7 +436,10 @@ bool EwmhWorkspace::activateApplication(qint64 processId)
             == quint32(processId))
             window = candidate;
     }
-    return window && requestActivation(*window);
+    const bool requested = window && requestActivation(*window);
+    // The waits for the answers above read in events that the socket no longer announces.
+    takeAnswers();
+    return requested;
 }
 
 bool EwmhWorkspace::activateOtherApplication(qint64 processId)
@@ -265,13 +447,18 @@ bool EwmhWorkspace::activateOtherApplication(qint64 processId)
     if (!connect())
         return false;
     const QList<quint32> windows = stackedWindows();
+    bool requested = false;
     for (auto candidate = windows.crbegin(); candidate != windows.crend(); ++candidate) {
         if (readCardinal(connection, *candidate, atom(Atom::processId), XCB_ATOM_CARDINAL)
                 != quint32(processId)
-            && isOrdinaryWindow(*candidate))
-            return requestActivation(*candidate);
+            && isOrdinaryWindow(*candidate)) {
+            requested = requestActivation(*candidate);
+            break;
+        }
     }
-    return false;
+    // The waits for the answers above read in events that the socket no longer announces.
+    takeAnswers();
+    return requested;
 }
 
 bool EwmhWorkspace::requestActivation(quint32 window)
