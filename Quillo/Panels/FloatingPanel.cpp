@@ -14,7 +14,11 @@ namespace Quillo {
 FloatingPanel::FloatingPanel(PanelDesktop &desktop, Focus focus, QWidget *parent)
     : QWidget(parent), panelDesktop(desktop)
 {
-    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
+    // One the user may focus is a dialog to the window manager: Alt+Tab offers a dialog, but
+    // passes over a tool window while another window of ours is open and another application has
+    // the focus.
+    Qt::WindowFlags flags = (focus == Focus::never ? Qt::Tool : Qt::Dialog)
+        | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint;
     // A panel that never takes the focus also places itself: no window manager stands between
     // its requests, so a new size and place reach the screen with the picture painted for them,
     // never the new picture at the old place while the manager has yet to move the window.

@@ -7,7 +7,7 @@ namespace Quillo {
 
 class PanelDesktop;
 
-// A borderless tool window that floats above the other windows on every virtual desktop and
+// A borderless window that floats above the other windows on every virtual desktop and
 // comes to the front without taking the focus from the application the user works in.
 // Translucent where the desktop composites; elsewhere it keeps only the opaque part of what it
 // draws, cut out as its shape.

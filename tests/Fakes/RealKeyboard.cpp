@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QList>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -87,34 +88,85 @@ RealKeyboard::~RealKeyboard()
     delete connection;
 }
 
-bool RealKeyboard::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+bool RealKeyboard::send(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     Display *display = connection->display;
     const KeySym symbol = keysymOf(key);
     if (!display || symbol == NoSymbol)
         return false;
     const KeyCode code = XKeysymToKeycode(display, symbol);
-    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    const bool shifted = key == Qt::Key_Backtab;
-    const bool controlled = modifiers.testFlag(Qt::ControlModifier);
-    const KeyReleaseCounter released {quint32(code)};
-    const KeyPressCounter pressed {quint32(code)};
-    if (shifted)
-        XTestFakeKeyEvent(display, shift, True, CurrentTime);
-    if (controlled)
-        XTestFakeKeyEvent(display, control, True, CurrentTime);
+    QList<KeyCode> held;
+    if (key == Qt::Key_Backtab)
+        held.append(XKeysymToKeycode(display, XK_Shift_L));
+    if (modifiers.testFlag(Qt::ControlModifier))
+        held.append(XKeysymToKeycode(display, XK_Control_L));
+    if (modifiers.testFlag(Qt::AltModifier))
+        held.append(XKeysymToKeycode(display, XK_Alt_L));
+    for (const KeyCode modifier : std::as_const(held))
+        XTestFakeKeyEvent(display, modifier, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
-    if (controlled)
-        XTestFakeKeyEvent(display, control, False, CurrentTime);
-    if (shifted)
-        XTestFakeKeyEvent(display, shift, False, CurrentTime);
     XSync(display, False);
+    // The window manager holds the keyboard for an Alt chord from when it has read the key on:
+    // Alt let go before then would go to the focused window, and leave the manager waiting for it.
+    bool sent = true;
+    if (modifiers.testFlag(Qt::AltModifier))
+        sent = windowManagerCaughtUp();
+    for (auto modifier = held.crbegin(); modifier != held.crend(); ++modifier)
+        XTestFakeKeyEvent(display, *modifier, False, CurrentTime);
+    XSync(display, False);
+    return sent;
+}
+
+bool RealKeyboard::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    const KeySym symbol = keysymOf(key);
+    if (!connection->display || symbol == NoSymbol)
+        return false;
+    const auto code = quint32(XKeysymToKeycode(connection->display, symbol));
+    const bool controlled = modifiers.testFlag(Qt::ControlModifier);
+    const KeyReleaseCounter released {code};
+    const KeyPressCounter pressed {code};
+    send(key, modifiers);
     const bool received = processEventsUntil(
         [&] { return released.count > 0 || (controlled && pressed.count > 0); });
     processPendingEvents();
     return received;
+}
+
+bool RealKeyboard::pressElsewhere(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    return send(key, modifiers);
+}
+
+bool windowManagerCaughtUp()
+{
+    // A connection of its own: the toolkit's reads every event of the application's.
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    const Window root = DefaultRootWindow(display);
+    const Window probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, probe, PropertyChangeMask);
+    const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    XEvent request {};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+    request.xclient.format = 32;
+    XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    XFlush(display);
+    const bool answered = processEventsUntil([&] {
+        XEvent event;
+        while (XCheckTypedWindowEvent(display, probe, PropertyNotify, &event)) {
+            if (event.xproperty.atom == extents)
+                return true;
+        }
+        return false;
+    });
+    XDestroyWindow(display, probe);
+    XCloseDisplay(display);
+    return answered;
 }
 
 } // namespace Quillo

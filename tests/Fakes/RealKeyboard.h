@@ -21,10 +21,24 @@ public:
     // has reached this application: what it does may close the window that would hear the
     // release.
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The same keys, and Alt held (`modifiers`), for another application or the window manager
+    // (Alt+Tab gives the focus to the next window in its focus order once Alt is up). Returns once
+    // the X server has had them, before whoever takes them has acted (an Alt chord once the window
+    // manager has read it); false without a display, or when the window manager never answered.
+    bool pressElsewhere(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 private:
+    // Sends the key with its modifiers held through the server; false without a display, for a
+    // key not named above, or when the window manager never took an Alt chord.
+    bool send(Qt::Key key, Qt::KeyboardModifiers modifiers);
+
     struct Connection;
     Connection *connection;
 };
+
+// Waits until the window manager has handled every event the X server gave it so far: it answers
+// a request for the frame extents of a window (EWMH) in the order of its events. False when it
+// never answered.
+bool windowManagerCaughtUp();
 
 } // namespace Quillo

@@ -1,5 +1,7 @@
 #include "Fakes/FocusShown.h"
 #include "Fakes/OwnAccessibilityTree.h"
+#include "Fakes/RealKeyboard.h"
+#include "Fakes/TextFieldProcess.h"
 #include "Localization/L10n.h"
 #include "Panels/AboutPanel.h"
 #include "Panels/CopyPanelFixture.h"
@@ -8,10 +10,14 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 using namespace Quillo;
 using namespace Qt::StringLiterals;
@@ -40,7 +46,10 @@ QStringList namesOnTheBus()
 }
 
 class PanelsKeyboardDesktopTest : public CopyPanelFixture
-{ };
+{
+protected:
+    RealKeyboard keyboard;
+};
 
 // The copy panel's Tab stops are named by their labels, and Tab goes round them in the order they
 // stand.
@@ -57,6 +66,130 @@ TEST_F(PanelsKeyboardDesktopTest, TheCopyPanelsTabStopsAreNamedInTheirOrder)
             button->text().isEmpty() ? L10n::string(u"common.close") : button->text());
     }
     expectReadingOrder(panel, panel);
+}
+
+// The field the user types in when a panel shows: a line edit in a window of ours, or the field
+// of another application in front of that window.
+class TypedInField
+{
+public:
+    explicit TypedInField(bool ofAnotherApplication)
+    {
+        window.setWindowTitle(u"Notes"_s);
+        (new QVBoxLayout(&window))->addWidget(line);
+        if (ofAnotherApplication)
+            application = std::make_unique<TextFieldProcess>(TextFieldProcess::Options {});
+    }
+
+    // Shows it in front with the keyboard focus.
+    bool focus()
+    {
+        window.show();
+        line->setFocus();
+        if (!activateAndWait(window) || !line->hasFocus())
+            return false;
+        return !application || application->start();
+    }
+
+    // Whether the field's window is in front again, told by the window manager.
+    bool backInFront()
+    {
+        if (!application)
+            return processEventsUntil([&] { return window.isActiveWindow() && line->hasFocus(); });
+        return application->waitFor(u"active"_s, [](const QJsonObject &report) {
+            return report.value(u"active"_s).toBool();
+        }).has_value();
+    }
+
+    // Whether the field's window has lost the activation (to the panel).
+    bool leftFront()
+    {
+        if (!application)
+            return processEventsUntil([&] { return !window.isActiveWindow(); });
+        return application->waitFor(u"active"_s, [](const QJsonObject &report) {
+            return !report.value(u"active"_s).toBool();
+        }).has_value();
+    }
+
+    // Whether `letter`, typed now, lands in the field, which then holds `text`.
+    bool takes(Qt::Key letter, const QString &text)
+    {
+        if (!keyboard.pressElsewhere(letter))
+            return false;
+        if (!application)
+            return processEventsUntil([&] { return line->text() == text; });
+        return application
+            ->waitFor(u"text"_s,
+                [&](const QJsonObject &report) {
+                    return report.value(u"text"_s).toString() == text;
+                })
+            .has_value();
+    }
+
+private:
+    RealKeyboard keyboard;
+    QWidget window;
+    QLineEdit *line = new QLineEdit(&window);
+    std::unique_ptr<TextFieldProcess> application;
+};
+
+// The copy panel shows without taking the focus from the field the user types in; Alt+Tab
+// reaches it, also while another window of ours stands open behind another application; Return
+// copies the whole result and Escape closes it, or copy and close does both; and the user types
+// on in the field they were in.
+TEST_F(PanelsKeyboardDesktopTest, AKeyboardUserReachesCopiesAndClosesTheCopyPanelAndTypesOn)
+{
+    const QString text = u"The whole result, longer than the two lines the panel shows of it, "
+                         u"goes to the clipboard when it is copied by the keyboard alone."_s;
+    struct Case
+    {
+        const char *name;
+        bool fieldOfAnotherApplication;
+        bool copyAndClose;
+    };
+    for (const auto &[name, fieldOfAnotherApplication, copyAndClose] : {
+             Case {"Return, then Escape; a field of ours", false, false},
+             Case {"Return, then Escape; another application's field", true, false},
+             Case {"copy and close; a field of ours", false, true},
+             Case {"copy and close; another application's field", true, true},
+         }) {
+        SCOPED_TRACE(name);
+        clipboard.clear();
+        TypedInField field(fieldOfAnotherApplication);
+        ASSERT_TRUE(field.focus());
+        // The window manager puts a new window second in its focus order, after the one it
+        // knows to have the focus.
+        ASSERT_TRUE(windowManagerCaughtUp());
+        FloatingPanel &panel
+            = showCopyPanel({{text, {}, {}}, HistorySaveResult::persisted, {}, {}});
+        clock.advance(TranscriptResultWindowController::fadeInDuration);
+        ASSERT_TRUE(processEventsUntil([&] { return panel.windowHandle()->isExposed(); }));
+        ASSERT_TRUE(field.takes(Qt::Key_Q, u"q"_s)) << "the panel took the focus as it showed";
+
+        ASSERT_TRUE(keyboard.pressElsewhere(Qt::Key_Tab, Qt::AltModifier));
+        ASSERT_TRUE(processEventsUntil([&] { return panel.isActiveWindow(); }))
+            << "Alt+Tab never reaches the panel";
+        ASSERT_TRUE(field.leftFront());
+        if (copyAndClose) {
+            const auto *button
+                = panel.findChild<QAbstractButton *>(u"transcript_result.copy_and_close"_s);
+            ASSERT_NE(button, nullptr);
+            for (int stop = 0; stop < 3 && QApplication::focusWidget() != button; ++stop)
+                ASSERT_TRUE(keyboard.press(Qt::Key_Tab));
+            ASSERT_EQ(QApplication::focusWidget(), button);
+            ASSERT_TRUE(keyboard.press(Qt::Key_Space));
+        } else {
+            ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+            EXPECT_EQ(clipboard, text);
+            EXPECT_TRUE(panel.isVisible()) << "Return only copies";
+            ASSERT_TRUE(keyboard.press(Qt::Key_Escape));
+        }
+        EXPECT_EQ(clipboard, text);
+        clock.advance(TranscriptResultWindowController::fadeOutDuration);
+        EXPECT_FALSE(panel.isVisible());
+        ASSERT_TRUE(field.backInFront()) << "the focus did not go back to the field's window";
+        EXPECT_TRUE(field.takes(Qt::Key_W, u"qw"_s)) << "the focus did not go back to the field";
+    }
 }
 
 // The about panel reads as its title, its name and its version; the version, which a mouse can
