@@ -5,8 +5,9 @@
 namespace Quillo {
 
 // Presses keys as the user does: through the X server (XTest) to the window that has the
-// keyboard focus, the whole way through the toolkit. Each press returns once this application has
-// received the key's release, so that what the key does has happened.
+// keyboard focus, the whole way through the toolkit. Each press returns once a window of this
+// application has taken in the key's release (or the press, when that closed the window for
+// good), so that what the key does has happened.
 class RealKeyboard
 {
 public:
@@ -21,6 +22,9 @@ public:
     // has reached this application: what it does may close the window that would hear the
     // release.
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Alt+Tab, which the window manager answers by activating the next window; true once the
+    // server has the keys. The caller waits for the window it expects to become active.
+    bool switchWindow();
 
 private:
     struct Connection;
