@@ -889,6 +889,9 @@ protected:
     {
         if (delegate) {
             delegate->settingsSupport().close();
+            // The closed windows' content goes, with what it scheduled for the next turn, before
+            // the model it reads.
+            processPendingEvents();
             delegate->model().prepareForTermination();
             delegate.reset();
         }
