@@ -1,11 +1,13 @@
 #include "Fakes/RealKeyboard.h"
 
 #include "Fakes/EventLoop.h"
-#include "Fakes/KeyReleaseCounter.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QList>
+#include <QPointer>
+#include <QWindow>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -72,6 +74,53 @@ private:
 };
 #pragma pop_macro("KeyPress")
 
+// One server key code as the windows of this application take it in. While a client of the
+// accessibility bus listens to keys, the toolkit's bridge to the bus holds each key event before
+// its window sees it, until the listeners have answered, and then delivers it again: a window's own
+// event filter sees the event only once the bridge has let it pass (an application's filter would
+// see it first). A key that closes its window as it goes down has its release delivered nowhere.
+#pragma push_macro("KeyPress")
+#pragma push_macro("KeyRelease")
+#undef KeyPress
+#undef KeyRelease
+class KeyThroughWindows final : public QObject
+{
+public:
+    explicit KeyThroughWindows(quint32 keyCode) : keyCode(keyCode)
+    {
+        for (QWindow *window : QGuiApplication::allWindows())
+            window->installEventFilter(this);
+    }
+
+    // The release reached a window, or the press reached one that is gone since.
+    bool isThrough() const { return released || (pressed && !pressedWindow); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const auto &key = *static_cast<QKeyEvent *>(event);
+            if (!key.isAutoRepeat() && key.nativeScanCode() == keyCode) {
+                if (event->type() == QEvent::KeyRelease) {
+                    released = true;
+                } else {
+                    pressed = true;
+                    pressedWindow = qobject_cast<QWindow *>(watched);
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const quint32 keyCode;
+    bool pressed = false;
+    bool released = false;
+    QPointer<QWindow> pressedWindow;
+};
+#pragma pop_macro("KeyRelease")
+#pragma pop_macro("KeyPress")
+
 } // namespace
 
 struct RealKeyboard::Connection
@@ -125,11 +174,11 @@ bool RealKeyboard::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
         return false;
     const auto code = quint32(XKeysymToKeycode(connection->display, symbol));
     const bool controlled = modifiers.testFlag(Qt::ControlModifier);
-    const KeyReleaseCounter released {code};
+    const KeyThroughWindows through {code};
     const KeyPressCounter pressed {code};
     send(key, modifiers);
     const bool received = processEventsUntil(
-        [&] { return released.count > 0 || (controlled && pressed.count > 0); });
+        [&] { return through.isThrough() || (controlled && pressed.count > 0); });
     processPendingEvents();
     return received;
 }

@@ -5,8 +5,9 @@
 namespace Quillo {
 
 // Presses keys as the user does: through the X server (XTest) to the window that has the
-// keyboard focus, the whole way through the toolkit. Each press returns once this application has
-// received the key's release, so that what the key does has happened.
+// keyboard focus, the whole way through the toolkit. Each press returns once a window of this
+// application has taken in the key's release (or the press, when that closed the window for
+// good), so that what the key does has happened.
 class RealKeyboard
 {
 public:

@@ -3,6 +3,10 @@
 #include "Ask/AskPanel/AskResultWindowController.h"
 #include "Ask/AskPanel/SafeMarkdownView.h"
 #include "Ask/Exchange/AskSession.h"
+#include "Composition/AppDelegate.h"
+#include "Composition/DevelopmentBackendDesktopFixture.h"
+#include "Emulators/DevelopmentAccounts.h"
+#include "Emulators/DevelopmentVocabularies.h"
 #include "Fakes/AccessibilityTreeWalker.h"
 #include "Fakes/AppModelFixture.h"
 #include "Fakes/EventLoop.h"
@@ -14,20 +18,34 @@
 #include "Fakes/FocusInView.h"
 #include "Fakes/FolderFile.h"
 #include "Fakes/InMemoryPasteboard.h"
+#include "Fakes/OwnAccessibilityTree.h"
 #include "Fakes/RealKeyboard.h"
 #include "Fakes/RunTask.h"
 #include "Fakes/VocabularyTerms.h"
 #include "Fakes/WindowActivation.h"
 #include "History/HistoryStore.h"
 #include "MainWindow/MainView.h"
+#include "MainWindow/MainWindow.h"
 #include "MainWindow/Navigation/AccountMenuTransition.h"
 #include "MainWindow/Navigation/MainNavigationModel.h"
+#include "Panels/FloatingPanel.h"
+#include "Panels/TranscriptResultWindowController.h"
 #include "Settings/AccountDeletion/AccountDeletionSheetFixture.h"
 #include "Settings/Feedback/FeedbackFileDialog.h"
 #include "Settings/Feedback/FeedbackPresentation.h"
 #include "Settings/Feedback/FeedbackView.h"
+#include "Settings/SettingsWindow/InterfaceLanguagePicker.h"
+#include "Settings/SettingsWindow/SettingsSupportCoordinator.h"
+#include "Settings/SettingsWindow/SettingsView.h"
+#include "Settings/SettingsWindow/UtilityWindowController.h"
+#include "TextProcessing/TranslationPage/TranslationLanguagePicker.h"
+#include "TextProcessing/TranslationPage/TranslationView.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleEditor.h"
+#include "TextProcessing/WritingStylesPage/WritingStyleView.h"
 #include "Views/PageBlocks/ConfirmationAlert.h"
+#include "Views/PageBlocks/DisclosureButton.h"
 #include "Vocabulary/PersonalVocabularyStore.h"
+#include "Vocabulary/VocabularyPage/PersonalVocabularyImportPreviewView.h"
 #include "Vocabulary/VocabularyPage/PersonalVocabularyView.h"
 #include "Vocabulary/VocabularyPage/VocabularyFileDialog.h"
 
@@ -36,15 +54,20 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QHash>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -831,6 +854,678 @@ TEST_F(AcceptanceFixture, TheAskPanelIsOperatedAndTabbedThrough)
     };
     TransientWindows transient;
     acceptWindow(shown, transient);
+}
+
+// The launched program signed in to the development backend, which holds two terms of the
+// account's vocabulary: every window, sheet, list and panel as the keyboard reaches it, with the
+// keys the program gives it (its menu's chords among them).
+class ProgramKeysAcceptanceDesktopTest : public DevelopmentBackendDesktopFixture
+{
+protected:
+    ProgramKeysAcceptanceDesktopTest()
+        : DevelopmentBackendDesktopFixture("app.quillo.mac.auth.keys-acceptance-test")
+    { }
+
+    void SetUp() override
+    {
+        DevelopmentBackendDesktopFixture::SetUp();
+        if (IsSkipped())
+            return;
+        DevelopmentAccounts &accounts = *DevelopmentAccounts::of(backend);
+        const QString token = accounts.signIn(u"ada@example.com"_s, u"Ada Lovelace"_s);
+        DevelopmentVocabularies::of(backend)->vocabulary(accounts.userForToken(token)->id)
+            = vocabularySnapshot({u"Orbit"_s, u"Kiruna"_s});
+        ASSERT_FALSE(keychain().saveAuthToken(token));
+        delegate.emplace(std::make_unique<JsonPreferenceFile>());
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(processEventsUntil([&] {
+            return delegate->model().accountSession().status() == QuilloAccountStatus::signedIn;
+        }));
+        ASSERT_FALSE(delegate->model().saveWritingStyle(
+            CustomWritingStyle::withNewID(u"Friendly"_s, u"Rewrite it friendly"_s), false));
+        processPendingEvents();
+    }
+    void TearDown() override
+    {
+        if (delegate) {
+            delegate->settingsSupport().close();
+            // The closed windows' content goes, with what it scheduled for the next turn, before
+            // the model it reads.
+            processPendingEvents();
+            delegate->model().prepareForTermination();
+            delegate.reset();
+        }
+        DevelopmentBackendDesktopFixture::TearDown();
+    }
+
+    MainWindow &mainWindow()
+    {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *main = qobject_cast<MainWindow *>(window))
+                return *main;
+        }
+        Q_UNREACHABLE();
+    }
+    // The main window at `section`, once the backend has answered what its page asked for.
+    MainWindow &page(MainSection section)
+    {
+        delegate->showMainWindow(section);
+        processPendingEvents();
+        EXPECT_TRUE(processEventsUntil([&] {
+            return !delegate->historyStore().isRefreshing()
+                && !delegate->vocabularyStore().isRefreshing();
+        }));
+        return mainWindow();
+    }
+    template<typename T = QWidget>
+    T *inMainWindow(const QString &name)
+    {
+        return mainWindow().findChild<T *>(name);
+    }
+    QWidget &settingsAt(SettingsDestination destination)
+    {
+        delegate->showSettings(destination);
+        processPendingEvents();
+        return *delegate->settingsSupport().settingsWindow().window();
+    }
+
+    // Makes `window` active and presses Tab until `target` has the focus, as a user reaches a
+    // control; false when a whole round of the window passed without it.
+    bool tabTo(QWidget &window, QWidget *target)
+    {
+        if (!target || !activateAndWait(window))
+            return false;
+        // Tab may stop more than once in one control (the links of a text).
+        QList<QWidget *> visited;
+        for (int press = 0; press < 400; ++press) {
+            QWidget *focused = QApplication::focusWidget();
+            if (focused == target)
+                return true;
+            if (!visited.isEmpty() && focused != visited.last() && visited.contains(focused))
+                break;
+            if (visited.isEmpty() || focused != visited.last())
+                visited.append(focused);
+            if (!keyboard.press(Qt::Key_Tab))
+                return false;
+        }
+        std::string stops;
+        for (const QWidget *stop : std::as_const(visited))
+            stops += "\n" + describe(stop);
+        ADD_FAILURE() << "Tab never reached " << describe(target) << " in " << describe(&window)
+                      << ", only" << stops;
+        return false;
+    }
+
+    // Presses `key` in the alert that opens while `open` runs, once the alert is the active
+    // window (after Tab `tabs` times), while the alert's own event loop runs. The alert's title.
+    QString answerAlert(const std::function<void()> &open, Qt::Key key, int tabs = 0)
+    {
+        QString title;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto *alert = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!alert || !alert->isActiveWindow())
+                return;
+            watch.stop();
+            auto *box = qobject_cast<QMessageBox *>(alert);
+            title = box ? box->text() : alert->windowTitle();
+            for (int tab = 0; tab < tabs; ++tab)
+                keyboard.press(Qt::Key_Tab);
+            keyboard.press(key);
+        });
+        watch.start();
+        open();
+        EXPECT_TRUE(processEventsUntil([&] { return !watch.isActive(); }));
+        processPendingEvents();
+        return title;
+    }
+
+    std::optional<AppDelegate> delegate;
+    RealKeyboard keyboard;
+};
+
+// The windows shown, which Alt+Tab goes round.
+std::string shownWindows()
+{
+    std::string shown = " with these windows shown:";
+    for (const QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible())
+            shown += "\n" + describe(window) + (window->isActiveWindow() ? " (active)" : "");
+    }
+    return shown;
+}
+
+// A key pressed in a surface reached by keyboard, and what the user sees after it.
+struct SurfaceKey
+{
+    std::string what;
+    // The keys pressed in turn, each with its modifiers.
+    QList<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    std::string expected;
+};
+
+// The names of the rows of a choice list that the accessibility bus shows chosen (checked or
+// selected), in the order of `rows`, as a screen reader reads them; a row missing from the bus,
+// or shown there as a plain text, is named "<name> absent".
+std::string chosenOnTheBus(const QList<QAbstractButton *> &rows)
+{
+    const std::optional<AccessibilityBusNode> tree = readOwnAccessibilityTree();
+    if (!tree)
+        return "no accessibility bus";
+    const QList<const AccessibilityBusNode *> nodes = tree->all();
+    QStringList chosen;
+    for (QAbstractButton *row : rows) {
+        const QString name = accessibleName(*row);
+        bool found = false;
+        bool isChosen = false;
+        for (const AccessibilityBusNode *node : nodes) {
+            if (node->name != name || node->roleName == u"label"_s)
+                continue;
+            found = true;
+            isChosen = isChosen || node->has(AccessibilityBusState::checked)
+                || node->has(AccessibilityBusState::selected);
+        }
+        if (!found)
+            chosen.append(name + u" absent"_s);
+        else if (isChosen)
+            chosen.append(name);
+    }
+    return chosen.join(u", "_s).toStdString();
+}
+
+// The rows of a choice list: the buttons under `list` whose names begin with `prefix`.
+QList<QAbstractButton *> choiceRows(QWidget &list, const QString &prefix)
+{
+    QList<QAbstractButton *> rows;
+    for (QAbstractButton *row : list.findChildren<QAbstractButton *>()) {
+        if (row->objectName().startsWith(prefix) && row->isVisible())
+            rows.append(row);
+    }
+    return rows;
+}
+
+constexpr Qt::KeyboardModifiers noModifier = Qt::NoModifier;
+
+// The program's windows: Escape closes none of them and leaves the focus where it was; Ctrl+W
+// closes each (the main window hides, to come back as it was).
+TEST_F(ProgramKeysAcceptanceDesktopTest, WindowsKeepEscapeAndCloseOnCtrlW)
+{
+    struct Window
+    {
+        std::string name;
+        // Shows the window and answers it with the control the keys are pressed on.
+        std::function<std::pair<QWidget *, QWidget *>()> open;
+    };
+    QList<Window> windows;
+    for (const MainSection section : allCases<MainSection>()) {
+        windows.append({"main window at " + rawValue(section).toStdString(), [this, section] {
+                            MainWindow &window = page(section);
+                            return std::pair<QWidget *, QWidget *> {
+                                &window, inMainWindow(u"sidebar."_s + rawValue(section))};
+                        }});
+    }
+    for (const SettingsDestination pane :
+        {SettingsDestination::general, SettingsDestination::shortcuts, SettingsDestination::audio,
+            SettingsDestination::account}) {
+        windows.append(
+            {"settings window at " + rawValue(pane).toStdString(), [this, pane] {
+                 QWidget &window = settingsAt(pane);
+                 return std::pair<QWidget *, QWidget *> {&window,
+                     window.findChild<QWidget *>(u"settings.category."_s + rawValue(pane))};
+             }});
+    }
+    windows.append({"help window", [this] {
+                        delegate->settingsSupport().showHelp();
+                        processPendingEvents();
+                        QWidget *window = delegate->settingsSupport().helpWindow().window();
+                        return std::pair<QWidget *, QWidget *> {
+                            window, window->findChildren<DisclosureButton *>().value(0)};
+                    }});
+    windows.append({"feedback window", [this] {
+                        delegate->settingsSupport().showFeedback();
+                        processPendingEvents();
+                        QWidget *window = delegate->settingsSupport().feedbackWindow().window();
+                        return std::pair<QWidget *, QWidget *> {
+                            window, window->findChild<QWidget *>(u"feedback.editor"_s)};
+                    }});
+
+    for (const Window &surface : windows) {
+        SCOPED_TRACE(surface.name);
+        const auto [opened, control] = surface.open();
+        ASSERT_TRUE(opened && control);
+        const QPointer<QWidget> window = opened;
+        ASSERT_TRUE(tabTo(*window, control));
+        ASSERT_TRUE(keyboard.press(Qt::Key_Escape));
+        processPendingEvents();
+        EXPECT_TRUE(window && window->isVisible()) << "Escape closed it";
+        EXPECT_EQ(QApplication::focusWidget(), control)
+            << "Escape took the focus to " << describe(QApplication::focusWidget());
+        ASSERT_TRUE(keyboard.press(Qt::Key_W, Qt::ControlModifier));
+        EXPECT_TRUE(processEventsUntil([&] { return !window || !window->isVisible(); }))
+            << "Ctrl+W left it open";
+    }
+}
+
+// Return, Enter and Space on a row of either sidebar show its page, and the accessibility bus
+// tells the row shown as the one chosen, and no other.
+TEST_F(ProgramKeysAcceptanceDesktopTest, SidebarRowsAreChosenByKeyAndTellTheirChoice)
+{
+    const QList<std::pair<MainSection, Qt::Key>> mainRows {{MainSection::history, Qt::Key_Return},
+        {MainSection::vocabulary, Qt::Key_Enter}, {MainSection::translation, Qt::Key_Space}};
+    for (const auto &[section, key] : mainRows) {
+        SCOPED_TRACE(rawValue(section).toStdString());
+        MainWindow &window = page(MainSection::home);
+        auto *row = inMainWindow<QAbstractButton>(u"sidebar."_s + rawValue(section));
+        ASSERT_TRUE(tabTo(window, row));
+        ASSERT_TRUE(keyboard.press(key));
+        EXPECT_EQ(rawValue(delegate->navigation().selection()), rawValue(section));
+        EXPECT_EQ(chosenOnTheBus(choiceRows(*inMainWindow(u"sidebar"_s), u"sidebar."_s)),
+            accessibleName(*row).toStdString());
+    }
+
+    const QList<std::pair<SettingsCategory, Qt::Key>> settingsRows {
+        {SettingsCategory::audio, Qt::Key_Return}, {SettingsCategory::account, Qt::Key_Enter},
+        {SettingsCategory::shortcuts, Qt::Key_Space}};
+    for (const auto &[category, key] : settingsRows) {
+        SCOPED_TRACE(rawValue(category).toStdString());
+        QWidget &window = settingsAt(SettingsDestination::general);
+        auto *row
+            = window.findChild<QAbstractButton *>(u"settings.category."_s + rawValue(category));
+        ASSERT_TRUE(tabTo(window, row));
+        ASSERT_TRUE(keyboard.press(key));
+        const auto *pane = window.findChild<QWidget *>(u"settings.detail."_s + rawValue(category));
+        EXPECT_TRUE(pane && pane->isVisible());
+        EXPECT_EQ(chosenOnTheBus(choiceRows(*window.findChild<QWidget *>(u"settings.sidebar"_s),
+                      u"settings.category."_s)),
+            accessibleName(*row).toStdString());
+    }
+}
+
+// The sheets of the main window, each opened anew for each case: the writing-style editor, whose
+// Save answers Return in its fields and Cancel Escape; the vocabulary import sheet, whose buttons
+// answer no key of their own; and the confirmation that a cleared vocabulary asks.
+TEST_F(ProgramKeysAcceptanceDesktopTest, MainWindowSheetsAnswerTheirKeys)
+{
+    const auto styles = [this] {
+        QStringList names;
+        for (const CustomWritingStyle &style :
+            delegate->model().preferences().writingStyles.customModes)
+            names.append(style.name);
+        return names.join(u", "_s);
+    };
+    const auto editor
+        = [this] { return inMainWindow<WritingStyleView>(u"writing-style.page"_s)->editor(); };
+    // Reached from the page's Add button by Tab and Return; the name typed, the focus on
+    // `control`.
+    const auto openEditor = [&](const QString &control) {
+        MainWindow &window = page(MainSection::writingStyle);
+        ASSERT_TRUE(tabTo(window, inMainWindow(u"writing-style.add"_s)));
+        ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+        ASSERT_TRUE(processEventsUntil([&] { return editor() && editor()->isVisible(); }));
+        auto *name = editor()->findChild<QLineEdit *>(u"writing-style.editor.name"_s);
+        ASSERT_TRUE(tabTo(*editor(), name));
+        name->insert(u"Brief"_s);
+        editor()
+            ->findChild<QPlainTextEdit *>(u"writing-style.editor.instructions"_s)
+            ->insertPlainText(u"Keep it short"_s);
+        ASSERT_TRUE(tabTo(*editor(), editor()->findChild<QWidget *>(control)));
+    };
+    const auto editorOutcome = [&] {
+        return (editor() && editor()->isVisible() ? u"open"_s : u"closed"_s) + u", styles "_s
+            + styles();
+    };
+    const QList<std::pair<QString, SurfaceKey>> editorKeys {
+        {u"writing-style.editor.name"_s,
+            {"Return in the name field saves", {{Qt::Key_Return, noModifier}},
+                "closed, styles Friendly, Brief"}},
+        {u"writing-style.editor.name"_s,
+            {"Enter in the name field saves", {{Qt::Key_Enter, noModifier}},
+                "closed, styles Friendly, Brief"}},
+        {u"writing-style.editor.cancel"_s,
+            {"Return on Cancel cancels", {{Qt::Key_Return, noModifier}},
+                "closed, styles Friendly"}},
+        {u"writing-style.editor.cancel"_s,
+            {"Space on Cancel cancels", {{Qt::Key_Space, noModifier}}, "closed, styles Friendly"}},
+        {u"writing-style.editor.instructions"_s,
+            {"Escape in the instructions cancels", {{Qt::Key_Escape, noModifier}},
+                "closed, styles Friendly"}},
+    };
+    for (const auto &[control, key] : editorKeys) {
+        SCOPED_TRACE(key.what);
+        openEditor(control);
+        if (HasFatalFailure())
+            return;
+        for (const auto &[pressed, modifiers] : key.keys)
+            ASSERT_TRUE(keyboard.press(pressed, modifiers));
+        processPendingEvents();
+        EXPECT_EQ(editorOutcome().toStdString(), key.expected);
+        for (const CustomWritingStyle &style :
+            delegate->model().preferences().writingStyles.customModes) {
+            if (style.name == u"Brief"_s)
+                ASSERT_FALSE(delegate->model().deleteWritingStyle(style.id));
+        }
+        if (editor())
+            editor()->reject();
+        processPendingEvents();
+    }
+
+    // Three terms to import beside the two stored: Orbit is one of those.
+    QTemporaryDir folder;
+    const QString file = writeFolderFile(folder, u"terms.txt"_s, "Alpha\nBeta\nOrbit\nGamma\n");
+    const auto vocabularyPage
+        = [this] { return inMainWindow<PersonalVocabularyView>(u"vocabulary.page"_s); };
+    const auto terms = [this] {
+        QStringList shown;
+        for (const PersonalVocabularyTerm &item : delegate->vocabularyStore().items())
+            shown.append(item.term);
+        shown.sort();
+        return shown.join(u' ');
+    };
+    const auto sheetOutcome = [&] {
+        PersonalVocabularyImportPreviewView *sheet = vocabularyPage()->importSheet();
+        if (!sheet || !sheet->isVisible())
+            return u"closed, terms "_s + terms();
+        auto *candidates = sheet->findChild<QListView *>(u"vocabulary.import.candidates"_s);
+        QStringList ticked;
+        for (int row = 0; row < sheet->content().isTicked.size(); ++row) {
+            if (sheet->content().isTicked[row])
+                ticked.append(candidates->model()->index(row, 0).data().toString());
+        }
+        return u"open, ticked "_s + ticked.join(u' ') + u", terms "_s + terms();
+    };
+    const QList<SurfaceKey> sheetKeys {
+        {"Space ticks off the focused row only", {{Qt::Key_Space, noModifier}},
+            "open, ticked Beta Gamma, terms Kiruna Orbit"},
+        {"Return on the list ticks nothing again",
+            {{Qt::Key_Space, noModifier}, {Qt::Key_Return, noModifier}},
+            "open, ticked Beta Gamma, terms Kiruna Orbit"},
+        {"Enter on the list ticks nothing again",
+            {{Qt::Key_Space, noModifier}, {Qt::Key_Enter, noModifier}},
+            "open, ticked Beta Gamma, terms Kiruna Orbit"},
+        {"Escape closes the sheet and imports nothing", {{Qt::Key_Escape, noModifier}},
+            "closed, terms Kiruna Orbit"},
+    };
+    for (const SurfaceKey &key : sheetKeys) {
+        SCOPED_TRACE(key.what);
+        page(MainSection::vocabulary);
+        VocabularyFileDialog::setNextAnswer(file);
+        vocabularyPage()->beginFileImport();
+        ASSERT_TRUE(processEventsUntil([&] {
+            return vocabularyPage()->importSheet() && !vocabularyPage()->isPreparingImport();
+        }));
+        PersonalVocabularyImportPreviewView &sheet = *vocabularyPage()->importSheet();
+        auto *candidates = sheet.findChild<QListView *>(u"vocabulary.import.candidates"_s);
+        ASSERT_TRUE(tabTo(sheet, candidates));
+        candidates->setCurrentIndex(candidates->model()->index(0, 0));
+        for (const auto &[pressed, modifiers] : key.keys)
+            ASSERT_TRUE(keyboard.press(pressed, modifiers));
+        processPendingEvents();
+        EXPECT_EQ(sheetOutcome().toStdString(), key.expected);
+        if (PersonalVocabularyImportPreviewView *open = vocabularyPage()->importSheet()) {
+            open->findChild<QAbstractButton *>(u"vocabulary.import.cancel"_s)->click();
+            ASSERT_TRUE(processEventsUntil([&] { return !vocabularyPage()->importSheet(); }));
+        }
+    }
+}
+
+// The language lists, each reached from its button by Tab and Return: Escape closes the list with
+// the language kept and the focus back on the button; Return on a row chooses its language; every
+// row tells the accessibility bus whether it is the chosen one, also after the language changed
+// while the list was open.
+TEST_F(ProgramKeysAcceptanceDesktopTest, LanguageListsAnswerTheirKeysAndTellTheChosenRow)
+{
+    delegate->model().setTranslationTargetLanguage(TranslationTargetLanguage::german);
+    const auto translationPage
+        = [this] { return inMainWindow<TranslationView>(u"translation.page"_s); };
+    const auto openTranslationList = [&]() -> TranslationLanguagePicker * {
+        MainWindow &window = page(MainSection::translation);
+        if (!tabTo(window, inMainWindow(u"translation.target"_s))
+            || !keyboard.press(Qt::Key_Return))
+            return nullptr;
+        processEventsUntil([&] { return translationPage()->languagePicker(); });
+        return translationPage()->languagePicker();
+    };
+    const auto target = [this] {
+        return rawValue(delegate->model().preferences().translationTargetLanguage).toStdString();
+    };
+
+    TranslationLanguagePicker *list = openTranslationList();
+    ASSERT_TRUE(list);
+    const auto rowName = [&](const char16_t *code) {
+        return accessibleName(*list->findChild<QAbstractButton *>(
+                                  u"translation.language."_s + QString::fromUtf16(code)))
+            .toStdString();
+    };
+    EXPECT_EQ(chosenOnTheBus(choiceRows(*list, u"translation.language."_s)), rowName(u"de"));
+    // Chosen elsewhere (the status menu) while the list is open: the list follows.
+    delegate->model().setTranslationTargetLanguage(TranslationTargetLanguage::french);
+    processPendingEvents();
+    EXPECT_EQ(chosenOnTheBus(choiceRows(*list, u"translation.language."_s)), rowName(u"fr"));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Escape));
+    EXPECT_TRUE(processEventsUntil([&] { return !translationPage()->languagePicker(); }));
+    EXPECT_EQ(target(), "fr");
+    EXPECT_EQ(QApplication::focusWidget(), inMainWindow(u"translation.target"_s));
+
+    list = openTranslationList();
+    ASSERT_TRUE(list);
+    // Tab goes from the search field to the first row shown.
+    ASSERT_TRUE(keyboard.press(Qt::Key_Tab));
+    auto *row = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+    ASSERT_TRUE(row && row->objectName().startsWith(u"translation.language."_s))
+        << describe(QApplication::focusWidget());
+    const std::string chosen = row->objectName().mid(21).toStdString();
+    ASSERT_NE(chosen, "fr");
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_EQ(target(), chosen);
+    EXPECT_TRUE(processEventsUntil([&] { return !translationPage()->languagePicker(); }));
+
+    // The interface language's list.
+    QWidget &settings = settingsAt(SettingsDestination::general);
+    auto *button = settings.findChild<QWidget *>(u"settings.interface-language.picker"_s);
+    ASSERT_TRUE(tabTo(settings, button));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return settings.findChild<InterfaceLanguagePicker *>(); }));
+    auto *languages = settings.findChild<InterfaceLanguagePicker *>();
+    const auto languageRows = [&] {
+        QList<QAbstractButton *> rows;
+        for (QAbstractButton *row : choiceRows(*languages, u"settings.interface-language."_s)) {
+            if (row->isCheckable())
+                rows.append(row);
+        }
+        return rows;
+    };
+    const auto rowOf = [&](InterfaceLanguage language) {
+        return accessibleName(*languages->findChild<QAbstractButton *>(
+                                  u"settings.interface-language."_s + rawValue(language)))
+            .toStdString();
+    };
+    EXPECT_EQ(
+        chosenOnTheBus(languageRows()), rowOf(delegate->model().preferences().interfaceLanguage));
+    // Chosen elsewhere while the list is open: the list follows.
+    delegate->model().setInterfaceLanguage(InterfaceLanguage::french);
+    processPendingEvents();
+    EXPECT_EQ(chosenOnTheBus(languageRows()), rowOf(InterfaceLanguage::french));
+    ASSERT_TRUE(activateAndWait(*languages));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Escape));
+    EXPECT_TRUE(
+        processEventsUntil([&] { return !settings.findChild<InterfaceLanguagePicker *>(); }));
+    EXPECT_EQ(delegate->model().preferences().interfaceLanguage, InterfaceLanguage::french);
+    EXPECT_EQ(QApplication::focusWidget(), button);
+    delegate->model().setInterfaceLanguage(InterfaceLanguage::english);
+    processPendingEvents();
+}
+
+// The account deletion sheet, reached from the account pane by Tab and Return: Escape and Cancel
+// end the deletion, Send Code asks for the code, and Return in the code field sends nothing while
+// the code is incomplete.
+TEST_F(ProgramKeysAcceptanceDesktopTest, TheDeletionSheetAnswersItsKeys)
+{
+    const auto stateName = [this] {
+        switch (delegate->model().accountDeletion().state().kind()) {
+        case QuilloAccountDeletionState::Kind::idle:
+            return "idle";
+        case QuilloAccountDeletionState::Kind::notice:
+            return "notice";
+        case QuilloAccountDeletionState::Kind::requestingCode:
+            return "requesting code";
+        case QuilloAccountDeletionState::Kind::awaitingCode:
+            return "awaiting code";
+        case QuilloAccountDeletionState::Kind::deleting:
+            return "deleting";
+        case QuilloAccountDeletionState::Kind::deleted:
+            return "deleted";
+        }
+        return "";
+    };
+    const auto sheet = [this]() -> QWidget * {
+        QWidget *window = delegate->settingsSupport().settingsWindow().window();
+        QWidget *shown = window ? window->findChild<SettingsView *>()->deletionSheet() : nullptr;
+        return shown && shown->isVisible() ? shown : nullptr;
+    };
+    const auto outcome = [&] { return std::string(sheet() ? "open, " : "closed, ") + stateName(); };
+    struct SheetKey
+    {
+        std::string what;
+        // The control the key is pressed on; at the code entry, in the sheet left open before.
+        QString control;
+        bool atCodeEntry;
+        Qt::Key key;
+        std::string expected;
+    };
+    const QList<SheetKey> keys {
+        {"Escape at the notice cancels", u"account.deletion.send-code"_s, false, Qt::Key_Escape,
+            "closed, idle"},
+        {"Return on Cancel cancels", u"account.deletion.cancel"_s, false, Qt::Key_Return,
+            "closed, idle"},
+        {"Enter on Send Code asks for the code", u"account.deletion.send-code"_s, false,
+            Qt::Key_Enter, "open, awaiting code"},
+        {"Return in the empty code field sends nothing", u"account.deletion.code"_s, true,
+            Qt::Key_Return, "open, awaiting code"},
+        {"Escape at the code entry cancels", u"account.deletion.code"_s, true, Qt::Key_Escape,
+            "closed, idle"},
+    };
+    for (const SheetKey &key : keys) {
+        SCOPED_TRACE(key.what);
+        // The code entry is the one the case before reached: the backend sends one code a minute.
+        if (!key.atCodeEntry) {
+            QWidget &settings = settingsAt(SettingsDestination::account);
+            ASSERT_TRUE(
+                tabTo(settings, settings.findChild<QWidget *>(u"settings.account.delete"_s)));
+            ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+            ASSERT_TRUE(processEventsUntil([&] { return sheet(); }));
+        }
+        ASSERT_TRUE(sheet());
+        auto &shown = *static_cast<AccountDeletionSheet *>(sheet());
+        ASSERT_TRUE(tabTo(shown, shown.pages().currentWidget()->findChild<QWidget *>(key.control)));
+        ASSERT_TRUE(keyboard.press(key.key));
+        processEventsUntil([&] {
+            return delegate->model().accountDeletion().state().kind()
+                != QuilloAccountDeletionState::Kind::requestingCode;
+        });
+        processPendingEvents();
+        EXPECT_EQ(outcome(), key.expected);
+    }
+}
+
+// The help window's questions open and close by Return, Enter and Space; the feedback window with
+// a draft asks before Ctrl+W closes it, and its question keeps the draft on Return and Escape.
+TEST_F(ProgramKeysAcceptanceDesktopTest, HelpQuestionsAndTheFeedbackQuestionAnswerTheirKeys)
+{
+    delegate->settingsSupport().showHelp();
+    processPendingEvents();
+    QWidget &help = *delegate->settingsSupport().helpWindow().window();
+    auto *question = help.findChildren<DisclosureButton *>().value(0);
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(tabTo(help, question));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        const bool expanded = question->isExpanded();
+        ASSERT_TRUE(keyboard.press(key));
+        EXPECT_NE(question->isExpanded(), expanded);
+        EXPECT_EQ(QApplication::focusWidget(), question);
+    }
+
+    delegate->settingsSupport().showFeedback();
+    processPendingEvents();
+    const QPointer<QWidget> feedback = delegate->settingsSupport().feedbackWindow().window();
+    auto *editor = feedback->findChild<QPlainTextEdit *>(u"feedback.editor"_s);
+    ASSERT_TRUE(tabTo(*feedback, editor));
+    editor->insertPlainText(u"The shortcut stops working."_s);
+    const std::string draft = editor->toPlainText().toStdString();
+    const QList<std::pair<std::string, Qt::Key>> keepKeys {
+        {"Escape keeps editing", Qt::Key_Escape}, {"Return keeps editing", Qt::Key_Return}};
+    for (const auto &[what, key] : keepKeys) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(activateAndWait(*feedback));
+        const QString asked
+            = answerAlert([&] { keyboard.press(Qt::Key_W, Qt::ControlModifier); }, key);
+        EXPECT_TRUE(asked.contains(L10n::string(u"feedback.discard_title"))) << asked.toStdString();
+        ASSERT_TRUE(feedback && feedback->isVisible());
+        EXPECT_EQ(editor->toPlainText().toStdString(), draft);
+    }
+    // Tab to Discard, and Return on it.
+    ASSERT_TRUE(activateAndWait(*feedback));
+    answerAlert([&] { keyboard.press(Qt::Key_W, Qt::ControlModifier); }, Qt::Key_Return, 1);
+    EXPECT_TRUE(processEventsUntil([&] { return !feedback || !feedback->isVisible(); }));
+    EXPECT_FALSE(delegate->feedbackDraft().hasContent());
+}
+
+// The copy panel, which shows a dictation that found no field: Alt+Tab reaches it from the window
+// the user works in, Return copies the text and Escape closes it, giving the focus back.
+TEST_F(ProgramKeysAcceptanceDesktopTest, TheCopyPanelIsReachedByAltTabAndAnswersItsKeys)
+{
+    const QString text = u"Please send the quarterly report to the whole team."_s;
+    MainWindow &window = page(MainSection::home);
+    ASSERT_TRUE(activateAndWait(window));
+    QWidget *before = QApplication::focusWidget();
+    const auto show = [&] {
+        Q_EMIT delegate->model().transcriptRequiresCopy(
+            {{text, {}, {}}, HistorySaveResult::persisted,
+                u"The text field no longer accepts input."_s, QUuid::createUuid()});
+        processPendingEvents();
+    };
+    FloatingPanel &panel = delegate->transcriptResult()->panel();
+    show();
+    ASSERT_TRUE(panel.isVisible());
+    // Mapped, and put in the window manager's focus order.
+    ASSERT_TRUE(processEventsUntil([&] { return panel.windowHandle()->isExposed(); }));
+    ASSERT_TRUE(windowManagerCaughtUp());
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(keyboard.pressElsewhere(Qt::Key_Tab, Qt::AltModifier));
+    ASSERT_TRUE(processEventsUntil([&] { return panel.isActiveWindow(); }))
+        << "Alt+Tab left the focus on " << describe(QApplication::focusWidget()) << shownWindows();
+    EXPECT_EQ(describe(QApplication::focusWidget()),
+        describe(panel.findChild<QWidget *>(u"transcript_result.copy"_s)));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Return));
+    EXPECT_TRUE(processEventsUntil([&] { return QApplication::clipboard()->text() == text; }));
+    EXPECT_TRUE(panel.isVisible());
+    ASSERT_TRUE(keyboard.press(Qt::Key_Escape));
+    EXPECT_TRUE(processEventsUntil([&] { return !panel.isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), before);
+}
+
+// The Ask panel, shown without taking the focus: once the user has brought it forward, Escape
+// closes it and gives the focus back.
+TEST_F(ProgramKeysAcceptanceDesktopTest, TheAskPanelIsClosedByEscape)
+{
+    MainWindow &window = page(MainSection::home);
+    ASSERT_TRUE(activateAndWait(window));
+    QWidget *before = QApplication::focusWidget();
+    AskSession &session = delegate->model().askSession();
+    session.begin(QUuid::createUuid(), {});
+    // A blank instruction fails at once, with no request: the panel shows the failure.
+    EXPECT_TRUE(runTask(session.submit(u" "_s, u"token"_s, u"en"_s, {})));
+    Q_EMIT delegate->model().askResultVisibilityRequested(true);
+    AskResultPanel *panel = delegate->askResult()->panel();
+    ASSERT_TRUE(processEventsUntil([&] { return panel->isVisible(); }));
+    ASSERT_TRUE(activateAndWait(*panel));
+    ASSERT_TRUE(keyboard.press(Qt::Key_Escape));
+    EXPECT_TRUE(processEventsUntil([&] { return !panel->isVisible(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return window.isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), before);
 }
 
 } // namespace

@@ -79,7 +79,12 @@ public:
         localize();
     }
 
-    void setSelected(bool selected) { check->setVisible(selected); }
+    // The checkmark and the checked state that screen readers read.
+    void setSelected(bool selected)
+    {
+        check->setVisible(selected);
+        setChecked(selected);
+    }
 
     // At least 48 high, and as high as its names need in their script (a fixed minimum would
     // squeeze taller scripts into 48 in a list shorter than its rows).

@@ -47,12 +47,11 @@ TranslationLanguageButton::TranslationLanguageButton(
     if (look == Look::row) {
         // Screen readers tell the chosen language by its checked state.
         setCheckable(true);
-        setChecked(chosen);
-        auto *check = new SymbolView(
+        check = new SymbolView(
             u"checkmark"_s, MainPageTypography::systemFont(12, QFont::DemiBold), this);
         check->setFixedWidth(14);
-        setMainPageForeground(*check, chosen ? brandGreen() : Qt::transparent);
         row->addWidget(check);
+        setChosen(chosen);
     }
 
     names = new QVBoxLayout;
@@ -68,6 +67,14 @@ TranslationLanguageButton::TranslationLanguageButton(
         row->addWidget(chevron);
     }
     setLanguage(language);
+}
+
+void TranslationLanguageButton::setChosen(bool chosen)
+{
+    if (!check)
+        return;
+    setChecked(chosen);
+    setMainPageForeground(*check, chosen ? brandGreen() : Qt::transparent);
 }
 
 void TranslationLanguageButton::nextCheckState()

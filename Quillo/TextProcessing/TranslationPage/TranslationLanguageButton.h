@@ -25,6 +25,8 @@ public:
     TranslationTargetLanguage language() const { return m_language; }
     // Shows `language` on the same button: its names in the interface language, its code.
     void setLanguage(TranslationTargetLanguage language);
+    // A row's check mark and the checked state that screen readers read.
+    void setChosen(bool chosen);
 
 protected:
     void nextCheckState() override;
@@ -35,6 +37,7 @@ private:
     Look look;
     QVBoxLayout *names;
     QLabel *code;
+    QWidget *check = nullptr;
 };
 
 } // namespace Quillo

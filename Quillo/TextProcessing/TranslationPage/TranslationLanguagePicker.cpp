@@ -91,6 +91,12 @@ void TranslationLanguagePicker::setLanguagesEnabled(bool enabled)
     parkedFocus.setEnabled({rows.cbegin(), rows.cend()}, enabled);
 }
 
+void TranslationLanguagePicker::setChosen(TranslationTargetLanguage chosen)
+{
+    for (TranslationLanguageButton *row : std::as_const(rows))
+        row->setChosen(row->language() == chosen);
+}
+
 void TranslationLanguagePicker::localize()
 {
     // The list keeps a row's focus while a dictation disables the rows: screen readers name it.

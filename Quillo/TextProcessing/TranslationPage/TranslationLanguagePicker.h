@@ -24,6 +24,8 @@ public:
         TranslationTargetLanguage selected, bool isEnabled, QWidget *parent = nullptr);
 
     void setLanguagesEnabled(bool enabled);
+    // Marks `chosen` as the chosen language, a choice made elsewhere while the list is open.
+    void setChosen(TranslationTargetLanguage chosen);
     QLineEdit &searchField() const { return *search; }
 
 Q_SIGNALS:

@@ -129,8 +129,10 @@ void TranslationView::refresh()
     if (editable)
         parkedFocus.restore();
     // Last, so that an open list keeps the focus it holds over the page's.
-    if (picker)
+    if (picker) {
+        picker->setChosen(target);
         picker->setLanguagesEnabled(editable);
+    }
 }
 
 void TranslationView::showShortcuts()
