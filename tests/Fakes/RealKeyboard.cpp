@@ -183,7 +183,7 @@ bool RealKeyboard::press(Qt::Key key, Qt::KeyboardModifiers modifiers)
     return received;
 }
 
-bool RealKeyboard::pressElsewhere(Qt::Key key, Qt::KeyboardModifiers modifiers)
+bool RealKeyboard::pressThroughServer(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
     return send(key, modifiers);
 }

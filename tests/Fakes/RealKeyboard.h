@@ -22,11 +22,13 @@ public:
     // has reached this application: what it does may close the window that would hear the
     // release.
     bool press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-    // The same keys, and Alt held (`modifiers`), for another application or the window manager
-    // (Alt+Tab gives the focus to the next window in its focus order once Alt is up). Returns once
-    // the X server has had them, before whoever takes them has acted (an Alt chord once the window
-    // manager has read it); false without a display, or when the window manager never answered.
-    bool pressElsewhere(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // The same keys, and Alt held (`modifiers`), for whoever takes them: another application, the
+    // window manager (Alt+Tab gives the focus to the next window in its focus order once Alt is
+    // up), or a control of ours that grabs what follows. Returns once the X server has had them,
+    // before whoever takes them has acted (an Alt chord once the window manager has read it): the
+    // caller waits for the outcome. False without a display, or when the window manager never
+    // answered.
+    bool pressThroughServer(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 private:
     // Sends the key with its modifiers held through the server; false without a display, for a

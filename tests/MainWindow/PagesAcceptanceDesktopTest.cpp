@@ -1493,7 +1493,7 @@ TEST_F(ProgramKeysAcceptanceDesktopTest, TheCopyPanelIsReachedByAltTabAndAnswers
     ASSERT_TRUE(processEventsUntil([&] { return panel.windowHandle()->isExposed(); }));
     ASSERT_TRUE(windowManagerCaughtUp());
     QApplication::clipboard()->clear();
-    ASSERT_TRUE(keyboard.pressElsewhere(Qt::Key_Tab, Qt::AltModifier));
+    ASSERT_TRUE(keyboard.pressThroughServer(Qt::Key_Tab, Qt::AltModifier));
     ASSERT_TRUE(processEventsUntil([&] { return panel.isActiveWindow(); }))
         << "Alt+Tab left the focus on " << describe(QApplication::focusWidget()) << shownWindows();
     EXPECT_EQ(describe(QApplication::focusWidget()),

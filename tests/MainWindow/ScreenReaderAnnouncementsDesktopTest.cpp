@@ -143,7 +143,8 @@ TEST_F(SettingsAnnouncementsDesktopTest, AScreenReaderHearsTheShortcutRecorderSt
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return}) {
         SCOPED_TRACE(key);
         recorder->setFocus(Qt::TabFocusReason);
-        ASSERT_TRUE(keyboard.press(key));
+        // Return starts the recording as it goes down, and the recording takes the release.
+        ASSERT_TRUE(keyboard.pressThroughServer(key));
         // With a screen reader listening, the toolkit hands each key to it before the window.
         ASSERT_TRUE(processEventsUntil([recorder] { return recorder->isRecording(); }));
         EXPECT_EQ(heardFromRecorder(), (u"1: "_s + recordingText).toStdString());

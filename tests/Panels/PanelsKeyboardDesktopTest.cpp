@@ -114,7 +114,7 @@ public:
     // Whether `letter`, typed now, lands in the field, which then holds `text`.
     bool takes(Qt::Key letter, const QString &text)
     {
-        if (!keyboard.pressElsewhere(letter))
+        if (!keyboard.pressThroughServer(letter))
             return false;
         if (!application)
             return processEventsUntil([&] { return line->text() == text; });
@@ -166,7 +166,7 @@ TEST_F(PanelsKeyboardDesktopTest, AKeyboardUserReachesCopiesAndClosesTheCopyPane
         ASSERT_TRUE(processEventsUntil([&] { return panel.windowHandle()->isExposed(); }));
         ASSERT_TRUE(field.takes(Qt::Key_Q, u"q"_s)) << "the panel took the focus as it showed";
 
-        ASSERT_TRUE(keyboard.pressElsewhere(Qt::Key_Tab, Qt::AltModifier));
+        ASSERT_TRUE(keyboard.pressThroughServer(Qt::Key_Tab, Qt::AltModifier));
         ASSERT_TRUE(processEventsUntil([&] { return panel.isActiveWindow(); }))
             << "Alt+Tab never reaches the panel";
         ASSERT_TRUE(field.leftFront());
